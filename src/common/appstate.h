@@ -1,0 +1,92 @@
+#pragma once
+
+#include "common/configuration.h"
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace Quadrel {
+
+// The application-wide values every subsystem reads. One instance is created
+// by main() and handed to whoever needs it; there is no global accessor.
+struct AppState
+{
+    explicit AppState(const Configuration &config = Configuration());
+
+    // The three long-lived connections.
+    Database libraryConnection;   // the open quota library
+    Database projectConnection;   // the open project's working copy; closed = no project
+    Database settingsConnection;  // qdsy.sys
+
+    // Items and tables of the open project.
+    QString currentItemCode;      // CurrentItemCode: 项目编号 of the current unit item
+    QString currentItemName;      // CurrentItemName
+    QString rootItemName;         // RootItemName
+    QString currentTableKey;      // CurrentTableKey: but11 … but52, but61
+    QString currentTableName;     // CurrentTableName
+    QString projectPath;          // ProjectPath: the file as the user named it
+    bool openInPlace = false;     // OpenInPlace
+    bool newProjectPending = false;
+    QString sourceItemCode;       // SourceItemCode
+
+    // Libraries and editions.
+    QString defaultLibraryName;   // DefaultLibraryName: xtb row 定额库
+    QString projectLibraryName;   // ProjectLibraryName
+    QString editionFamily;        // EditionFamily: "" telecom, "1" oldest rules, "2" broadcast
+    QString quotaStandardCode;    // QuotaStandardCode: "9", "#1", "#2", "#3", "?8", "?"
+    QString editionWord;          // EditionWord: 通信 / 广电
+    QString projectExtension = QStringLiteral("qdrp");
+    QString unitList;             // UnitList: every unit followed by "|"
+    QString rowNumberList;        // RowNumberList: 1..500, each followed by CR
+
+    // Database passwords are configuration values only: SQLite files carry
+    // none, but the values are kept for the files and peers that name them.
+    QString projectPassword;
+    QString libraryPassword;
+
+    QString vatMode;              // VatMode: "营改增" for format version 6
+    bool hasConsumptionList = false;
+
+    // Recompute flags.
+    bool table1Dirty = false;     // 表五甲 and 表一
+    bool table2Dirty = false;     // 表二
+    bool materialsDirty = false;  // 表四
+    bool machinesDirty = false;   // 表三乙 and 表三丙
+
+    double previousQuantity = 0;
+    double exchangeRate = 0;
+    bool cablesAsInstalledEquipment = false;
+    bool cablesAsIssuedMaterial = false;
+    QStringList mainMaterialChoices;
+    std::array<QString, 3> rowClipboard;   // first row, last row, mode ("0" cut, "1" copy)
+    std::array<int, 4> bookmarkRows {};
+    int libraryPickerMode = 0;
+    int pageNumber = 0;
+    bool pageEndToggle = false;
+    QString defaultContractor;    // 施工单位
+    QString defaultCompiler;      // 编制人
+    QString backgroundColor;
+
+    // Start-up settings from MainPro.ini.
+    QString appTitle;
+    QString vendorName;
+    QString siteHost;
+    QString helpSetting;
+    QString compilingUnit;
+    QString libraryPasswordChoice;
+
+    QString appClosing;           // "close" once shutdown has begun
+    QString workingCopyPath;      // the open project's working copy (or the file itself in place)
+
+    Configuration config;
+
+    // True when a "#" marks the open library as VAT era.
+    bool isVatEraLibrary() const { return quotaStandardCode.contains(QLatin1Char('#')); }
+    // The title every message box carries.
+    QString messageTitle() const;
+};
+
+} // namespace Quadrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace Quadrel {
+
+// Values of the installation that the original kept in the program itself:
+// the database passwords and the maker's web host. They live in the install
+// tree's quadrel.ini so that none is built into the program; SQLite files are
+// not encrypted, so the passwords are only carried, never applied.
+struct Configuration
+{
+    QString libraryPassword1;
+    QString libraryPassword2;
+    QString projectPassword;
+    QString priceFilePassword;
+    QString defaultSiteHost;
+
+    // Reads share/quadrel/quadrel.ini (or the given file); missing keys keep
+    // the installation defaults.
+    static Configuration load(const QString &iniPath = QString());
+};
+
+} // namespace Quadrel

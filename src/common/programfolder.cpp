@@ -1,0 +1,73 @@
+#include "common/programfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Quadrel {
+
+QString programFolder()
+{
+    const QString home = qEnvironmentVariable("QUADREL_HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(home);
+    QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (location.isEmpty())
+        location = QDir::homePath() + QStringLiteral("/.local/share/quadrel");
+    return QDir::cleanPath(location);
+}
+
+QString shareFolder()
+{
+    const QString share = qEnvironmentVariable("QUADREL_SHARE");
+    if (!share.isEmpty())
+        return QDir::cleanPath(share);
+    QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return QDir::cleanPath(base + QStringLiteral("/../share/quadrel"));
+}
+
+QString programFile(const QString &relative)
+{
+    return programFolder() + QLatin1Char('/') + relative;
+}
+
+bool seedProgramFolder(QString *error)
+{
+    const QString target = programFolder();
+    if (!QDir().mkpath(target)) {
+        if (error)
+            *error = QStringLiteral("cannot create the program folder %1").arg(target);
+        return false;
+    }
+    const QDir source(shareFolder());
+    if (!source.exists())
+        return true;
+    bool ok = true;
+    QDirIterator it(source.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString relative = source.relativeFilePath(from);
+        const QString to = target + QLatin1Char('/') + relative;
+        if (QFileInfo::exists(to))
+            continue;
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        if (!QFile::copy(from, to)) {
+            ok = false;
+            if (error)
+                *error = QStringLiteral("cannot copy %1").arg(relative);
+            continue;
+        }
+        // Seeds are read-only in the install tree; the user's copies are not.
+        QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner | QFile::ReadOwner);
+    }
+    // The folders every later step expects, even when no seed lives in them.
+    for (const char *folder : {"我的工程", "备份文件", "导出报表", "定额文件", "模板文件", "价格文件"})
+        QDir(target).mkpath(QString::fromUtf8(folder));
+    return ok;
+}
+
+} // namespace Quadrel

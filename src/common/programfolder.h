@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace Quadrel {
+
+// What the program calls its program folder: the user's data folder, where
+// working copies, qdsy.sys, 我的工程, 备份文件 and downloads live.
+// $QUADREL_HOME when set, else the platform's application data location.
+QString programFolder();
+
+// The read-only shipped data: $QUADREL_SHARE when set, else share/quadrel
+// beside the executable's bin folder.
+QString shareFolder();
+
+// programFolder() + "/" + relative.
+QString programFile(const QString &relative);
+
+// Copies every shipped seed that the program folder lacks; a file the user
+// already has is never overwritten. Creates the program folder when needed.
+bool seedProgramFolder(QString *error = nullptr);
+
+} // namespace Quadrel

@@ -1,0 +1,559 @@
+#include "platform/db/database.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace Quadrel {
+
+namespace {
+
+QString sqliteMessage(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database is not open");
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_error(std::move(other.m_error))
+{
+    other.m_db = nullptr;
+    other.m_stmt = nullptr;
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        finalize();
+        m_db = other.m_db;
+        m_stmt = other.m_stmt;
+        m_error = std::move(other.m_error);
+        other.m_db = nullptr;
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    finalize();
+}
+
+void Statement::finalize()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+}
+
+void Statement::bind(int index, const QVariant &value)
+{
+    if (!m_stmt)
+        return;
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(m_stmt, index);
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(m_stmt, index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(m_stmt, index, static_cast<sqlite3_int64>(value.toULongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(m_stmt, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime: {
+        // Stored as text that sorts in time order, as date columns are read back.
+        const QByteArray text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDate: {
+        const QByteArray text = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+void Statement::bindAll(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+void Statement::reset()
+{
+    if (!m_stmt)
+        return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_error.clear();
+}
+
+bool Statement::next()
+{
+    if (!m_stmt)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        m_error = sqliteMessage(m_db);
+    return false;
+}
+
+bool Statement::exec(QString *error)
+{
+    if (!m_stmt) {
+        setError(error, m_error.isEmpty() ? QStringLiteral("invalid statement") : m_error);
+        return false;
+    }
+    int rc;
+    do {
+        rc = sqlite3_step(m_stmt);
+    } while (rc == SQLITE_ROW);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok) {
+        m_error = sqliteMessage(m_db);
+        setError(error, m_error);
+    }
+    sqlite3_reset(m_stmt);
+    return ok;
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString Statement::columnName(int column) const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, column)) : QString();
+}
+
+QVariant Statement::value(int column) const
+{
+    if (!m_stmt)
+        return {};
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariantList Statement::row() const
+{
+    QVariantList values;
+    const int n = columnCount();
+    values.reserve(n);
+    for (int i = 0; i < n; ++i)
+        values.append(value(i));
+    return values;
+}
+
+bool Statement::isNull(int column) const
+{
+    return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+// ----------------------------------------------------------------- Database
+
+Database::Database(Database &&other) noexcept
+    : m_db(other.m_db), m_path(std::move(other.m_path)), m_savepointDepth(other.m_savepointDepth)
+{
+    other.m_db = nullptr;
+    other.m_savepointDepth = 0;
+}
+
+Database &Database::operator=(Database &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = other.m_db;
+        m_path = std::move(other.m_path);
+        m_savepointDepth = other.m_savepointDepth;
+        other.m_db = nullptr;
+        other.m_savepointDepth = 0;
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::openWithFlags(const QString &path, int flags, QString *error)
+{
+    close();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, sqliteMessage(db));
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+    return true;
+}
+
+bool Database::verifyIsDatabase(QString *error)
+{
+    // SQLite opens any file lazily; reading the schema is what tells a
+    // foreign file apart.
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        setError(error, message ? QString::fromUtf8(message) : sqliteMessage(m_db));
+        sqlite3_free(message);
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Database::open(const QString &path, QString *error, Access access)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile()) {
+        close();
+        setError(error, QStringLiteral("file does not exist: %1").arg(path));
+        return false;
+    }
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+                      | SQLITE_OPEN_FULLMUTEX;
+    if (!openWithFlags(path, flags, error))
+        return false;
+    return verifyIsDatabase(error);
+}
+
+bool Database::create(const QString &path, QString *error)
+{
+    if (QFileInfo::exists(path)) {
+        close();
+        setError(error, QStringLiteral("file already exists: %1").arg(path));
+        return false;
+    }
+    if (!openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, error))
+        return false;
+    // Writes the header now, so the new file is a database even while empty.
+    return execScript(QStringLiteral("PRAGMA user_version=0; VACUUM;"), error);
+}
+
+bool Database::openMemory(QString *error)
+{
+    return openWithFlags(QStringLiteral(":memory:"),
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, error);
+}
+
+void Database::close()
+{
+    if (m_db) {
+        // Statements still alive elsewhere keep the handle; close_v2 defers.
+        sqlite3_close_v2(m_db);
+    }
+    m_db = nullptr;
+    m_path.clear();
+    m_savepointDepth = 0;
+}
+
+Statement Database::prepare(const QString &sql, QString *error) const
+{
+    if (!m_db) {
+        setError(error, QStringLiteral("database is not open"));
+        Statement invalid;
+        invalid.m_error = QStringLiteral("database is not open");
+        return invalid;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = sqliteMessage(m_db);
+        setError(error, message);
+        sqlite3_finalize(stmt);
+        Statement invalid;
+        invalid.m_error = message;
+        return invalid;
+    }
+    return Statement(m_db, stmt);
+}
+
+bool Database::exec(const QString &sql, const QVariantList &params, QString *error)
+{
+    Statement statement = prepare(sql, error);
+    if (!statement.isValid())
+        return false;
+    statement.bindAll(params);
+    return statement.exec(error);
+}
+
+bool Database::execScript(const QString &sql, QString *error)
+{
+    if (!m_db) {
+        setError(error, QStringLiteral("database is not open"));
+        return false;
+    }
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        setError(error, message ? QString::fromUtf8(message) : sqliteMessage(m_db));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+QVariant Database::queryValue(const QString &sql, const QVariantList &params, bool *found,
+                              QString *error) const
+{
+    if (found)
+        *found = false;
+    Statement statement = prepare(sql, error);
+    if (!statement.isValid())
+        return {};
+    statement.bindAll(params);
+    if (!statement.next()) {
+        setError(error, statement.errorString());
+        return {};
+    }
+    if (found)
+        *found = true;
+    return statement.value(0);
+}
+
+QVector<QVariantList> Database::queryRows(const QString &sql, const QVariantList &params,
+                                          QString *error) const
+{
+    QVector<QVariantList> rows;
+    Statement statement = prepare(sql, error);
+    if (!statement.isValid())
+        return rows;
+    statement.bindAll(params);
+    while (statement.next())
+        rows.append(statement.row());
+    if (!statement.errorString().isEmpty())
+        setError(error, statement.errorString());
+    return rows;
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+QStringList Database::tables() const
+{
+    QStringList names;
+    const auto rows = queryRows(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY name"));
+    for (const QVariantList &row : rows)
+        names.append(row.value(0).toString());
+    return names;
+}
+
+bool Database::hasTable(const QString &table) const
+{
+    bool found = false;
+    queryValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
+               {table}, &found);
+    return found;
+}
+
+QStringList Database::tableColumns(const QString &table) const
+{
+    QStringList names;
+    const auto rows = queryRows(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    for (const QVariantList &row : rows)
+        names.append(row.value(0).toString());
+    return names;
+}
+
+bool Database::hasColumn(const QString &table, const QString &column) const
+{
+    const QStringList columns = tableColumns(table);
+    for (const QString &name : columns) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool Database::addColumnIfMissing(const QString &table, const QString &column, const QString &declaration,
+                                  QString *error)
+{
+    if (!hasTable(table)) {
+        setError(error, QStringLiteral("no such table: %1").arg(table));
+        return false;
+    }
+    if (hasColumn(table, column))
+        return true;
+    QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" ADD COLUMN ")
+                  + quoteIdentifier(column);
+    if (!declaration.isEmpty())
+        sql += QLatin1Char(' ') + declaration;
+    return exec(sql, {}, error);
+}
+
+bool Database::backupTo(const QString &target, QString *error) const
+{
+    if (!m_db) {
+        setError(error, QStringLiteral("database is not open"));
+        return false;
+    }
+    sqlite3 *dest = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &dest,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, sqliteMessage(dest));
+        sqlite3_close(dest);
+        return false;
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", m_db, "main");
+    if (!backup) {
+        setError(error, sqliteMessage(dest));
+        sqlite3_close(dest);
+        return false;
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        setError(error, QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(dest);
+        return false;
+    }
+    rc = sqlite3_close(dest);
+    if (rc != SQLITE_OK) {
+        setError(error, QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    return true;
+}
+
+QString Database::errorString() const
+{
+    return sqliteMessage(m_db);
+}
+
+// -------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    if (!db.isOpen())
+        return;
+    m_name = QStringLiteral("qd_sp_%1").arg(db.m_savepointDepth);
+    if (db.execScript(QStringLiteral("SAVEPOINT ") + m_name)) {
+        ++db.m_savepointDepth;
+        m_active = true;
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Transaction::commit(QString *error)
+{
+    if (!m_active) {
+        setError(error, QStringLiteral("no active transaction"));
+        return false;
+    }
+    if (!m_db.execScript(QStringLiteral("RELEASE ") + m_name, error))
+        return false;
+    m_active = false;
+    --m_db.m_savepointDepth;
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_db.execScript(QStringLiteral("ROLLBACK TO ") + m_name + QStringLiteral("; RELEASE ") + m_name);
+    m_active = false;
+    --m_db.m_savepointDepth;
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString escapeLike(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace Quadrel

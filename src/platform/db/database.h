@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Quadrel {
+
+class Database;
+
+// A prepared statement. Values always travel as bound parameters; SQL text
+// never carries data. Reuse one Statement for many rows (reset + bind).
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    bool isValid() const { return m_stmt != nullptr; }
+
+    // Parameters are numbered from 1, as SQLite numbers them.
+    void bind(int index, const QVariant &value);
+    void bindAll(const QVariantList &values);
+    void reset();
+
+    // Steps once: true while a row is available.
+    bool next();
+    // Runs to completion (for statements without rows); false on error.
+    bool exec(QString *error = nullptr);
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant value(int column) const;
+    QVariantList row() const;
+    bool isNull(int column) const;
+
+    QString errorString() const { return m_error; }
+
+private:
+    friend class Database;
+    Statement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    void finalize();
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_error;
+};
+
+// One SQLite database file. Opening never creates a missing file; create()
+// is the only way a new file appears.
+class Database
+{
+public:
+    enum class Access { ReadWrite, ReadOnly };
+
+    Database() = default;
+    Database(Database &&other) noexcept;
+    Database &operator=(Database &&other) noexcept;
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+    ~Database();
+
+    // Opens an existing database file. Refuses a missing file and a file
+    // that is not an SQLite database.
+    bool open(const QString &path, QString *error = nullptr, Access access = Access::ReadWrite);
+    // Creates a new, empty database; refuses when the file already exists.
+    bool create(const QString &path, QString *error = nullptr);
+    bool openMemory(QString *error = nullptr);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    Statement prepare(const QString &sql, QString *error = nullptr) const;
+    bool exec(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+    // Runs several statements without parameters (schema scripts).
+    bool execScript(const QString &sql, QString *error = nullptr);
+
+    // First field of the first row; an invalid QVariant when there is no row.
+    // found (when given) tells "no row" apart from a NULL first field.
+    QVariant queryValue(const QString &sql, const QVariantList &params = {}, bool *found = nullptr,
+                        QString *error = nullptr) const;
+    QVector<QVariantList> queryRows(const QString &sql, const QVariantList &params = {},
+                                    QString *error = nullptr) const;
+
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    QStringList tables() const;
+    bool hasTable(const QString &table) const;
+    QStringList tableColumns(const QString &table) const;
+    bool hasColumn(const QString &table, const QString &column) const;
+    // Adds the column when the table lacks it; declaration is the SQL column
+    // type and constraints ("REAL DEFAULT 0"). Table and column come from the
+    // program's own fixed lists, never from data.
+    bool addColumnIfMissing(const QString &table, const QString &column, const QString &declaration,
+                            QString *error = nullptr);
+
+    // Writes a consistent copy of the whole database to target with SQLite's
+    // backup API; the target file is replaced. Used for atomic saves.
+    bool backupTo(const QString &target, QString *error = nullptr) const;
+
+    QString errorString() const;
+
+private:
+    bool openWithFlags(const QString &path, int flags, QString *error);
+    bool verifyIsDatabase(QString *error);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    int m_savepointDepth = 0;
+    friend class Transaction;
+};
+
+// RAII transaction: rolls back unless commit() was called. Nests through
+// savepoints, so a procedure that opens its own transaction may be called
+// inside a user action's transaction.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit(QString *error = nullptr);
+    void rollback();
+
+private:
+    Database &m_db;
+    QString m_name;
+    bool m_active = false;
+};
+
+// Quotes an identifier from the program's own fixed lists (table and column
+// names), for the places where SQL cannot bind a name.
+QString quoteIdentifier(const QString &name);
+
+// Escapes % and _ (and the escape character itself) for LIKE ... ESCAPE '\'.
+QString escapeLike(const QString &text);
+
+} // namespace Quadrel

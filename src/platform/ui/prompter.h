@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace Quadrel {
+
+// The program's message boxes. Core code asks through this interface; the
+// windows hand in the Qt implementation, tests a ScriptedPrompter.
+class Prompter
+{
+public:
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    virtual ~Prompter() = default;
+
+    // Every box is captioned with the application title (AppTitle).
+    void setTitle(const QString &title) { m_title = title; }
+    QString title() const { return m_title; }
+
+    virtual void info(const QString &text, const QString &caption = QString()) = 0;
+    virtual void exclamation(const QString &text, const QString &caption = QString()) = 0;
+    virtual Answer yesNo(const QString &text, const QString &caption = QString()) = 0;
+    virtual Answer yesNoCancel(const QString &text, const QString &caption = QString()) = 0;
+
+protected:
+    QString captionOr(const QString &caption) const { return caption.isEmpty() ? m_title : caption; }
+
+private:
+    QString m_title = QStringLiteral("Quadrel");
+};
+
+// Answers questions from a queue and records every message; for tests and
+// for code that must run without a window.
+class ScriptedPrompter : public Prompter
+{
+public:
+    enum class Kind { Info, Exclamation, YesNo, YesNoCancel };
+    struct Message
+    {
+        Kind kind;
+        QString text;
+        QString caption;
+    };
+
+    // Answers given to the next questions, in order; when the queue is empty
+    // a question gets the default answer.
+    void queueAnswer(Answer answer) { m_answers.append(answer); }
+    void setDefaultAnswer(Answer answer) { m_defaultAnswer = answer; }
+
+    const QVector<Message> &messages() const { return m_messages; }
+    QStringList texts() const;
+    void clear() { m_messages.clear(); m_answers.clear(); }
+
+    void info(const QString &text, const QString &caption = QString()) override;
+    void exclamation(const QString &text, const QString &caption = QString()) override;
+    Answer yesNo(const QString &text, const QString &caption = QString()) override;
+    Answer yesNoCancel(const QString &text, const QString &caption = QString()) override;
+
+private:
+    Answer nextAnswer();
+
+    QVector<Answer> m_answers;
+    Answer m_defaultAnswer = Answer::No;
+    QVector<Message> m_messages;
+};
+
+} // namespace Quadrel

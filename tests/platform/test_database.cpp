@@ -1,0 +1,137 @@
+#include "platform/db/database.h"
+#include "support/testhome.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+Database makeDatabase(const TestHome &home, const QString &name = QStringLiteral("t.db"))
+{
+    Database db;
+    EXPECT_TRUE(db.create(home.file(name)));
+    EXPECT_TRUE(db.execScript(QStringLiteral(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, mc TEXT COLLATE NOCASE, v REAL);")));
+    return db;
+}
+
+} // namespace
+
+TEST(Database, OpenNeverCreatesAMissingFile)
+{
+    TestHome home;
+    Database db;
+    QString error;
+    EXPECT_FALSE(db.open(home.file(QStringLiteral("missing.qdlb")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("missing.qdlb"))));
+    EXPECT_FALSE(db.isOpen());
+}
+
+TEST(Database, RefusesAFileThatIsNotSqlite)
+{
+    TestHome home;
+    QFile foreign(home.file(QStringLiteral("foreign.qdrp")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray("Standard Jet DB\0\0\0 not really a database at all, just bytes", 60));
+    foreign.close();
+    Database db;
+    QString error;
+    EXPECT_FALSE(db.open(foreign.fileName(), &error));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Database, CreateRefusesAnExistingFile)
+{
+    TestHome home;
+    Database first = makeDatabase(home);
+    Database second;
+    EXPECT_FALSE(second.create(home.file(QStringLiteral("t.db"))));
+}
+
+TEST(Database, BoundValuesRoundTripWithoutInterpretation)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc, v) VALUES (?, ?)"), {hostile, 2.675}));
+    EXPECT_EQ(db.lastInsertId(), 1);
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc, v) VALUES (?, ?)"), {QStringLiteral("光缆"), QVariant()}));
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT mc FROM t WHERE id=1")).toString(), hostile);
+    EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT v FROM t WHERE id=1")).toDouble(), 2.675);
+
+    bool found = false;
+    const QVariant nullValue = db.queryValue(QStringLiteral("SELECT v FROM t WHERE mc=?"), {QStringLiteral("光缆")}, &found);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(nullValue.isNull());
+    db.queryValue(QStringLiteral("SELECT v FROM t WHERE mc='none'"), {}, &found);
+    EXPECT_FALSE(found);
+    // Code and name columns compare without case, as the stored files expect.
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM t WHERE mc=?"), {QStringLiteral("X'); drop TABLE T; --")}).toInt(), 1);
+}
+
+TEST(Database, TransactionRollsBackUnlessCommittedAndNests)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    {
+        Transaction outer(db);
+        ASSERT_TRUE(outer.isActive());
+        db.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('a')"));
+        {
+            Transaction inner(db);
+            db.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('b')"));
+            // inner goes out of scope without commit: only 'b' is undone
+        }
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+        ASSERT_TRUE(outer.commit());
+    }
+    {
+        Transaction dropped(db);
+        db.exec(QStringLiteral("DELETE FROM t"));
+    }
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(mc) FROM t")).toString(), QStringLiteral("a"));
+}
+
+TEST(Database, SchemaHelpers)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    EXPECT_EQ(db.tables(), QStringList {QStringLiteral("t")});
+    EXPECT_TRUE(db.hasTable(QStringLiteral("T")));
+    EXPECT_EQ(db.tableColumns(QStringLiteral("t")),
+              (QStringList {QStringLiteral("id"), QStringLiteral("mc"), QStringLiteral("v")}));
+    ASSERT_TRUE(db.addColumnIfMissing(QStringLiteral("t"), QStringLiteral("税率"), QStringLiteral("REAL DEFAULT 0")));
+    ASSERT_TRUE(db.addColumnIfMissing(QStringLiteral("t"), QStringLiteral("税率"), QStringLiteral("REAL DEFAULT 0")));
+    EXPECT_EQ(db.tableColumns(QStringLiteral("t")).size(), 4);
+    EXPECT_FALSE(db.addColumnIfMissing(QStringLiteral("nosuch"), QStringLiteral("x"), QString()));
+}
+
+TEST(Database, BackupWritesACompleteCopy)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    Statement insert = db.prepare(QStringLiteral("INSERT INTO t (mc, v) VALUES (?, ?)"));
+    for (int i = 0; i < 100; ++i) {
+        insert.reset();
+        insert.bindAll({QStringLiteral("row%1").arg(i), i * 1.5});
+        ASSERT_TRUE(insert.exec());
+    }
+    const QString target = home.file(QStringLiteral("copy.db"));
+    ASSERT_TRUE(db.backupTo(target));
+    Database copy;
+    ASSERT_TRUE(copy.open(target));
+    EXPECT_EQ(copy.queryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 100);
+    EXPECT_DOUBLE_EQ(copy.queryValue(QStringLiteral("SELECT sum(v) FROM t")).toDouble(), 1.5 * 4950);
+}
+
+TEST(Database, EscapeLike)
+{
+    EXPECT_EQ(escapeLike(QStringLiteral("10%_a\\b")), QStringLiteral("10\\%\\_a\\\\b"));
+}
