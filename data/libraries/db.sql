@@ -13,3 +13,9 @@ CREATE TABLE list_dw (
 INSERT INTO list_dw (单位) VALUES
     ('m'), ('百米'), ('千米'), ('km'), ('千米条'), ('个'), ('处'), ('块'), ('套'), ('台'),
     ('架'), ('端'), ('芯'), ('条'), ('座'), ('根'), ('组'), ('米条'), ('100m'), ('站');
+
+CREATE TABLE dek (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    定额编号 TEXT COLLATE NOCASE,
+    定额名称 TEXT COLLATE NOCASE
+);
