@@ -1,0 +1,46 @@
+#include "platform/ui/widgets/qtprompter.h"
+
+namespace Quadrel {
+
+QMessageBox::StandardButton QtPrompter::show(QMessageBox::Icon icon, const QString &text, const QString &caption,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, captionOr(caption), text, buttons, m_parent);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void QtPrompter::info(const QString &text, const QString &caption)
+{
+    show(QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtPrompter::exclamation(const QString &text, const QString &caption)
+{
+    show(QMessageBox::Warning, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+Prompter::Answer QtPrompter::yesNo(const QString &text, const QString &caption)
+{
+    // Closing the box without choosing counts as No: nothing gets overwritten or deleted by accident.
+    const auto button = show(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Yes);
+    return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+Prompter::Answer QtPrompter::yesNoCancel(const QString &text, const QString &caption)
+{
+    const auto button = show(QMessageBox::Question, text, caption,
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    switch (button) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+} // namespace Quadrel
