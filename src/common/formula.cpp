@@ -1,0 +1,167 @@
+#include "common/formula.h"
+
+#include "common/numberformat.h"
+#include "common/rounding.h"
+
+#include <cmath>
+
+namespace Quadrel {
+
+namespace {
+
+// Digits with at most one '.', at least one digit, optionally one leading '-'.
+bool isDecimalText(const QString &text)
+{
+    int digits = 0;
+    int points = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if (c == QLatin1Char('.'))
+            ++points;
+        else if (!(c == QLatin1Char('-') && i == 0))
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+// Recursive descent over the formula with its blanks removed. Every routine
+// returns false at the first fault; nothing is kept from a failed evaluation.
+class FormulaParser
+{
+public:
+    explicit FormulaParser(const QString &text)
+        : m_text(text)
+    {
+    }
+
+    bool evaluate(double &result)
+    {
+        return !m_text.isEmpty() && parseSum(result) && m_pos == m_text.size();
+    }
+
+private:
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    QChar current() const { return atEnd() ? QChar() : m_text.at(m_pos); }
+    bool isDigitOrPoint(QChar c) const
+    {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    }
+
+    bool parseSum(double &result)
+    {
+        if (!parseProduct(result))
+            return false;
+        while (current() == QLatin1Char('+') || current() == QLatin1Char('-')) {
+            const bool add = current() == QLatin1Char('+');
+            ++m_pos;
+            double right = 0;
+            if (!parseProduct(right))
+                return false;
+            result = add ? result + right : result - right;
+            if (!std::isfinite(result))
+                return false;
+        }
+        return true;
+    }
+
+    bool parseProduct(double &result)
+    {
+        if (!parseSigned(result))
+            return false;
+        while (current() == QLatin1Char('*') || current() == QLatin1Char('/')) {
+            const bool multiply = current() == QLatin1Char('*');
+            ++m_pos;
+            double right = 0;
+            if (!parseSigned(right))
+                return false;
+            if (!multiply && right == 0)
+                return false;
+            result = multiply ? result * right : result / right;
+            if (!std::isfinite(result))
+                return false;
+        }
+        return true;
+    }
+
+    bool parseSigned(double &result)
+    {
+        bool negative = false;
+        while (current() == QLatin1Char('-')) {
+            negative = !negative;
+            ++m_pos;
+        }
+        if (!parseOperand(result))
+            return false;
+        if (negative)
+            result = -result;
+        return true;
+    }
+
+    // One operand: a number or a bracket, and the digits that stand right
+    // against it on either side, which join it as text ("2(3)4" reads 234).
+    bool parseOperand(double &result)
+    {
+        QString joined;
+        int pieces = 0;
+        bool lastWasBracket = false;
+        for (;;) {
+            const QChar c = current();
+            if (isDigitOrPoint(c)) {
+                const int start = m_pos;
+                while (isDigitOrPoint(current()))
+                    ++m_pos;
+                joined += m_text.mid(start, m_pos - start);
+                lastWasBracket = false;
+            } else if (c == QLatin1Char('(')) {
+                if (lastWasBracket)
+                    return false;
+                ++m_pos;
+                double inner = 0;
+                if (!parseSum(inner) || current() != QLatin1Char(')'))
+                    return false;
+                ++m_pos;
+                // A lone bracket keeps its exact value; only a joined one
+                // has to go through its text.
+                result = inner;
+                joined += plainDecimal(inner, LeadingZero::Omit);
+                lastWasBracket = true;
+            } else {
+                break;
+            }
+            ++pieces;
+        }
+        if (pieces == 0 || !isDecimalText(joined))
+            return false;
+        if (pieces > 1 || !lastWasBracket)
+            result = joined.toDouble();
+        return std::isfinite(result);
+    }
+
+    QString m_text;
+    int m_pos = 0;
+};
+
+} // namespace
+
+QString EvaluateFormula(const QString &formula, bool *ok)
+{
+    QString text;
+    text.reserve(formula.size());
+    for (const QChar c : formula) {
+        if (!c.isSpace())
+            text += c;
+    }
+
+    double value = 0;
+    FormulaParser parser(text);
+    const bool evaluated = parser.evaluate(value);
+    if (ok)
+        *ok = evaluated;
+    if (!evaluated)
+        return QString();
+    return plainDecimal(roundHalfAway(value, 2));
+}
+
+} // namespace Quadrel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace Quadrel {
+
+// Evaluates arithmetic over decimal numbers: + - * / and brackets, with the
+// usual precedence (* and / before + and -, each left to right), unary minus
+// ("2*-3", "2--3", "-(1+2)"); blanks are ignored. The result is rounded to two
+// decimals and written as plain decimal text ("2.5", "7", "0.33", "-5").
+// A text that does not evaluate (empty text, a unary "+", a missing operand,
+// unbalanced or empty brackets, a division by zero, any other character)
+// gives empty text and *ok = false, so callers can tell "0" from a failure.
+//
+// As stored formulas were written for it, a bracket does not separate the
+// digits around it: "2(3)" reads 23 and "2(0.5)" reads 2.5, while "(1)(2)"
+// does not evaluate.
+QString EvaluateFormula(const QString &formula, bool *ok = nullptr);
+
+} // namespace Quadrel

@@ -1,0 +1,109 @@
+#include "common/formula.h"
+
+#include <gtest/gtest.h>
+
+using Quadrel::EvaluateFormula;
+
+namespace {
+
+struct FormulaCase
+{
+    const char *formula;
+    const char *expected; // nullptr: does not evaluate
+};
+
+const FormulaCase formulaCases[] = {
+    // Precedence: * and / alike from the left, then + and - from the left.
+    {"8/2*2", "8"},
+    {"2/3*3", "2"},
+    {"1-3*2", "-5"},
+    {"10-2-3", "5"},
+    {"1+2*3-4/2", "5"},
+    {"(1+2)*(3+4)", "21"},
+    {"(1+(2*3))", "7"},
+    {"((1+2)*3)", "9"},
+    {"((2))", "2"},
+    // Unary minus, also inside brackets.
+    {"3-(0-2)", "5"},
+    {"2*(-3)", "-6"},
+    {"2--3", "5"},
+    {"2*-3", "-6"},
+    {"2---3", "-1"},
+    {"-(1+2)", "-3"},
+    {"--5", "5"},
+    // Result text: rounded half away to two decimals, shortest form.
+    {"2.50", "2.5"},
+    {"7", "7"},
+    {"1/3", "0.33"},
+    {"2/3", "0.67"},
+    {"10/4", "2.5"},
+    {"2.675", "2.68"},
+    {"1.005", "1.01"},
+    {"0.1+0.2", "0.3"},
+    {"0-0.001", "0"},
+    {"-0", "0"},
+    {".5", "0.5"},
+    {"5.", "5"},
+    // Brackets keep full precision; only the final result is rounded.
+    {"(1/3)*3", "1"},
+    {"(2/3)*(3/2)", "1"},
+    // A bracket does not separate the digits around it.
+    {"2(3)", "23"},
+    {"2(3)4", "234"},
+    {"2(0.5)", "2.5"},
+    {"(0-2)3", "-23"},
+    {"1+(0-2)3", "-22"},
+    {"2(0-3)", nullptr},
+    {"(1)(2)", nullptr},
+    // Blanks are ignored wherever they stand.
+    {" 1 + 2 ", "3"},
+    {"( 1 +2 ) * 3", "9"},
+    {"1 2", "12"},
+    {"1\t+\u30002", "3"},
+    // What does not evaluate.
+    {"1/0", nullptr},
+    {"1/(2-2)", nullptr},
+    {"+5", nullptr},
+    {"2*(+3)", nullptr},
+    {"5+", nullptr},
+    {"-", nullptr},
+    {"*2", nullptr},
+    {"2**3", nullptr},
+    {"()", nullptr},
+    {"(1+2", nullptr},
+    {"1+2)", nullptr},
+    {")1(", nullptr},
+    {"1.2.3", nullptr},
+    {".", nullptr},
+    {"1e5", nullptr},
+    {"2x", nullptr},
+    {"3×2", nullptr},
+    {"", nullptr},
+    {"   ", nullptr},
+};
+
+} // namespace
+
+TEST(EvaluateFormula, Cases)
+{
+    for (const FormulaCase &c : formulaCases) {
+        SCOPED_TRACE(c.formula);
+        bool ok = !c.expected;
+        const QString result = EvaluateFormula(QString::fromUtf8(c.formula), &ok);
+        if (c.expected) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(result.toStdString(), c.expected);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(result.isEmpty()) << result.toStdString();
+        }
+    }
+}
+
+TEST(EvaluateFormula, ZeroIsNotAFailure)
+{
+    bool ok = false;
+    EXPECT_EQ(EvaluateFormula(QStringLiteral("2-2"), &ok), QStringLiteral("0"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(EvaluateFormula(QStringLiteral("2/0")), QString());
+}
