@@ -1,1 +1,20 @@
-int main() { return 0; }
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "shell/startup.h"
+#include "shell/ui/forgy.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quadrel"));
+    QApplication::setApplicationName(QStringLiteral("Quadrel"));
+
+    Quadrel::seedProgramFolder();
+    Quadrel::AppState state(Quadrel::Configuration::load());
+    Quadrel::Forgy start(state, Quadrel::projectPathFromCommandLine(QApplication::arguments()));
+    start.start();
+    return app.exec();
+}

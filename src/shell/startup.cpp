@@ -1,0 +1,33 @@
+#include "shell/startup.h"
+
+namespace Quadrel {
+
+void applyStartupSettings(AppState &state, const StartupSettings &settings)
+{
+    state.appTitle = settings.appTitle;
+    state.libraryPasswordChoice = settings.libraryPasswordChoice;
+    state.vendorName = settings.vendorName;
+    state.compilingUnit = settings.compilingUnit;
+    state.helpSetting = settings.helpSetting;
+    if (!settings.siteHost.isEmpty())
+        state.siteHost = settings.siteHost;
+}
+
+void initialiseEditionDefaults(AppState &state)
+{
+    state.libraryPassword = state.libraryPasswordChoice == QLatin1String("0") ? state.config.libraryPassword2
+                                                                              : state.config.libraryPassword1;
+    state.projectExtension = QStringLiteral("qdrp");
+    state.projectPassword = state.config.projectPassword;
+}
+
+QString projectPathFromCommandLine(const QStringList &arguments)
+{
+    // The original took the raw command line; arguments after the program
+    // name are joined back so a path with blanks survives unquoted use.
+    QString line = arguments.mid(1).join(QLatin1Char(' '));
+    line.remove(QLatin1Char('"'));
+    return line.trimmed();
+}
+
+} // namespace Quadrel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "shell/mainproini.h"
+
+namespace Quadrel {
+
+// Copies the MainPro.ini values that live in the application state.
+void applyStartupSettings(AppState &state, const StartupSettings &settings);
+
+// The main window's first steps: the library password chosen by isdb, the
+// project extension and the project password before any library is open.
+void initialiseEditionDefaults(AppState &state);
+
+// The command line as the start sequence takes it: every double quote removed.
+QString projectPathFromCommandLine(const QStringList &arguments);
+
+} // namespace Quadrel

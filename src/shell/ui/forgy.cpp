@@ -1,0 +1,164 @@
+#include "shell/ui/forgy.h"
+
+#include "common/programfolder.h"
+#include "shell/startup.h"
+#include "shell/tips.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/tipdialog.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+namespace Quadrel {
+
+namespace {
+
+// 6810 × 4485 twips at 15 twips a pixel.
+constexpr int DesignWidth = 454;
+constexpr int DesignHeight = 299;
+
+QPixmap defaultPicture(const QString &title)
+{
+    QPixmap picture(DesignWidth, DesignHeight);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, DesignHeight);
+    gradient.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+    gradient.setColorAt(1, QColor(0x0b, 0x23, 0x45));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"), 26, QFont::Bold);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 70, DesignWidth, 60), Qt::AlignCenter, title);
+    font.setPointSize(11);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 140, DesignWidth, 30), Qt::AlignCenter,
+                     QStringLiteral("通信及广电建设工程概预算编制"));
+    return picture;
+}
+
+} // namespace
+
+Forgy::Forgy(AppState &state, const QString &commandLine, QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_state(state),
+      m_commandLine(commandLine)
+{
+    setObjectName(QStringLiteral("Forgy"));
+    resize(DesignWidth, DesignHeight);
+
+    m_background = new QLabel(this);
+    m_background->setObjectName(QStringLiteral("FormPicture"));
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_version = new QLabel(this);
+    m_version->setObjectName(QStringLiteral("Label2_5"));
+    QFont font(QStringLiteral("SimSun"), 9, QFont::Bold);
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    m_version->setFont(font);
+    m_version->setStyleSheet(QStringLiteral("color: white;"));
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(3000);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &Forgy::onStartTimer);
+}
+
+Forgy::~Forgy() = default;
+
+MDIForm1 *Forgy::mainWindow() const
+{
+    return m_main.data();
+}
+
+QString Forgy::versionLabel() const
+{
+    return m_version->text();
+}
+
+void Forgy::start()
+{
+    m_settings = readStartupSettings(programFolder());
+    applyStartupSettings(m_state, m_settings);
+    m_version->setText(m_settings.versionLabel);
+    applyPictures();
+
+    m_main = new MDIForm1(m_state, m_settings);
+    m_main->setAttribute(Qt::WA_DeleteOnClose);
+    m_main->registerTool(QStringLiteral("miHabout"), [this] { showAbout(); });
+    m_main->load();
+
+    if (QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    m_timer->start();
+}
+
+void Forgy::applyPictures()
+{
+    const QString title = m_state.appTitle.isEmpty() ? QStringLiteral("Quadrel") : m_state.appTitle;
+    QPixmap start = m_settings.startPicture.isEmpty() ? defaultPicture(title) : QPixmap(m_settings.startPicture);
+    QPixmap own = m_settings.formPicture.isEmpty() ? defaultPicture(title) : QPixmap(m_settings.formPicture);
+    if (start.isNull())
+        start = defaultPicture(title);
+    if (own.isNull())
+        own = defaultPicture(title);
+    if (!m_settings.startPicture.isEmpty())
+        resize(start.size());
+    m_image->setPixmap(start);
+    m_image->setGeometry(rect());
+    m_background->setPixmap(own);
+    m_background->setGeometry(rect());
+    m_version->adjustSize();
+    // The version label sits 1000 twips from the right edge.
+    m_version->move(width() - 67, height() - m_version->height() - 12);
+    if (m_version->x() + m_version->width() > width())
+        m_version->move(width() - m_version->width() - 8, m_version->y());
+    m_version->raise();
+}
+
+void Forgy::onStartTimer()
+{
+    m_timer->stop();
+    if (m_main)
+        m_main->showMaximized();
+    m_image->hide();
+    QApplication::restoreOverrideCursor();
+
+    if (!m_commandLine.isEmpty()) {
+        if (m_projectOpener)
+            m_projectOpener(m_commandLine);
+    } else if (m_state.projectPath.isEmpty()) {
+        if (frmTip::shouldShowTipsAtStartup()) {
+            frmTip tips(programFile(tipsFileName()), m_main);
+            tips.exec();
+        }
+        if (m_projectBrowser)
+            m_projectBrowser();
+    }
+    hide();
+}
+
+void Forgy::showAbout()
+{
+    m_image->hide();
+    show();
+    raise();
+    activateWindow();
+}
+
+void Forgy::mousePressEvent(QMouseEvent *event)
+{
+    hide();
+    event->accept();
+}
+
+} // namespace Quadrel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "shell/mainproini.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+namespace Quadrel {
+
+class MDIForm1;
+
+// Forgy: the borderless start form that doubles as the About view. It reads
+// MainPro.ini, makes the main window and, 3000 ms later, shows it and runs
+// the start sequence.
+class Forgy : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Forgy(AppState &state, const QString &commandLine, QWidget *parent = nullptr);
+    ~Forgy() override;
+
+    // Reads MainPro.ini, creates and loads the main window, shows the start
+    // form and starts Timer1.
+    void start();
+    MDIForm1 *mainWindow() const;
+    const StartupSettings &startupSettings() const { return m_settings; }
+    QString versionLabel() const;
+
+    // Shows the form on top as the About view (its own picture).
+    void showAbout();
+
+    // Timer1: the end of the start delay.
+    void onStartTimer();
+
+    // Called by the start sequence for a project named on the command line;
+    // until project files can be opened there is none.
+    void setProjectOpener(std::function<void(const QString &)> opener) { m_projectOpener = std::move(opener); }
+    // The project browser shown after the tips; absent until it exists.
+    void setProjectBrowser(std::function<void()> browser) { m_projectBrowser = std::move(browser); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void applyPictures();
+
+    AppState &m_state;
+    QString m_commandLine;
+    StartupSettings m_settings;
+    QPointer<MDIForm1> m_main;
+    QLabel *m_image = nullptr;        // Image1: the start picture
+    QLabel *m_background = nullptr;   // the form's own picture
+    QLabel *m_version = nullptr;      // Label2(5)
+    QTimer *m_timer = nullptr;        // Timer1
+    std::function<void(const QString &)> m_projectOpener;
+    std::function<void()> m_projectBrowser;
+};
+
+} // namespace Quadrel

@@ -1,0 +1,402 @@
+#include "shell/ui/mdiform1.h"
+
+#include "common/fileutil.h"
+#include "common/programfolder.h"
+#include "common/quotalibrary.h"
+#include "platform/ui/widgets/qtprompter.h"
+#include "projectfiles/settingsdatabase.h"
+#include "projectfiles/workingcopies.h"
+#include "shell/startup.h"
+#include "shell/tips.h"
+#include "shell/tooltable.h"
+#include "shell/ui/tipdialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+namespace Quadrel {
+
+MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *parent)
+    : QMainWindow(parent),
+      m_state(state),
+      m_prompter(std::make_unique<QtPrompter>(this)),
+      m_settings(std::make_unique<SettingsDatabase>(state))
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Quadrel"));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdi);
+
+    m_cleanupTimer = new QTimer(this);
+    m_cleanupTimer->setObjectName(QStringLiteral("Timer2"));
+    m_cleanupTimer->setSingleShot(true);
+    m_cleanupTimer->setInterval(1);
+    connect(m_cleanupTimer, &QTimer::timeout, this, &MDIForm1::cleanupWorkingCopies);
+
+    buildActions();
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    registerShellCommands();
+    applyStartupSettings(settings);
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::buildActions()
+{
+    for (const ToolSpec &spec : mainWindowTools()) {
+        auto *action = new QAction(spec.caption, this);
+        action->setObjectName(spec.id);
+        if (!spec.barCaption.isEmpty())
+            action->setIconText(spec.barCaption);
+        if (!spec.tooltip.isEmpty())
+            action->setToolTip(spec.tooltip);
+        // Nothing runs until the code that carries the command is there.
+        action->setEnabled(false);
+        const QString id = spec.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnToolClick(id); });
+        m_actions.insert(spec.id, action);
+    }
+    for (int n = 1; n <= 4; ++n)
+        m_actions.value(QStringLiteral("file%1").arg(n))->setVisible(false);
+    m_actions.value(QStringLiteral("mifcolor"))->setVisible(false);
+    m_actions.value(QStringLiteral("mifycl"))->setCheckable(true);
+}
+
+void MDIForm1::buildMenus()
+{
+    const auto &menus = mainWindowMenus();
+    // Sub-menus and popups first, so a menu can hold them.
+    for (const MenuSpec &spec : menus) {
+        auto *menu = new QMenu(spec.caption, this);
+        menu->setObjectName(spec.id);
+        m_menus.insert(spec.id, menu);
+    }
+    for (const MenuSpec &spec : menus) {
+        QMenu *menu = m_menus.value(spec.id);
+        for (const QString &id : spec.tools) {
+            if (id == QLatin1String("|"))
+                menu->addSeparator();
+            else if (id.startsWith(QLatin1Char('@')))
+                menu->addMenu(m_menus.value(id.mid(1)));
+            else
+                menu->addAction(m_actions.value(id));
+        }
+    }
+    // The menu bar mnuMain holds the six menus; popcd, popgcl and pophl are
+    // opened from elsewhere.
+    menuBar()->setObjectName(QStringLiteral("mnuMain"));
+    for (const char *id : {"popFile", "popEdit", "popdegl", "popfzgl", "popWindows", "popHelp"})
+        menuBar()->addMenu(m_menus.value(QString::fromUtf8(id)));
+}
+
+void MDIForm1::buildToolbar()
+{
+    m_toolbar = addToolBar(QStringLiteral("barTable"));
+    m_toolbar->setObjectName(QStringLiteral("barTable"));
+    m_toolbar->setMovable(false);
+    for (const QString &id : mainToolbarTools()) {
+        if (id == QLatin1String("|"))
+            m_toolbar->addSeparator();
+        else
+            m_toolbar->addAction(m_actions.value(id));
+    }
+    applyBarStyle(m_barStyle);
+}
+
+void MDIForm1::buildStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("barStatus"));
+    for (const QString &id : statusBarTools()) {
+        if (id == QLatin1String("PrgBar1")) {
+            m_progress = new QProgressBar(this);
+            m_progress->setObjectName(id);
+            m_progress->setMaximumWidth(200);
+            m_progress->setValue(0);
+            m_progress->setTextVisible(false);
+            statusBar()->addPermanentWidget(m_progress);
+            continue;
+        }
+        auto *label = new QLabel(this);
+        label->setObjectName(id);
+        statusBar()->addWidget(label, id == QLatin1String("text2") ? 1 : 0);
+        m_statusLabels.insert(id, label);
+    }
+}
+
+void MDIForm1::applyStartupSettings(const StartupSettings &settings)
+{
+    if (!m_state.appTitle.isEmpty())
+        setWindowTitle(m_state.appTitle);
+    m_prompter->setTitle(m_state.messageTitle());
+    if (!settings.iconFile.isEmpty())
+        setWindowIcon(QIcon(settings.iconFile));
+    if (settings.hasVendorName) {
+        tool(QStringLiteral("miHwz"))->setText(QStringLiteral("访问") + settings.vendorName + QStringLiteral("网站"));
+        tool(QStringLiteral("miHabout"))->setText(QStringLiteral("关于") + settings.vendorName);
+    }
+    if (settings.hasStatusText)
+        setStatusText(1, settings.statusText);
+    setToolVisible(QStringLiteral("miEfw"), !settings.hideOnlineService);
+    setToolVisible(QStringLiteral("miHwz"), !settings.hideWebsite);
+    setToolVisible(QStringLiteral("miHjc"), !settings.hideVersionNotes);
+    setToolVisible(QStringLiteral("miHday"), !settings.hideTipOfDay);
+    setToolVisible(QStringLiteral("miHlive"), !settings.hideOnlineUpgrade);
+}
+
+void MDIForm1::setPrompter(std::unique_ptr<Prompter> prompter)
+{
+    prompter->setTitle(m_prompter->title());
+    m_prompter = std::move(prompter);
+}
+
+void MDIForm1::load()
+{
+    initialiseEditionDefaults(m_state);
+
+    QString error;
+    if (m_settings->open(&error)) {
+        m_settings->read();
+        m_barStyle = m_settings->barStyle();
+        applyBarStyle(m_barStyle);
+        refreshRecentTools();
+        m_settings->readDefaultLibraryName();
+    }
+
+    if (!m_state.defaultLibraryName.isEmpty()
+        && !SelectQuotaLibrary(m_state, m_state.defaultLibraryName, &error)) {
+        m_prompter->exclamation(error.isEmpty() ? libraryOpenFailedMessage(m_state.defaultLibraryName) : error);
+    }
+}
+
+void MDIForm1::registerTool(const QString &id, std::function<void()> handler)
+{
+    m_handlers.insert(id, std::move(handler));
+    if (QAction *action = tool(id))
+        action->setEnabled(true);
+}
+
+void MDIForm1::setToolEnabled(const QString &id, bool enabled)
+{
+    if (QAction *action = tool(id))
+        action->setEnabled(enabled && hasHandler(id));
+}
+
+void MDIForm1::setToolVisible(const QString &id, bool visible)
+{
+    if (QAction *action = tool(id))
+        action->setVisible(visible);
+}
+
+void MDIForm1::OnToolClick(const QString &id)
+{
+    if (id.startsWith(QLatin1String("Tcd"))) {
+        applyBarStyle(id.right(1).toInt() - 1);
+        return;
+    }
+    // Recent-project tools (file1 … file4) and every other command go to the
+    // handler registered for them.
+    const auto handler = m_handlers.constFind(id);
+    if (handler != m_handlers.constEnd() && *handler)
+        (*handler)();
+}
+
+void MDIForm1::closecd(int i, bool boo)
+{
+    for (const char *id : {"miFname", "miFSave", "miFSaveAs", "miFyy", "miFexcel", "miFpdf", "miEopen", "miEbc"})
+        setToolEnabled(QString::fromUtf8(id), boo);
+    setToolEnabled(QStringLiteral("miEundo"), false);
+    setToolEnabled(QStringLiteral("miECut"), boo);
+    setToolEnabled(QStringLiteral("miECopy"), boo);
+    setToolEnabled(QStringLiteral("miEPaste"), false);
+    for (const char *id : {"miEsetbq", "miEsetbq1", "miEsetbq2", "miEinsert", "miEDelete", "miEzjs", "miEjg",
+                           "miEgcc", "miEysc"})
+        setToolEnabled(QString::fromUtf8(id), boo);
+    setToolVisible(QStringLiteral("miEdrjg"), boo);
+    setToolVisible(QStringLiteral("miEygzxs"), boo);
+    if (i == 1) {
+        for (const char *id : {"miEtycl", "miExj", "miEdjjs", "miEsort"})
+            setToolVisible(QString::fromUtf8(id), boo);
+        setToolEnabled(QStringLiteral("miEmove1"), boo);
+        setToolEnabled(QStringLiteral("miEmove2"), boo);
+        setToolVisible(QStringLiteral("miEbcjg"), false);
+        setToolEnabled(QStringLiteral("miFyygc"), false);
+        setToolEnabled(QStringLiteral("miEsort"), boo);
+    }
+    setToolEnabled(QStringLiteral("miFname"), boo);
+    setToolEnabled(QStringLiteral("miEex"), boo);
+}
+
+void MDIForm1::setStatusText(int index, const QString &text)
+{
+    if (QLabel *label = m_statusLabels.value(QStringLiteral("text%1").arg(index)))
+        label->setText(text);
+}
+
+void MDIForm1::refreshRecentTools()
+{
+    const auto entries = SettingsDatabase::recentMenuEntries(m_settings->loadRecentList());
+    for (int n = 0; n < entries.size() && n < 4; ++n) {
+        QAction *action = tool(QStringLiteral("file%1").arg(n + 1));
+        action->setText(entries.at(n).caption);
+        action->setData(entries.at(n).description);
+        action->setStatusTip(entries.at(n).description);
+        action->setVisible(true);
+        action->setEnabled(hasHandler(action->objectName()));
+    }
+}
+
+void MDIForm1::startWorkingCopyCleanup()
+{
+    m_cleanupTimer->start();
+}
+
+void MDIForm1::cleanupWorkingCopies()
+{
+    Quadrel::cleanupWorkingCopies(m_state.projectExtension);
+}
+
+void MDIForm1::applyBarStyle(int style)
+{
+    // The four styles of the original command bars, as Qt tool button styles.
+    static const Qt::ToolButtonStyle styles[] = {Qt::ToolButtonTextOnly, Qt::ToolButtonTextUnderIcon,
+                                                 Qt::ToolButtonTextBesideIcon, Qt::ToolButtonFollowStyle};
+    if (style < 0 || style > 3)
+        return;
+    m_barStyle = style;
+    if (m_settings)
+        m_settings->setBarStyle(style);
+    if (m_toolbar)
+        m_toolbar->setToolButtonStyle(styles[style]);
+    for (int n = 1; n <= 4; ++n) {
+        if (QAction *action = tool(QStringLiteral("Tcd%1").arg(n))) {
+            action->setCheckable(true);
+            action->setChecked(n - 1 == style);
+        }
+    }
+}
+
+void MDIForm1::arrangeWindows(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *window : m_mdi->subWindowList()) {
+        if (!window->isMinimized() && window->isVisible())
+            windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *window = windows.at(i);
+        window->showNormal();
+        if (orientation == Qt::Vertical) {
+            const int h = area.height() / n;
+            window->setGeometry(0, i * h, area.width(), h);
+        } else {
+            const int w = area.width() / n;
+            window->setGeometry(i * w, 0, w, area.height());
+        }
+    }
+}
+
+void MDIForm1::openProgramDocument(const QStringList &names)
+{
+    // Documents beside the program open only when they are there.
+    for (const QString &name : names) {
+        const QString path = programFile(name);
+        if (FileExists(path)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            return;
+        }
+    }
+}
+
+void MDIForm1::showTips()
+{
+    setTipsShownAtStartup(true);
+    if (!m_tips) {
+        m_tips = new frmTip(programFile(tipsFileName()), this);
+        m_tips->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_tips->show();
+    m_tips->raise();
+}
+
+void MDIForm1::registerShellCommands()
+{
+    registerTool(QStringLiteral("miFExit"), [this] { close(); });
+    registerTool(QStringLiteral("miWss"), [this] { arrangeWindows(Qt::Vertical); });
+    registerTool(QStringLiteral("miWzy"), [this] { arrangeWindows(Qt::Horizontal); });
+    registerTool(QStringLiteral("miWcd"), [this] { m_mdi->cascadeSubWindows(); });
+    // 窗口（最小化）排列 and 工程特殊符号 do nothing in the original either.
+    registerTool(QStringLiteral("miWzc"), [] {});
+    registerTool(QStringLiteral("miffh"), [] {});
+    registerTool(QStringLiteral("mifycl"), [this] {
+        const bool flat = tool(QStringLiteral("mifycl"))->isChecked();
+        m_toolbar->setStyleSheet(flat ? QString() : QStringLiteral("QToolButton { border: 1px outset palette(mid); }"));
+    });
+    for (int n = 1; n <= 4; ++n)
+        registerTool(QStringLiteral("Tcd%1").arg(n), [] {});
+    registerTool(QStringLiteral("miHbz"),
+                 [this] { openProgramDocument({QStringLiteral("帮助.doc"), QStringLiteral("Quadrel帮助.chm")}); });
+    registerTool(QStringLiteral("miHdoc"),
+                 [this] { openProgramDocument({QStringLiteral("通信建设工程概算、预算编制办法.doc")}); });
+    registerTool(QStringLiteral("miHdoc1"), [this] { openProgramDocument({QStringLiteral("通信建设工程费用定额.doc")}); });
+    registerTool(QStringLiteral("miHjc"), [this] { openProgramDocument({QStringLiteral("软件版本说明.doc")}); });
+    registerTool(QStringLiteral("miHday"), [this] { showTips(); });
+    registerTool(QStringLiteral("miHwz"), [this] {
+        QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + m_state.siteHost + QLatin1Char('/')));
+    });
+    const auto sitePage = [this](const QString &page) {
+        return [this, page] {
+            QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + m_state.siteHost + page));
+        };
+    };
+    registerTool(QStringLiteral("miEfw"), sitePage(QStringLiteral("/service/")));
+    registerTool(QStringLiteral("miEqq"), sitePage(QStringLiteral("/group/")));
+    registerTool(QStringLiteral("miEshop"), sitePage(QStringLiteral("/shop/")));
+    registerTool(QStringLiteral("miEvcd"), [this] {
+        const QString path = programFile(QStringLiteral("vcd.exe"));
+        if (FileExists(path))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        else
+            m_prompter->info(QStringLiteral("对不起!你没有安装软件VCD教程"));
+    });
+}
+
+void MDIForm1::closeEvent(QCloseEvent *event)
+{
+    m_state.appClosing = QStringLiteral("close");
+    // The project window asks its save question when it closes; a Cancel
+    // there keeps the program running with the project open.
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        m_state.appClosing.clear();
+        event->ignore();
+        return;
+    }
+    if (m_tips)
+        m_tips->close();
+    if (m_settings->isOpen()) {
+        m_settings->write();
+        m_settings->close();
+    }
+    m_state.libraryConnection.close();
+    event->accept();
+}
+
+} // namespace Quadrel

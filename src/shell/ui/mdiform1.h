@@ -1,0 +1,102 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "shell/mainproini.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+
+namespace Quadrel {
+
+class Prompter;
+class SettingsDatabase;
+class frmTip;
+
+// MDIForm1: the main MDI window with its menus, toolbar and status bar and
+// the one dispatch of every command by its tool id.
+class MDIForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MDIForm1(AppState &state, const StartupSettings &settings, QWidget *parent = nullptr);
+    ~MDIForm1() override;
+
+    // The window's load: settings database, configured library. Reports a
+    // library that cannot be opened; the program goes on without it.
+    void load();
+
+    AppState &state() { return m_state; }
+    Prompter &prompter() { return *m_prompter; }
+    // Tests answer the program's questions through a scripted prompter.
+    void setPrompter(std::unique_ptr<Prompter> prompter);
+    SettingsDatabase &settingsDatabase() { return *m_settings; }
+    QMdiArea *mdiArea() const { return m_mdi; }
+    QProgressBar *progressBar() const { return m_progress; }
+    QAction *tool(const QString &id) const { return m_actions.value(id); }
+    QMenu *popupMenu(const QString &band) const { return m_menus.value(band); }
+
+    // A command becomes usable once the code that carries it out is
+    // registered; until then its tool stays disabled.
+    void registerTool(const QString &id, std::function<void()> handler);
+    bool hasHandler(const QString &id) const { return m_handlers.contains(id); }
+
+    // OnToolClick: routes a tool by its id.
+    void OnToolClick(const QString &id);
+    // closecd: switches the project-dependent tools on or off (i = 0 when a
+    // project is opened, 1 when it closes).
+    void closecd(int i, bool boo);
+    void setStatusText(int index, const QString &text);
+
+    // Fills the recent-project tools file1 … file4.
+    void refreshRecentTools();
+    // Timer2: the clean-up of left-over working copies after a project closed.
+    void startWorkingCopyCleanup();
+
+    int barStyle() const { return m_barStyle; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void applyStartupSettings(const StartupSettings &settings);
+    void registerShellCommands();
+    void setToolEnabled(const QString &id, bool enabled);
+    void setToolVisible(const QString &id, bool visible);
+    void applyBarStyle(int style);
+    void arrangeWindows(Qt::Orientation orientation);
+    void openProgramDocument(const QStringList &names);
+    void showTips();
+    void cleanupWorkingCopies();
+
+    AppState &m_state;
+    std::unique_ptr<Prompter> m_prompter;
+    std::unique_ptr<SettingsDatabase> m_settings;
+    QMdiArea *m_mdi = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QTimer *m_cleanupTimer = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QMenu *> m_menus;
+    QHash<QString, QLabel *> m_statusLabels;
+    QHash<QString, std::function<void()>> m_handlers;
+    QPointer<frmTip> m_tips;
+    int m_barStyle = 2;
+};
+
+} // namespace Quadrel

@@ -1,0 +1,176 @@
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "projectfiles/settingsdatabase.h"
+#include "shell/tips.h"
+#include "shell/tooltable.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/mdiform1.h"
+#include "platform/ui/prompter.h"
+#include "support/testhome.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+void writeIni(const TestHome &home, const QByteArray &text)
+{
+    QFile file(home.file(QStringLiteral("MainPro.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// A project window that refuses to close, as the estimate window does when
+// the user answers Cancel to its save question.
+class RefusingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+struct StartedProgram
+{
+    explicit StartedProgram(const QByteArray &ini)
+    {
+        EXPECT_TRUE(seedProgramFolder());
+        writeIni(home, ini);
+        setTipsShownAtStartup(false);
+        start = std::make_unique<Forgy>(state, QString());
+        start->start();
+    }
+    ~StartedProgram()
+    {
+        if (MDIForm1 *main = start->mainWindow())
+            delete main;
+    }
+    TestHome home;
+    AppState state {Configuration::load()};
+    std::unique_ptr<Forgy> start;
+};
+
+} // namespace
+
+TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
+{
+    StartedProgram program("ico=none.ico\nsname=Quadrel 测试版\nname=Tolvan\ntel=400-1\nday=0\nisdb=0\n");
+    MDIForm1 *main = program.start->mainWindow();
+    ASSERT_NE(main, nullptr);
+    // The title comes through although ico stood before sname.
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Quadrel 测试版"));
+    EXPECT_EQ(main->prompter().title(), QStringLiteral("Quadrel 测试版"));
+    EXPECT_EQ(program.start->versionLabel(), QStringLiteral("版本:V5.8"));
+
+    for (const ToolSpec &spec : mainWindowTools()) {
+        QAction *action = main->findChild<QAction *>(spec.id);
+        ASSERT_NE(action, nullptr) << qPrintable(spec.id);
+        EXPECT_EQ(action, main->tool(spec.id));
+    }
+    for (const QString &id : mainToolbarTools()) {
+        if (id != QLatin1String("|"))
+            EXPECT_NE(main->findChild<QToolBar *>(QStringLiteral("barTable"))->actions().indexOf(main->tool(id)), -1)
+                << qPrintable(id);
+    }
+    for (const char *band : {"popFile", "popEdit", "popdegl", "popfzgl", "popWindows", "popHelp", "popcd",
+                             "popgcl", "pophl"})
+        EXPECT_NE(main->popupMenu(QString::fromUtf8(band)), nullptr) << band;
+    EXPECT_EQ(main->menuBar()->actions().size(), 6);
+    EXPECT_EQ(main->findChild<QLabel *>(QStringLiteral("text1"))->text(), QStringLiteral("400-1"));
+    EXPECT_NE(main->findChild<QProgressBar *>(QStringLiteral("PrgBar1")), nullptr);
+
+    EXPECT_EQ(main->tool(QStringLiteral("miHwz"))->text(), QStringLiteral("访问Tolvan网站"));
+    EXPECT_EQ(main->tool(QStringLiteral("miHabout"))->text(), QStringLiteral("关于Tolvan"));
+    EXPECT_FALSE(main->tool(QStringLiteral("miHday"))->isVisible());
+    EXPECT_TRUE(main->tool(QStringLiteral("miHlive"))->isVisible());
+
+    // Commands whose work is not in the program are never live.
+    EXPECT_TRUE(main->tool(QStringLiteral("miFExit"))->isEnabled());
+    EXPECT_TRUE(main->tool(QStringLiteral("miHabout"))->isEnabled());
+    EXPECT_FALSE(main->tool(QStringLiteral("miFSave"))->isEnabled());
+    main->closecd(0, true);
+    EXPECT_FALSE(main->tool(QStringLiteral("miFSave"))->isEnabled());
+
+    // isdb=0 chose the second library password; the shipped library is open.
+    EXPECT_EQ(program.state.libraryPassword, program.state.config.libraryPassword2);
+    EXPECT_EQ(program.state.defaultLibraryName, QStringLiteral("db"));
+    EXPECT_TRUE(program.state.libraryConnection.isOpen());
+    EXPECT_EQ(program.state.quotaStandardCode, QStringLiteral("#3"));
+    EXPECT_EQ(program.state.projectExtension, QStringLiteral("qdrp"));
+    EXPECT_FALSE(program.state.unitList.isEmpty());
+
+    program.start->onStartTimer();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(program.start->isVisible());
+}
+
+TEST(MainWindow, CancelInAProjectWindowKeepsTheProgramRunning)
+{
+    StartedProgram program("sname=Quadrel\n");
+    MDIForm1 *main = program.start->mainWindow();
+    program.start->onStartTimer();
+    QMdiSubWindow *child = main->mdiArea()->addSubWindow(new RefusingWindow);
+    child->show();
+
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(program.state.appClosing.isEmpty());
+    EXPECT_TRUE(program.state.libraryConnection.isOpen());
+    EXPECT_TRUE(program.state.settingsConnection.isOpen());
+
+    delete child;
+    main->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(program.state.appClosing, QStringLiteral("close"));
+    EXPECT_FALSE(program.state.libraryConnection.isOpen());
+    EXPECT_FALSE(program.state.settingsConnection.isOpen());
+}
+
+TEST(MainWindow, BarStyleIsKeptInTheSettingsDatabase)
+{
+    {
+        StartedProgram program("sname=Quadrel\n");
+        MDIForm1 *main = program.start->mainWindow();
+        main->OnToolClick(QStringLiteral("Tcd4"));
+        EXPECT_EQ(main->barStyle(), 3);
+        EXPECT_TRUE(main->tool(QStringLiteral("Tcd4"))->isChecked());
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_TRUE(main->close());
+
+        AppState again {Configuration::load()};
+        SettingsDatabase settings(again);
+        ASSERT_TRUE(settings.open());
+        settings.read();
+        EXPECT_EQ(settings.barStyle(), 3);
+    }
+}
+
+TEST(MainWindow, MissingConfiguredLibraryIsReportedAndTheProgramGoesOn)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    QFile::remove(home.file(QStringLiteral("定额文件/db.qdlb")));
+    AppState state {Configuration::load()};
+    MDIForm1 main(state, StartupSettings());
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter *messages = prompter.get();
+    main.setPrompter(std::move(prompter));
+    main.load();
+    EXPECT_FALSE(state.libraryConnection.isOpen());
+    EXPECT_TRUE(state.quotaStandardCode.isEmpty());
+    ASSERT_EQ(messages->messages().size(), 1);
+    EXPECT_EQ(messages->messages().first().text, QStringLiteral("对不起！定额库[db]无法打开！"));
+    EXPECT_EQ(messages->messages().first().caption, QStringLiteral("Quadrel"));
+}
