@@ -1,58 +1,147 @@
-// quadrel_mkdata OUTPUT SOURCE.sql...
-// Creates OUTPUT afresh and runs each SQL source into it in one transaction.
+// Builds the shipped databases from their readable sources in data/.
+//
+//   quadrel_mkdata library OUTPUT SRC_DIR            a quota library: its schema, then SRC_DIR/*.tsv
+//   quadrel_mkdata project OUTPUT SRC_DIR [VERSION]  a template project at VERSION (default: current)
+//   quadrel_mkdata OUTPUT SOURCE.sql...              any database from SQL scripts
+//
+// OUTPUT is written to a temporary file first and renamed at the end, so a
+// failed run never leaves a half-built database behind.
+#include "libraries/libraryschema.h"
+#include "libraries/tsvloader.h"
 #include "platform/db/database.h"
+#include "projectfiles/projectschema.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Quadrel;
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "quadrel_mkdata: %s\n", qPrintable(message));
+    return 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: quadrel_mkdata library OUTPUT SRC_DIR\n"
+                 "       quadrel_mkdata project OUTPUT SRC_DIR [VERSION]\n"
+                 "       quadrel_mkdata OUTPUT SOURCE.sql...\n");
+    return 2;
+}
+
+// Creates the database in a temporary file, lets fill write it, then puts it
+// in place of output.
+int build(const QString &output, const std::function<bool(Database &, QString *)> &fill)
+{
+    const QString temporary = output + QStringLiteral(".part");
+    QFile::remove(temporary);
+    QString error;
+    {
+        Database db;
+        if (!db.create(temporary, &error))
+            return fail(temporary + QStringLiteral(": ") + error);
+        if (!fill(db, &error)) {
+            db.close();
+            QFile::remove(temporary);
+            return fail(error);
+        }
+        db.execScript(QStringLiteral("VACUUM"));
+    }
+    QFile::remove(output);
+    if (!QFile::rename(temporary, output))
+        return fail(QStringLiteral("cannot write ") + output);
+    return 0;
+}
+
+bool fillFromScripts(Database &db, const QStringList &scripts, QString *error)
+{
+    Transaction transaction(db);
+    for (const QString &path : scripts) {
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read ") + path;
+            return false;
+        }
+        QString message;
+        if (!db.execScript(QString::fromUtf8(source.readAll()), &message)) {
+            *error = path + QStringLiteral(": ") + message;
+            return false;
+        }
+    }
+    return transaction.commit(error);
+}
+
+bool fillLibrary(Database &db, const QString &folder, QString *error)
+{
+    Transaction transaction(db);
+    if (!createLibrarySchema(db, error) || !loadTsvFolder(db, folder, error))
+        return false;
+    return transaction.commit(error);
+}
+
+// The version row belongs to the format the schema was made for; a source
+// that names another one would make the program upgrade the file wrongly.
+bool writeVersionRow(Database &db, const QString &version, QString *error)
+{
+    const auto rows = db.queryRows(QStringLiteral("SELECT nr FROM xtxx WHERE mc=? ORDER BY id"),
+                                   {QStringLiteral("版本")}, error);
+    if (rows.size() > 1) {
+        *error = QStringLiteral("xtxx.tsv: more than one 版本 row");
+        return false;
+    }
+    if (rows.size() == 1) {
+        if (rows.first().value(0).toString() == version)
+            return true;
+        *error = QStringLiteral("xtxx.tsv: 版本 ") + rows.first().value(0).toString()
+                 + QStringLiteral(" but the template is built at format ") + version;
+        return false;
+    }
+    if (version.isEmpty())
+        return true;
+    return db.exec(QStringLiteral("INSERT INTO xtxx (mc, nr) VALUES (?, ?)"), {QStringLiteral("版本"), version},
+                   error);
+}
+
+bool fillProject(Database &db, const QString &folder, const QString &version, QString *error)
+{
+    Transaction transaction(db);
+    if (!createProjectSchema(db, version, error) || !loadTsvFolder(db, folder, error)
+        || !writeVersionRow(db, version, error))
+        return false;
+    return transaction.commit(error);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: quadrel_mkdata OUTPUT SOURCE.sql...\n");
-        return 2;
-    }
-    const QString output = args.at(1);
-    const QString temporary = output + QStringLiteral(".part");
-    QFile::remove(temporary);
+    if (args.size() < 3)
+        return usage();
+    const QString mode = args.at(1);
 
-    Database db;
-    QString error;
-    if (!db.create(temporary, &error)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(temporary), qPrintable(error));
-        return 1;
+    if (mode == QLatin1String("library")) {
+        if (args.size() != 4)
+            return usage();
+        const QString folder = args.at(3);
+        return build(args.at(2), [&](Database &db, QString *error) { return fillLibrary(db, folder, error); });
     }
-    {
-        Transaction transaction(db);
-        for (int i = 2; i < args.size(); ++i) {
-            QFile source(args.at(i));
-            if (!source.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "cannot read %s\n", qPrintable(args.at(i)));
-                return 1;
-            }
-            const QString sql = QString::fromUtf8(source.readAll());
-            if (!db.execScript(sql, &error)) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(args.at(i)), qPrintable(error));
-                return 1;
-            }
-        }
-        if (!transaction.commit(&error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
+    if (mode == QLatin1String("project")) {
+        if (args.size() != 4 && args.size() != 5)
+            return usage();
+        const QString folder = args.at(3);
+        const QString version = args.size() == 5 ? args.at(4) : currentProjectFormat();
+        return build(args.at(2),
+                     [&](Database &db, QString *error) { return fillProject(db, folder, version, error); });
     }
-    db.execScript(QStringLiteral("VACUUM"));
-    db.close();
-    QFile::remove(output);
-    if (!QFile::rename(temporary, output)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
-        return 1;
-    }
-    return 0;
+    const QStringList scripts = args.mid(2);
+    return build(args.at(1), [&](Database &db, QString *error) { return fillFromScripts(db, scripts, error); });
 }

@@ -1,0 +1,406 @@
+#include "projectfiles/projectschema.h"
+
+#include "libraries/tablespec.h"
+
+#include <QVector>
+
+namespace Quadrel {
+
+namespace {
+
+// Ranks of the format versions; a column or table exists from its rank on.
+enum Rank { NoVersion = 0, V25 = 1, V3 = 2, V4 = 3, V5 = 4, V6 = 5 };
+
+struct VersionedColumn
+{
+    QString name;
+    QString declaration;
+    int since = NoVersion;
+};
+
+struct VersionedTable
+{
+    QString name;
+    QVector<VersionedColumn> columns;
+    int since = NoVersion;
+};
+
+const char *const printTables[] = {"B4j", "B4j_JL", "B4j_XY", "B4j_BX", "B4y_ZC", "B4y", "B4y_BX"};
+
+bool isImportedPrintTable(const QString &table)
+{
+    return table == QLatin1String("B4y_ZC") || table == QLatin1String("B4y") || table == QLatin1String("B4y_BX");
+}
+
+// The VAT columns, table by table, in the order the upgrade adds them.
+struct VatColumns
+{
+    QString table;
+    QStringList columns;
+};
+
+QVector<VatColumns> vatColumns()
+{
+    const QStringList materialColumns {QStringLiteral("增值税"), QStringLiteral("税率"), QStringLiteral("含税价"),
+                                       QStringLiteral("合计_增值税"), QStringLiteral("合计_含税价")};
+    return {
+        {QStringLiteral("hlb"), {QStringLiteral("税率")}},
+        {QStringLiteral("B1"), {QStringLiteral("总价值_增值税"), QStringLiteral("税率"), QStringLiteral("总价值_含税价")}},
+        {QStringLiteral("B4"), materialColumns},
+        {QStringLiteral("B4j"), materialColumns},
+        {QStringLiteral("B4j_BX"), materialColumns},
+        {QStringLiteral("B4j_JL"), materialColumns},
+        {QStringLiteral("B4j_XY"), materialColumns},
+        {QStringLiteral("B4y"), materialColumns},
+        {QStringLiteral("B4y_BX"), materialColumns},
+        {QStringLiteral("B4y_ZC"), materialColumns},
+        {QStringLiteral("B5j"), {QStringLiteral("合计_增值税"), QStringLiteral("税率"), QStringLiteral("合计_含税价")}},
+        {QStringLiteral("B5y"), {QStringLiteral("单价_增值税"), QStringLiteral("税率"), QStringLiteral("单价_含税价"),
+                                 QStringLiteral("合计_增值税"), QStringLiteral("合计_含税价")}},
+    };
+}
+
+void appendVatColumns(VersionedTable &table)
+{
+    for (const VatColumns &vat : vatColumns()) {
+        if (vat.table.compare(table.name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString &column : vat.columns)
+            table.columns.append({column, ColumnType::number(), V6});
+    }
+}
+
+// The master list of 表四 and its print tables share their leading columns.
+QVector<VersionedColumn> materialListColumns(bool automaticByDefault)
+{
+    using namespace ColumnType;
+    return {
+        {QStringLiteral("id"), key()},
+        {QStringLiteral("项目编号"), text()},
+        {QStringLiteral("序号"), text()},
+        {QStringLiteral("材料编号"), text()},
+        {QStringLiteral("名称"), text()},
+        {QStringLiteral("规格程式"), text()},
+        {QStringLiteral("单位"), text()},
+        {QStringLiteral("数量"), number()},
+        {QStringLiteral("单价"), number()},
+        {QStringLiteral("合计"), number()},
+        {QStringLiteral("TYPE"), text()},
+        {QStringLiteral("SOURCE"), text()},
+        {QStringLiteral("备注"), text()},
+        {QStringLiteral("auto"), flag(automaticByDefault)},
+        // Material rows are entered without naming it; they are the subsort-1 rows.
+        {QStringLiteral("subsort"), integer(1)},
+        {QStringLiteral("sort"), integer()},
+    };
+}
+
+// 表三乙 and 表三丙 have the same columns in the same order: instrument rows
+// are copied from one to the other by position.
+QVector<VersionedColumn> shiftTableColumns()
+{
+    using namespace ColumnType;
+    return {
+        {QStringLiteral("id"), key()},
+        {QStringLiteral("项目编号"), text()},
+        {QStringLiteral("序号"), text()},
+        {QStringLiteral("定额编号"), text()},
+        {QStringLiteral("项目名称"), text()},
+        {QStringLiteral("机械名称"), text()},
+        {QStringLiteral("单位"), text()},
+        {QStringLiteral("数量"), number()},
+        {QStringLiteral("单位数量"), number()},
+        {QStringLiteral("单位单价"), number()},
+        {QStringLiteral("结算数量"), number()},
+        {QStringLiteral("结算合价"), number()},
+        {QStringLiteral("吨位"), number()},
+        {QStringLiteral("运距"), number()},
+        {QStringLiteral("备注"), text()},
+        {QStringLiteral("auto"), flag(false)},
+        {QStringLiteral("subsort"), integer(1)},
+        {QStringLiteral("sort"), integer()},
+        {QStringLiteral("机械编号"), text(), V4},
+    };
+}
+
+QVector<VersionedTable> projectTables()
+{
+    using namespace ColumnType;
+    QVector<VersionedTable> tables {
+        {QStringLiteral("gcxx"), {
+            {QStringLiteral("id"), key()},
+            {QStringLiteral("索引"), text()},
+            {QStringLiteral("项目编号"), text()},
+            {QStringLiteral("项目名称"), text()},
+            {QStringLiteral("造价"), number()},
+        }},
+        {QStringLiteral("xtxx"), {
+            {QStringLiteral("id"), key()},
+            {QStringLiteral("mc"), text()},
+            {QStringLiteral("nr"), text()},
+        }},
+        // Fixed ids 1 to 15, one per estimate table.
+        {QStringLiteral("bgset"), {
+            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY")},
+            {QStringLiteral("显示"), flag(true)},
+            {QStringLiteral("表格名称"), text()},
+            {QStringLiteral("报表标题"), text()},
+            {QStringLiteral("表格编号"), text()},
+            {QStringLiteral("数据表"), text()},
+        }},
+        {QStringLiteral("bb"), {
+            {QStringLiteral("id"), key()},
+            {QStringLiteral("syid"), text()},
+            {QStringLiteral("lb"), integer()},
+            {QStringLiteral("mc"), text()},
+            {QStringLiteral("path"), text()},
+            {QStringLiteral("bg"), text()},
+            {QStringLiteral("note"), text()},
+        }},
+        {QStringLiteral("xtbl"), {
+            {QStringLiteral("id"), key()},
+            {QStringLiteral("项目编号"), text()},
+            {QStringLiteral("变量"), text()},
+            {QStringLiteral("编号"), integer()},
+            {QStringLiteral("值"), text()},
+        }},
+        {QStringLiteral("b1"), {
+            {QStringLiteral("id"), key()},
+            {QStringLiteral("项目编号"), text()},
+            {QStringLiteral("序号"), text()},
+            {QStringLiteral("表编号"), text()},
+            {QStringLiteral("工程或费用名称"), text()},
+            {QStringLiteral("建筑工程"), number()},
+            {QStringLiteral("需要安装的设备"), number()},
+            {QStringLiteral("安装工程"), number()},
+            {QStringLiteral("不需安装的设备"), number()},
+            {QStringLiteral("其他费用"), number()},
+            {QStringLiteral("预备费"), number()},
+            {QStringLiteral("总价值_人民币"), number()},
+            {QStringLiteral("总价值_外币"), number()},
+            {QStringLiteral("RecType"), integer()},
+            {QStringLiteral("subsort"), integer()},
+            {QStringLiteral("auto"), flag(true)},
+            {QStringLiteral("sort"), integer()},
+        }},
+        {QStringLiteral("b2"), {
+            {QStringLiteral("id"), key()},
+            {QStringLiteral("项目编号"), text()},
+            {QStringLiteral("序号"), text()},
+            {QStringLiteral("费用名称"), text()},
+            {QStringLiteral("依据和算法"), text()},
+            {QStringLiteral("技工费"), number()},
+            {QStringLiteral("普工费"), number()},
+            {QStringLiteral("合计"), number()},
+            {QStringLiteral("备注"), text()},
+            {QStringLiteral("OPTION"), integer()},
+            {QStringLiteral("subsort"), integer()},
+            {QStringLiteral("base"), integer()},
+            {QStringLiteral("sort"), integer()},
+        }},
+        {QStringLiteral("b3j"), {
+            {QStringLiteral("id"), key()},
+            {QStringLiteral("项目编号"), text()},
+            {QStringLiteral("序号"), text()},
+            {QStringLiteral("定额编号"), text()},
+            {QStringLiteral("项目名称"), text()},
+            {QStringLiteral("单位"), text()},
+            {QStringLiteral("数量"), number()},
+            {QStringLiteral("单位技工"), number()},
+            {QStringLiteral("单位普工"), number()},
+            {QStringLiteral("结算技工"), number()},
+            {QStringLiteral("结算普工"), number()},
+            // Quota entry writes the coefficients only when they differ from 1.
+            {QStringLiteral("rate"), number(1)},
+            {QStringLiteral("rate1"), number(1)},
+            {QStringLiteral("备注"), text()},
+            {QStringLiteral("定额编号1"), text()},
+            {QStringLiteral("章号"), text()},
+            {QStringLiteral("option1"), number()},
+            {QStringLiteral("MainSORT"), integer(0)},
+            {QStringLiteral("SUBSORT"), integer(1)},
+            {QStringLiteral("sort"), integer()},
+        }},
+        {QStringLiteral("b3y"), shiftTableColumns()},
+        {QStringLiteral("b3b"), shiftTableColumns()},
+        {QStringLiteral("b4"), materialListColumns(false)},
+    };
+
+    for (const char *name : printTables) {
+        VersionedTable table {QString::fromUtf8(name), materialListColumns(true)};
+        // Fee rows copied from the material fee settings do not name it and
+        // must sort with the ordinary rows, ahead of the reused materials (2).
+        table.columns.append({QStringLiteral("sort1"), integer(1)});
+        table.columns.append({QStringLiteral("rate"), number()});
+        if (isImportedPrintTable(table.name))
+            table.columns.append({QStringLiteral("外文名称"), text()});
+        tables.append(table);
+    }
+
+    tables.append({QStringLiteral("B5j"), {
+        {QStringLiteral("id"), key()},
+        {QStringLiteral("项目编号"), text()},
+        {QStringLiteral("序号"), text()},
+        {QStringLiteral("费用名称"), text()},
+        {QStringLiteral("单位"), text()},
+        {QStringLiteral("数量"), number()},
+        {QStringLiteral("单价"), number()},
+        {QStringLiteral("合计"), number()},
+        {QStringLiteral("备注"), text()},
+        {QStringLiteral("note"), text()},
+        // Generated fee rows leave both unnamed: computed, and children of the total row.
+        {QStringLiteral("NEEDED"), flag(true)},
+        {QStringLiteral("option"), integer()},
+        {QStringLiteral("subsort"), integer(1)},
+        {QStringLiteral("sort"), integer()},
+        {QStringLiteral("base"), integer(), V5},
+    }});
+    tables.append({QStringLiteral("B5y"), {
+        {QStringLiteral("id"), key()},
+        {QStringLiteral("项目编号"), text()},
+        {QStringLiteral("序号"), text()},
+        {QStringLiteral("费用名称"), text()},
+        {QStringLiteral("单位"), text()},
+        {QStringLiteral("数量"), number()},
+        {QStringLiteral("单价_外币"), number()},
+        {QStringLiteral("单价_折合人民币"), number()},
+        {QStringLiteral("合计_外币"), number()},
+        {QStringLiteral("合计_折合人民币"), number()},
+        {QStringLiteral("备注"), text()},
+        {QStringLiteral("NEEDED"), flag(false)},
+        {QStringLiteral("subsort"), integer(1)},
+        {QStringLiteral("sort"), integer()},
+    }});
+    tables.append({QStringLiteral("hlb"), {
+        {QStringLiteral("id"), key()},
+        {QStringLiteral("bh"), integer()},
+        {QStringLiteral("项目编号"), text()},
+        {QStringLiteral("材料编号"), text()},
+        {QStringLiteral("材料名称"), text()},
+        {QStringLiteral("规格程式"), text()},
+        {QStringLiteral("单位"), text()},
+        {QStringLiteral("单价"), number(0)},
+        {QStringLiteral("数量"), number(0)},
+        {QStringLiteral("类别"), text()},
+        {QStringLiteral("来源"), text()},
+        {QStringLiteral("输出"), flag(true)},
+        {QStringLiteral("备注"), text(QString())},
+        {QStringLiteral("系数"), number(1), V4},
+    }, V25});
+    tables.append({QStringLiteral("yfset"), {
+        {QStringLiteral("id"), key()},
+        {QStringLiteral("项目编号"), text()},
+        {QStringLiteral("费用名称"), text()},
+        {QStringLiteral("费率"), number()},
+        {QStringLiteral("材料类别"), text()},
+        {QStringLiteral("来源"), text()},
+        {QStringLiteral("subsort"), integer()},
+        {QStringLiteral("数量"), number()},
+        {QStringLiteral("是否"), flag(false)},
+    }});
+    tables.append({QStringLiteral("gcl"), {
+        {QStringLiteral("id"), key()},
+        {QStringLiteral("记录号"), integer()},
+        {QStringLiteral("行号"), integer()},
+        {QStringLiteral("图号"), text()},
+        {QStringLiteral("计算式"), text()},
+        {QStringLiteral("工程量"), number()},
+        {QStringLiteral("备注"), text()},
+        {QStringLiteral("公式"), text()},
+    }});
+
+    for (VersionedTable &table : tables)
+        appendVatColumns(table);
+    return tables;
+}
+
+// Every project file has these, from the oldest format on.
+const char *const requiredTables[] = {"gcxx", "xtxx", "xtbl", "bgset", "b1", "b2", "b3j", "b3y", "b4", "B5j", "B5y"};
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QStringList projectFormatVersions()
+{
+    return {QString(), QStringLiteral("2.5"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+            QStringLiteral("6")};
+}
+
+QString currentProjectFormat()
+{
+    return QStringLiteral("6");
+}
+
+bool createProjectSchema(Database &db, const QString &version, QString *error)
+{
+    const int rank = int(projectFormatVersions().indexOf(version));
+    if (rank < 0) {
+        setError(error, QStringLiteral("unknown project format version: ") + version);
+        return false;
+    }
+    QVector<TableSpec> specs;
+    for (const VersionedTable &table : projectTables()) {
+        if (table.since > rank)
+            continue;
+        TableSpec spec {table.name, {}};
+        for (const VersionedColumn &column : table.columns) {
+            if (column.since <= rank)
+                spec.columns.append({column.name, column.declaration});
+        }
+        specs.append(spec);
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        return false;
+    }
+    if (!createTables(db, specs, error))
+        return false;
+    return transaction.commit(error);
+}
+
+bool AddVatColumns(Database &db, QString *error)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        return false;
+    }
+    for (const VatColumns &vat : vatColumns()) {
+        for (const QString &column : vat.columns) {
+            if (!db.addColumnIfMissing(vat.table, column, ColumnType::number(), error))
+                return false;
+        }
+    }
+    return transaction.commit(error);
+}
+
+bool isProjectDatabase(const Database &db)
+{
+    if (!db.isOpen())
+        return false;
+    for (const char *table : requiredTables) {
+        if (!db.hasTable(QString::fromUtf8(table)))
+            return false;
+    }
+    return true;
+}
+
+bool openProjectDatabase(Database &db, const QString &path, QString *error)
+{
+    if (!db.open(path, error))
+        return false;
+    if (!isProjectDatabase(db)) {
+        db.close();
+        setError(error, QStringLiteral("not a project file: ") + path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Quadrel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Quadrel {
+
+// The format versions of project files, oldest first: "" (no 版本 row, no
+// consumption list), "2.5", "3", "4", "5" and "6" (the VAT layout). The
+// program writes "5" and "6"; the older ones are what it finds in files.
+QStringList projectFormatVersions();
+
+// The format new projects and the shipped templates have: "6".
+QString currentProjectFormat();
+
+// Creates every table of a project database in an empty database, with the
+// columns the given format version has, in their documented order (columns
+// a later version adds come last, where the upgrades put them) and the
+// column defaults the program relies on. Writes no rows, the 版本 row
+// included. Fails for a version outside projectFormatVersions().
+bool createProjectSchema(Database &db, const QString &version, QString *error = nullptr);
+
+// Adds the VAT columns of format 6 to hlb, B1, the 表四 tables, B5j and
+// B5y, in that order, each only when it is missing: running it on a file
+// that has them changes nothing. All or nothing.
+bool AddVatColumns(Database &db, QString *error = nullptr);
+
+// True when db is an open SQLite database holding the tables every project
+// file has, whatever its format version.
+bool isProjectDatabase(const Database &db);
+
+// Opens an existing project file; refuses a missing file (it is never
+// created), a file that is not SQLite and a database that is not a project.
+// db is left closed on failure.
+bool openProjectDatabase(Database &db, const QString &path, QString *error = nullptr);
+
+} // namespace Quadrel
