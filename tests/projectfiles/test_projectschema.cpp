@@ -2,6 +2,7 @@
 
 #include "support/projectfixture.h"
 #include "support/testhome.h"
+#include "support/stringlist.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,16 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::utf8List;
 
 namespace {
-
-QStringList strings(std::initializer_list<const char *> names)
-{
-    QStringList list;
-    for (const char *name : names)
-        list.append(QString::fromUtf8(name));
-    return list;
-}
 
 Database projectAt(const QString &version)
 {
@@ -41,7 +35,7 @@ QStringList allColumns(const Database &db)
     return columns;
 }
 
-const QStringList vatColumns = strings({
+const QStringList vatColumns = utf8List({
     "B1.总价值_增值税", "B1.税率", "B1.总价值_含税价",
     "B4.增值税", "B4.税率", "B4.含税价", "B4.合计_增值税", "B4.合计_含税价",
     "B4j.增值税", "B4j.税率", "B4j.含税价", "B4j.合计_增值税", "B4j.合计_含税价",
@@ -123,7 +117,7 @@ TEST(ProjectSchema, TheConsumptionListHasItsDocumentedColumns)
 {
     Database db = projectAt(QStringLiteral("2.5"));
     EXPECT_EQ(db.tableColumns(QStringLiteral("hlb")),
-              strings({"id", "bh", "项目编号", "材料编号", "材料名称", "规格程式", "单位", "单价", "数量", "类别", "来源",
+              utf8List({"id", "bh", "项目编号", "材料编号", "材料名称", "规格程式", "单位", "单价", "数量", "类别", "来源",
                        "输出", "备注"}));
 }
 
