@@ -128,10 +128,17 @@ void Forgy::applyPictures()
 void Forgy::onStartTimer()
 {
     m_timer->stop();
-    if (m_main)
+    if (m_main) {
+        // Without a window manager "maximised" means nothing; the screen's
+        // work area is what the user expects either way.
+        if (QScreen *screen = QApplication::primaryScreen())
+            m_main->setGeometry(screen->availableGeometry());
         m_main->showMaximized();
+    }
     m_image->hide();
     QApplication::restoreOverrideCursor();
+    // The start form steps aside before any dialog of the sequence shows.
+    hide();
 
     if (!m_commandLine.isEmpty()) {
         if (m_projectOpener)
@@ -144,7 +151,6 @@ void Forgy::onStartTimer()
         if (m_projectBrowser)
             m_projectBrowser();
     }
-    hide();
 }
 
 void Forgy::showAbout()
