@@ -1,0 +1,531 @@
+// The fee-rate trees of the shipped libraries are written by hand, and the
+// settings find their rows by fixed ids, by parent and band, and by names that
+// must equal the settings' list entries letter for letter: a misspelt name
+// silently leaves a fee without its formula. These checks keep the trees in
+// the shape the settings, the computations and the VAT rates read.
+#include "common/formula.h"
+#include "settings/feeratetree.h"
+#include "support/testhome.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+
+namespace {
+
+using Selector = FeeRateTree::Selector;
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QStringList texts(std::initializer_list<const char *> list)
+{
+    QStringList result;
+    for (const char *item : list)
+        result.append(text(item));
+    return result;
+}
+
+struct ShippedTree
+{
+    const char *file;
+    bool telecom;
+};
+
+void PrintTo(const ShippedTree &tree, std::ostream *os)
+{
+    *os << tree.file;
+}
+
+// The names a fee formula may use besides the names of 表二's own rows: the
+// fee totals, the VAT amounts and the settings the formula evaluation knows.
+const char *const feeVariables[] = {
+    "技工总工日", "普工总工日", "机械费合计", "机械费", "机械使用费", "国内主材", "材料费", "主要材料费",
+    "不需安装设备", "局领主材", "需要安装设备", "引进主材", "主材费", "技工费", "普工费", "引进不需安装设备",
+    "建筑安装工程费", "M", "工程建设其它费", "其它费", "其他费", "引进其它费", "引进需要安装设备", "调遣人数",
+    "单位调遣费定额", "仪表费合计", "仪表使用费", "天馈线技工日", "天馈线普工日", "人工费", "工程费", "总工日",
+    "国内主材_增值税", "局领主材_增值税", "需要安装设备_增值税", "不需安装设备_增值税", "技工总工日_折扣前",
+    "普工总工日_折扣前", "建安费_除税价", "建安费_含税价", "建安费_增值税", "销项税额", "其它费_增值税",
+    "其它费_含税价", "调遣运距", "总吨位", "设计定员", "新增定员人数", "生产准备费指标", "光电缆费",
+    "光电缆设备费"};
+
+// The rules' own word for a fee without a formula; it names no row and so
+// counts as 0, which is what it means.
+const QString asIncurred = QStringLiteral("按实计列");
+
+// What the fee formula evaluation makes of a formula when every name counts
+// as 1: the arithmetic that reaches EvaluateFormula, and the names it could
+// not resolve. Only the part before the first blank or "/" counts, and of a
+// bracketed formula only the part between the brackets.
+struct ScannedFormula
+{
+    QString expression;
+    QStringList unknownNames;
+};
+
+ScannedFormula scanFormula(QString formula, const QSet<QString> &names)
+{
+    const int blank = formula.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        formula.truncate(blank);
+    const int slash = formula.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        formula.truncate(slash);
+    const int open = formula.indexOf(QLatin1Char('['));
+    if (open >= 0)
+        formula = formula.mid(open + 1);
+    const int close = formula.indexOf(QLatin1Char(']'));
+    if (close >= 0)
+        formula.truncate(close);
+
+    ScannedFormula scanned;
+    QString pending;
+    const auto resolve = [&] {
+        if (pending.isEmpty())
+            return;
+        if (pending == asIncurred)
+            scanned.expression += QLatin1Char('0');
+        else {
+            if (!names.contains(pending))
+                scanned.unknownNames.append(pending);
+            scanned.expression += QLatin1Char('1');
+        }
+        pending.clear();
+    };
+    for (const QChar c : formula) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            // A label such as 运价: in front of a number is no name.
+            pending.clear();
+            scanned.expression += c;
+        } else if (c == QChar(0x5143)) {   // 元
+            continue;
+        } else if (c == QChar(0x00D7) || QStringLiteral("+-*().").contains(c)) {
+            resolve();
+            scanned.expression += c == QChar(0x00D7) ? QLatin1Char('*') : c;
+        } else if (c == QLatin1Char('%')) {
+            resolve();
+            scanned.expression += QStringLiteral("*0.01");
+        } else {
+            pending += c;
+        }
+    }
+    resolve();
+    return scanned;
+}
+
+class ShippedFeeRateTree : public ::testing::TestWithParam<ShippedTree>
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = QuadrelTest::shareDir() + QStringLiteral("/定额文件/") + text(GetParam().file);
+        QString error;
+        ASSERT_TRUE(m_db.open(path, &error, Database::Access::ReadOnly)) << qPrintable(error);
+    }
+
+    bool telecom() const { return GetParam().telecom; }
+
+    // The 工程类型 entries of the settings dialog for the library's family.
+    QStringList projectTypes() const
+    {
+        return telecom() ? texts({"通信线路工程", "设备安装工程", "通信管道工程"})
+                         : texts({"广电管道线路工程", "广电网络设备安装工程"});
+    }
+
+    QSet<QString> table2FeeNames(const FeeRateTree &tree) const
+    {
+        QSet<QString> names;
+        for (const FeeRateRow &row : tree.table2Rows())
+            if (row.isFeeRow())
+                names.insert(row.name);
+        return names;
+    }
+
+    Database m_db;
+};
+
+} // namespace
+
+TEST_P(ShippedFeeRateTree, OutlineCodesFollowTheParents)
+{
+    const FeeRateTree tree(m_db);
+    ASSERT_TRUE(tree.isAvailable());
+    const QVector<FeeRateRow> rows = tree.allRows();
+    ASSERT_GT(rows.size(), 100);
+    QHash<qint64, FeeRateRow> byId;
+    QSet<QString> syids;
+    QSet<qint64> numbers;
+    for (const FeeRateRow &row : rows) {
+        byId.insert(row.id, row);
+        EXPECT_FALSE(syids.contains(row.syid)) << "syid twice: " << qPrintable(row.syid);
+        EXPECT_FALSE(numbers.contains(row.number)) << "编号 twice: " << row.number;
+        syids.insert(row.syid);
+        numbers.insert(row.number);
+        EXPECT_TRUE(row.syid.size() % 2 == 0 && row.syid.size() <= 24) << qPrintable(row.syid);
+        EXPECT_FALSE(row.name.isEmpty()) << row.id;
+    }
+    for (const FeeRateRow &row : rows) {
+        if (row.parent == 0) {
+            EXPECT_EQ(row.syid.size(), 2) << row.id;
+            continue;
+        }
+        ASSERT_TRUE(byId.contains(row.parent)) << row.id << " names the missing parent " << row.parent;
+        const QString parentSyid = byId.value(row.parent).syid;
+        EXPECT_TRUE(row.syid.size() == parentSyid.size() + 2 && row.syid.startsWith(parentSyid))
+            << row.id << " " << qPrintable(row.syid) << " under " << qPrintable(parentSyid);
+    }
+}
+
+TEST_P(ShippedFeeRateTree, FixedRowsAndParentsArePresent)
+{
+    const FeeRateTree tree(m_db);
+    QList<qint64> ids{FeeRateId::MaterialTransportInsurance, FeeRateId::PurchasingAgency,
+                      FeeRateId::EquipmentTransportInsurance, FeeRateId::EquipmentPurchaseStorageInstalled,
+                      FeeRateId::EquipmentPurchaseStorageNotInstalled, FeeRateId::EquipmentSupplyFee};
+    QList<qint64> parents{FeeRateId::MaterialPurchaseStorage, FeeRateId::QualitySupervision,
+                          FeeRateId::FreightOpticalCable,     FeeRateId::FreightElectricCable,
+                          FeeRateId::FreightSteel,            FeeRateId::FreightPlastics,
+                          FeeRateId::FreightTimber,           FeeRateId::FreightCement,
+                          FeeRateId::FreightEquipment,        FeeRateId::SmallLabourEquipment,
+                          FeeRateId::SmallLabourPipeline,     FeeRateId::DispatchPeopleEquipment,
+                          FeeRateId::DispatchPeoplePipeline,  FeeRateId::DispatchFeePerPerson,
+                          FeeRateId::SupervisionDesignStage,  FeeRateId::SupervisionEquipment,
+                          FeeRateId::SupervisionPipeline};
+    if (telecom()) {
+        ids << FeeRateId::InstrumentStationLine << FeeRateId::InstrumentStationOther << FeeRateId::SupplyFeeTwoStage
+            << FeeRateId::SupplyFeeDirect;
+        parents << FeeRateId::InstrumentStationTypes << FeeRateId::OldManagementFeeEquipment
+                << FeeRateId::OldManagementFeeLine << FeeRateId::OldManagementFeePipeline
+                << FeeRateId::SmallLabourLine << FeeRateId::OrganisedLabourFeePerPerson
+                << FeeRateId::DispatchPeopleLine << FeeRateId::OrganisedLabourPeople
+                << FeeRateId::SupervisionLine;
+    }
+    for (const qint64 id : ids)
+        EXPECT_TRUE(tree.row(id)) << "row " << id;
+    for (const qint64 parent : parents) {
+        EXPECT_TRUE(tree.row(parent)) << "parent " << parent;
+        EXPECT_FALSE(tree.children(parent).isEmpty()) << "children of " << parent;
+    }
+    // The rows that give a fee row its name and text.
+    for (const qint64 id : ids)
+        if (const std::optional<FeeRateRow> row = tree.row(id))
+            EXPECT_FALSE(row->formula.isEmpty() || row->mainIndex.isEmpty()) << id;
+}
+
+TEST_P(ShippedFeeRateTree, EveryCategoryTheRulesReadIsPresent)
+{
+    const FeeRateTree tree(m_db);
+    QStringList categories = texts({"税金", "增值税率", "专业代号", "施工项目承包费", "预备费", "生产准备费",
+                                    "建设单位管理费", "扩建工程调整系数", "小工日调整", "临时设施费",
+                                    "辅助材料费", "特殊地区施工增加费", "夜间施工增加费", "工程车辆使用费",
+                                    "工地器材搬运费", "工程点交场地清理费", "冬雨季施工增加费"});
+    if (telecom())
+        categories << texts({"省份", "大型施工机械调遣费", "企业管理费", "现场管理费", "财务费", "环境保护费", "工程干扰费",
+                             "仪器仪表使用费"});
+    for (const QString &category : categories)
+        EXPECT_TRUE(tree.firstRowOfCategory(category)) << qPrintable(category);
+}
+
+TEST_P(ShippedFeeRateTree, EveryFeeFormulaEvaluates)
+{
+    const FeeRateTree tree(m_db);
+    QSet<QString> names;
+    for (const char *name : feeVariables)
+        names.insert(text(name));
+    names.unite(table2FeeNames(tree));
+    QSet<QString> table2Names = names;
+    for (const char *numeral : {"一", "二", "三", "四"})
+        table2Names.insert(text(numeral));
+
+    // 表二 and its rate rows; 表五甲 and the band tables that give its
+    // formulas; the formulas of 表一.
+    QVector<FeeRateRow> table2 = tree.table2Rows();
+    QVector<FeeRateRow> others;
+    for (const FeeRateRow &row : tree.allRows())
+        if (row.syid.startsWith(QStringLiteral("0102")))
+            others.append(row);
+    for (const qint64 parent : {260, 261, 262, 632, 1015, 1016, 1017, 92})
+        others += tree.children(parent);
+    for (const char *category : {"建设单位管理费", "施工项目承包费", "预备费", "生产准备费"})
+        others += tree.rowsOfCategory(text(category));
+
+    int checked = 0;
+    const auto check = [&](const FeeRateRow &row, const QSet<QString> &known) {
+        if (row.formula.isEmpty())
+            return;
+        ++checked;
+        const ScannedFormula scanned = scanFormula(row.formula, known);
+        EXPECT_TRUE(scanned.unknownNames.isEmpty())
+            << row.id << " " << qPrintable(row.formula) << ": " << qPrintable(scanned.unknownNames.join(QLatin1Char(',')));
+        bool ok = false;
+        EvaluateFormula(scanned.expression, &ok);
+        EXPECT_TRUE(ok) << row.id << " " << qPrintable(row.formula) << " -> " << qPrintable(scanned.expression);
+    };
+    for (const FeeRateRow &row : table2) {
+        check(row, table2Names);
+        // Only the first of each row number is taken as that row's total.
+        for (const char *numeral : {"一", "二", "三", "四"})
+            EXPECT_LE(row.formula.count(text(numeral)), 1) << row.id << " " << qPrintable(row.formula);
+    }
+    for (const FeeRateRow &row : others)
+        check(row, names);
+    EXPECT_GT(checked, 100);
+}
+
+TEST_P(ShippedFeeRateTree, Table2HasTheRowsTheComputationsNameAndThePublishedLabourPrices)
+{
+    const FeeRateTree tree(m_db);
+    const QVector<FeeRateRow> rows = tree.table2Rows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first().syid, QStringLiteral("010100"));
+    EXPECT_EQ(rows.first().name, QStringLiteral("建筑安装工程费"));
+    EXPECT_TRUE(rows.first().isFeeRow());
+
+    // The level-1 rows 一 to 四 in the order the row numbers of the formulas
+    // take them.
+    QStringList levelOne;
+    QHash<QString, FeeRateRow> byName;
+    for (const FeeRateRow &row : rows) {
+        if (!row.isFeeRow())
+            continue;
+        EXPECT_FALSE(byName.contains(row.name)) << "fee twice: " << qPrintable(row.name);
+        byName.insert(row.name, row);
+        if (row.syid.size() == 8)
+            levelOne.append(row.name);
+    }
+    EXPECT_EQ(levelOne.mid(0, 4), texts({"直接费", "间接费", "利润", "销项税额"}));
+    for (const QString &name : texts({"主要材料费", "技工费", "普工费", "人工费", "建安工程费(含税价)",
+                                      "建安工程费(除税价)", "销项税额", "大型施工机械调遣费", "直接费",
+                                      "文明施工费", "企业管理费", "利润", "施工队伍调遣费"}))
+        EXPECT_TRUE(byName.contains(name)) << qPrintable(name);
+    EXPECT_EQ(byName.value(text("技工费")).formula, text("技工总工日×114"));
+    EXPECT_EQ(byName.value(text("普工费")).formula, text("普工总工日×61"));
+    // Owner-issued materials are added to exactly this text.
+    EXPECT_EQ(byName.value(text("主要材料费")).formula, text("国内主材"));
+    EXPECT_EQ(byName.value(text("销项税额")).formula, text("(一+二+三)×9%"));
+    EXPECT_EQ(byName.value(text("建安工程费(除税价)")).formula, text("一+二+三"));
+
+    // Every rate row hands its formula to a fee row of that name.
+    for (const FeeRateRow &row : rows)
+        if (!row.isFeeRow() && !row.mainIndex.isEmpty())
+            EXPECT_TRUE(byName.contains(row.mainIndex)
+                        || row.mainIndex == QStringLiteral("仪器仪表使用费"))
+                << row.id << " serves " << qPrintable(row.mainIndex);
+}
+
+TEST_P(ShippedFeeRateTree, Table5RootAndStagesInOrder)
+{
+    const FeeRateTree tree(m_db);
+    const QVector<FeeRateRow> rows = tree.table5Rows();
+    ASSERT_GT(rows.size(), 10);
+    EXPECT_EQ(rows.first().syid, QStringLiteral("0102"));
+    QStringList names;
+    for (const FeeRateRow &row : rows)
+        names.append(row.name);
+    const int supervision = int(names.indexOf(text("建设工程监理费")));
+    ASSERT_GE(supervision, 0);
+    EXPECT_EQ(names.mid(supervision + 1, 2), texts({"设计阶段(含设计招标)", "施工(含施工招标)及保修阶段"}));
+    for (const QString &name : texts({"建设单位管理费", "安全生产费", "生产准备费", "勘察设计费"}))
+        EXPECT_TRUE(names.contains(name)) << qPrintable(name);
+}
+
+TEST_P(ShippedFeeRateTree, SelectorNamesEqualTheSettingsEntries)
+{
+    const FeeRateTree tree(m_db);
+    const QVector<FeeRateRow> table2 = tree.table2Rows();
+    QSet<QString> table2RateNames;
+    for (const FeeRateRow &row : table2)
+        if (row.mainIndex == QStringLiteral("临时设施费"))
+            table2RateNames.insert(row.name);
+
+    for (const QString &type : projectTypes()) {
+        EXPECT_TRUE(tree.childByName(FeeRateId::MaterialPurchaseStorage, type)) << qPrintable(type);
+        EXPECT_TRUE(tree.childByName(FeeRateId::QualitySupervision, type)) << qPrintable(type);
+        EXPECT_TRUE(tree.rowByCategoryAndName(QStringLiteral("预备费"), type)) << qPrintable(type);
+        for (const int contract : {1, 2})
+            EXPECT_TRUE(tree.rowByCategoryNameAndSelector(QStringLiteral("施工项目承包费"), type, Selector::SubIndex,
+                                                          contract))
+                << qPrintable(type) << " " << contract;
+        for (const char *distance : {"(35km内)", "(35km外)"})
+            EXPECT_TRUE(table2RateNames.contains(type + text(distance))) << qPrintable(type) << distance;
+        const WorkKind kind = workKindOf(type);
+        for (const char *smallLabour : {"总工日小于100", "总工日小于250"})
+            EXPECT_TRUE(tree.childByName(smallLabourParent(kind), text(smallLabour))) << qPrintable(type);
+    }
+    // The region and altitude factors of 表三, found by name alone.
+    for (const char *region : {"原始森林地区(室外)及沼泽地区", "非固定沙漠地带(室外)"}) {
+        const std::optional<FeeRateRow> row = tree.rowByName(text(region));
+        ASSERT_TRUE(row) << region;
+        EXPECT_GT(row->rate.value_or(0), 0) << region;
+    }
+    for (const char *altitude : {"海拔2000米以上", "海拔3000米以上", "海拔4000米以上"})
+        for (const int factor : {1, 2})
+            EXPECT_TRUE(tree.rowByNameAndSelector(text(altitude), Selector::SubIndex2, factor)) << altitude;
+    const QStringList specialties = telecom()
+        ? texts({"通信线路工程", "通信管道工程", "无线通信设备安装工程", "有线通信设备安装工程", "通信电源设备安装工程"})
+        : projectTypes();
+    for (const QString &key : specialties)
+        EXPECT_TRUE(tree.rowByCategoryAndName(QStringLiteral("专业代号"), key)) << qPrintable(key);
+    const std::optional<FeeRateRow> smallLabour =
+        tree.rowByCategoryAndName(QStringLiteral("小工日调整"), QStringLiteral("总工日小于100"));
+    ASSERT_TRUE(smallLabour);
+    EXPECT_EQ(smallLabour->rate, 15.0);
+}
+
+TEST_P(ShippedFeeRateTree, TaxRates)
+{
+    const FeeRateTree tree(m_db);
+    const std::optional<FeeRateRow> tax = tree.firstRowOfCategory(QStringLiteral("税金"));
+    ASSERT_TRUE(tax);
+    EXPECT_EQ(tax->rate, 9.0);
+    const QVector<FeeRateRow> vat = tree.rowsOfCategory(QStringLiteral("增值税率"));
+    ASSERT_FALSE(vat.isEmpty());
+    QHash<QString, double> rates;
+    for (const FeeRateRow &row : vat) {
+        EXPECT_TRUE(texts({"B1", "B5j", "B5y"}).contains(row.formula)) << row.id << " names " << qPrintable(row.formula);
+        rates.insert(row.name, row.rate.value_or(-1));
+    }
+    EXPECT_EQ(rates.value(text("安全生产费")), 9);
+    EXPECT_EQ(rates.value(text("(国内)需要安装的设备")), 13);
+    EXPECT_EQ(rates.value(text("建设工程监理费")), 6);
+    for (const QString &type : projectTypes())
+        EXPECT_EQ(rates.value(type), 6) << qPrintable(type);
+}
+
+TEST_P(ShippedFeeRateTree, DispatchBandsGiveThePublishedValues)
+{
+    const FeeRateTree tree(m_db);
+    const QString standard = telecom() ? QStringLiteral("#3") : QStringLiteral("#1");
+    const QString family = telecom() ? QString() : QStringLiteral("2");
+    const QString line = projectTypes().first();
+    const QString equipment = telecom() ? QStringLiteral("设备安装工程") : QStringLiteral("广电网络设备安装工程");
+    struct Case
+    {
+        QString type;
+        double days;
+        std::optional<double> people;
+    };
+    const Case people[] = {{line, 480, 5.0}, {line, 501, 10.0}, {equipment, 5000, 35.0}, {equipment, 5200, 35.6}};
+    for (const Case &c : people) {
+        const WorkKind kind = workKindOf(c.type);
+        EXPECT_EQ(tree.bandValue(dispatchPeopleParent(kind), Selector::SubIndex2, dispatchPeopleBand(c.days, kind),
+                                 c.days),
+                  c.people)
+            << qPrintable(c.type) << " " << c.days;
+    }
+    struct DistanceCase
+    {
+        double km;
+        std::optional<double> fee;
+    };
+    // The first band reaches 100 km under the 2017 rules, 200 km under the older ones.
+    const DistanceCase distances[] = {
+        {30, std::nullopt}, {35, std::nullopt}, {36, telecom() ? 141.0 : 174.0}, {4500, 1295.0}};
+    for (const DistanceCase &c : distances)
+        EXPECT_EQ(tree.bandValue(FeeRateId::DispatchFeePerPerson, Selector::SubIndex,
+                                 dispatchDistanceBandFor(c.km, standard, family), c.km),
+                  c.fee)
+            << c.km;
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, ShippedFeeRateTree,
+                         ::testing::Values(ShippedTree{"db.qdlb", true}, ShippedTree{"广电定额2016.qdlb", false}));
+
+// The default library only.
+class ShippedTelecomFeeRateTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_db.open(QuadrelTest::shareDir() + QStringLiteral("/定额文件/db.qdlb"), &error,
+                              Database::Access::ReadOnly))
+            << qPrintable(error);
+    }
+    Database m_db;
+};
+
+TEST_F(ShippedTelecomFeeRateTree, WorkedBandValues)
+{
+    const FeeRateTree tree(m_db);
+    struct Case
+    {
+        const char *what;
+        qint64 parent;
+        Selector selector;
+        int band;
+        double quantity;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"pipeline, 5200 days", 571, Selector::SubIndex2, dispatchPeopleBand(5200, WorkKind::Pipeline), 5200, 40.0},
+        {"line, 35000 days", 429, Selector::SubIndex2, dispatchPeopleBand(35000, WorkKind::Line), 35000, 123.0},
+        {"2017 rules, 2100 km", 427, Selector::SubIndex, dispatchDistanceBand2017(2100), 2100, 746.0},
+        {"2017 rules, 4400 km", 427, Selector::SubIndex, dispatchDistanceBand2017(4400), 4400, 1271.0},
+        {"cables 2500 km", 110, Selector::SubIndex1, freightDistanceBand(2500), 2500, 3.4},
+        {"cables 100 km", 110, Selector::SubIndex1, freightDistanceBand(100), 100, 1.3},
+        {"cement 600 km: the rules give no rate", 115, Selector::SubIndex1, freightDistanceBand(600), 600,
+         std::nullopt},
+        {"plastics 2500 km: no open-ended rate", 113, Selector::SubIndex1, freightDistanceBand(2500), 2500,
+         std::nullopt},
+        {"equipment 150 km", 651, Selector::SubIndex, freightDistanceBand(150), 150, 0.9},
+        {"equipment by the wrong column", 651, Selector::SubIndex1, freightDistanceBand(150), 150, std::nullopt},
+        {"organised labour people 1500 days", 700, Selector::SubIndex2, organisedLabourPeopleBand(1500), 1500, 15.0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tree.bandValue(c.parent, c.selector, c.band, c.quantity), c.value) << c.what;
+
+    struct MachineCase
+    {
+        double km;
+        double tons;
+        std::optional<double> rate;
+    };
+    const MachineCase machines[] = {{50, 4, 10.8}, {150, 5, 7.2}, {50, 8, 13.7}, {150, 14, 12.5}, {50, 20, std::nullopt}};
+    for (const MachineCase &c : machines) {
+        const std::optional<FeeRateRow> row = tree.largeMachineryRate(c.km, c.tons);
+        EXPECT_EQ(row ? row->rate : std::nullopt, c.rate) << c.km << " km " << c.tons << " t";
+    }
+
+    const std::optional<FeeRateRow> management = tree.rowByCategoryAndSelector(
+        QStringLiteral("建设单位管理费"), Selector::SubIndex1, managementFeeBand(80));
+    ASSERT_TRUE(management);
+    EXPECT_EQ(management->formula, QStringLiteral("工程费×2%"));
+    for (int band = 1; band <= 14; ++band)
+        for (const qint64 parent : {632, 1015, 1016, 1017})
+            EXPECT_TRUE(tree.childByBand(parent, Selector::SubIndex1, band)) << parent << " band " << band;
+}
+
+TEST_F(ShippedTelecomFeeRateTree, ProvincesStationsAndRegions)
+{
+    const FeeRateTree tree(m_db);
+    QSet<QString> classes;
+    for (const char *province : {"黑龙江", "青海", "新疆", "西藏自治区", "辽宁", "内蒙古", "吉林", "甘肃", "陕西", "广东",
+                                 "广西", "海南", "浙江", "福建", "四川", "宁夏", "云南", "其它地区"}) {
+        const std::optional<FeeRateRow> row = tree.rowByCategoryAndName(QStringLiteral("省份"), text(province));
+        ASSERT_TRUE(row) << province;
+        classes.insert(row->formula);
+    }
+    // Every province class selects winter rows of each kind of work.
+    QStringList winter;
+    for (const FeeRateRow &row : tree.table2Rows())
+        if (row.mainIndex == QStringLiteral("冬雨季施工增加费"))
+            winter.append(row.name);
+    for (const QString &klass : classes)
+        for (const char *type : {"通信线路工程", "通信管道工程", "设备安装工程"})
+            EXPECT_EQ(winter.filter(klass).filter(text(type)).size(), 1) << qPrintable(klass) << type;
+
+    // The station list of the instrument fee: "不计取费用" and fourteen types.
+    const QVector<FeeRateRow> stations = tree.children(FeeRateId::InstrumentStationTypes);
+    ASSERT_EQ(stations.size(), 15);
+    EXPECT_EQ(stations.at(0).name, text("不计取费用"));
+    EXPECT_EQ(stations.at(1).name, text("数字微波通信设备安装工程－终端站、枢纽站（站）"));
+    EXPECT_EQ(stations.at(14).name, text("程控、市话交换设备安装工程－长话局（路端）"));
+    for (const FeeRateRow &station : stations)
+        EXPECT_TRUE(station.isAmountPerUnit() && station.rate) << qPrintable(station.name);
+}
