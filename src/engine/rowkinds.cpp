@@ -1,0 +1,155 @@
+#include "engine/rowkinds.h"
+
+#include "common/rounding.h"
+
+namespace Quadrel {
+
+namespace Sources {
+QString selfPurchased() { return QString::fromUtf8("自购主材"); }
+QString issued() { return QString::fromUtf8("局领主材"); }
+QString reused() { return QString::fromUtf8("利旧主材"); }
+QString installedEquipment() { return QString::fromUtf8("需要安装设备"); }
+QString looseEquipment() { return QString::fromUtf8("不需安装设备"); }
+QString importedMaterial() { return QString::fromUtf8("引进主材"); }
+QString importedEquipment() { return QString::fromUtf8("引进设备"); }
+QString importedLoose() { return QString::fromUtf8("引进不需安装设备"); }
+} // namespace Sources
+
+namespace ConsumptionKinds {
+QString machine() { return QString::fromUtf8("机械费"); }
+QString instrument() { return QString::fromUtf8("仪表费"); }
+} // namespace ConsumptionKinds
+
+namespace {
+
+QString equipmentCategory() { return QString::fromUtf8("设备"); }
+
+struct SourceRoute
+{
+    QString source;
+    QString printTable;
+    int slot;
+};
+
+const QVector<SourceRoute> &sourceRoutes()
+{
+    static const QVector<SourceRoute> routes = {
+        {Sources::selfPurchased(), QString(Tables::b4j), 3},
+        {Sources::reused(), QString(Tables::b4j), 3},
+        {Sources::issued(), QString(Tables::b4jJL), 5},
+        {Sources::installedEquipment(), QString(Tables::b4jXY), 6},
+        {Sources::looseEquipment(), QString(Tables::b4jBX), 4},
+        {Sources::importedMaterial(), QString(Tables::b4yZC), 7},
+        {Sources::importedEquipment(), QString(Tables::b4y), 15},
+        {Sources::importedLoose(), QString(Tables::b4yBX), 11},
+    };
+    return routes;
+}
+
+const SourceRoute *routeOf(const QString &source)
+{
+    for (const SourceRoute &route : sourceRoutes()) {
+        if (route.source == source)
+            return &route;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const QVector<MaterialCategory> &materialCategories()
+{
+    static const QVector<MaterialCategory> categories = {
+        {2, QString::fromUtf8("光缆"), Sources::selfPurchased()},
+        {4, QString::fromUtf8("电缆"), Sources::selfPurchased()},
+        {6, QString::fromUtf8("钢材及其它"), Sources::selfPurchased()},
+        {8, QString::fromUtf8("塑料及塑料制品"), Sources::selfPurchased()},
+        {10, QString::fromUtf8("木材及木制品"), Sources::selfPurchased()},
+        {12, QString::fromUtf8("水泥及水泥制品"), Sources::selfPurchased()},
+        {14, equipmentCategory(), Sources::installedEquipment()},
+    };
+    return categories;
+}
+
+QString categoryName(int libraryCode)
+{
+    for (const MaterialCategory &category : materialCategories()) {
+        if (category.code == libraryCode)
+            return category.name;
+    }
+    return QString();
+}
+
+int categoryCode(const QString &name)
+{
+    for (const MaterialCategory &category : materialCategories()) {
+        if (category.name == name)
+            return category.code;
+    }
+    return 0;
+}
+
+QString defaultSourceForCategory(const QString &categoryName)
+{
+    return categoryName == equipmentCategory() ? Sources::installedEquipment() : Sources::selfPurchased();
+}
+
+QStringList materialSources()
+{
+    QStringList sources;
+    for (const SourceRoute &route : sourceRoutes())
+        sources.append(route.source);
+    return sources;
+}
+
+QStringList selectableSources()
+{
+    return {Sources::selfPurchased(), Sources::issued(), Sources::reused(), Sources::installedEquipment(),
+            Sources::looseEquipment(), Sources::importedMaterial(), Sources::importedEquipment()};
+}
+
+QString printTableForSource(const QString &source)
+{
+    const SourceRoute *route = routeOf(source);
+    return route ? route->printTable : QString();
+}
+
+int feeTotalSlotForSource(const QString &source)
+{
+    const SourceRoute *route = routeOf(source);
+    return route ? route->slot : 0;
+}
+
+int printSort1ForSource(const QString &source)
+{
+    return source == Sources::reused() ? PrintSort1::Reused : PrintSort1::Ordinary;
+}
+
+QStringList printTables()
+{
+    return {QString(Tables::b4j), QString(Tables::b4jJL), QString(Tables::b4jXY), QString(Tables::b4jBX),
+            QString(Tables::b4yZC), QString(Tables::b4y), QString(Tables::b4yBX)};
+}
+
+bool sameTableName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+VatAmounts vatAmounts(double price, double ratePercent, double quantity)
+{
+    VatAmounts amounts;
+    amounts.vat = roundHalfAway(price * ratePercent / 100.0, 2);
+    amounts.withTax = price + amounts.vat;
+    amounts.totalVat = amounts.vat * quantity;
+    amounts.totalWithTax = amounts.withTax * quantity;
+    amounts.total = price * quantity;
+    return amounts;
+}
+
+QString vatLayoutMode()
+{
+    return QString::fromUtf8("营改增");
+}
+
+} // namespace Quadrel

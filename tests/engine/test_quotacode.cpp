@@ -1,0 +1,103 @@
+#include "engine/quotacode.h"
+#include "engine/rowkinds.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+struct CodeCase
+{
+    const char *text;
+    const char *base;
+    bool demolition;
+    const char *stepCode;
+    double stepCount;
+    bool borrowed;
+    const char *libraryCode;
+    const char *breakdown;
+    const char *chapter;
+};
+
+} // namespace
+
+TEST(QuotaCode, ParsesAndFormatsEveryForm)
+{
+    const CodeCase cases[] = {
+        {"TXL1-001", "TXL1-001", false, "", 0, false, "TXL1-001", "TXL1-001", "TXL1"},
+        {"TXL1-001拆", "TXL1-001", true, "", 0, false, "TXL1-001拆", "TXL1-001拆", "TXL1"},
+        {"TXL1-001借", "TXL1-001", false, "", 0, true, "TXL1-001", "TXL1-001", "TXL1"},
+        {"A-1+B-2*3", "A-1", false, "B-2", 3, false, "A-1", "A-1+B-2*3", "A"},
+        {"A-1拆+B-2*3借", "A-1", true, "B-2", 3, true, "A-1拆", "A-1拆+B-2*3", "A"},
+        {"A-1+B-2*-1.6", "A-1", false, "B-2", -1.6, false, "A-1", "A-1+B-2*-1.6", "A"},
+        {"A-1+B-2*0.5借", "A-1", false, "B-2", 0.5, true, "A-1", "A-1+B-2*0.5", "A"},
+        {"TX999", "TX999", false, "", 0, false, "TX999", "TX999", ""},
+    };
+    for (const CodeCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        QuotaCode code;
+        ASSERT_TRUE(QuotaCode::parse(u(c.text), &code));
+        EXPECT_EQ(code.base, u(c.base));
+        EXPECT_EQ(code.demolition, c.demolition);
+        EXPECT_EQ(code.stepCode, u(c.stepCode));
+        EXPECT_DOUBLE_EQ(code.stepCount, c.stepCount);
+        EXPECT_EQ(code.borrowed, c.borrowed);
+        EXPECT_EQ(code.libraryCode(), u(c.libraryCode));
+        EXPECT_EQ(code.breakdownCode(), u(c.breakdown));
+        EXPECT_EQ(code.chapter(), u(c.chapter));
+        EXPECT_EQ(code.format(), u(c.text));
+    }
+}
+
+TEST(QuotaCode, DemolitionAfterTheStepPartIsReadAsTheMark)
+{
+    // Older breakdown codes put 拆 behind the step count; k must stay a number.
+    const QuotaCode code = QuotaCode::parsed(u("A-1+B-2*3拆"));
+    EXPECT_TRUE(code.demolition);
+    EXPECT_DOUBLE_EQ(code.stepCount, 3);
+    EXPECT_EQ(code.format(), u("A-1拆+B-2*3"));
+}
+
+TEST(QuotaCode, RefusesMalformedText)
+{
+    for (const char *text : {"", "借", "拆", "A+B", "A+*3", "A+B*x", "+B*2"}) {
+        SCOPED_TRACE(text);
+        QuotaCode code;
+        code.base = u("stale");
+        EXPECT_FALSE(QuotaCode::parse(u(text), &code));
+        EXPECT_TRUE(code.base.isEmpty());
+    }
+}
+
+TEST(QuotaCode, PrefixOfAnInheritedEmptyRow)
+{
+    EXPECT_EQ(quotaCodePrefix(u("TXL3-012")), u("TXL3-"));
+    EXPECT_EQ(quotaCodePrefix(u("TX999")), u("TX999"));
+}
+
+TEST(RowKinds, CategoriesSourcesAndPrintTables)
+{
+    EXPECT_EQ(categoryName(2), u("光缆"));
+    EXPECT_EQ(categoryName(14), u("设备"));
+    EXPECT_TRUE(categoryName(3).isEmpty());
+    EXPECT_EQ(categoryCode(u("水泥及水泥制品")), 12);
+    EXPECT_EQ(defaultSourceForCategory(u("设备")), u("需要安装设备"));
+    EXPECT_EQ(defaultSourceForCategory(u("电缆")), u("自购主材"));
+
+    EXPECT_EQ(printTableForSource(u("利旧主材")), u("B4j"));
+    EXPECT_EQ(printSort1ForSource(u("利旧主材")), 2);
+    EXPECT_EQ(printSort1ForSource(u("自购主材")), 1);
+    EXPECT_EQ(feeTotalSlotForSource(u("引进设备")), 15);
+    EXPECT_EQ(feeTotalSlotForSource(u("引进不需安装设备")), 11);
+    EXPECT_TRUE(printTableForSource(u("其他")).isEmpty());
+    EXPECT_EQ(selectableSources().size(), 7);
+    EXPECT_TRUE(sameTableName(u("B4J"), u("B4j")));
+
+    const VatAmounts amounts = vatAmounts(10.05, 13, 3);
+    EXPECT_DOUBLE_EQ(amounts.vat, 1.31);
+    EXPECT_DOUBLE_EQ(amounts.withTax, 11.36);
+    EXPECT_DOUBLE_EQ(amounts.total, 30.15);
+}
