@@ -1,0 +1,190 @@
+#include "projectfiles/itemcopy.h"
+
+#include <QVector>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+const QString &itemCodeColumn()
+{
+    static const QString column = QStringLiteral("项目编号");
+    return column;
+}
+
+// Copies one table's rows of source to target. ids (when given) receives old
+// id -> new id; linkColumn (when not empty) is written through links instead
+// of being copied as it is.
+bool copyTable(Database &db, const QString &table, const QString &source, const QString &target,
+               QHash<qint64, qint64> *ids, const QString &linkColumn, const QHash<qint64, qint64> *links,
+               QString *error)
+{
+    const QStringList columns = db.tableColumns(table);
+    bool hasId = false;
+    bool hasLink = false;
+    QStringList insertColumns;
+    QStringList selectColumns;
+    for (const QString &column : columns) {
+        if (sameName(column, QStringLiteral("id"))) {
+            hasId = true;
+            continue;
+        }
+        insertColumns.append(quoteIdentifier(column));
+        if (sameName(column, itemCodeColumn())) {
+            selectColumns.append(QStringLiteral("?1"));
+        } else if (!linkColumn.isEmpty() && sameName(column, linkColumn)) {
+            hasLink = true;
+            selectColumns.append(QStringLiteral("?3"));
+        } else {
+            selectColumns.append(quoteIdentifier(column));
+        }
+    }
+    const QString insert = QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (")
+                           + insertColumns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ")
+                           + selectColumns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                           + quoteIdentifier(table);
+
+    if (!hasId) {
+        // Nothing can point at a row without an id: one statement copies them all.
+        if (hasLink) {
+            setError(error, QStringLiteral("%1 has no id column").arg(table));
+            return false;
+        }
+        return db.exec(insert + QStringLiteral(" WHERE ") + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=?2"),
+                       {target, source}, error);
+    }
+
+    const QString read = QStringLiteral("SELECT id") + (hasLink ? QStringLiteral(", ") + quoteIdentifier(linkColumn) : QString())
+                         + QStringLiteral(" FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ")
+                         + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=? ORDER BY id");
+    QString readError;
+    const QVector<QVariantList> rows = db.queryRows(read, {source}, &readError);
+    if (!readError.isEmpty()) {
+        setError(error, readError);
+        return false;
+    }
+    if (rows.isEmpty())
+        return true;
+
+    Statement statement = db.prepare(insert + QStringLiteral(" WHERE id=?2"), error);
+    if (!statement.isValid())
+        return false;
+    for (const QVariantList &row : rows) {
+        const qint64 oldId = row.value(0).toLongLong();
+        statement.reset();
+        statement.bind(1, target);
+        statement.bind(2, oldId);
+        if (hasLink) {
+            const QVariant old = row.value(1);
+            const bool mapped = links && !old.isNull() && links->contains(old.toLongLong());
+            statement.bind(3, mapped ? QVariant(links->value(old.toLongLong())) : old);
+        }
+        if (!statement.exec(error))
+            return false;
+        if (ids)
+            ids->insert(oldId, db.lastInsertId());
+    }
+    return true;
+}
+
+// base of 表二 and 表五甲 names the parent row of the same table, which may come
+// after its child in id order: the copies' base is rewritten once all of the
+// table's rows have their new ids.
+bool relinkParents(Database &db, const QString &table, const QHash<qint64, qint64> &ids, QString *error)
+{
+    if (ids.isEmpty() || !db.hasColumn(table, QStringLiteral("base")))
+        return true;
+    Statement read = db.prepare(QStringLiteral("SELECT base FROM ") + quoteIdentifier(table)
+                                    + QStringLiteral(" WHERE id=?"),
+                                error);
+    Statement write = db.prepare(QStringLiteral("UPDATE ") + quoteIdentifier(table)
+                                     + QStringLiteral(" SET base=? WHERE id=?"),
+                                 error);
+    if (!read.isValid() || !write.isValid())
+        return false;
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        read.reset();
+        read.bind(1, it.value());
+        if (!read.next()) {
+            if (!read.errorString().isEmpty()) {
+                setError(error, read.errorString());
+                return false;
+            }
+            continue;
+        }
+        const QVariant base = read.value(0);
+        if (base.isNull() || !ids.contains(base.toLongLong()))
+            continue;
+        write.reset();
+        write.bind(1, ids.value(base.toLongLong()));
+        write.bind(2, it.value());
+        if (!write.exec(error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList itemCopyTables(const QString &editionFamily)
+{
+    QStringList tables {QStringLiteral("B1"),     QStringLiteral("B2"),     QStringLiteral("B3j"),
+                        QStringLiteral("b3y"),    QStringLiteral("b4"),     QStringLiteral("b4j"),
+                        QStringLiteral("B4j_BX"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
+                        QStringLiteral("B4y"),    QStringLiteral("B4y_BX"), QStringLiteral("B4y_ZC"),
+                        QStringLiteral("B5j"),    QStringLiteral("B5y"),    QStringLiteral("xtbl"),
+                        QStringLiteral("yfset")};
+    if (editionFamily != QLatin1String("1"))
+        tables << QStringLiteral("b3b") << QStringLiteral("hlb");
+    return tables;
+}
+
+bool copyItemRows(Database &db, const QString &sourceCode, const QString &targetCode, const QString &editionFamily,
+                  ItemCopyMaps *maps, QString *error)
+{
+    if (sourceCode.isEmpty() || targetCode.isEmpty()) {
+        setError(error, QStringLiteral("an item copy needs both item codes"));
+        return false;
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        return false;
+    }
+    ItemCopyMaps local;
+    ItemCopyMaps &ids = maps ? *maps : local;
+    for (const QString &table : itemCopyTables(editionFamily)) {
+        if (!db.hasTable(table))
+            continue;
+        bool ok = true;
+        if (sameName(table, QStringLiteral("b3j"))) {
+            ok = copyTable(db, table, sourceCode, targetCode, &ids.b3j, QString(), nullptr, error);
+        } else if (sameName(table, QStringLiteral("b2"))) {
+            ok = copyTable(db, table, sourceCode, targetCode, &ids.b2, QString(), nullptr, error)
+                 && relinkParents(db, table, ids.b2, error);
+        } else if (sameName(table, QStringLiteral("B5j"))) {
+            ok = copyTable(db, table, sourceCode, targetCode, &ids.b5j, QString(), nullptr, error)
+                 && relinkParents(db, table, ids.b5j, error);
+        } else if (sameName(table, QStringLiteral("hlb"))) {
+            ok = copyTable(db, table, sourceCode, targetCode, nullptr, QStringLiteral("bh"), &ids.b3j, error);
+        } else {
+            ok = copyTable(db, table, sourceCode, targetCode, nullptr, QString(), nullptr, error);
+        }
+        if (!ok)
+            return false;
+    }
+    return transaction.commit(error);
+}
+
+} // namespace Quadrel
