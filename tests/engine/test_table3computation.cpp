@@ -1,0 +1,312 @@
+#include "computeproject.h"
+
+#include "engine/rowkinds.h"
+#include "engine/table3computation.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using namespace ComputeTest;
+
+namespace {
+
+// The structure rows the settings write below the quota rows of 表三甲.
+struct Structure
+{
+    qint64 subtotal = 0;
+    qint64 adjustment = 0;
+    qint64 smallLabour = 0;
+    qint64 total = 0;
+    qint64 discount = 0;
+    qint64 grandTotal = 0;
+};
+
+struct StructureOptions
+{
+    bool smallLabour = true;
+    double adjustmentRate = 0;      // 0: no adjustment row
+    double adjustmentRate1 = 0;
+    double discountRate = 0;        // 0: no discount row
+};
+
+qint64 quotaRow(ComputeProject &p, double skilled, double ordinary, const char *chapter = "TXL1", int antenna = 0)
+{
+    return p.insert("b3j", row({{"定额编号", QString(u(chapter) + u("-001"))}, {"结算技工", skilled}, {"结算普工", ordinary},
+                                {"章号", u(chapter)}, {"option1", antenna}}));
+}
+
+Structure structureRows(ComputeProject &p, const StructureOptions &options = {})
+{
+    Structure s;
+    s.subtotal = p.insert("b3j", row({{"项目名称", u("小计")}, {"MainSORT", B3jMainSort::Subtotal},
+                                      {"SUBSORT", B3jSubSort::Subtotal}}));
+    if (options.adjustmentRate != 0)
+        s.adjustment = p.insert("b3j", row({{"项目名称", u("扩建工程调整系数")}, {"MainSORT", B3jMainSort::Adjustment},
+                                            {"SUBSORT", B3jSubSort::Subtotal}, {"rate", options.adjustmentRate},
+                                            {"rate1", options.adjustmentRate1}}));
+    if (options.smallLabour)
+        s.smallLabour = p.insert("b3j", row({{"项目名称", u("小工日调整(小计×15%)")}, {"MainSORT", B3jMainSort::SmallLabour},
+                                             {"SUBSORT", B3jSubSort::Subtotal}, {"rate", 0.15}, {"rate1", 0.15}}));
+    s.total = p.insert("b3j", row({{"项目名称", u("合计")}, {"MainSORT", B3jMainSort::Total}, {"SUBSORT", B3jSubSort::Total}}));
+    if (options.discountRate != 0)
+        s.discount = p.insert("b3j", row({{"项目名称", u("折扣")}, {"MainSORT", B3jMainSort::Discount},
+                                          {"SUBSORT", B3jSubSort::Total}, {"rate", options.discountRate},
+                                          {"rate1", options.discountRate}}));
+    s.grandTotal = p.insert("b3j", row({{"项目名称", u("总计")}, {"MainSORT", B3jMainSort::GrandTotal},
+                                        {"SUBSORT", B3jSubSort::GrandTotal}}));
+    return s;
+}
+
+double skilled(ComputeProject &p, qint64 id)
+{
+    return p.value("b3j", id, "结算技工").toDouble();
+}
+
+double ordinary(ComputeProject &p, qint64 id)
+{
+    return p.value("b3j", id, "结算普工").toDouble();
+}
+
+} // namespace
+
+TEST(Jsb3, SmallLabourBandsByTotalLabourDays)
+{
+    struct Case
+    {
+        double skilled, ordinary;      // of the one quota row; their sum is the total
+        const char *name;
+        double rate;
+        double adjustedSkilled, adjustedOrdinary;
+    };
+    const Case cases[] = {
+        {60, 39.5, "市话工程小工日调整(小计×15%)", 0.15, 9.0, 5.93},
+        {60, 40, "市话工程小工日调整(小计×10%)", 0.10, 6.0, 4.0},
+        {150, 99.99, "市话工程小工日调整(小计×10%)", 0.10, 15.0, 10.0},
+        // From 250 days on nothing is charged, but the row stays for later.
+        {150, 100, "市话工程小工日调整(小计×0%)", 0.0, 0.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.skilled + c.ordinary);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.setSetting("C", 5, u("通信线路工程"));
+        quotaRow(p, c.skilled, c.ordinary);
+        const Structure s = structureRows(p);
+        p.state.table2Dirty = false;
+
+        QString error;
+        ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_TRUE(p.state.table2Dirty);
+        EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u(c.name));
+        EXPECT_DOUBLE_EQ(p.value("b3j", s.smallLabour, "rate").toDouble(), c.rate);
+        EXPECT_DOUBLE_EQ(p.value("b3j", s.smallLabour, "rate1").toDouble(), c.rate);
+        EXPECT_DOUBLE_EQ(skilled(p, s.smallLabour), c.adjustedSkilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, s.smallLabour), c.adjustedOrdinary);
+        EXPECT_DOUBLE_EQ(skilled(p, s.subtotal), c.skilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, s.subtotal), c.ordinary);
+        EXPECT_DOUBLE_EQ(skilled(p, s.total), c.skilled + c.adjustedSkilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, s.total), c.ordinary + c.adjustedOrdinary);
+        EXPECT_DOUBLE_EQ(skilled(p, s.grandTotal), c.skilled + c.adjustedSkilled);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), c.skilled + c.adjustedSkilled);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), c.ordinary + c.adjustedOrdinary);
+    }
+}
+
+TEST(Jsb3, SmallLabourRowComesBackWhenTheTotalFalls)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.setSetting("C", 5, u("通信线路工程"));
+    const qint64 quota = quotaRow(p, 200, 100);
+    const Structure s = structureRows(p);
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    EXPECT_DOUBLE_EQ(p.value("b3j", s.smallLabour, "rate").toDouble(), 0.0);
+
+    p.state.projectConnection.exec(u("UPDATE b3j SET 结算技工=120, 结算普工=60 WHERE id=?"), {quota});
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u("市话工程小工日调整(小计×10%)"));
+    EXPECT_DOUBLE_EQ(skilled(p, s.smallLabour), 12.0);
+    EXPECT_DOUBLE_EQ(ordinary(p, s.smallLabour), 6.0);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 132.0);
+}
+
+TEST(Jsb3, SmallLabourRateFollowsTheTableOfTheProjectType)
+{
+    struct Case
+    {
+        const char *projectType;   // empty: the item has no 工程类型
+        double expectedPercent;
+    };
+    // The library copy gets distinct rates per table: 403 keeps 15, 406 has
+    // 12 and 409 none (the rules' 15 % then applies).
+    const Case cases[] = {
+        {"通信线路工程", 15},
+        {"设备安装工程", 12},
+        {"广电网络设备安装工程", 12},
+        {"通信管道工程", 15},
+        {"", 15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.projectType);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        Database &library = p.state.libraryConnection;
+        ASSERT_TRUE(library.exec(u("UPDATE feilv SET 费率=12 WHERE PARENT=406 AND 费率名称='总工日小于100'")));
+        ASSERT_TRUE(library.exec(u("UPDATE feilv SET 费率=NULL WHERE PARENT=409 AND 费率名称='总工日小于100'")));
+        if (*c.projectType)
+            p.setSetting("C", 5, u(c.projectType));
+        quotaRow(p, 50, 30);
+        const Structure s = structureRows(p);
+        ASSERT_TRUE(jsb3(p.state, p.totals));
+        EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(),
+                  u("市话工程小工日调整(小计×") + QString::number(c.expectedPercent) + u("%)"));
+        EXPECT_DOUBLE_EQ(skilled(p, s.smallLabour), 50 * c.expectedPercent / 100);
+    }
+}
+
+TEST(Jsb3, DiscountAndSurchargeAndTheAntennaLabour)
+{
+    struct Case
+    {
+        double rate;                 // 0: no discount row
+        double discountSkilled, discountOrdinary;
+        double grandSkilled, grandOrdinary;
+        double antennaSkilled, antennaOrdinary;
+    };
+    const Case cases[] = {
+        {0.05, -61.73, -5.0, 1172.83, 95.0, 95.0, 19.0},
+        // A rate above 1 is a surcharge, kept unrounded in its row.
+        {1.05, 61.728, 5.0, 1296.29, 105.0, 105.0, 21.0},
+        {0, 0, 0, 1234.56, 100.0, 100.0, 20.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        quotaRow(p, 1134.56, 80);
+        quotaRow(p, 100, 20, "TXL2", 1);   // an antenna and feeder item
+        StructureOptions options;
+        options.smallLabour = false;
+        options.discountRate = c.rate;
+        const Structure s = structureRows(p, options);
+        ASSERT_TRUE(jsb3(p.state, p.totals));
+        EXPECT_DOUBLE_EQ(skilled(p, s.total), 1234.56);
+        EXPECT_DOUBLE_EQ(ordinary(p, s.total), 100.0);
+        if (s.discount) {
+            EXPECT_NEAR(skilled(p, s.discount), c.discountSkilled, 1e-9);
+            EXPECT_NEAR(ordinary(p, s.discount), c.discountOrdinary, 1e-9);
+        }
+        EXPECT_DOUBLE_EQ(skilled(p, s.grandTotal), c.grandSkilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, s.grandTotal), c.grandOrdinary);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), c.grandSkilled);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), c.grandOrdinary);
+        EXPECT_NEAR(p.totals.value(FeeTotals::AntennaSkilledDays), c.antennaSkilled, 1e-9);
+        EXPECT_NEAR(p.totals.value(FeeTotals::AntennaOrdinaryDays), c.antennaOrdinary, 1e-9);
+    }
+}
+
+TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const qint64 chapter1 = p.insert("b3j", row({{"项目名称", u("第一章")}, {"定额编号1", u("TXL1")},
+                                               {"MainSORT", B3jMainSort::Chapter}}));
+    quotaRow(p, 10.004, 2, "TXL1");
+    quotaRow(p, 20, 3, "TXL1");
+    // Chapter keys compare without case, as the codes do everywhere.
+    const qint64 chapter2 = p.insert("b3j", row({{"项目名称", u("第二章")}, {"定额编号1", u("txl2")},
+                                               {"MainSORT", B3jMainSort::Chapter}}));
+    quotaRow(p, 300, 400, "TXL2");
+    const qint64 empty = p.insert("b3j", row({{"项目名称", u("第九章")}, {"定额编号1", u("TXL9")},
+                                            {"MainSORT", B3jMainSort::Chapter}, {"结算技工", 5}}));
+    StructureOptions options;
+    options.smallLabour = true;   // 735 days: kept at rate 0
+    options.adjustmentRate = 0.1;
+    options.adjustmentRate1 = 0.2;
+    const Structure s = structureRows(p, options);
+
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    EXPECT_DOUBLE_EQ(skilled(p, chapter1), 30.004);
+    EXPECT_DOUBLE_EQ(ordinary(p, chapter1), 5.0);
+    EXPECT_DOUBLE_EQ(skilled(p, chapter2), 300.0);
+    EXPECT_DOUBLE_EQ(ordinary(p, chapter2), 400.0);
+    EXPECT_DOUBLE_EQ(skilled(p, empty), 0.0);
+    EXPECT_DOUBLE_EQ(skilled(p, s.subtotal), 330.0);
+    EXPECT_DOUBLE_EQ(ordinary(p, s.subtotal), 405.0);
+    EXPECT_DOUBLE_EQ(skilled(p, s.adjustment), 33.0);
+    EXPECT_DOUBLE_EQ(ordinary(p, s.adjustment), 81.0);
+    EXPECT_DOUBLE_EQ(skilled(p, s.total), 363.0);
+    EXPECT_DOUBLE_EQ(ordinary(p, s.total), 486.0);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 363.0);
+}
+
+TEST(Jsb3, BroadcastSmallLabourCountsThePoleLineChaptersOnly)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.editionFamily = u("2");
+    p.setSetting("C", 5, u("广电管道线路工程"));
+    quotaRow(p, 50, 30, "5YD1");
+    quotaRow(p, 200, 120, "5XL2");
+    const Structure s = structureRows(p);
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u("杆路工程小工日调整(小计×15%)"));
+    EXPECT_DOUBLE_EQ(skilled(p, s.smallLabour), 7.5);
+    EXPECT_DOUBLE_EQ(ordinary(p, s.smallLabour), 4.5);
+    EXPECT_DOUBLE_EQ(skilled(p, s.subtotal), 250.0);
+    EXPECT_DOUBLE_EQ(skilled(p, s.total), 257.5);
+}
+
+TEST(Jsb3, ItemWithoutQuotaRowsYieldsZeros)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const Structure s = structureRows(p);
+    p.totals.set(FeeTotals::SkilledDays, 99);
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    EXPECT_DOUBLE_EQ(skilled(p, s.grandTotal), 0.0);
+    EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u("市话工程小工日调整(小计×15%)"));
+    EXPECT_FALSE(p.totals.isEmpty(FeeTotals::SkilledDays));
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::AntennaSkilledDays), 0.0);
+}
+
+TEST(Jsb32, ChainsSubtotalCoefficientDiscountAndTotal)
+{
+    struct Line
+    {
+        const char *table;
+        int slot;
+        double factor;      // coefficient row (0: none)
+        double discount;    // discount row (0: none)
+        double expected[5]; // 小计, coefficient, 合计, discount, 总计
+    };
+    const Line cases[] = {
+        {"b3y", FeeTotals::MachineUse, 0.1, 0.05, {150, 15, 165, -8.25, 156.75}},
+        {"b3b", FeeTotals::InstrumentUse, 0, 0.05, {150, 0, 150, -7.5, 142.5}},
+    };
+    for (const Line &c : cases) {
+        SCOPED_TRACE(c.table);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.insert(c.table, row({{"结算合价", 100}, {"auto", 1}}));
+        p.insert(c.table, row({{"结算合价", 50}, {"auto", 0}}));
+        const qint64 subtotal = p.insert(c.table, row({{"项目名称", u("小计")}, {"subsort", ShiftSubsort::Subtotal}}));
+        const qint64 factor = c.factor != 0
+            ? p.insert(c.table, row({{"subsort", ShiftSubsort::RegionalAdjustment}, {"数量", c.factor}}))
+            : 0;
+        const qint64 total = p.insert(c.table, row({{"项目名称", u("合计")}, {"subsort", ShiftSubsort::Total}}));
+        const qint64 discount = p.insert(c.table, row({{"subsort", ShiftSubsort::Discount}, {"数量", c.discount}}));
+        const qint64 grand = p.insert(c.table, row({{"项目名称", u("总计")}, {"subsort", ShiftSubsort::GrandTotal}}));
+
+        ASSERT_TRUE(jsb32(p.state, p.totals));
+        EXPECT_DOUBLE_EQ(p.value(c.table, subtotal, "结算合价").toDouble(), c.expected[0]);
+        if (factor)
+            EXPECT_DOUBLE_EQ(p.value(c.table, factor, "结算合价").toDouble(), c.expected[1]);
+        EXPECT_DOUBLE_EQ(p.value(c.table, total, "结算合价").toDouble(), c.expected[2]);
+        EXPECT_DOUBLE_EQ(p.value(c.table, discount, "结算合价").toDouble(), c.expected[3]);
+        EXPECT_DOUBLE_EQ(p.value(c.table, grand, "结算合价").toDouble(), c.expected[4]);
+        EXPECT_DOUBLE_EQ(p.totals.value(c.slot), c.expected[4]);
+        EXPECT_TRUE(p.state.table2Dirty);
+    }
+}
