@@ -1,0 +1,285 @@
+#include "engine/rowedits.h"
+
+#include "common/formula.h"
+#include "engine/quotacode.h"
+#include "engine/rowkinds.h"
+#include "engine/table3computation.h"
+
+#include <QStringList>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// The tables a grid edits, as the project stores their names.
+QStringList editableTables()
+{
+    QStringList tables {Tables::b1, Tables::b2, Tables::b3j, Tables::b3y, Tables::b3b, Tables::b4};
+    tables += printTables();
+    tables << Tables::b5j << Tables::b5y;
+    return tables;
+}
+
+// The stored spelling of a table the grids show; empty for any other name.
+QString knownTable(const QString &name)
+{
+    for (const QString &table : editableTables()) {
+        if (sameTableName(table, name))
+            return table;
+    }
+    return QString();
+}
+
+// The stored spelling of a column of table; empty when it has none. The row
+// key is never written through a cell.
+QString knownColumn(const Database &db, const QString &table, const QString &field)
+{
+    if (field.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
+        return QString();
+    const QStringList columns = db.tableColumns(table);
+    for (const QString &column : columns) {
+        if (column.compare(field, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return QString();
+}
+
+// A column holds numbers when its declared type gives it numeric or integer
+// affinity (SQLite's rules: INT, then CHAR/CLOB/TEXT, then BLOB or nothing).
+bool isNumericColumn(const Database &db, const QString &table, const QString &column)
+{
+    const QString type = db.queryValue(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name=?"),
+                                       {table, column})
+                             .toString()
+                             .toUpper();
+    if (type.contains(QStringLiteral("INT")))
+        return true;
+    if (type.contains(QStringLiteral("CHAR")) || type.contains(QStringLiteral("CLOB"))
+        || type.contains(QStringLiteral("TEXT")) || type.contains(QStringLiteral("BLOB")) || type.isEmpty())
+        return false;
+    return true;
+}
+
+bool isNumberType(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value a numeric cell stores, or false when the text is no number.
+// In the quantity of 表三甲 a formula is evaluated instead.
+bool numericValue(const QVariant &value, bool formulaAllowed, QVariant *stored, QString *shown)
+{
+    if (value.isNull() || !value.isValid()) {
+        *stored = QVariant();
+        shown->clear();
+        return true;
+    }
+    if (value.typeId() == QMetaType::Bool) {
+        *stored = value.toBool() ? 1 : 0;
+        *shown = stored->toString();
+        return true;
+    }
+    if (isNumberType(value)) {
+        *stored = value;
+        *shown = value.toString();
+        return true;
+    }
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty()) {
+        *stored = QVariant();
+        shown->clear();
+        return true;
+    }
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (ok) {
+        *stored = number;
+        *shown = text;
+        return true;
+    }
+    if (!formulaAllowed)
+        return false;
+    const QString result = EvaluateFormula(text, &ok);
+    if (!ok)
+        return false;
+    *stored = result.toDouble();
+    *shown = result;
+    return true;
+}
+
+bool isField(const QString &field, const char *name)
+{
+    return field.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString cellNotSavedMessage()
+{
+    return QStringLiteral("当前数据无法保存！请检查输入是否有误！");
+}
+
+CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table, qint64 id, const QString &field,
+                      const QVariant &value, QString *shown)
+{
+    if (id <= 0)
+        return CellEditResult::NoRow;
+    Database &db = state.projectConnection;
+    const auto refuse = [&prompter] {
+        prompter.info(cellNotSavedMessage());
+        return CellEditResult::Refused;
+    };
+
+    const QString tableName = knownTable(table);
+    const QString column = tableName.isEmpty() ? QString() : knownColumn(db, tableName, field);
+    if (column.isEmpty())
+        return refuse();
+
+    QVariant stored = value;
+    QString text = value.toString();
+    if (isNumericColumn(db, tableName, column)) {
+        const bool formula = tableName == Tables::b3j && column == QStringLiteral("数量");
+        if (!numericValue(value, formula, &stored, &text))
+            return refuse();
+    } else if (value.isValid() && !value.isNull()) {
+        stored = value.toString();
+    }
+
+    Transaction transaction(db);
+    if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(tableName) + QStringLiteral(" SET ")
+                     + quoteIdentifier(column) + QStringLiteral("=? WHERE id=?"),
+                 {stored, id}))
+        return refuse();
+    const bool updated = db.changes() > 0;
+    if (!transaction.commit())
+        return refuse();
+    if (!updated)
+        return CellEditResult::NoRow;
+    if (shown)
+        *shown = text;
+    return CellEditResult::Saved;
+}
+
+bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QString &field, QString *error)
+{
+    Database &db = state.projectConnection;
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.errorString());
+        return false;
+    }
+
+    if (isField(field, "定额编号")) {
+        const QVector<QVariantList> rows =
+            db.queryRows(QStringLiteral("SELECT 定额编号, 章号 FROM b3j WHERE id=?"), {id}, error);
+        if (rows.isEmpty() || !rows.first().value(1).toString().isEmpty())
+            return transaction.commit(error);
+        QString chapter = quotaChapter(rows.first().value(0).toString());
+        if (chapter.isEmpty())
+            chapter = QStringLiteral("TX1");
+        return db.exec(QStringLiteral("UPDATE b3j SET 章号=? WHERE id=?"), {chapter, id}, error)
+            && transaction.commit(error);
+    }
+
+    const bool quantity = isField(field, "数量");
+    const bool labour = isField(field, "单位技工") || isField(field, "单位普工") || isField(field, "rate")
+        || isField(field, "rate1");
+    if (!quantity && !labour)
+        return transaction.commit(error);
+
+    if (quantity) {
+        const QVariant stored = db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {id});
+        const double newQuantity = stored.isNull() ? 0.0 : stored.toDouble();
+        if (newQuantity == state.previousQuantity)
+            return transaction.commit(error);
+    }
+    FeeTotals computed = totals;
+    if (!recomputeQuotaLabour(state, id, error) || !jsb3(state, computed, error) || !transaction.commit(error))
+        return false;
+    totals = computed;
+    if (quantity) {
+        state.materialsDirty = true;
+        state.machinesDirty = true;
+    }
+    return true;
+}
+
+bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, int currentRow, QString *error)
+{
+    Database &db = state.projectConnection;
+    const QString table = knownTable(state.currentTableName);
+    if (table.isEmpty()) {
+        setError(error, QStringLiteral("no estimate table on screen"));
+        return false;
+    }
+
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.errorString());
+        return false;
+    }
+
+    if (table == Tables::b3j) {
+        // The running count of coded rows up to each row is its 序号; rows
+        // without a code keep theirs. Only rows whose numbers change are
+        // written.
+        const bool ok = db.exec(QStringLiteral(
+            "WITH o AS (SELECT id, ROW_NUMBER() OVER w AS k,"
+            "  CASE WHEN ifnull(定额编号,'')<>'' THEN"
+            "   sum(CASE WHEN ifnull(定额编号,'')<>'' THEN 1 ELSE 0 END) OVER w END AS n"
+            "  FROM b3j WHERE 项目编号=?1 AND SUBSORT=?2"
+            "  WINDOW w AS (ORDER BY SUBSORT, sort, id ROWS UNBOUNDED PRECEDING)) "
+            "UPDATE b3j SET sort=o.k, 序号=CASE WHEN o.n IS NULL THEN b3j.序号 ELSE o.n END FROM o "
+            "WHERE b3j.id=o.id AND (b3j.sort IS NOT o.k OR (o.n IS NOT NULL AND b3j.序号 IS NOT CAST(o.n AS TEXT)))"),
+            {state.currentItemCode, B3jSubSort::Quota}, error);
+        return ok && transaction.commit(error);
+    }
+
+    Statement write = db.prepare(
+        QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET sort=? WHERE id=?"), error);
+    if (!write.isValid())
+        return false;
+    const auto setSort = [&write, error](qint64 id, int sort) {
+        write.reset();
+        write.bindAll({sort, id});
+        return write.exec(error);
+    };
+    if (lb == 0) {
+        int number = 1;
+        for (int i = 1; i <= gridRowIds.size(); ++i) {
+            if (row != 0 && i == row + 1)
+                ++number;
+            if (!setSort(gridRowIds.at(i - 1), number))
+                return false;
+            ++number;
+        }
+    } else {
+        for (int i = currentRow + 1; i <= gridRowIds.size(); ++i) {
+            if (i >= 1 && !setSort(gridRowIds.at(i - 1), i + 1))
+                return false;
+        }
+    }
+    return transaction.commit(error);
+}
+
+} // namespace Quadrel

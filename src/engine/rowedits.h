@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+#include "platform/ui/prompter.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace Quadrel {
+
+// What became of one cell edit.
+enum class CellEditResult {
+    Saved,      // the value is in the row
+    Refused,    // the value was refused and the message shown; the caller restores the old text
+    NoRow,      // no row to store into (empty grid, a row deleted meanwhile): nothing happened
+};
+
+// editxx: stores one cell of a row of an estimate table of the open project.
+// table is the table on screen (CurrentTableName), field the column behind
+// the grid cell (field n of the view's select list), id the row's id.
+//
+// A numeric column takes only a number: an empty text stores an empty
+// value, a number text the number, and anything else is refused with
+// "当前数据无法保存！请检查输入是否有误！" through prompter, the row keeping
+// its value (SQLite would store the text as it stands). The one exception is
+// the quantity (数量) of 表三甲, which is evaluated as a formula ("2/3"
+// stores 0.67); a formula that does not evaluate is refused the same way.
+// shown receives the text the cell shows afterwards (the formula's result).
+// A table or field outside the project's estimate tables is refused.
+CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table, qint64 id, const QString &field,
+                      const QVariant &value, QString *shown = nullptr);
+
+// After editxx saved a cell of a 表三甲 row: what that column asks for. 定额编号
+// gives the row its 章号 when it has none; 数量 (unless it equals
+// PreviousQuantity), 单位技工, 单位普工, rate and rate1 recompute the row's
+// settled labour and then the table (jsb3); a new quantity also marks the
+// consumption-based tables stale (MaterialsDirty, MachinesDirty). One
+// transaction.
+bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QString &field,
+                        QString *error = nullptr);
+
+// newbh: renumbers the rows of the table on screen (CurrentTableName).
+//
+// 表三甲: lb, row and the grid are not needed; the item's quota and chapter
+// rows (SUBSORT 1) get sort 1, 2, … in their present order (SUBSORT, sort,
+// id) and every row with a 定额编号 the next printed number 序号, in one
+// statement.
+//
+// Every other table follows the grid: gridRowIds are the ids of grid rows
+// 1 … n in order. lb 0 numbers every row from 1, leaving one number free
+// before grid row row + 1 when row is not 0; any other lb gives the rows
+// below currentRow the sort i + 1 (i their grid row), so the number after
+// the current row is free.
+bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds = {}, int currentRow = 0,
+           QString *error = nullptr);
+
+// "当前数据无法保存！请检查输入是否有误！"
+QString cellNotSavedMessage();
+
+} // namespace Quadrel

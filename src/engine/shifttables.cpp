@@ -1,0 +1,137 @@
+#include "engine/shifttables.h"
+
+#include "engine/rowkinds.h"
+#include "engine/table3computation.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// The transport distance and tonnage typed on a machine's lines.
+struct MachineTransport
+{
+    QVariant distance;
+    QVariant tonnage;
+};
+
+// The generated lines of one table, from the consumption rows of one kind,
+// numbered in the order of the quota rows and then of their consumption rows.
+bool rebuildLines(Database &db, const QString &table, const QString &kind, const QString &item, QString *error)
+{
+    const QString name = quoteIdentifier(table);
+    if (!db.exec(QStringLiteral("DELETE FROM ") + name
+                     + QStringLiteral(" WHERE 项目编号=? AND auto<>0 AND subsort=?"),
+                 {item, ShiftSubsort::Line}, error))
+        return false;
+    // An empty consumption coefficient counts as 1 and an empty quantity as
+    // 0, so a line never loses its amount to a missing value.
+    return db.exec(QStringLiteral(
+        "INSERT INTO ") + name + QStringLiteral(
+        " (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价,"
+        " 结算数量, 结算合价, subsort, auto) "
+        "SELECT n, ?1, n, code, title, material, materialName, unit, quantity, perUnit, price,"
+        " ifnull(quantity,0)*perUnit, ifnull(quantity,0)*perUnit*ifnull(price,0), ?2, 1 FROM ("
+        "  SELECT ROW_NUMBER() OVER (ORDER BY j.sort, h.id) AS n, j.定额编号 AS code, j.项目名称 AS title,"
+        "   h.材料编号 AS material, h.材料名称 AS materialName, h.单位 AS unit, j.数量 AS quantity,"
+        "   ifnull(h.数量,0)*ifnull(h.系数,1) AS perUnit, h.单价 AS price"
+        "  FROM hlb h JOIN b3j j ON j.id=h.bh"
+        "  WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别=?3) ORDER BY n"),
+        {item, ShiftSubsort::Line, kind}, error);
+}
+
+} // namespace
+
+bool rejxb(AppState &state, FeeTotals &totals, QString *error)
+{
+    Database &db = state.projectConnection;
+    const QString item = state.currentItemCode;
+    const bool largeMachines = state.quotaStandardCode == QStringLiteral("#3");
+
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.errorString());
+        return false;
+    }
+
+    QHash<QString, MachineTransport> typed;
+    QStringList typedOrder;
+    if (largeMachines) {
+        Statement read = db.prepare(QStringLiteral(
+            "SELECT 机械编号, 运距, 吨位 FROM b3y WHERE 项目编号=? AND (运距>0 OR 吨位>0) ORDER BY id"), error);
+        if (!read.isValid())
+            return false;
+        read.bindAll({item});
+        while (read.next()) {
+            const QString code = read.value(0).toString();
+            if (code.isEmpty())
+                continue;
+            if (!typed.contains(code))
+                typedOrder.append(code);
+            typed.insert(code, {read.value(1), read.value(2)});
+        }
+        if (!read.errorString().isEmpty()) {
+            setError(error, read.errorString());
+            return false;
+        }
+    }
+
+    if (!rebuildLines(db, Tables::b3y, ConsumptionKinds::machine(), item, error)
+        || !rebuildLines(db, Tables::b3b, ConsumptionKinds::instrument(), item, error))
+        return false;
+
+    if (largeMachines) {
+        // The library's tonnage of each machine on the new lines, then what
+        // the user had typed for that machine on top of it.
+        const QVector<QVariantList> machines = db.queryRows(
+            QStringLiteral("SELECT DISTINCT 机械编号 FROM b3y WHERE 项目编号=? AND auto<>0 AND subsort=? "
+                           "AND 机械编号 IS NOT NULL ORDER BY 机械编号"),
+            {item, ShiftSubsort::Line}, error);
+        Statement tonnage = state.libraryConnection.prepare(
+            QStringLiteral("SELECT 吨位 FROM jxk WHERE 机械编号=? ORDER BY id LIMIT 1"));
+        Statement writeTonnage = db.prepare(QStringLiteral(
+            "UPDATE b3y SET 吨位=? WHERE 项目编号=? AND auto<>0 AND subsort=? AND 机械编号=?"), error);
+        if (!writeTonnage.isValid())
+            return false;
+        for (const QVariantList &machine : machines) {
+            if (!tonnage.isValid())
+                break;
+            tonnage.reset();
+            tonnage.bindAll({machine.value(0)});
+            if (!tonnage.next())
+                continue;
+            writeTonnage.reset();
+            writeTonnage.bindAll({tonnage.value(0), item, ShiftSubsort::Line, machine.value(0)});
+            if (!writeTonnage.exec(error))
+                return false;
+        }
+        Statement restore = db.prepare(
+            QStringLiteral("UPDATE b3y SET 运距=?, 吨位=? WHERE 项目编号=? AND 机械编号=?"), error);
+        if (!restore.isValid())
+            return false;
+        for (const QString &code : typedOrder) {
+            const MachineTransport &transport = typed.value(code);
+            restore.reset();
+            restore.bindAll({transport.distance, transport.tonnage, item, code});
+            if (!restore.exec(error))
+                return false;
+        }
+    }
+
+    FeeTotals computed = totals;
+    if (!jsb32(state, computed, error) || !transaction.commit(error))
+        return false;
+    totals = computed;
+    state.machinesDirty = false;
+    return true;
+}
+
+} // namespace Quadrel

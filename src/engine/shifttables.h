@@ -1,0 +1,20 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+
+#include <QString>
+
+namespace Quadrel {
+
+// rejxb: rebuilds the generated lines of 表三乙 (machines) and 表三丙
+// (instruments) of the current item from the consumption lists of its 表三甲
+// rows, one line per quota row and machine in the order of the quota rows,
+// then recomputes their totals (jsb32). Lines the user entered and the
+// structure rows stay. Under the quota standard "#3" the machine lines carry
+// the library tonnage, and the transport distance and tonnage typed on a
+// machine's lines survive the rebuild. Clears MachinesDirty. One transaction:
+// a failing statement rolls the rebuild back and is reported in error.
+bool rejxb(AppState &state, FeeTotals &totals, QString *error = nullptr);
+
+} // namespace Quadrel

@@ -1,0 +1,161 @@
+#include "computeproject.h"
+
+#include "engine/rowkinds.h"
+#include "engine/shifttables.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using namespace ComputeTest;
+
+namespace {
+
+qint64 quota(ComputeProject &p, const char *code, const char *name, double quantity, int sort)
+{
+    return p.insert("b3j", row({{"定额编号", u(code)}, {"项目名称", u(name)}, {"数量", quantity}, {"sort", sort}}));
+}
+
+void line(ComputeProject &p, qint64 quotaRow, const char *code, const char *name, const char *kind, double perUnit,
+          double price, const QVariant &coefficient = 1.0)
+{
+    p.insert("hlb", row({{"bh", quotaRow}, {"材料编号", u(code)}, {"材料名称", u(name)}, {"单位", u("台班")},
+                         {"单价", price}, {"数量", perUnit}, {"系数", coefficient}, {"类别", u(kind)}, {"输出", 1}}));
+}
+
+void structure(ComputeProject &p, const char *table)
+{
+    for (int subsort : {ShiftSubsort::Subtotal, ShiftSubsort::Total, ShiftSubsort::GrandTotal})
+        p.insert(table, row({{"subsort", subsort}}));
+}
+
+QVector<QVariantList> generated(ComputeProject &p, const char *table)
+{
+    return p.state.projectConnection.queryRows(
+        u("SELECT 序号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 数量, 单位数量, 单位单价, 结算数量, 结算合价 FROM ")
+            + u(table) + u(" WHERE 项目编号=? AND auto<>0 AND subsort=1 ORDER BY id"),
+        {p.state.currentItemCode});
+}
+
+double grandTotal(ComputeProject &p, const char *table)
+{
+    return p.state.projectConnection
+        .queryValue(u("SELECT 结算合价 FROM ") + u(table) + u(" WHERE 项目编号=? AND subsort=6"), {p.state.currentItemCode})
+        .toDouble();
+}
+
+} // namespace
+
+TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.quotaStandardCode.clear();   // no large-machine columns here
+    // The second quota row stands first on screen: lines follow the rows' order.
+    const qint64 trench = quota(p, "TXL2-001", "挖光缆沟", 2, 2);
+    const qint64 cable = quota(p, "TXL4-010", "敷设管道光缆", 3, 1);
+    line(p, trench, "TXJ012", "挖掘机", "机械费", 0.5, 768, 1.2);
+    line(p, cable, "TXJ012", "挖掘机", "机械费", 0.1, 768);
+    line(p, cable, "TXJ003", "光缆接续车", "机械费", 0.2, 242, QVariant());   // empty coefficient counts 1
+    line(p, cable, "TXY001", "光时域反射仪", "仪表费", 0.25, 153);
+    p.insert("hlb", row({{"bh", cable}, {"材料编号", u("C001")}, {"类别", u("光缆")}, {"输出", 0}, {"数量", 1010}}));
+    // An old generated line goes, the user's own line stays with its values.
+    p.insert("b3y", row({{"机械编号", u("OLD")}, {"auto", 1}, {"subsort", 1}, {"结算合价", 999}}));
+    const qint64 own = p.insert("b3y", row({{"机械名称", u("自备吊车")}, {"auto", 0}, {"subsort", 1}, {"结算合价", 40}}));
+    structure(p, "b3y");
+    structure(p, "b3b");
+    p.state.machinesDirty = true;
+
+    QString error;
+    ASSERT_TRUE(rejxb(p.state, p.totals, &error)) << error.toStdString();
+    EXPECT_FALSE(p.state.machinesDirty);
+
+    const QVector<QVariantList> machines = generated(p, "b3y");
+    ASSERT_EQ(machines.size(), 3);
+    const struct
+    {
+        const char *code;
+        double quantity, perUnit, price, shifts, amount;
+        const char *quotaCode;
+    } expected[] = {
+        {"TXJ012", 3, 0.1, 768, 0.3, 230.4, "TXL4-010"},
+        {"TXJ003", 3, 0.2, 242, 0.6, 145.2, "TXL4-010"},
+        {"TXJ012", 2, 0.6, 768, 1.2, 921.6, "TXL2-001"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QVariantList &m = machines.at(i);
+        EXPECT_EQ(m.at(0).toInt(), i + 1);
+        EXPECT_EQ(m.at(1).toInt(), i + 1);
+        EXPECT_EQ(m.at(2).toString(), u(expected[i].quotaCode));
+        EXPECT_EQ(m.at(4).toString(), u(expected[i].code));
+        EXPECT_DOUBLE_EQ(m.at(6).toDouble(), expected[i].quantity);
+        EXPECT_NEAR(m.at(7).toDouble(), expected[i].perUnit, 1e-12);
+        EXPECT_DOUBLE_EQ(m.at(8).toDouble(), expected[i].price);
+        EXPECT_NEAR(m.at(9).toDouble(), expected[i].shifts, 1e-12);
+        EXPECT_NEAR(m.at(10).toDouble(), expected[i].amount, 1e-9);
+    }
+    EXPECT_EQ(p.value("b3y", own, "结算合价").toDouble(), 40);
+    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM b3y WHERE 机械编号='OLD'")).toInt(), 0);
+
+    const QVector<QVariantList> instruments = generated(p, "b3b");
+    ASSERT_EQ(instruments.size(), 1);
+    EXPECT_EQ(instruments.first().at(5).toString(), u("光时域反射仪"));
+    EXPECT_NEAR(instruments.first().at(10).toDouble(), 114.75, 1e-9);
+
+    // 230.4 + 145.2 + 921.6 + the user's 40.
+    EXPECT_DOUBLE_EQ(grandTotal(p, "b3y"), 1337.2);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 1337.2);
+    EXPECT_DOUBLE_EQ(grandTotal(p, "b3b"), 114.75);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::InstrumentUse), 114.75);
+
+    // Rebuilding again gives the same lines, not twice as many.
+    ASSERT_TRUE(rejxb(p.state, p.totals));
+    EXPECT_EQ(generated(p, "b3y").size(), 3);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 1337.2);
+}
+
+TEST(Rejxb, LargeMachinesKeepTheirTypedDistanceAndGetTheLibraryTonnage)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    ASSERT_EQ(p.state.quotaStandardCode, u("#3"));
+    const qint64 first = quota(p, "TXL2-001", "挖光缆沟", 1, 1);
+    line(p, first, "TXJ012", "挖掘机", "机械费", 0.5, 768);
+    line(p, first, "TXJ003", "光缆接续车", "机械费", 0.2, 242);
+    structure(p, "b3y");
+    ASSERT_TRUE(rejxb(p.state, p.totals));
+
+    // The user types a distance on the excavator; then a second quota row
+    // with the same machine is entered and the lines are rebuilt.
+    p.state.projectConnection.exec(u("UPDATE b3y SET 运距=120 WHERE 机械编号='TXJ012'"));
+    const qint64 second = quota(p, "TXL2-002", "挖光缆沟", 1, 2);
+    line(p, second, "TXJ012", "挖掘机", "机械费", 0.3, 768);
+    ASSERT_TRUE(rejxb(p.state, p.totals));
+
+    const QVector<QVariantList> rows = p.state.projectConnection.queryRows(
+        u("SELECT 机械编号, 运距, 吨位 FROM b3y WHERE subsort=1 ORDER BY sort"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).at(0).toString(), u("TXJ012"));
+    EXPECT_DOUBLE_EQ(rows.at(0).at(1).toDouble(), 120);
+    EXPECT_DOUBLE_EQ(rows.at(0).at(2).toDouble(), 14);
+    EXPECT_TRUE(rows.at(1).at(1).isNull());          // 光缆接续车: nothing typed
+    EXPECT_DOUBLE_EQ(rows.at(1).at(2).toDouble(), 4);
+    EXPECT_DOUBLE_EQ(rows.at(2).at(1).toDouble(), 120);   // the new line of the same machine
+    EXPECT_DOUBLE_EQ(rows.at(2).at(2).toDouble(), 14);
+}
+
+TEST(Rejxb, ItemWithoutShiftsEndsWithoutLinesAndZeroTotals)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    quota(p, "TXL1-001", "施工测量", 5, 1);
+    p.insert("b3y", row({{"auto", 1}, {"subsort", 1}, {"结算合价", 10}}));
+    structure(p, "b3y");
+    structure(p, "b3b");
+    p.totals.set(FeeTotals::MachineUse, 10);
+    ASSERT_TRUE(rejxb(p.state, p.totals));
+    EXPECT_TRUE(generated(p, "b3y").isEmpty());
+    EXPECT_DOUBLE_EQ(grandTotal(p, "b3y"), 0.0);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 0.0);
+    EXPECT_FALSE(p.totals.isEmpty(FeeTotals::InstrumentUse));
+}
