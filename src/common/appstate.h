@@ -56,6 +56,10 @@ struct AppState
     bool materialsDirty = false;  // 表四
     bool machinesDirty = false;   // 表三乙 and 表三丙
 
+    // Edits of the open project since it was opened or last saved; the
+    // close asks to save only when there are any (ProjectSession).
+    quint64 projectChangeCount = 0;
+
     double previousQuantity = 0;
     double exchangeRate = 0;
     bool cablesAsInstalledEquipment = false;

@@ -364,6 +364,39 @@ bool createProjectSchema(Database &db, const QString &version, QString *error)
     return transaction.commit(error);
 }
 
+bool ensureProjectSchema(Database &db, const QString &version, QString *error)
+{
+    const int rank = int(projectFormatVersions().indexOf(version));
+    if (rank < 0) {
+        setError(error, QStringLiteral("unknown project format version: ") + version);
+        return false;
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        return false;
+    }
+    for (const VersionedTable &table : projectTables()) {
+        if (table.since > rank)
+            continue;
+        if (!db.hasTable(table.name)) {
+            TableSpec spec {table.name, {}};
+            for (const VersionedColumn &column : table.columns) {
+                if (column.since <= rank)
+                    spec.columns.append({column.name, column.declaration});
+            }
+            if (!createTables(db, {spec}, error))
+                return false;
+            continue;
+        }
+        for (const VersionedColumn &column : table.columns) {
+            if (column.since <= rank && !db.addColumnIfMissing(table.name, column.name, column.declaration, error))
+                return false;
+        }
+    }
+    return transaction.commit(error);
+}
+
 bool AddVatColumns(Database &db, QString *error)
 {
     Transaction transaction(db);

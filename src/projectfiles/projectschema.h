@@ -22,6 +22,13 @@ QString currentProjectFormat();
 // included. Fails for a version outside projectFormatVersions().
 bool createProjectSchema(Database &db, const QString &version, QString *error = nullptr);
 
+// Brings an existing project database up to the tables and columns of the
+// given format version without touching what is there: tables the version
+// has and db lacks are created, columns it lacks are added at the end of
+// their table. Running it again changes nothing. Fails for a version
+// outside projectFormatVersions().
+bool ensureProjectSchema(Database &db, const QString &version, QString *error = nullptr);
+
 // Adds the VAT columns of format 6 to hlb, B1, the 表四 tables, B5j and
 // B5y, in that order, each only when it is missing: running it on a file
 // that has them changes nothing. All or nothing.

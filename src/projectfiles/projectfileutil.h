@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/db/database.h"
+
+#include <QString>
+
+namespace Quadrel {
+
+// A name typed by the user or read from data, made into one file or folder
+// name: separators and control characters become "_", leading dots and
+// blanks go (so "." and ".." cannot come out), and the result is trimmed.
+// Empty when nothing usable is left. folder + "/" + the result always stays
+// inside folder.
+QString pathComponent(const QString &name);
+
+// A path of the network: it begins with two separators ("//server/share",
+// "\\server\share"). Such files are edited in place.
+bool isNetworkPath(const QString &path);
+
+// True when a and b name the same file: their canonical paths when both
+// exist, else their cleaned absolute paths.
+bool sameFile(const QString &a, const QString &b);
+
+// folder/name.extension when no such file exists, else the first free of
+// folder/name(2).extension, name(3) … Never an existing file.
+QString freshFilePath(const QString &folder, const QString &name, const QString &extension);
+
+// Writes a consistent copy of the open database source to target without
+// ever deleting first: the SQLite backup goes to a temporary file in the
+// target's folder, is flushed to disk and then renamed over target. On
+// failure target is exactly as before and no temporary file remains. A
+// target that exists keeps its permissions.
+bool writeDatabaseFile(const Database &source, const QString &target, QString *error = nullptr);
+
+// Copies the closed file source to target, never replacing a file that
+// exists: the copy is written and flushed to a temporary file in the target
+// folder and only then given the target's name. Fails when target exists.
+bool copyFileExclusive(const QString &source, const QString &target, QString *error = nullptr);
+
+// "对不起！工程文件[" + path + "]无法保存！", with the reason on a second line
+// when there is one.
+QString saveFailedMessage(const QString &path, const QString &reason = QString());
+
+} // namespace Quadrel

@@ -1,0 +1,219 @@
+#include "projectfiles/projectloader.h"
+
+#include "common/fileutil.h"
+#include "common/quotalibrary.h"
+#include "projectfiles/projectschema.h"
+
+#include <QHash>
+
+namespace Quadrel {
+
+namespace {
+
+// bgset.数据表 → the tool of the estimate window's band view.
+const QHash<QString, QString> &tableTools()
+{
+    static const QHash<QString, QString> tools {
+        {QStringLiteral("B1"), QStringLiteral("but11")},     {QStringLiteral("B2"), QStringLiteral("but21")},
+        {QStringLiteral("B3J"), QStringLiteral("but31")},    {QStringLiteral("B3Y"), QStringLiteral("but32")},
+        {QStringLiteral("B3B"), QStringLiteral("but33")},    {QStringLiteral("B4"), QStringLiteral("but41")},
+        {QStringLiteral("B4J"), QStringLiteral("but42")},    {QStringLiteral("B4J_JL"), QStringLiteral("but43")},
+        {QStringLiteral("B4J_XY"), QStringLiteral("but44")}, {QStringLiteral("B4J_BX"), QStringLiteral("but45")},
+        {QStringLiteral("B4Y_ZC"), QStringLiteral("but46")}, {QStringLiteral("B4Y"), QStringLiteral("but47")},
+        {QStringLiteral("B4Y_BX"), QStringLiteral("but48")}, {QStringLiteral("B5J"), QStringLiteral("but51")},
+        {QStringLiteral("B5Y"), QStringLiteral("but52")},
+    };
+    return tools;
+}
+
+// The first value of an item setting; found is false without the row.
+QString itemSetting(const Database &project, const QString &itemCode, const QString &variable, int number,
+                    bool *found)
+{
+    return project
+        .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号 = ? AND 变量 = ? AND 编号 = ? ORDER BY id LIMIT 1"),
+                    {itemCode, variable, number}, found)
+        .toString();
+}
+
+struct StatusSource
+{
+    int text;
+    const char *variable;
+    int number;
+    const char *suffix;
+};
+
+// Which settings the status texts 3 to 6 show, by edition family.
+constexpr StatusSource kOldestFamilyStatus[] = {{3, "C", 4, ""}, {4, "C", 5, ""}, {5, "C", 6, ""}, {6, "C", 7, ""}};
+constexpr StatusSource kStatus[] = {{3, "C", 7, ""}, {4, "T", 4, "公里"}, {5, "C", 5, ""}, {6, "C", 14, ""}};
+
+} // namespace
+
+QString wrongFormatMessage()
+{
+    return QStringLiteral("提示!文件格式不对!请用Tolvan版软件打开!");
+}
+
+QString cannotOpenProjectMessage()
+{
+    return QStringLiteral("无法正常打开工程文件!");
+}
+
+CurrentItemChoice chooseCurrentItem(const Database &project, const QString &wantedName)
+{
+    CurrentItemChoice choice;
+    const auto rows = project.queryRows(QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"));
+    if (rows.isEmpty())
+        return choice;
+    choice.rootName = rows.first().value(2).toString();
+    const QVariantList *firstLeaf = nullptr;
+    const QVariantList *firstNode = nullptr;
+    for (const QVariantList &row : rows) {
+        const QString name = row.value(2).toString();
+        if (name.isEmpty())
+            continue;
+        if (!firstNode)
+            firstNode = &row;
+        const int level = int(row.value(0).toString().size());
+        if (!firstLeaf && level != 2 && level != 4)
+            firstLeaf = &row;
+        if (!wantedName.isEmpty() && name == wantedName) {
+            choice.found = true;
+            choice.any = true;
+            choice.code = row.value(1).toString();
+            choice.name = name;
+            return choice;
+        }
+    }
+    const QVariantList *chosen = firstLeaf ? firstLeaf : firstNode;
+    if (chosen) {
+        choice.any = true;
+        choice.code = chosen->value(1).toString();
+        choice.name = chosen->value(2).toString();
+    }
+    return choice;
+}
+
+ItemViewState readItemViewState(AppState &state)
+{
+    ItemViewState view;
+    state.table2Dirty = false;
+    state.table1Dirty = false;
+    const Database &project = state.projectConnection;
+    const QString &item = state.currentItemCode;
+
+    view.statusTexts.insert(2, QStringLiteral("工程名称:") + state.currentItemName);
+    const bool oldestFamily = state.editionFamily == QLatin1String("1");
+    for (const StatusSource &source : oldestFamily ? kOldestFamilyStatus : kStatus) {
+        bool found = false;
+        const QString value = itemSetting(project, item, QString::fromLatin1(source.variable), source.number, &found);
+        if (found)
+            view.statusTexts.insert(source.text, value + QString::fromUtf8(source.suffix));
+    }
+
+    bool found = false;
+    state.exchangeRate = itemSetting(project, item, QStringLiteral("T"), 21, &found).toDouble();
+    state.cablesAsInstalledEquipment = itemSetting(project, item, QStringLiteral("K"), 29, &found).toDouble() == 1;
+    state.cablesAsIssuedMaterial = itemSetting(project, item, QStringLiteral("K"), 40, &found).toDouble() == 1;
+
+    view.feeTotal13 = project
+                          .queryValue(QStringLiteral("SELECT 合计 FROM B5j WHERE 项目编号 = ? AND 费用名称 = ? "
+                                                     "ORDER BY id LIMIT 1"),
+                                      {item, QStringLiteral("总计")})
+                          .toDouble();
+    project.queryValue(QStringLiteral("SELECT 1 FROM b3j WHERE 项目编号 = ? LIMIT 1"), {item}, &view.hasQuotaRows);
+    return view;
+}
+
+ItemViewState refreshCurrentItem(AppState &state)
+{
+    state.projectConnection.exec(QStringLiteral("UPDATE xtxx SET nr = ? WHERE mc = ?"),
+                                 {state.currentItemName, QStringLiteral("工程名称")});
+    return readItemViewState(state);
+}
+
+QStringList hiddenTableTools(const Database &project)
+{
+    QStringList tools;
+    const auto rows = project.queryRows(QStringLiteral("SELECT 数据表 FROM bgset WHERE 显示 = 0 ORDER BY id"));
+    for (const QVariantList &row : rows) {
+        const QString tool = tableTools().value(row.value(0).toString().trimmed().toUpper());
+        if (!tool.isEmpty() && !tools.contains(tool))
+            tools.append(tool);
+    }
+    return tools;
+}
+
+bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filename, const UpgradeHooks &hooks,
+                     ProjectLoadResult *result)
+{
+    ProjectLoadResult local;
+    ProjectLoadResult &out = result ? *result : local;
+    out = ProjectLoadResult();
+
+    if (!FileExists(filename)) {
+        prompter.exclamation(cannotOpenProjectMessage());
+        state.workingCopyPath.clear();
+        return false;
+    }
+    Database project;
+    if (!openProjectDatabase(project, filename)) {
+        prompter.exclamation(wrongFormatMessage());
+        state.workingCopyPath.clear();
+        return false;
+    }
+    state.projectConnection = std::move(project);
+    state.workingCopyPath = filename;
+    out.database = filename;
+
+    const auto info = state.projectConnection.queryRows(QStringLiteral("SELECT mc, nr FROM xtxx ORDER BY id"));
+    QString libraryName;
+    bool seenItem = false;
+    bool seenLibrary = false;
+    for (const QVariantList &row : info) {
+        const QString name = row.value(0).toString();
+        if (name == QStringLiteral("工程名称") && !seenItem) {
+            out.wantedItemName = row.value(1).toString();
+            seenItem = true;
+        } else if (name == QStringLiteral("定额库") && !seenLibrary) {
+            libraryName = row.value(1).toString().trimmed();
+            seenLibrary = true;
+        }
+    }
+    state.projectLibraryName = libraryName.isEmpty() ? state.defaultLibraryName : libraryName;
+    out.libraryName = state.projectLibraryName;
+
+    // A name that is no plain file name never reaches the file system:
+    // quotaLibraryPath refuses it and the library open before stays.
+    QString error;
+    out.libraryOpened = SelectQuotaLibrary(state, state.projectLibraryName, &error);
+    if (!out.libraryOpened)
+        prompter.exclamation(error.isEmpty() ? libraryOpenFailedMessage(state.projectLibraryName) : error);
+
+    // The VAT layout follows the project's own library only: a library left
+    // open from before says nothing about this project.
+    const bool vatEra = out.libraryOpened && state.isVatEraLibrary();
+    error.clear();
+    if (!upgradeProject(state, vatEra, hooks, &out.upgrade, &error)) {
+        out.upgradeFailed = true;
+        prompter.exclamation(error);
+    }
+    out.vatSettingsPending = !out.upgradeFailed && out.upgrade.plan.vatLayout;
+
+    if (state.newProjectPending) {
+        state.newProjectPending = false;
+        state.projectConnection.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = ? WHERE 索引 = ?"),
+                                     {FileTitle(state.projectPath), QStringLiteral("01")});
+    }
+
+    out.item = chooseCurrentItem(state.projectConnection, out.wantedItemName);
+    state.rootItemName = out.item.rootName;
+    state.currentItemCode = out.item.code;
+    state.currentItemName = out.item.name;
+    out.hiddenTableTools = hiddenTableTools(state.projectConnection);
+    out.view = readItemViewState(state);
+    return true;
+}
+
+} // namespace Quadrel

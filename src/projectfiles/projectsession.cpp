@@ -1,0 +1,396 @@
+#include "projectfiles/projectsession.h"
+
+#include "common/askfilename.h"
+#include "common/fileutil.h"
+#include "common/programfolder.h"
+#include "projectfiles/projectfileutil.h"
+#include "projectfiles/projectschema.h"
+#include "projectfiles/settingsdatabase.h"
+#include "projectfiles/workingcopies.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Quadrel {
+
+namespace {
+
+// Working copies take the extension of their project file, so that copies
+// of radio-and-TV projects are found again whatever library is open.
+QString copyExtension(const QString &path, const QString &fallback)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("qdrp") || suffix == QLatin1String("qdrv"))
+        return suffix;
+    return fallback.isEmpty() ? QStringLiteral("qdrp") : fallback;
+}
+
+// A recovered file is only trusted when it opens as a project and SQLite
+// finds it sound.
+bool verifyProjectFile(const QString &path, QString *error)
+{
+    Database db;
+    if (!db.open(path, error, Database::Access::ReadOnly))
+        return false;
+    if (!isProjectDatabase(db)) {
+        if (error)
+            *error = QStringLiteral("not a project file");
+        return false;
+    }
+    const QString check = db.queryValue(QStringLiteral("PRAGMA quick_check")).toString();
+    if (check != QLatin1String("ok")) {
+        if (error)
+            *error = check;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void markProjectChanged(AppState &state)
+{
+    ++state.projectChangeCount;
+}
+
+QString compileDateText(const QDate &date)
+{
+    return QString::number(date.year()) + QStringLiteral("年") + QString::number(date.month()) + QStringLiteral("月")
+           + QString::number(date.day()) + QStringLiteral("日");
+}
+
+bool isProjectFile(const QString &path)
+{
+    Database db;
+    return db.open(path, nullptr, Database::Access::ReadOnly) && isProjectDatabase(db);
+}
+
+QString projectAlreadyOpenMessage(const QString &title)
+{
+    return QStringLiteral("对不起！当前[") + title + QStringLiteral("]工程已经打开！");
+}
+
+ProjectSession::ProjectSession(AppState &state, Prompter &prompter, SettingsDatabase *settings)
+    : m_state(state),
+      m_prompter(prompter),
+      m_settings(settings)
+{
+}
+
+ProjectSession::~ProjectSession() = default;
+
+bool ProjectSession::isProjectOpen() const
+{
+    return m_state.projectConnection.isOpen() && !m_state.workingCopyPath.isEmpty();
+}
+
+bool ProjectSession::hasUnsavedChanges() const
+{
+    if (m_state.projectChangeCount > 0)
+        return true;
+    return !m_inPlace && !FileExists(m_state.projectPath);
+}
+
+ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
+{
+    if (!FileExists(filepath)) {
+        m_prompter.info(QStringLiteral("当前要打开的工程文件不存在!"));
+        return OpenOutcome::Missing;
+    }
+    const QString title = FileTitle(filepath);
+    const bool inPlace = isNetworkPath(filepath) || m_state.openInPlace;
+    const QString copy = inPlace ? QString() : workingCopyPath(filepath, copyExtension(filepath, m_state.projectExtension));
+
+    if (isProjectOpen()
+        && (sameFile(filepath, m_state.projectPath) || sameFile(filepath, m_state.workingCopyPath)
+            || (!copy.isEmpty() && sameFile(copy, m_state.workingCopyPath)))) {
+        m_prompter.exclamation(projectAlreadyOpenMessage(title));
+        return OpenOutcome::AlreadyOpen;
+    }
+
+    // A file that is not ours is refused before anything is closed, copied
+    // or locked. An in-place open never looks at a left-over copy.
+    const QString candidate = !inPlace && QFileInfo::exists(copy) ? copy : filepath;
+    if (!isProjectFile(candidate)) {
+        m_prompter.exclamation(wrongFormatMessage());
+        return OpenOutcome::Refused;
+    }
+
+    std::unique_ptr<WorkingCopyLock> lock;
+    if (!inPlace) {
+        lock = std::make_unique<WorkingCopyLock>(copy);
+        if (!lock->tryLock()) {
+            m_prompter.exclamation(projectAlreadyOpenMessage(title));
+            return OpenOutcome::AlreadyOpen;
+        }
+    }
+
+    // The project open now goes through its whole close sequence before
+    // anything of the new one is set.
+    if (isProjectOpen()
+        && !closeWithQuestion(QStringLiteral("打开新文件,是否保存[") + FileTitle(m_state.projectPath)
+                              + QStringLiteral("]工程？"))) {
+        m_state.newProjectPending = false;
+        return OpenOutcome::Cancelled;
+    }
+
+    m_state.projectPath = filepath;
+    const bool leftover = !inPlace && QFileInfo::exists(copy);
+    bool createdCopy = false;
+    if (!inPlace && !leftover)
+        createdCopy = CopyFileShell(filepath, copy);
+    // A failed copy leaves no working copy; loading then reports it.
+    const QString database = inPlace ? filepath : copy;
+
+    ProjectLoadResult result;
+    if (!loadProjectFile(m_state, m_prompter, database, m_hooks.upgrade, &result)) {
+        if (createdCopy)
+            QFile::remove(copy);
+        m_state.newProjectPending = false;
+        m_state.projectPath.clear();
+        m_state.projectConnection.close();
+        return OpenOutcome::Failed;
+    }
+
+    m_lock = std::move(lock);
+    m_inPlace = inPlace;
+    // A left-over copy holds work that never reached the file.
+    m_state.projectChangeCount = leftover ? 1 : 0;
+    recordRecent(filepath);
+    if (m_hooks.projectOpened)
+        m_hooks.projectOpened(result);
+    if (result.vatSettingsPending && m_hooks.showSettingsDialog)
+        m_hooks.showSettingsDialog({QStringLiteral("升级营改增取费"), QString(), QString()});
+    return OpenOutcome::Opened;
+}
+
+bool ProjectSession::closeProject()
+{
+    return closeWithQuestion(QStringLiteral("退出本系统，是否保存[") + FileTitle(m_state.projectPath)
+                             + QStringLiteral("]工程文件！"));
+}
+
+bool ProjectSession::closeWithQuestion(const QString &question)
+{
+    if (!isProjectOpen()) {
+        forgetProject();
+        return true;
+    }
+    Prompter::Answer answer = Prompter::Answer::No;
+    if (!m_inPlace && hasUnsavedChanges())
+        answer = m_prompter.yesNoCancel(question);
+    if (answer == Prompter::Answer::Cancel)
+        return false;
+
+    if (m_hooks.zjs)
+        m_hooks.zjs();
+    if (answer == Prompter::Answer::Yes && !save())
+        return false;
+
+    if (m_hooks.projectClosing)
+        m_hooks.projectClosing();
+    const QString copy = m_state.workingCopyPath;
+    m_state.projectConnection.close();
+    if (!m_inPlace)
+        QFile::remove(copy);
+    forgetProject();
+    if (m_hooks.projectClosed)
+        m_hooks.projectClosed();
+    return true;
+}
+
+void ProjectSession::forgetProject()
+{
+    m_state.projectConnection.close();
+    m_lock.reset();
+    m_inPlace = false;
+    m_state.workingCopyPath.clear();
+    m_state.projectChangeCount = 0;
+    m_state.vatMode.clear();
+    m_state.hasConsumptionList = false;
+    m_state.currentItemCode.clear();
+    m_state.currentItemName.clear();
+    m_state.rootItemName.clear();
+}
+
+bool ProjectSession::save()
+{
+    if (!isProjectOpen() || m_inPlace)
+        return true;
+    QString error;
+    if (!writeDatabaseFile(m_state.projectConnection, m_state.projectPath, &error)) {
+        m_prompter.exclamation(saveFailedMessage(m_state.projectPath, error));
+        return false;
+    }
+    m_state.projectChangeCount = 0;
+    recordRecent(m_state.projectPath);
+    return true;
+}
+
+bool ProjectSession::saveAs(FileDialogs &dialogs, const QString &initialFolder)
+{
+    if (!isProjectOpen())
+        return false;
+    const QString extension = copyExtension(m_state.projectPath, m_state.projectExtension);
+    const QString path = AskFileName(dialogs, m_prompter, QString(), 2, initialFolder, QStringLiteral("另存工程文件"),
+                                     m_state.editionWord + QStringLiteral("概预算文件|*.") + extension, extension,
+                                     extension);
+    if (path.isEmpty())
+        return false;
+    return saveAsPath(path);
+}
+
+bool ProjectSession::saveAsPath(const QString &path)
+{
+    if (!isProjectOpen() || path.isEmpty())
+        return false;
+    if (m_hooks.zjs)
+        m_hooks.zjs();
+
+    // The file being edited is already the chosen one.
+    if (sameFile(path, m_state.workingCopyPath)) {
+        if (!m_inPlace) {
+            m_prompter.exclamation(saveFailedMessage(path));
+            return false;
+        }
+        m_state.projectChangeCount = 0;
+        recordRecent(path);
+        return true;
+    }
+    if (!m_inPlace && sameFile(path, m_state.projectPath))
+        return save();
+
+    const bool inPlace = m_inPlace || isNetworkPath(path);
+    std::unique_ptr<WorkingCopyLock> lock;
+    QString copy;
+    if (!inPlace) {
+        copy = workingCopyPath(path, copyExtension(path, m_state.projectExtension));
+        lock = std::make_unique<WorkingCopyLock>(copy);
+        // Another running program edits that file: writing it now would be
+        // overwritten by that program's next save.
+        if (!lock->tryLock()) {
+            m_prompter.exclamation(projectAlreadyOpenMessage(FileTitle(path)));
+            return false;
+        }
+    }
+
+    QString error;
+    if (!writeDatabaseFile(m_state.projectConnection, path, &error)) {
+        m_prompter.exclamation(saveFailedMessage(path, error));
+        return false;
+    }
+    const QString database = inPlace ? path : copy;
+    if (!inPlace && !writeDatabaseFile(m_state.projectConnection, copy, &error)) {
+        m_prompter.exclamation(saveFailedMessage(copy, error));
+        return false;
+    }
+    Database reopened;
+    if (!openProjectDatabase(reopened, database, &error)) {
+        if (!inPlace)
+            QFile::remove(copy);
+        m_prompter.exclamation(saveFailedMessage(database, error));
+        return false;
+    }
+
+    const QString oldCopy = m_state.workingCopyPath;
+    const bool oldThroughCopy = !m_inPlace;
+    m_state.projectConnection = std::move(reopened);
+    if (oldThroughCopy)
+        QFile::remove(oldCopy);
+    m_lock = std::move(lock);
+    m_inPlace = inPlace;
+    m_state.workingCopyPath = database;
+    m_state.projectPath = path;
+    m_state.projectChangeCount = 0;
+    recordRecent(path);
+    if (m_hooks.connectionChanged)
+        m_hooks.connectionChanged();
+    return true;
+}
+
+bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &today)
+{
+    if (QFileInfo::exists(plan.target)) {
+        m_prompter.info(QStringLiteral("新建的工程名称已经存在！"));
+        return false;
+    }
+    if (!FileExists(plan.templatePath)) {
+        m_prompter.info(QStringLiteral("新建的工程,没有相关模板文件！"));
+        return false;
+    }
+    QString error;
+    if (!copyFileExclusive(plan.templatePath, plan.target, &error)) {
+        m_prompter.exclamation(saveFailedMessage(plan.target, error));
+        return false;
+    }
+    m_state.newProjectPending = true;
+    m_state.openInPlace = false;
+    const OpenOutcome outcome = opengcfile(plan.target);
+    m_state.newProjectPending = false;
+    // The file was only the way in: a new project lives in its working copy
+    // until it is saved, and a failed opening leaves nothing behind.
+    QFile::remove(plan.target);
+    if (outcome != OpenOutcome::Opened)
+        return false;
+
+    bool unitItem = false;
+    m_state.projectConnection.queryValue(
+        QStringLiteral("SELECT 1 FROM gcxx WHERE 项目编号 = ? AND length(索引) > 4 LIMIT 1"),
+        {m_state.currentItemCode}, &unitItem);
+    if (unitItem && m_hooks.showSettingsDialog)
+        m_hooks.showSettingsDialog({QStringLiteral("工程属性"), plan.name, compileDateText(today)});
+    return true;
+}
+
+QStringList ProjectSession::recoverWorkingCopies()
+{
+    QStringList copies = leftoverWorkingCopies(QStringLiteral("qdrp"));
+    copies += leftoverWorkingCopies(QStringLiteral("qdrv"));
+    if (copies.isEmpty())
+        return {};
+    if (m_prompter.yesNo(QStringLiteral("系统检测到你上次意外退出,是否恢复上次文件？")) != Prompter::Answer::Yes)
+        return {};
+
+    const QString folder = programFile(QStringLiteral("我的工程"));
+    QDir().mkpath(folder);
+    QStringList recovered;
+    for (const QString &copy : std::as_const(copies)) {
+        WorkingCopyLock lock(copy);
+        if (!lock.tryLock() || !QFileInfo::exists(copy))
+            continue;
+        QString name = pathComponent(workingCopyTitle(copy));
+        if (name.isEmpty())
+            name = QStringLiteral("未命名工程");
+        const QString extension = QFileInfo(copy).suffix();
+        QString target;
+        QString error;
+        bool copied = false;
+        // A file may appear under the chosen name meanwhile; the copy never
+        // replaces it and takes the next free name instead.
+        for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+            target = freshFilePath(folder, name, extension);
+            copied = copyFileExclusive(copy, target, &error);
+        }
+        if (!copied) {
+            m_prompter.exclamation(saveFailedMessage(target, error));
+            continue;
+        }
+        if (!verifyProjectFile(target, &error)) {
+            QFile::remove(target);
+            m_prompter.exclamation(saveFailedMessage(target, error));
+            continue;
+        }
+        QFile::remove(copy);
+        recovered.append(target);
+    }
+    return recovered;
+}
+
+void ProjectSession::recordRecent(const QString &path)
+{
+    if (m_settings)
+        m_settings->recordOpenedProject(FileTitle(path), path);
+}
+
+} // namespace Quadrel

@@ -1,0 +1,568 @@
+#include "common/fileutil.h"
+#include "projectfiles/projectfileutil.h"
+#include "projectfiles/projectsession.h"
+#include "projectfiles/settingsdatabase.h"
+#include "projectfiles/workingcopies.h"
+
+#include "sessionfixture.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using namespace QuadrelTest;
+
+namespace {
+
+using Outcome = ProjectSession::OpenOutcome;
+using Answer = Prompter::Answer;
+
+// Every file under a folder with its bytes: what "nothing was created or
+// deleted" compares.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, fileBytes(path));
+    }
+    return files;
+}
+
+// A folder nobody may write into, also not root: the permission bits and,
+// where they do not bind, the immutable attribute. False when the system
+// offers neither.
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder(const QString &folder) : m_folder(folder)
+    {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                          | QFileDevice::ExeUser);
+        if (!writable())
+            return;
+        m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+    }
+    ~UnwritableFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    }
+    bool writable() const
+    {
+        QFile probe(m_folder + QStringLiteral("/.probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return false;
+        probe.remove();
+        return true;
+    }
+
+private:
+    QString m_folder;
+    bool m_immutable = false;
+};
+
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_state.defaultLibraryName = QStringLiteral("db");
+        ASSERT_TRUE(m_settings.open());
+        m_session.setHooks(hooks());
+    }
+
+    SessionHooks hooks()
+    {
+        SessionHooks hooks;
+        hooks.zjs = [this] { m_events.append(QStringLiteral("zjs")); };
+        hooks.projectOpened = [this](const ProjectLoadResult &result) {
+            m_events.append(QStringLiteral("opened ") + FileTitle(m_state.projectPath));
+            m_lastLoad = result;
+        };
+        hooks.projectClosing = [this] { m_events.append(QStringLiteral("closing")); };
+        hooks.projectClosed = [this] { m_events.append(QStringLiteral("closed")); };
+        hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) {
+            m_events.append(QStringLiteral("settings ") + request.caption + QLatin1Char(' ') + request.projectName
+                            + QLatin1Char(' ') + request.compileDate);
+        };
+        return hooks;
+    }
+
+    QString project(const QString &relative)
+    {
+        const QString path = m_home.file(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(createProjectWithItem(path, QStringLiteral("6"), QStringLiteral("db")));
+        return path;
+    }
+
+    // One edit through the open connection, counted as the editing code does.
+    void edit(const QString &name)
+    {
+        ASSERT_TRUE(m_state.projectConnection.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = ? WHERE 索引 = '01'"),
+                                                   {name}));
+        m_session.markChanged();
+    }
+
+    static QString rootName(const QString &path)
+    {
+        Database db;
+        if (!db.open(path, nullptr, Database::Access::ReadOnly))
+            return QStringLiteral("<cannot open>");
+        return db.queryValue(QStringLiteral("SELECT 项目名称 FROM gcxx WHERE 索引 = '01'")).toString();
+    }
+
+    QStringList recentPaths()
+    {
+        QStringList paths;
+        for (const RecentProject &entry : m_settings.loadRecentList())
+            paths.append(entry.path);
+        return paths;
+    }
+
+    SeededHome m_home;
+    AppState m_state;
+    ScriptedPrompter m_prompter;
+    SettingsDatabase m_settings {m_state};
+    ProjectSession m_session {m_state, m_prompter, &m_settings};
+    QStringList m_events;
+    ProjectLoadResult m_lastLoad;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ opening
+
+TEST_F(Session, OpeningDecidesByTheFileAndItsWorkingCopy)
+{
+    const QString file = project(QStringLiteral("工程/甲/报价.qdrp"));
+    const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+    const QByteArray original = fileBytes(file);
+
+    // Missing file: a message and nothing else.
+    EXPECT_EQ(m_session.opengcfile(m_home.file(QStringLiteral("工程/无此工程.qdrp"))), Outcome::Missing);
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("当前要打开的工程文件不存在!")});
+    EXPECT_FALSE(m_session.isProjectOpen());
+    m_prompter.clear();
+
+    // Normal: through a fresh, locked working copy; the file stays as it is.
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    EXPECT_EQ(m_state.workingCopyPath, copy);
+    EXPECT_EQ(m_state.projectPath, file);
+    EXPECT_TRUE(isWorkingCopyHeld(copy));
+    EXPECT_FALSE(m_session.hasUnsavedChanges());
+    EXPECT_EQ(m_state.currentItemName, QStringLiteral("空白工程"));
+    EXPECT_EQ(recentPaths(), QStringList {file});
+    EXPECT_EQ(m_events, QStringList {QStringLiteral("opened 报价")});
+
+    // The same file again: refused, the open project untouched.
+    EXPECT_EQ(m_session.opengcfile(file), Outcome::AlreadyOpen);
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("对不起！当前[报价]工程已经打开！")});
+    EXPECT_EQ(m_state.workingCopyPath, copy);
+    ASSERT_TRUE(m_session.closeProject());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(workingCopyLockPath(copy)));
+    EXPECT_EQ(fileBytes(file), original);
+}
+
+TEST_F(Session, ALeftOverCopyIsOpenedAndCountsAsUnsaved)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    ASSERT_TRUE(execOn(copy, QStringLiteral("UPDATE gcxx SET 项目名称 = '崩溃前的工作' WHERE 索引 = '01'")));
+
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    EXPECT_EQ(m_state.workingCopyPath, copy);
+    EXPECT_EQ(m_state.rootItemName, QStringLiteral("崩溃前的工作"));
+    EXPECT_TRUE(m_session.hasUnsavedChanges());
+    m_prompter.queueAnswer(Answer::Yes);
+    ASSERT_TRUE(m_session.closeProject());
+    EXPECT_EQ(rootName(file), QStringLiteral("崩溃前的工作"));
+}
+
+TEST_F(Session, InPlaceOpensTheFileItselfAndNeverALeftOverCopy)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    ASSERT_TRUE(execOn(copy, QStringLiteral("UPDATE gcxx SET 项目名称 = '旧副本' WHERE 索引 = '01'")));
+    const QByteArray leftover = fileBytes(copy);
+
+    // Chosen as a shared file, and reached by a network path ("//…", which
+    // this system resolves to the same local file).
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network path" : "OpenInPlace");
+        m_state.openInPlace = !network;
+        const QString path = network ? QLatin1Char('/') + file : file;
+        ASSERT_TRUE(isNetworkPath(path) == network);
+        ASSERT_EQ(m_session.opengcfile(path), Outcome::Opened);
+        EXPECT_EQ(m_state.workingCopyPath, path);
+        EXPECT_TRUE(m_session.isOpenInPlace());
+        EXPECT_NE(m_state.rootItemName, QStringLiteral("旧副本"));
+
+        // Edited in place: closing asks nothing, still runs the pending
+        // recomputation, and keeps the file.
+        edit(QStringLiteral("就地修改"));
+        m_events.clear();
+        ASSERT_TRUE(m_session.closeProject());
+        EXPECT_TRUE(m_prompter.messages().isEmpty());
+        EXPECT_EQ(m_events, (QStringList {QStringLiteral("zjs"), QStringLiteral("closing"), QStringLiteral("closed")}));
+        EXPECT_EQ(rootName(file), QStringLiteral("就地修改"));
+        EXPECT_EQ(fileBytes(copy), leftover);
+        m_state.openInPlace = false;
+    }
+}
+
+TEST_F(Session, OpeningAnotherProjectClosesTheFirstThroughItsCloseSequenceFirst)
+{
+    const QString first = project(QStringLiteral("工程/甲/报价.qdrp"));
+    const QString second = project(QStringLiteral("工程/乙/报价.qdrp"));
+    const QString firstCopy = workingCopyPath(first, QStringLiteral("qdrp"));
+    const QString secondCopy = workingCopyPath(second, QStringLiteral("qdrp"));
+    ASSERT_EQ(m_session.opengcfile(first), Outcome::Opened);
+    edit(QStringLiteral("甲的修改"));
+
+    // Cancel keeps the first project open and opens nothing.
+    m_events.clear();
+    m_prompter.queueAnswer(Answer::Cancel);
+    EXPECT_EQ(m_session.opengcfile(second), Outcome::Cancelled);
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("打开新文件,是否保存[报价]工程？")});
+    EXPECT_EQ(m_state.workingCopyPath, firstCopy);
+    EXPECT_EQ(m_state.projectPath, first);
+    EXPECT_EQ(m_session.changeCount(), 1u);
+    EXPECT_TRUE(m_events.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(secondCopy));
+    EXPECT_FALSE(QFileInfo::exists(workingCopyLockPath(secondCopy)));
+
+    // Same title in another folder: allowed. Yes saves the first before the
+    // second is touched.
+    m_prompter.clear();
+    m_prompter.queueAnswer(Answer::Yes);
+    ASSERT_EQ(m_session.opengcfile(second), Outcome::Opened);
+    EXPECT_EQ(m_events, (QStringList {QStringLiteral("zjs"), QStringLiteral("closing"), QStringLiteral("closed"),
+                                      QStringLiteral("opened 报价")}));
+    EXPECT_EQ(rootName(first), QStringLiteral("甲的修改"));
+    EXPECT_FALSE(QFileInfo::exists(firstCopy));
+    EXPECT_EQ(m_state.workingCopyPath, secondCopy);
+    EXPECT_EQ(m_state.projectPath, second);
+    EXPECT_EQ(m_session.changeCount(), 0u);
+
+    // No discards the changes of the project being replaced.
+    edit(QStringLiteral("乙的修改"));
+    m_prompter.queueAnswer(Answer::No);
+    ASSERT_EQ(m_session.opengcfile(first), Outcome::Opened);
+    EXPECT_NE(rootName(second), QStringLiteral("乙的修改"));
+    EXPECT_FALSE(QFileInfo::exists(secondCopy));
+}
+
+TEST_F(Session, AFileOfAnotherProgramIsRefusedWithNothingCreatedOrDeleted)
+{
+    const QString open = project(QStringLiteral("工程/报价.qdrp"));
+    ASSERT_EQ(m_session.opengcfile(open), Outcome::Opened);
+    edit(QStringLiteral("未保存的修改"));
+
+    const QString text = m_home.file(QStringLiteral("工程/说明.qdrp"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("这不是工程文件");
+    }
+    const QString foreign = m_home.file(QStringLiteral("工程/别家.qdrp"));
+    {
+        Database db;
+        ASSERT_TRUE(db.create(foreign));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE 清单 (名称 TEXT)")));
+    }
+
+    const auto before = filesUnder(m_home.path());
+    for (const QString &path : {text, foreign}) {
+        m_prompter.clear();
+        EXPECT_EQ(m_session.opengcfile(path), Outcome::Refused);
+        EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("提示!文件格式不对!请用Tolvan版软件打开!")});
+    }
+    EXPECT_EQ(filesUnder(m_home.path()), before);
+    // The project open before was not even asked about.
+    EXPECT_EQ(m_state.projectPath, open);
+    EXPECT_TRUE(m_session.isProjectOpen());
+    EXPECT_EQ(m_session.changeCount(), 1u);
+}
+
+TEST_F(Session, AProjectHeldByAnotherRunningProgramIsNotOpenedTwice)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    WorkingCopyLock theirs(workingCopyPath(file, QStringLiteral("qdrp")));
+    ASSERT_TRUE(theirs.tryLock());
+    EXPECT_EQ(m_session.opengcfile(file), Outcome::AlreadyOpen);
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("对不起！当前[报价]工程已经打开！")});
+    EXPECT_FALSE(m_session.isProjectOpen());
+}
+
+// ------------------------------------------------------------------ closing
+
+TEST_F(Session, ClosingAsksOnlyAboutChangesAndAlwaysRecomputes)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+    const QByteArray original = fileBytes(file);
+    const QString question = QStringLiteral("退出本系统，是否保存[报价]工程文件！");
+
+    struct Case
+    {
+        bool changed;
+        Answer answer;
+        bool closes;
+        bool saved;
+    };
+    for (const Case &c : {Case {false, Answer::Yes, true, false}, Case {true, Answer::Cancel, false, false},
+                          Case {true, Answer::No, true, false}, Case {true, Answer::Yes, true, true}}) {
+        SCOPED_TRACE(int(c.answer));
+        ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+        if (c.changed)
+            edit(QStringLiteral("改过"));
+        m_prompter.clear();
+        m_prompter.queueAnswer(c.answer);
+        m_events.clear();
+        EXPECT_EQ(m_session.closeProject(), c.closes);
+        EXPECT_EQ(m_prompter.texts(), c.changed ? QStringList {question} : QStringList {});
+        EXPECT_EQ(m_events.contains(QStringLiteral("zjs")), c.closes);
+        EXPECT_EQ(QFileInfo::exists(copy), !c.closes);
+        EXPECT_EQ(rootName(file) == QStringLiteral("改过"), c.saved);
+        if (!c.closes) {
+            m_prompter.queueAnswer(Answer::No);
+            ASSERT_TRUE(m_session.closeProject());
+        }
+        if (!c.saved) {
+            EXPECT_EQ(fileBytes(file), original);
+        }
+    }
+}
+
+// ------------------------------------------------------------------- saving
+
+TEST_F(Session, SaveReplacesTheFileWithoutDeletingItFirst)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    edit(QStringLiteral("保存后"));
+    ASSERT_TRUE(m_session.save());
+    EXPECT_EQ(rootName(file), QStringLiteral("保存后"));
+    EXPECT_EQ(m_session.changeCount(), 0u);
+    EXPECT_TRUE(QFileInfo::exists(m_state.workingCopyPath));
+    // No temporary file is left beside the project.
+    EXPECT_EQ(QDir(m_home.file(QStringLiteral("工程"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("报价.qdrp")});
+}
+
+TEST_F(Session, AFailedSaveShowsAMessageAndKeepsEverything)
+{
+    const QString file = project(QStringLiteral("只读/报价.qdrp"));
+    const QByteArray original = fileBytes(file);
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    const QString copy = m_state.workingCopyPath;
+    edit(QStringLiteral("不能丢"));
+
+    UnwritableFolder readOnly(m_home.file(QStringLiteral("只读")));
+    if (readOnly.writable())
+        GTEST_SKIP() << "this system cannot make a folder unwritable";
+
+    m_prompter.clear();
+    EXPECT_FALSE(m_session.save());
+    ASSERT_EQ(m_prompter.messages().size(), 1);
+    EXPECT_TRUE(m_prompter.texts().constFirst().startsWith(saveFailedMessage(file)));
+
+    // Closing with Yes: the save fails, the project stays open with its copy.
+    m_prompter.clear();
+    m_prompter.queueAnswer(Answer::Yes);
+    EXPECT_FALSE(m_session.closeProject());
+    EXPECT_EQ(m_prompter.messages().size(), 2);
+    EXPECT_TRUE(m_session.isProjectOpen());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(m_session.changeCount(), 1u);
+
+    // Save As into the same folder: nothing written, the project stays where it was.
+    m_prompter.clear();
+    EXPECT_FALSE(m_session.saveAsPath(m_home.file(QStringLiteral("只读/副本.qdrp"))));
+    EXPECT_EQ(m_prompter.messages().size(), 1);
+    EXPECT_EQ(m_state.projectPath, file);
+    EXPECT_EQ(m_state.workingCopyPath, copy);
+    EXPECT_EQ(fileBytes(file), original);
+    EXPECT_EQ(QDir(m_home.file(QStringLiteral("只读"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("报价.qdrp")});
+    EXPECT_EQ(m_state.projectConnection.queryValue(QStringLiteral("SELECT 项目名称 FROM gcxx WHERE 索引 = '01'"))
+                  .toString(),
+              QStringLiteral("不能丢"));
+}
+
+TEST_F(Session, SaveAsWritesTheChosenFileAtOnceAndKeepsTheFirst)
+{
+    const QString first = project(QStringLiteral("工程/甲/报价.qdrp"));
+    const QByteArray original = fileBytes(first);
+    ASSERT_EQ(m_session.opengcfile(first), Outcome::Opened);
+    const QString firstCopy = m_state.workingCopyPath;
+    edit(QStringLiteral("另存的内容"));
+
+    // Same title in another folder, chosen through the save dialog.
+    const QString second = m_home.file(QStringLiteral("工程/乙/报价.qdrp"));
+    QDir().mkpath(QFileInfo(second).absolutePath());
+    ScriptedFileDialogs dialogs;
+    dialogs.queuePath(second);
+    bool reconnected = false;
+    m_session.hooks().connectionChanged = [&] { reconnected = true; };
+    m_events.clear();
+    ASSERT_TRUE(m_session.saveAs(dialogs, FolderOf(first)));
+    EXPECT_EQ(dialogs.titles(), QStringList {QStringLiteral("另存工程文件")});
+    EXPECT_EQ(m_events, QStringList {QStringLiteral("zjs")});
+    EXPECT_TRUE(reconnected);
+
+    EXPECT_EQ(rootName(second), QStringLiteral("另存的内容"));
+    EXPECT_EQ(fileBytes(first), original);
+    EXPECT_EQ(m_state.projectPath, second);
+    EXPECT_EQ(m_state.workingCopyPath, workingCopyPath(second, QStringLiteral("qdrp")));
+    EXPECT_TRUE(isWorkingCopyHeld(m_state.workingCopyPath));
+    EXPECT_FALSE(QFileInfo::exists(firstCopy));
+    EXPECT_FALSE(m_session.hasUnsavedChanges());
+    EXPECT_TRUE(recentPaths().contains(second));
+
+    // Editing goes on in the new copy and reaches the new file only.
+    edit(QStringLiteral("之后的修改"));
+    ASSERT_TRUE(m_session.save());
+    EXPECT_EQ(rootName(second), QStringLiteral("之后的修改"));
+    EXPECT_EQ(fileBytes(first), original);
+}
+
+TEST_F(Session, SaveAsOfAProjectOpenedInPlaceNeverDeletesTheFileItCameFrom)
+{
+    const QString first = project(QStringLiteral("工程/报价.qdrp"));
+    m_state.openInPlace = true;
+    ASSERT_EQ(m_session.opengcfile(first), Outcome::Opened);
+    edit(QStringLiteral("就地"));
+
+    // Onto itself: nothing to write and nothing goes.
+    ASSERT_TRUE(m_session.saveAsPath(first));
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_EQ(rootName(first), QStringLiteral("就地"));
+
+    const QString second = m_home.file(QStringLiteral("工程/报价二.qdrp"));
+    ASSERT_TRUE(m_session.saveAsPath(second));
+    EXPECT_EQ(m_state.workingCopyPath, second);
+    EXPECT_TRUE(m_session.isOpenInPlace());
+    edit(QStringLiteral("只改第二个"));
+    ASSERT_TRUE(m_session.closeProject());
+    EXPECT_EQ(rootName(first), QStringLiteral("就地"));
+    EXPECT_EQ(rootName(second), QStringLiteral("只改第二个"));
+}
+
+// -------------------------------------------------------------- new project
+
+TEST_F(Session, ANewProjectFromTheBlankTemplateLivesInItsWorkingCopyUntilSaved)
+{
+    NewProjectPlan plan;
+    const QString folder = m_home.file(QStringLiteral("我的工程"));
+    ASSERT_TRUE(planNewProject(m_prompter, QStringLiteral("../光缆工程"), folder, QStringLiteral("空白工程"),
+                               QStringLiteral("qdrp"), &plan));
+    // A typed name is one file name inside the chosen folder.
+    EXPECT_EQ(plan.target, QDir(folder).filePath(QStringLiteral("_光缆工程.qdrp")));
+    EXPECT_EQ(plan.templatePath, m_home.file(QStringLiteral("模板文件/空白工程.qdrp")));
+
+    ASSERT_TRUE(m_session.createProject(plan, QDate(2024, 5, 3)));
+    EXPECT_FALSE(QFileInfo::exists(plan.target));
+    EXPECT_FALSE(m_state.newProjectPending);
+    EXPECT_EQ(m_state.rootItemName, QStringLiteral("_光缆工程"));
+    EXPECT_EQ(m_state.projectPath, plan.target);
+    EXPECT_TRUE(m_session.hasUnsavedChanges());
+    // The blank project has no unit item: no settings dialog.
+    EXPECT_EQ(m_events, QStringList {QStringLiteral("opened _光缆工程")});
+
+    ASSERT_TRUE(m_session.save());
+    EXPECT_EQ(rootName(plan.target), QStringLiteral("_光缆工程"));
+    EXPECT_TRUE(recentPaths().contains(plan.target));
+
+    m_prompter.clear();
+    EXPECT_FALSE(planNewProject(m_prompter, QStringLiteral("_光缆工程"), folder, QStringLiteral("空白工程"),
+                                QStringLiteral("qdrp"), &plan));
+    EXPECT_FALSE(planNewProject(m_prompter, QStringLiteral("另一个"), folder, QStringLiteral("无此模板"),
+                                QStringLiteral("qdrp"), &plan));
+    EXPECT_EQ(m_prompter.texts(), (QStringList {QStringLiteral("新建的工程名称已经存在！"),
+                                                QStringLiteral("新建的工程,没有相关模板文件！")}));
+}
+
+TEST_F(Session, ANewProjectWhoseTemplateOpensOnAUnitItemAsksForItsSettings)
+{
+    const QString templateFile = project(QStringLiteral("模板文件/线路模板.qdrp"));
+    ASSERT_TRUE(execOn(templateFile, QStringLiteral("UPDATE xtxx SET nr = '[A1]光缆线路' WHERE mc = '工程名称'")));
+    NewProjectPlan plan;
+    ASSERT_TRUE(planNewProject(m_prompter, QString(), QString(), QStringLiteral("线路模板"), QStringLiteral("qdrp"),
+                               &plan));
+    EXPECT_EQ(plan.target, m_home.file(QStringLiteral("我的工程/未命名工程.qdrp")));
+    ASSERT_TRUE(m_session.createProject(plan, QDate(2024, 5, 3)));
+    EXPECT_EQ(m_events.constLast(), QStringLiteral("settings 工程属性 未命名工程 2024年5月3日"));
+    // "未命名" projects stay out of the recent list.
+    EXPECT_TRUE(recentPaths().isEmpty());
+}
+
+// ----------------------------------------------------------------- recovery
+
+TEST_F(Session, RecoveryMovesEveryLeftOverCopyToAFreshNameAfterOneQuestion)
+{
+    const QString telecom = project(QStringLiteral("别处/报价.qdrp"));
+    const QString broadcast = project(QStringLiteral("别处/广电.qdrv"));
+    const QString telecomCopy = workingCopyPath(telecom, QStringLiteral("qdrp"));
+    const QString broadcastCopy = workingCopyPath(broadcast, QStringLiteral("qdrv"));
+    ASSERT_TRUE(QFile::copy(telecom, telecomCopy));
+    ASSERT_TRUE(QFile::copy(broadcast, broadcastCopy));
+    ASSERT_TRUE(execOn(telecomCopy, QStringLiteral("UPDATE gcxx SET 项目名称 = '恢复的报价' WHERE 索引 = '01'")));
+    // 我的工程 already holds a file of that title: it is never replaced.
+    const QString existing = m_home.file(QStringLiteral("我的工程/报价.qdrp"));
+    ASSERT_TRUE(QFile::copy(telecom, existing));
+    const QByteArray existingBytes = fileBytes(existing);
+
+    // No: everything stays for the next start.
+    m_prompter.queueAnswer(Answer::No);
+    EXPECT_TRUE(m_session.recoverWorkingCopies().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(telecomCopy) && QFileInfo::exists(broadcastCopy));
+
+    m_prompter.clear();
+    m_prompter.queueAnswer(Answer::Yes);
+    const QStringList recovered = m_session.recoverWorkingCopies();
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("系统检测到你上次意外退出,是否恢复上次文件？")});
+    EXPECT_EQ(recovered, (QStringList {m_home.file(QStringLiteral("我的工程/报价(2).qdrp")),
+                                       m_home.file(QStringLiteral("我的工程/广电.qdrv"))}));
+    EXPECT_EQ(rootName(recovered.value(0)), QStringLiteral("恢复的报价"));
+    EXPECT_TRUE(isProjectFile(recovered.value(1)));
+    EXPECT_EQ(fileBytes(existing), existingBytes);
+    EXPECT_FALSE(QFileInfo::exists(telecomCopy));
+    EXPECT_FALSE(QFileInfo::exists(broadcastCopy));
+
+    // Nothing left: no question at the next start.
+    m_prompter.clear();
+    EXPECT_TRUE(m_session.recoverWorkingCopies().isEmpty());
+    EXPECT_TRUE(m_prompter.messages().isEmpty());
+}
+
+TEST_F(Session, RecoveryKeepsACopyItCannotVerifyAndOneThatIsInUse)
+{
+    const QString broken = programFile(QStringLiteral("~$坏的-0badc0de.qdrp"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a database");
+    }
+    const QString inUse = workingCopyPath(project(QStringLiteral("别处/在用.qdrp")), QStringLiteral("qdrp"));
+    ASSERT_TRUE(QFile::copy(m_home.file(QStringLiteral("别处/在用.qdrp")), inUse));
+    WorkingCopyLock held(inUse);
+    ASSERT_TRUE(held.tryLock());
+
+    m_prompter.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(m_session.recoverWorkingCopies().isEmpty());
+    EXPECT_EQ(m_prompter.messages().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(broken));
+    EXPECT_TRUE(QFileInfo::exists(inUse));
+    EXPECT_EQ(QDir(m_home.file(QStringLiteral("我的工程"))).entryList(QDir::Files | QDir::Hidden), QStringList {});
+}

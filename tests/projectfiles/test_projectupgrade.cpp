@@ -1,0 +1,214 @@
+#include "projectfiles/projectloader.h"
+#include "projectfiles/projectupgrade.h"
+
+#include "sessionfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace Quadrel;
+using namespace QuadrelTest;
+
+namespace {
+
+// Records the engine calls the conversions make; addrcj writes one line so
+// that a later opening has something it must not double.
+struct EngineLog
+{
+    QStringList calls;
+    bool hlbHadFactorColumn = false;
+    bool b5jHadBaseColumn = false;
+    bool sjfybSucceeds = true;
+};
+
+UpgradeHooks recordingHooks(AppState &state, EngineLog &log)
+{
+    UpgradeHooks hooks;
+    hooks.addrcj = [&state, &log](int mode, const QString &item, qint64 id, const QString &code, double machine,
+                                  double instrument, QString *error) {
+        log.calls.append(QStringLiteral("addrcj %1 %2 %3 %4 %5").arg(mode).arg(item).arg(code).arg(machine).arg(instrument));
+        log.hlbHadFactorColumn = state.projectConnection.hasColumn(QStringLiteral("hlb"), QStringLiteral("系数"));
+        return state.projectConnection.exec(
+            QStringLiteral("INSERT INTO hlb (bh, 项目编号, 材料编号, 数量) VALUES (?, ?, 'GL001', 1)"), {id, item},
+            error);
+    };
+    hooks.sjfyb = [&state, &log](int which, QString *error) {
+        log.calls.append(QStringLiteral("sjfyb %1").arg(which));
+        log.b5jHadBaseColumn = state.projectConnection.hasColumn(QStringLiteral("B5j"), QStringLiteral("base"));
+        if (!log.sjfybSucceeds && error)
+            *error = QStringLiteral("表二父行无法重建");
+        return log.sjfybSucceeds;
+    };
+    return hooks;
+}
+
+struct ChainCase
+{
+    const char *version;     // as the file is made; "" = no 版本 row
+    bool vatLibrary;         // the project names the VAT-era library ("#")
+    bool keepConsumptionList;// a file without 版本 row that has hlb all the same
+    const char *finalVersion;
+    bool copiesInstruments;  // A
+    bool rebuildsLists;      // B
+    bool rebuildsLinks;      // C
+    bool vatLayout;          // D
+};
+
+const ChainCase kChain[] = {
+    {"", false, false, "5", true, true, true, false},
+    {"", true, false, "6", true, true, true, true},
+    {"", true, true, "6", true, true, true, true},
+    {"2.5", false, false, "5", true, true, true, false},
+    {"2.5", true, false, "6", true, true, true, true},
+    {"3", false, false, "5", false, true, true, false},
+    {"3", true, false, "6", false, true, true, true},
+    {"4", false, false, "5", false, false, true, false},
+    {"4", true, false, "6", false, false, true, true},
+    {"5", false, false, "5", false, false, false, false},
+    {"5", true, false, "6", false, false, false, true},
+    {"6", false, false, "6", false, false, false, false},
+    {"6", true, false, "6", false, false, false, false},
+};
+
+class UpgradeChain : public ::testing::TestWithParam<ChainCase>
+{
+};
+
+} // namespace
+
+TEST_P(UpgradeChain, ReachesTheCurrentFormatInOneOpeningAndThenStays)
+{
+    const ChainCase &c = GetParam();
+    SeededHome home;
+    const QString path = home.file(QStringLiteral("我的工程/升级.qdrp"));
+    const QString library = c.vatLibrary ? QStringLiteral("db") : oldLibraryName();
+    const QString made = QString::fromLatin1(c.version).isEmpty() && c.keepConsumptionList ? QStringLiteral("2.5")
+                                                                                           : QString::fromLatin1(c.version);
+    ASSERT_TRUE(createProjectWithItem(path, made, library));
+    if (c.keepConsumptionList) {
+        ASSERT_TRUE(execOn(path, QStringLiteral("DELETE FROM xtxx WHERE mc = '版本'")));
+    }
+
+    AppState state;
+    state.defaultLibraryName = QStringLiteral("db");
+    ScriptedPrompter prompter;
+    EngineLog log;
+    const UpgradeHooks hooks = recordingHooks(state, log);
+    ProjectLoadResult result;
+    ASSERT_TRUE(loadProjectFile(state, prompter, path, hooks, &result));
+    EXPECT_TRUE(prompter.texts().isEmpty()) << qPrintable(prompter.texts().join(QLatin1Char('\n')));
+    EXPECT_FALSE(result.upgradeFailed);
+
+    const Database &db = state.projectConnection;
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT nr FROM xtxx WHERE mc = '版本'")).toString(),
+              QString::fromLatin1(c.finalVersion));
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM xtxx WHERE mc = '版本'")).toInt(), 1);
+    // A: the instrument is copied, the machine is not, and both stay in 表三乙.
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM b3b WHERE 机械名称 = '光时域反射仪'")).toInt(),
+              c.copiesInstruments ? 1 : 0);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM b3b")).toInt(), c.copiesInstruments ? 1 : 0);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM b3y")).toInt(), 2);
+    // B and C through the engine, each after the schema it needs.
+    QStringList expectedCalls;
+    if (c.rebuildsLists)
+        expectedCalls.append(QStringLiteral("addrcj 0 A1 XL1-001 1 1"));
+    if (c.rebuildsLinks)
+        expectedCalls.append(QStringLiteral("sjfyb 0"));
+    EXPECT_EQ(log.calls, expectedCalls);
+    if (c.rebuildsLists) {
+        EXPECT_TRUE(log.hlbHadFactorColumn);
+    }
+    if (c.rebuildsLinks) {
+        EXPECT_TRUE(log.b5jHadBaseColumn);
+    }
+    for (const auto &[table, column] : {std::pair {"hlb", "系数"}, {"b3y", "机械编号"}, {"b3b", "机械编号"}, {"B5j", "base"}})
+        EXPECT_TRUE(db.hasColumn(QString::fromUtf8(table), QString::fromUtf8(column))) << table << "." << column;
+    // D: the VAT columns and the library's 税金 rate on the unit item.
+    const bool vatFile = QString::fromLatin1(c.finalVersion) == QLatin1String("6");
+    EXPECT_EQ(db.hasColumn(QStringLiteral("B4y_ZC"), QStringLiteral("合计_含税价")), vatFile);
+    const QVariant rate = vatFile ? db.queryValue(QStringLiteral("SELECT 税率 FROM b1 WHERE 项目编号 = 'A1'")) : QVariant();
+    if (c.vatLayout) {
+        EXPECT_DOUBLE_EQ(rate.toDouble(), 9.0);
+    } else {
+        EXPECT_TRUE(rate.isNull());
+    }
+    EXPECT_EQ(result.vatSettingsPending, c.vatLayout);
+    EXPECT_EQ(state.vatMode, vatFile ? QStringLiteral("营改增") : QString());
+    EXPECT_TRUE(state.hasConsumptionList);
+    state.projectConnection.close();
+
+    // Two more openings find nothing left to do.
+    const auto shape = describeDatabase(path);
+    for (int again = 0; again < 2; ++again) {
+        ProjectLoadResult next;
+        ASSERT_TRUE(loadProjectFile(state, prompter, path, hooks, &next));
+        EXPECT_TRUE(next.upgrade.steps.isEmpty()) << qPrintable(next.upgrade.steps.join(QLatin1Char(',')));
+        EXPECT_FALSE(next.vatSettingsPending);
+        EXPECT_EQ(state.vatMode, vatFile ? QStringLiteral("营改增") : QString());
+        state.projectConnection.close();
+        EXPECT_EQ(describeDatabase(path), shape);
+    }
+    EXPECT_EQ(log.calls, expectedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeChain, ::testing::ValuesIn(kChain),
+                         [](const ::testing::TestParamInfo<ChainCase> &info) {
+                             std::string name = *info.param.version ? info.param.version : "none";
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             name += info.param.vatLibrary ? "_vat" : "_old";
+                             if (info.param.keepConsumptionList)
+                                 name += "_withHlb";
+                             return "v" + name;
+                         });
+
+TEST(UpgradeChainFailure, RollsEverythingBackAndTheOpeningGoesOn)
+{
+    SeededHome home;
+    const QString path = home.file(QStringLiteral("我的工程/旧.qdrp"));
+    ASSERT_TRUE(createProjectWithItem(path, QStringLiteral("3"), QStringLiteral("db")));
+    const auto before = describeDatabase(path);
+
+    AppState state;
+    ScriptedPrompter prompter;
+    EngineLog log;
+    log.sjfybSucceeds = false;
+    ProjectLoadResult result;
+    ASSERT_TRUE(loadProjectFile(state, prompter, path, recordingHooks(state, log), &result));
+    EXPECT_TRUE(result.upgradeFailed);
+    EXPECT_FALSE(result.vatSettingsPending);
+    EXPECT_EQ(prompter.texts(), QStringList {QStringLiteral("表二父行无法重建")});
+    // The line addrcj wrote, the columns and the version all went back.
+    EXPECT_EQ(log.calls.size(), 2);
+    EXPECT_TRUE(state.vatMode.isEmpty());
+    state.projectConnection.close();
+    EXPECT_EQ(describeDatabase(path), before);
+}
+
+TEST(UpgradeChainFailure, AConversionWithoutItsEngineProcedureWaitsForALaterOpening)
+{
+    SeededHome home;
+    const QString path = home.file(QStringLiteral("我的工程/旧.qdrp"));
+    ASSERT_TRUE(createProjectWithItem(path, QStringLiteral("4"), oldLibraryName()));
+    const auto before = describeDatabase(path);
+
+    AppState state;
+    ScriptedPrompter prompter;
+    ProjectLoadResult result;
+    ASSERT_TRUE(loadProjectFile(state, prompter, path, UpgradeHooks(), &result));
+    EXPECT_TRUE(result.upgradeFailed);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.texts().constFirst().contains(QStringLiteral("sjfyb")));
+    state.projectConnection.close();
+    EXPECT_EQ(describeDatabase(path), before);
+}
+
+TEST(UpgradePlan, UnknownVersionsPassUnchanged)
+{
+    for (const char *version : {"7", "6", "abc"}) {
+        const UpgradePlan plan = planProjectUpgrade(QString::fromLatin1(version), true);
+        EXPECT_EQ(plan.toVersion, QString::fromLatin1(version));
+        EXPECT_FALSE(plan.copyInstruments || plan.rebuildConsumption || plan.feeParentLinks || plan.vatLayout);
+    }
+}
