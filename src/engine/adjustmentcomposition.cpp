@@ -1,0 +1,153 @@
+#include "engine/adjustmentcomposition.h"
+
+#include "common/numberformat.h"
+
+namespace Quadrel {
+
+namespace {
+
+QString withoutLeadingStar(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1Char('*')))
+        text.remove(0, 1);
+    return text;
+}
+
+// One box's value while composing: factor and addend, as the box shows them.
+struct BoxValue
+{
+    double factor = 1;
+    double addend = 0;
+    bool hasAddend = false;
+
+    static BoxValue read(const QString &box)
+    {
+        BoxValue value;
+        if (box.isEmpty())
+            return value;
+        double factor = 1;
+        double addend = 0;
+        parseLabourBox(box, &factor, &addend);
+        value.factor = factor;
+        value.addend = addend;
+        value.hasAddend = withoutLeadingStar(box).contains(QLatin1Char('+'));
+        return value;
+    }
+
+    QString text(bool star) const
+    {
+        QString out = plainDecimal(factor);
+        if (hasAddend)
+            out += QLatin1Char('+') + plainDecimal(addend);
+        return star ? QLatin1Char('*') + out : out;
+    }
+};
+
+} // namespace
+
+bool parseLabourBox(const QString &text, double *factor, double *addend)
+{
+    double k = 1;
+    double a = 0;
+    bool ok = true;
+    const QString body = withoutLeadingStar(text);
+    if (!body.isEmpty()) {
+        const int plus = body.indexOf(QLatin1Char('+'), 1);
+        const QString factorText = plus < 0 ? body : body.left(plus);
+        if (!factorText.trimmed().isEmpty()) {
+            bool factorOk = false;
+            k = factorText.trimmed().toDouble(&factorOk);
+            ok = factorOk;
+        }
+        if (plus >= 0) {
+            bool addendOk = false;
+            a = body.mid(plus + 1).trimmed().toDouble(&addendOk);
+            ok = ok && addendOk;
+        }
+        if (!ok) {
+            k = 1;
+            a = 0;
+        }
+    }
+    if (factor)
+        *factor = k;
+    if (addend)
+        *addend = a;
+    return ok;
+}
+
+double parseCoefficientBox(const QString &text)
+{
+    const QString body = withoutLeadingStar(text);
+    bool ok = false;
+    const double value = body.toDouble(&ok);
+    return ok ? value : 1.0;
+}
+
+AdjustmentOutcome AdjustmentComposition::compose(const QString &nameBox, const QStringList &tickedEntries)
+{
+    const QString labourWord = QString::fromUtf8("工日");
+    const QString machineWord = QString::fromUtf8("机械");
+    const QString instrumentWord = QString::fromUtf8("仪表");
+    const QString demolition = QString::fromUtf8("拆除");
+    const QString extension = QString::fromUtf8("扩建");
+    const QString install = QString::fromUtf8("安装");
+
+    AdjustmentOutcome outcome;
+    bool starMet = false;
+    for (const QString &entry : tickedEntries) {
+        QString name = nameBox;
+        if ((entry.contains(extension) || entry.contains(demolition)) && nameBox.startsWith(install))
+            name = (entry.contains(demolition) ? demolition : extension) + nameBox.mid(2);
+        outcome.name = name + QStringLiteral(" {") + entry + QLatin1Char('}');
+
+        const int open = entry.indexOf(QLatin1Char('['));
+        const int close = entry.indexOf(QLatin1Char(']'));
+        const QString content = (open >= 0 && close > open) ? entry.mid(open + 1, close - open - 1) : QString();
+        QStringList parts = content.split(QLatin1Char(';'));
+        if (parts.size() > 1)
+            parts.removeLast();   // the library ends every part with ";"
+
+        for (const QString &rawPart : parts) {
+            const QString part = rawPart.trimmed();
+            if (part.isEmpty())
+                continue;
+            QString *box = &outcome.labour;
+            if (part.contains(labourWord))
+                box = &outcome.labour;
+            if (part.contains(machineWord))
+                box = &outcome.machine;
+            if (part.contains(instrumentWord))
+                box = &outcome.instrument;
+            const QString valueText = part.mid(2).trimmed();
+            if (valueText.contains(QStringLiteral("->"))) {
+                outcome.other = part;
+                continue;
+            }
+            if (valueText.startsWith(QLatin1Char('*')))
+                starMet = true;
+            BoxValue value = BoxValue::read(*box);
+            const QString operand = withoutLeadingStar(valueText);
+            bool ok = false;
+            if (operand.startsWith(QLatin1Char('+'))) {
+                const double addend = operand.mid(1).toDouble(&ok);
+                if (ok) {
+                    value.addend += addend;
+                    value.hasAddend = true;
+                }
+            } else {
+                const double factor = operand.toDouble(&ok);
+                if (ok)
+                    value.factor *= factor;
+            }
+            if (ok)
+                *box = value.text(starMet);
+        }
+        if (entry.contains(demolition))
+            outcome.demolition = true;
+    }
+    return outcome;
+}
+
+} // namespace Quadrel

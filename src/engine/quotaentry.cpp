@@ -1,0 +1,650 @@
+#include "engine/quotaentry.h"
+
+#include "common/appstate.h"
+#include "common/numberformat.h"
+#include "common/rounding.h"
+#include "engine/adjustmentcomposition.h"
+#include "engine/consumption.h"
+#include "engine/quotacode.h"
+#include "engine/rowkinds.h"
+#include "platform/ui/prompter.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <cmath>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error && error->isEmpty())
+        *error = text;
+}
+
+// The row order of a table on screen, as the grid lists it.
+struct TableOrder
+{
+    QString table;
+    QString filter;      // extra condition on the rows renumbered
+    QString order;
+    enum class Links { None, AllSubsorts, SubsortsAboveOne } links = Links::None;
+};
+
+// Renumbers sort in screen order leaving one number free after the anchor,
+// and returns the sort the new row takes (at the end when the anchor is not
+// among the rows). Where subsort holds the parent's sort (表二, 表五甲) the
+// children follow their parent's new number, so the parent links survive.
+bool makeRoomAfter(Database &db, const TableOrder &order, const QString &itemCode, qint64 anchorId, int *newSort,
+                   bool *anchorFound, QString *error)
+{
+    QString sql = QStringLiteral("SELECT id, sort, subsort FROM ") + quoteIdentifier(order.table)
+        + QStringLiteral(" WHERE 项目编号 = ?");
+    if (!order.filter.isEmpty())
+        sql += QStringLiteral(" AND ") + order.filter;
+    sql += QStringLiteral(" ORDER BY ") + order.order;
+    const QVector<QVariantList> rows = db.queryRows(sql, {itemCode}, error);
+
+    Statement setSort = db.prepare(QStringLiteral("UPDATE ") + quoteIdentifier(order.table)
+                                       + QStringLiteral(" SET sort = ? WHERE id = ?"),
+                                   error);
+    if (!setSort.isValid())
+        return false;
+
+    QHash<qint64, qint64> moved;   // old sort → new sort, for unique old sorts
+    QHash<qint64, int> seen;
+    int number = 1;
+    *anchorFound = false;
+    *newSort = 0;
+    for (const QVariantList &row : rows) {
+        const qint64 id = row.value(0).toLongLong();
+        if (!row.value(1).isNull()) {
+            const qint64 old = row.value(1).toLongLong();
+            moved.insert(old, number);
+            seen[old] += 1;
+        }
+        if (row.value(1).isNull() || row.value(1).toLongLong() != number) {
+            setSort.reset();
+            setSort.bindAll({number, id});
+            if (!setSort.exec(error))
+                return false;
+        }
+        if (id == anchorId) {
+            *anchorFound = true;
+            *newSort = number + 1;
+            number += 2;
+        } else {
+            number += 1;
+        }
+    }
+    if (!*anchorFound)
+        *newSort = number;
+
+    if (order.links == TableOrder::Links::None)
+        return true;
+    Statement setLink = db.prepare(QStringLiteral("UPDATE ") + quoteIdentifier(order.table)
+                                       + QStringLiteral(" SET subsort = ? WHERE id = ?"),
+                                   error);
+    if (!setLink.isValid())
+        return false;
+    for (const QVariantList &row : rows) {
+        if (row.value(2).isNull())
+            continue;
+        const qint64 link = row.value(2).toLongLong();
+        if (order.links == TableOrder::Links::SubsortsAboveOne && link <= 1)
+            continue;
+        if (!moved.contains(link) || seen.value(link) != 1 || moved.value(link) == link)
+            continue;
+        setLink.reset();
+        setLink.bindAll({moved.value(link), row.value(0)});
+        if (!setLink.exec(error))
+            return false;
+    }
+    return true;
+}
+
+// 表三甲's running numbers: sort over the quota group in screen order, 序号
+// over the rows that carry a code.
+bool renumberQuotaRows(Database &db, const QString &itemCode, QString *error)
+{
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT id, 定额编号, 序号, sort FROM b3j WHERE 项目编号 = ? AND SUBSORT = ? "
+                       "ORDER BY SUBSORT, sort, id"),
+        {itemCode, B3jSubSort::Quota}, error);
+    Statement update = db.prepare(QStringLiteral("UPDATE b3j SET 序号 = ?, sort = ? WHERE id = ?"), error);
+    if (!update.isValid())
+        return false;
+    int running = 1;
+    int position = 1;
+    for (const QVariantList &row : rows) {
+        QVariant number = row.value(2);
+        if (!row.value(1).toString().isEmpty())
+            number = QString::number(running++);
+        if (number != row.value(2) || row.value(3).isNull() || row.value(3).toInt() != position) {
+            update.reset();
+            update.bindAll({number, position, row.value(0)});
+            if (!update.exec(error))
+                return false;
+        }
+        ++position;
+    }
+    return true;
+}
+
+bool anchorExists(const Database &db, const QString &table, const QString &itemCode, qint64 anchorId)
+{
+    if (anchorId <= 0)
+        return false;
+    bool found = false;
+    db.queryValue(QStringLiteral("SELECT id FROM ") + quoteIdentifier(table)
+                      + QStringLiteral(" WHERE id = ? AND 项目编号 = ?"),
+                  {anchorId, itemCode}, &found);
+    return found;
+}
+
+QVariantList anchorValues(const Database &db, const QString &table, const QString &columns, qint64 anchorId)
+{
+    const QVector<QVariantList> rows = db.queryRows(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")
+                                                       + quoteIdentifier(table) + QStringLiteral(" WHERE id = ?"),
+                                                   {anchorId});
+    return rows.isEmpty() ? QVariantList() : rows.first();
+}
+
+// Library material, first in clk, then among the user rows of clk_yh.
+QVector<QVariantList> libraryMaterial(const Database &library, const QString &code, bool withRate)
+{
+    const QString rate = withRate ? QStringLiteral(", 税率") : QStringLiteral(", NULL");
+    for (const char *table : {"clk", "clk_yh"}) {
+        const QVector<QVariantList> rows = library.queryRows(
+            QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价") + rate + QStringLiteral(" FROM ")
+                + QLatin1String(table) + QStringLiteral(" WHERE 材料编号 = ? ORDER BY id LIMIT 1"),
+            {code});
+        if (!rows.isEmpty())
+            return rows;
+    }
+    return {};
+}
+
+struct LibraryQuota
+{
+    QString code;
+    QString name;
+    QString unit;
+    QString chapterKey;
+    double skilled = 0;
+    double ordinary = 0;
+    QVariant parameter;
+};
+
+bool readLibraryQuota(const Database &library, const QString &code, LibraryQuota *quota)
+{
+    const QVector<QVariantList> rows = library.queryRows(
+        QStringLiteral("SELECT 编号, 名称, 单位, 索引, 技工工日, 普工工日, 参数 FROM dek WHERE 编号 = ? ORDER BY id LIMIT 1"),
+        {code});
+    if (rows.isEmpty())
+        return false;
+    const QVariantList &row = rows.first();
+    quota->code = row.value(0).toString();
+    quota->name = row.value(1).toString();
+    quota->unit = row.value(2).toString();
+    quota->chapterKey = row.value(3).isNull() ? QStringLiteral("0") : row.value(3).toString();
+    quota->skilled = row.value(4).toDouble();
+    quota->ordinary = row.value(5).toDouble();
+    quota->parameter = row.value(6);
+    return true;
+}
+
+bool toNumber(const QString &text, double *value)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (ok && value)
+        *value = number;
+    return ok;
+}
+
+class EntryRun
+{
+public:
+    EntryRun(AppState &state, Prompter &prompter, const EntryServices &services, EntryOutcome &outcome,
+             QString *error)
+        : m_state(state), m_db(state.projectConnection), m_prompter(prompter), m_services(services),
+          m_outcome(outcome), m_error(error)
+    {
+    }
+
+    bool run(const EntryAnchor &anchor, const QString &deh, int mode)
+    {
+        const QString key = m_state.currentTableKey;
+        if (key == TableKeys::b3j)
+            return quotaTable(anchor, deh, mode);
+        if (key == TableKeys::b1)
+            return siblingRow(anchor, {QString(Tables::b1), QString(), QStringLiteral("sort, id")},
+                              QStringLiteral("RecType, subsort"), QStringLiteral("RecType, subsort, auto"), {false});
+        if (key == TableKeys::b2)
+            return siblingRow(anchor,
+                              {QString(Tables::b2), QString(), QStringLiteral("sort, id"), TableOrder::Links::AllSubsorts},
+                              QStringLiteral("subsort, OPTION, base"), QStringLiteral("subsort, OPTION, base"), {});
+        if (key == TableKeys::b5j)
+            return siblingRow(anchor,
+                              {QString(Tables::b5j), QString(), QStringLiteral("sort, id"),
+                               TableOrder::Links::SubsortsAboveOne},
+                              QStringLiteral("option, subsort, base"), QStringLiteral("option, subsort, base"), {});
+        if (key == TableKeys::b5y)
+            return foreignCostRow(anchor);
+        if (key == TableKeys::b3y || key == TableKeys::b3b || key == TableKeys::b4) {
+            m_outcome.unsupported = true;
+            return true;
+        }
+        m_prompter.info(tableTakesNoRowsMessage());
+        m_outcome.refused = true;
+        return true;
+    }
+
+private:
+    // 表一, 表二, 表五甲: a sibling of the anchor row, copying its codes.
+    bool siblingRow(const EntryAnchor &anchor, const TableOrder &order, const QString &copied,
+                    const QString &insertColumns, const QVariantList &extraValues)
+    {
+        const QString item = m_state.currentItemCode;
+        if (!anchorExists(m_db, order.table, item, anchor.rowId))
+            return true;
+        Transaction transaction(m_db);
+        int sort = 0;
+        bool found = false;
+        if (!makeRoomAfter(m_db, order, item, anchor.rowId, &sort, &found, m_error))
+            return false;
+        QVariantList values = anchorValues(m_db, order.table, copied, anchor.rowId);
+        values += extraValues;
+        const int placeholders = values.size();
+        QString marks;
+        for (int i = 0; i < placeholders; ++i)
+            marks += QStringLiteral(", ?");
+        QVariantList all {item, sort};
+        all += values;
+        if (!m_db.exec(QStringLiteral("INSERT INTO ") + quoteIdentifier(order.table)
+                           + QStringLiteral(" (项目编号, sort, ") + insertColumns + QStringLiteral(") VALUES (?, ?")
+                           + marks + QStringLiteral(")"),
+                       all, m_error))
+            return false;
+        return finish(transaction, m_db.lastInsertId(), 0);
+    }
+
+    // 表五乙: the total row first when the item has none, then a detail row.
+    bool foreignCostRow(const EntryAnchor &anchor)
+    {
+        const QString item = m_state.currentItemCode;
+        Transaction transaction(m_db);
+        bool hasTotal = false;
+        m_db.queryValue(QStringLiteral("SELECT id FROM B5y WHERE 项目编号 = ? AND subsort = ? ORDER BY id LIMIT 1"),
+                        {item, B5ySubsort::Total}, &hasTotal);
+        if (!hasTotal
+            && !m_db.exec(QStringLiteral("INSERT INTO B5y (项目编号, 费用名称, NEEDED, subsort, sort) VALUES (?, ?, ?, ?, ?)"),
+                          {item, QString::fromUtf8("总计"), true, B5ySubsort::Total, 1}, m_error))
+            return false;
+        int sort = 0;
+        bool found = false;
+        const TableOrder order {QString(Tables::b5y), QString(), QStringLiteral("subsort, sort, id")};
+        if (!makeRoomAfter(m_db, order, item, anchor.rowId, &sort, &found, m_error))
+            return false;
+        if (!found) {
+            // Without an anchor the detail row goes before the total row.
+            const QVariant first = m_db.queryValue(
+                QStringLiteral("SELECT MIN(sort) FROM B5y WHERE 项目编号 = ? AND subsort = ?"), {item, B5ySubsort::Total});
+            sort = first.isNull() ? 1 : first.toInt();
+        }
+        if (!m_db.exec(QStringLiteral("INSERT INTO B5y (项目编号, sort, NEEDED, subsort) VALUES (?, ?, ?, ?)"),
+                       {item, sort, false, B5ySubsort::Detail}, m_error))
+            return false;
+        return finish(transaction, m_db.lastInsertId(), 0);
+    }
+
+    bool quotaTable(const EntryAnchor &anchor, const QString &deh, int mode)
+    {
+        const QString code = deh.trimmed();
+        if (code.isEmpty())
+            return mode == 0 ? emptyQuotaRow(anchor) : true;
+        return quotaRow(anchor, code, mode);
+    }
+
+    bool emptyQuotaRow(const EntryAnchor &anchor)
+    {
+        const QString item = m_state.currentItemCode;
+        Transaction transaction(m_db);
+        int sort = 0;
+        bool found = false;
+        if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error))
+            return false;
+        if (!m_db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 序号, sort, 定额编号) VALUES (?, ?, ?, ?)"),
+                       {item, QString::number(sort), sort, inheritedPrefix(anchor.rowId)}, m_error))
+            return false;
+        const qint64 id = m_db.lastInsertId();
+        if (!renumberQuotaRows(m_db, item, m_error))
+            return false;
+        return finish(transaction, id, 1);
+    }
+
+    // The code prefix of the nearest coded row at or above the anchor.
+    QString inheritedPrefix(qint64 anchorId) const
+    {
+        QString prefix;
+        if (anchorId > 0) {
+            const QVector<QVariantList> rows = m_db.queryRows(
+                QStringLiteral("SELECT id, 定额编号 FROM b3j WHERE 项目编号 = ? ORDER BY SUBSORT, sort, id"),
+                {m_state.currentItemCode});
+            for (const QVariantList &row : rows) {
+                if (!row.value(1).toString().isEmpty())
+                    prefix = quotaCodePrefix(row.value(1).toString());
+                if (row.value(0).toLongLong() == anchorId)
+                    break;
+            }
+        }
+        return prefix.isEmpty() ? QStringLiteral("Tx-") : prefix;
+    }
+
+    static TableOrder quotaOrder()
+    {
+        return {QString(Tables::b3j), QStringLiteral("SUBSORT = 1"), QStringLiteral("SUBSORT, sort, id")};
+    }
+
+    bool quotaRow(const EntryAnchor &anchor, const QString &code, int mode)
+    {
+        const QString item = m_state.currentItemCode;
+        LibraryQuota quota;
+        if (!readLibraryQuota(m_state.libraryConnection, code, &quota))
+            return true;
+
+        // Filling: only a quota row of the item is filled.
+        QVariantList existing;
+        if (mode != 0) {
+            const QVector<QVariantList> rows = m_db.queryRows(
+                QStringLiteral("SELECT 数量, rate, rate1 FROM b3j WHERE id = ? AND 项目编号 = ? AND MainSORT = ?"),
+                {anchor.rowId, item, B3jMainSort::Quota});
+            if (rows.isEmpty())
+                return true;
+            existing = rows.first();
+        }
+
+        QuotaEntryDialogInput input;
+        prepareQuotaEntry(m_state, code, &input);
+        if (mode != 0)
+            input.quantity = plainDecimal(existing.value(0).toDouble());
+        QuotaEntryDialogResult answer;
+        if (m_services.dialog) {
+            answer = m_services.dialog(input);
+        } else {
+            answer.accepted = true;
+            answer.name = input.name;
+            answer.quantity = input.quantity;
+        }
+        if (!answer.accepted)
+            return true;
+
+        // The codes.
+        const bool demolition = answer.demolitionMark && answer.demolitionWithoutMaterials;
+        QuotaCode rowCode;
+        rowCode.base = quota.code;
+        rowCode.demolition = demolition;
+        QString name = !answer.adjustedName.isEmpty() ? answer.adjustedName
+                     : !answer.name.isEmpty()         ? answer.name
+                                                      : quota.name;
+        double steps = 0;
+        if (input.step.isValid() && !answer.actualAmount.trimmed().isEmpty()
+            && stepCount(input.step.base, input.step.increment, answer.actualAmount, &steps)) {
+            if (!input.step.nameTemplate.isEmpty()) {
+                name = input.step.nameTemplate;
+                name.replace(QStringLiteral("{sl}"), answer.actualAmount.trimmed());
+            }
+            rowCode.stepCode = input.step.stepCode;
+            rowCode.stepCount = steps;
+        }
+        rowCode.borrowed = !isProjectLibraryOpen(m_state);
+
+        // Coefficients and labour.
+        const double machineCoefficient = parseCoefficientBox(answer.machine);
+        const double instrumentCoefficient = parseCoefficientBox(answer.instrument);
+        double factor = 1;
+        double addend = 0;
+        parseLabourBox(answer.labour, &factor, &addend);
+        double quantity = 0;
+        if (!toNumber(answer.quantity, &quantity))
+            quantity = 0;
+        const double unitSkilled = quota.skilled != 0 ? quota.skilled + addend : quota.skilled;
+        const double unitOrdinary = quota.ordinary != 0 ? quota.ordinary + addend : quota.ordinary;
+        QVariant rate = mode == 0 ? QVariant(1.0) : existing.value(1);
+        QVariant rate1 = mode == 0 ? QVariant(1.0) : existing.value(2);
+        if (factor != 1) {
+            rate = factor;
+            rate1 = factor;
+        }
+
+        Transaction transaction(m_db);
+        const QVariantList values {rowCode.format(), name, quota.unit, quantity, unitSkilled, unitOrdinary,
+                                   quantity * factor * unitSkilled, quantity * factor * unitOrdinary, rate, rate1,
+                                   rowCode.libraryCode(), rowCode.chapter(), quota.parameter};
+        const QString columns = QStringLiteral(
+            "定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, 结算普工, rate, rate1, 定额编号1, 章号, option1");
+        qint64 rowId = anchor.rowId;
+        if (mode == 0) {
+            int sort = 0;
+            bool found = false;
+            if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error))
+                return false;
+            QVariantList all {item, QString::number(sort), sort};
+            all += values;
+            if (!m_db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 序号, sort, ") + columns
+                               + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           all, m_error))
+                return false;
+            rowId = m_db.lastInsertId();
+        } else {
+            QVariantList all = values;
+            all.append(rowId);
+            if (!m_db.exec(QStringLiteral("UPDATE b3j SET 定额编号 = ?, 项目名称 = ?, 单位 = ?, 数量 = ?, 单位技工 = ?, "
+                                          "单位普工 = ?, 结算技工 = ?, 结算普工 = ?, rate = ?, rate1 = ?, 定额编号1 = ?, "
+                                          "章号 = ?, option1 = ? WHERE id = ?"),
+                           all, m_error))
+                return false;
+        }
+
+        // The breakdown: demolition mark only with 拆除子目不计取主材.
+        const QString breakdown = rowCode.breakdownCode();
+        if (rowCode.hasStep() && !hbdeh(m_db, m_state.libraryConnection, breakdown, rowId, m_error))
+            return false;
+        if (!addrcj(m_state, 1, item, rowId, breakdown, machineCoefficient, instrumentCoefficient, m_error))
+            return false;
+        if (!applyMainMaterialChoices(input, answer, rowId))
+            return false;
+        if (!replaceMachine(answer.other, rowId))
+            return false;
+
+        m_state.previousQuantity = quantity;
+        if (mode == 0 && !renumberQuotaRows(m_db, item, m_error))
+            return false;
+        if (m_services.jsb3 && !m_services.jsb3(m_error))
+            return false;
+        return finish(transaction, rowId, 4);
+    }
+
+    bool applyMainMaterialChoices(const QuotaEntryDialogInput &input, const QuotaEntryDialogResult &answer,
+                                  qint64 rowId)
+    {
+        const QString item = m_state.currentItemCode;
+        const bool withRate = m_state.vatMode == vatLayoutMode() && m_state.isVatEraLibrary()
+            && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
+            && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+        for (int i = 0; i < input.mainMaterials.size(); ++i) {
+            const QString listed = input.mainMaterials.at(i).code;
+            const bool ticked = i >= answer.mainMaterialTicked.size() || answer.mainMaterialTicked.at(i);
+            if (!ticked) {
+                if (!m_db.exec(QStringLiteral("DELETE FROM hlb WHERE bh = ? AND 材料编号 = ? AND 项目编号 = ?"),
+                               {rowId, listed, item}, m_error))
+                    return false;
+                continue;
+            }
+            const QString choice = answer.mainMaterialChoices.value(i);
+            if (choice.isEmpty())
+                continue;
+            const QString replacement = choice.section(QLatin1Char('|'), 0, 0);
+            const QVector<QVariantList> found = libraryMaterial(m_state.libraryConnection, replacement, withRate);
+            if (found.isEmpty())
+                continue;
+            const QVariantList &m = found.first();
+            QString sql = QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?");
+            QVariantList values {m.value(0), m.value(1), m.value(2), m.value(3), m.value(4)};
+            if (withRate) {
+                sql += QStringLiteral(", 税率 = ?");
+                values.append(m.value(5).isNull() ? QVariant(0.0) : m.value(5));
+            }
+            sql += QStringLiteral(" WHERE bh = ? AND 材料编号 = ? AND 项目编号 = ?");
+            values += QVariantList {rowId, listed, item};
+            if (!m_db.exec(sql, values, m_error))
+                return false;
+        }
+        return true;
+    }
+
+    bool replaceMachine(const QString &other, qint64 rowId)
+    {
+        const int arrow = other.indexOf(QStringLiteral("->"));
+        if (arrow < 0)
+            return true;
+        const QString oldCode = other.left(arrow).trimmed();
+        const QString newCode = other.mid(arrow + 2).trimmed();
+        const QVector<QVariantList> machine = m_state.libraryConnection.queryRows(
+            QStringLiteral("SELECT 机械编号, 机械名称, 单位, 台班单价 FROM jxk WHERE 机械编号 = ? ORDER BY id LIMIT 1"),
+            {newCode});
+        if (machine.isEmpty())
+            return true;
+        const QVariantList &m = machine.first();
+        return m_db.exec(QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ? "
+                                        "WHERE bh = ? AND 材料编号 = ?"),
+                         {m.value(0), m.value(1), QString(), m.value(2), m.value(3), rowId, oldCode}, m_error);
+    }
+
+    bool finish(Transaction &transaction, qint64 rowId, int column)
+    {
+        if (!transaction.commit(m_error))
+            return false;
+        m_outcome.written = true;
+        m_outcome.rowId = rowId;
+        m_outcome.cursorColumn = column;
+        return true;
+    }
+
+    AppState &m_state;
+    Database &m_db;
+    Prompter &m_prompter;
+    const EntryServices &m_services;
+    EntryOutcome &m_outcome;
+    QString *m_error;
+};
+
+} // namespace
+
+QString tableTakesNoRowsMessage()
+{
+    return QString::fromUtf8("对不起！当前表格不可以增加行!");
+}
+
+bool isProjectLibraryOpen(const AppState &state)
+{
+    if (!state.libraryConnection.isOpen())
+        return false;
+    return QFileInfo(state.libraryConnection.path()).completeBaseName() == state.projectLibraryName;
+}
+
+bool stepCount(const QString &base, const QString &increment, const QString &actual, double *count)
+{
+    double baseValue = 0;
+    double incrementValue = 0;
+    double actualValue = 0;
+    if (!toNumber(base, &baseValue) || !toNumber(increment, &incrementValue) || !toNumber(actual, &actualValue))
+        return false;
+    const double difference = actualValue - baseValue;
+    if (difference == 0 || incrementValue == 0)
+        return false;
+    const double ratio = roundHalfAway(difference / incrementValue, 1);
+    const double steps = std::ceil(std::fabs(ratio) - 1e-9);
+    if (steps == 0)
+        return false;
+    if (count)
+        *count = ratio < 0 ? -steps : steps;
+    return true;
+}
+
+bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDialogInput *input)
+{
+    const Database &library = state.libraryConnection;
+    LibraryQuota quota;
+    if (!readLibraryQuota(library, deh, &quota))
+        return false;
+    *input = QuotaEntryDialogInput();
+    input->code = quota.code;
+    input->name = quota.name;
+    input->unit = quota.unit;
+
+    const QVector<QVariantList> materials = library.queryRows(
+        QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称) FROM dezck z "
+                       "LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
+                       "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
+                       "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) ORDER BY z.材料编号, z.id"),
+        {quota.code});
+    for (const QVariantList &row : materials) {
+        MainMaterialEntry entry;
+        entry.code = row.value(0).toString();
+        entry.name = row.value(1).toString();
+        const QVector<QVariantList> replacements = library.queryRows(
+            QStringLiteral("SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号 LIKE ? ESCAPE '\\' AND 材料编号 <> ? "
+                           "ORDER BY 材料编号, id"),
+            {QVariant(escapeLike(entry.code + QLatin1Char('B')) + QLatin1Char('%')), entry.code});
+        for (const QVariantList &replacement : replacements)
+            entry.replacements.append(replacement.value(0).toString() + QLatin1Char('|') + replacement.value(1).toString());
+        input->mainMaterials.append(entry);
+    }
+
+    const QVector<QVariantList> conversions = library.queryRows(
+        QStringLiteral("SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号 IN (?, ?, ?) ORDER BY 换算名称, id"),
+        {quota.code, quotaChapter(quota.code), quota.chapterKey});
+    QString previousName;
+    bool first = true;
+    for (const QVariantList &row : conversions) {
+        const QString name = row.value(0).toString();
+        const QString content = row.value(2).toString();
+        if (row.value(1).toInt() == 1) {
+            const QStringList fields = content.split(QLatin1Char(';'));
+            input->step.name = name;
+            input->step.base = fields.value(0).trimmed();
+            input->step.increment = fields.value(1).trimmed();
+            input->step.unitLabel = fields.value(2).trimmed();
+            input->step.stepCode = fields.value(3).trimmed();
+            input->step.nameTemplate = fields.value(4).trimmed();
+        } else if (first || name != previousName) {
+            input->adjustments.append(name + QLatin1Char('[') + content + QLatin1Char(']'));
+        }
+        previousName = name;
+        first = false;
+    }
+    return true;
+}
+
+bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, int mode,
+          const EntryServices &services, EntryOutcome *outcome, QString *error)
+{
+    EntryOutcome local;
+    EntryOutcome &result = outcome ? *outcome : local;
+    result = EntryOutcome();
+    if (!state.projectConnection.isOpen()) {
+        setError(error, QStringLiteral("no project is open"));
+        return false;
+    }
+    EntryRun run(state, prompter, services, result, error);
+    const bool ok = run.run(anchor, deh, mode);
+    if (!ok)
+        result = EntryOutcome();
+    return ok;
+}
+
+} // namespace Quadrel

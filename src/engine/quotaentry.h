@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+namespace Quadrel {
+
+struct AppState;
+class Prompter;
+
+// A step conversion (步距换算) of a quota: the entry adds whole steps of
+// quota stepCode for the amount beyond base.
+struct StepConversion
+{
+    QString name;             // 换算名称: the frame reads "步距换算(" name ")"
+    QString base;             // 基本量
+    QString increment;        // 增加量
+    QString unitLabel;
+    QString stepCode;         // 定额号 of the step quota
+    QString nameTemplate;     // item name, "{sl}" standing for the actual amount
+
+    bool isValid() const { return !stepCode.isEmpty(); }
+};
+
+// A main material of the quota, with the library materials that may replace
+// it (codes beginning with its code and "B").
+struct MainMaterialEntry
+{
+    QString code;
+    QString name;
+    QStringList replacements; // each 材料编号 "|" 材料名称
+
+    QString text() const { return code + QLatin1Char('|') + name; }
+};
+
+// What the quantity and conversion dialog shows for one quota.
+struct QuotaEntryDialogInput
+{
+    QString code;
+    QString name;
+    QString unit;
+    QString quantity;              // empty for a new row
+    QStringList adjustments;       // 换算名称[换算内容], first of each name
+    QVector<MainMaterialEntry> mainMaterials;
+    StepConversion step;
+};
+
+// What the dialog leaves behind.
+struct QuotaEntryDialogResult
+{
+    bool accepted = false;         // false: Cancel or closed; nothing is entered
+    QString name;                  // the name box
+    QString quantity;              // the quantity box
+    QString labour;                // 工日 box
+    QString machine;               // 机械 box
+    QString instrument;            // 仪表 box
+    QString other;                 // 其他 box
+    QString adjustedName;          // the name the ticked adjustments give
+    bool demolitionMark = false;   // a ticked adjustment is a demolition
+    bool demolitionWithoutMaterials = true; // 拆除子目不计取主材
+    QString actualAmount;          // 实际量 of the step conversion
+    QVector<bool> mainMaterialTicked;   // per main material; missing = ticked
+    QStringList mainMaterialChoices;    // per main material: replacement "code|name" or empty
+};
+
+// Shows the dialog modally and returns what the user chose.
+using QuotaEntryDialog = std::function<QuotaEntryDialogResult(const QuotaEntryDialogInput &)>;
+
+// Where the new row goes: the row the grid's cursor stands on, after the UI
+// has moved into the last child of an outline node (at most 10 levels).
+struct EntryAnchor
+{
+    qint64 rowId = 0;              // the id in the grid's last column; 0 for an empty grid
+};
+
+// What the window does after an entry: requery, select the row and open
+// the cell.
+struct EntryOutcome
+{
+    bool written = false;          // a row was added or filled
+    qint64 rowId = 0;              // the row to select; 0: move one row down
+    int cursorColumn = 0;          // 1 empty row, 4 quota row (quantity), 0 otherwise
+    bool refused = false;          // the table takes no rows (message shown)
+    bool unsupported = false;      // a table whose entry lives elsewhere (表三乙/丙, 表四)
+};
+
+// What quota entry calls out to.
+struct EntryServices
+{
+    QuotaEntryDialog dialog;                  // Frmhs; without it the entry takes an accepted, empty result
+    std::function<bool(QString *)> jsb3;      // recomputes 表三甲 after a quota row; optional
+};
+
+// addh: adds a row to the table on screen (state.currentTableKey) after the
+// anchor, or, with mode 1, fills the anchor row of 表三甲 from library code
+// deh. Mode 0 adds, 1 fills, 2 is the 表四 library case. A quota the library
+// lacks adds nothing and says nothing; a Cancel in the dialog writes nothing.
+// Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
+// entry is one transaction; a failure rolls it back and is returned.
+bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, int mode,
+          const EntryServices &services, EntryOutcome *outcome = nullptr, QString *error = nullptr);
+
+// The dialog's contents for library code deh (mode 0: empty quantity);
+// false when the library has no such quota.
+bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDialogInput *input);
+
+// The whole steps a step conversion adds: the ratio (actual − base) /
+// increment taken to one decimal, every started step counted whole on either
+// side of the base (2.2 → 3, 2.0 → 2, −1.2 → −2, −1.6 → −2). False when
+// the amounts are not numbers, the increment is 0, or actual equals base.
+bool stepCount(const QString &base, const QString &increment, const QString &actual, double *count);
+
+// True when the open library is the project's own (its file's base name is
+// ProjectLibraryName, exactly).
+bool isProjectLibraryOpen(const AppState &state);
+
+// "对不起！当前表格不可以增加行!"
+QString tableTakesNoRowsMessage();
+
+} // namespace Quadrel
