@@ -2,6 +2,7 @@
 
 #include "common/askfilename.h"
 #include "projectfiles/itemcopy.h"
+#include "projectfiles/projectsession.h"
 
 #include <QDir>
 
@@ -276,12 +277,6 @@ QStringList perItemTables()
             QStringLiteral("b4j"),    QStringLiteral("B4j_BX"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
             QStringLiteral("B4y"),    QStringLiteral("B4y_BX"), QStringLiteral("B4y_ZC"), QStringLiteral("B5j"),
             QStringLiteral("B5y"),    QStringLiteral("xtbl"),   QStringLiteral("yfset")};
-}
-
-QString compileDateText(const QDate &date)
-{
-    return QString::number(date.year()) + QStringLiteral("年") + QString::number(date.month()) + QStringLiteral("月")
-           + QString::number(date.day()) + QStringLiteral("日");
 }
 
 NewUnitItemPreset newUnitItemPreset(const AppState &state, const QDate &today)

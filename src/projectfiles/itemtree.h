@@ -124,10 +124,6 @@ struct NewUnitItemPreset
 };
 NewUnitItemPreset newUnitItemPreset(const AppState &state, const QDate &today);
 
-// A date as the settings write it: year + "年" + month + "月" + day + "日",
-// without leading zeros.
-QString compileDateText(const QDate &date);
-
 // The page of the settings dialog that 工程属性 opens for the table on screen.
 int settingsTabForTable(const QString &tableKey);
 
