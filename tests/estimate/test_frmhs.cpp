@@ -1,0 +1,119 @@
+#include "estimate/ui/frmhs.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+QuotaEntryDialogInput quota()
+{
+    QuotaEntryDialogInput input;
+    input.code = QStringLiteral("TXL3-001");
+    input.name = u("安装光缆");
+    input.unit = u("千米条");
+    input.adjustments = {u("调整一[工日*1.2;]"), u("调整二[工日*1.1;]"), u("高处[工日+0.5;]"),
+                         u("拆除(不需清理入库)[工日*0.40;]")};
+    MainMaterialEntry cable {QStringLiteral("GL001"), u("光缆"), {u("GL001B01|光缆"), u("GL001B02|光缆")}};
+    MainMaterialEntry wire {QStringLiteral("GC001"), u("镀锌铁线"), {}};
+    input.mainMaterials = {wire, cable};
+    return input;
+}
+
+void tick(QListWidget *list, int row, bool on)
+{
+    list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+} // namespace
+
+TEST(Frmhs, AdjustmentTicksComposeTheBoxesAndName)
+{
+    Frmhs dialog;
+    dialog.setInput(quota());
+    EXPECT_EQ(dialog.windowTitle(), u("输入工程量"));
+    EXPECT_FALSE(dialog.adjustmentFrame()->isHidden());
+    EXPECT_TRUE(dialog.stepFrame()->isHidden());
+
+    tick(dialog.adjustmentList(), 0, true);
+    tick(dialog.adjustmentList(), 1, true);
+    EXPECT_EQ(dialog.labourBox()->text(), QStringLiteral("*1.32"));
+    tick(dialog.adjustmentList(), 2, true);
+    EXPECT_EQ(dialog.labourBox()->text(), QStringLiteral("*1.32+0.5"));
+    EXPECT_EQ(dialog.result().adjustedName, u("安装光缆 {高处[工日+0.5;]}"));
+
+    tick(dialog.adjustmentList(), 3, true);
+    QuotaEntryDialogResult result = dialog.result();
+    EXPECT_EQ(result.adjustedName, u("拆除光缆 {拆除(不需清理入库)[工日*0.40;]}"));
+    EXPECT_TRUE(result.demolitionMark);
+    EXPECT_TRUE(result.demolitionWithoutMaterials);
+
+    for (int i = 0; i < 4; ++i)
+        tick(dialog.adjustmentList(), i, false);
+    result = dialog.result();
+    EXPECT_TRUE(dialog.labourBox()->text().isEmpty());
+    EXPECT_TRUE(result.adjustedName.isEmpty());
+    EXPECT_FALSE(result.demolitionMark);
+}
+
+TEST(Frmhs, MainMaterialTicksAndReplacements)
+{
+    Frmhs dialog;
+    dialog.setInput(quota());
+    dialog.mainMaterialList()->setCurrentRow(1);
+    ASSERT_EQ(dialog.replacementList()->count(), 2);
+    tick(dialog.replacementList(), 1, true);
+    EXPECT_EQ(dialog.materialFrame()->title(), u("选择主材[GL001B02|光缆]"));
+    tick(dialog.mainMaterialList(), 0, false);
+
+    dialog.mainMaterialList()->setCurrentRow(0);
+    EXPECT_EQ(dialog.replacementList()->count(), 0);
+    dialog.mainMaterialList()->setCurrentRow(1);
+    EXPECT_EQ(dialog.replacementList()->item(1)->checkState(), Qt::Checked);
+
+    const QuotaEntryDialogResult result = dialog.result();
+    EXPECT_EQ(result.mainMaterialTicked, (QVector<bool> {false, true}));
+    EXPECT_EQ(result.mainMaterialChoices, (QStringList {QString(), u("GL001B02|光缆")}));
+}
+
+TEST(Frmhs, OkAcceptsAndCancelAbandons)
+{
+    Frmhs dialog;
+    QuotaEntryDialogInput input = quota();
+    input.step = {u("光缆芯数"), QStringLiteral("36"), QStringLiteral("12"), u("芯"), QStringLiteral("TXL5-005"), QString()};
+    dialog.setInput(input);
+    EXPECT_FALSE(dialog.stepFrame()->isHidden());
+    EXPECT_EQ(dialog.stepFrame()->title(), u("步距换算(光缆芯数)"));
+
+    dialog.quantityBox()->setText(QStringLiteral("2.5"));
+    dialog.actualAmountBox()->setText(QStringLiteral("60"));
+    dialog.demolitionBox()->setChecked(false);
+    dialog.okButton()->click();
+    QuotaEntryDialogResult result = dialog.result();
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.quantity, QStringLiteral("2.5"));
+    EXPECT_EQ(result.actualAmount, QStringLiteral("60"));
+    EXPECT_FALSE(result.demolitionWithoutMaterials);
+
+    // A new show starts from empty results; the check box keeps its state.
+    dialog.setInput(quota());
+    EXPECT_TRUE(dialog.actualAmountBox()->text().isEmpty());
+    EXPECT_FALSE(dialog.result().accepted);
+    EXPECT_FALSE(dialog.demolitionBox()->isChecked());
+    dialog.quantityBox()->setText(QStringLiteral("3"));
+    dialog.cancelButton()->click();
+    EXPECT_FALSE(dialog.result().accepted);
+
+    dialog.setInput(quota());
+    dialog.quantityBox()->setText(QStringLiteral("4"));
+    emit dialog.quantityBox()->returnPressed();
+    EXPECT_TRUE(dialog.result().accepted);
+}
