@@ -58,6 +58,9 @@ public:
     // project is opened, 1 when it closes).
     void closecd(int i, bool boo);
     void setStatusText(int index, const QString &text);
+    // A command is enabled only while its code is registered.
+    void setToolEnabled(const QString &id, bool enabled);
+    void setToolVisible(const QString &id, bool visible);
 
     // Fills the recent-project tools file1 … file4.
     void refreshRecentTools();
@@ -76,8 +79,6 @@ private:
     void buildStatusBar();
     void applyStartupSettings(const StartupSettings &settings);
     void registerShellCommands();
-    void setToolEnabled(const QString &id, bool enabled);
-    void setToolVisible(const QString &id, bool visible);
     void applyBarStyle(int style);
     void arrangeWindows(Qt::Orientation orientation);
     void openProgramDocument(const QStringList &names);
