@@ -6,6 +6,7 @@
 #include "engine/adjustmentcomposition.h"
 #include "engine/consumption.h"
 #include "engine/quotacode.h"
+#include "engine/rowedits.h"
 #include "engine/rowkinds.h"
 #include "platform/ui/prompter.h"
 
@@ -101,34 +102,6 @@ bool makeRoomAfter(Database &db, const TableOrder &order, const QString &itemCod
         setLink.bindAll({moved.value(link), row.value(0)});
         if (!setLink.exec(error))
             return false;
-    }
-    return true;
-}
-
-// 表三甲's running numbers: sort over the quota group in screen order, 序号
-// over the rows that carry a code.
-bool renumberQuotaRows(Database &db, const QString &itemCode, QString *error)
-{
-    const QVector<QVariantList> rows = db.queryRows(
-        QStringLiteral("SELECT id, 定额编号, 序号, sort FROM b3j WHERE 项目编号 = ? AND SUBSORT = ? "
-                       "ORDER BY SUBSORT, sort, id"),
-        {itemCode, B3jSubSort::Quota}, error);
-    Statement update = db.prepare(QStringLiteral("UPDATE b3j SET 序号 = ?, sort = ? WHERE id = ?"), error);
-    if (!update.isValid())
-        return false;
-    int running = 1;
-    int position = 1;
-    for (const QVariantList &row : rows) {
-        QVariant number = row.value(2);
-        if (!row.value(1).toString().isEmpty())
-            number = QString::number(running++);
-        if (number != row.value(2) || row.value(3).isNull() || row.value(3).toInt() != position) {
-            update.reset();
-            update.bindAll({number, position, row.value(0)});
-            if (!update.exec(error))
-                return false;
-        }
-        ++position;
     }
     return true;
 }
@@ -321,7 +294,7 @@ private:
                        {item, QString::number(sort), sort, inheritedPrefix(anchor.rowId)}, m_error))
             return false;
         const qint64 id = m_db.lastInsertId();
-        if (!renumberQuotaRows(m_db, item, m_error))
+        if (!newbh(m_state, 0, 0, {}, 0, m_error))
             return false;
         return finish(transaction, id, 1);
     }
@@ -461,7 +434,7 @@ private:
             return false;
 
         m_state.previousQuantity = quantity;
-        if (mode == 0 && !renumberQuotaRows(m_db, item, m_error))
+        if (mode == 0 && !newbh(m_state, 0, 0, {}, 0, m_error))
             return false;
         if (m_services.jsb3 && !m_services.jsb3(m_error))
             return false;

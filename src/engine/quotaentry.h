@@ -100,6 +100,7 @@ struct EntryServices
 // lacks adds nothing and says nothing; a Cancel in the dialog writes nothing.
 // Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
 // entry is one transaction; a failure rolls it back and is returned.
+// state.currentTableKey and currentTableName name the table on screen.
 bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, int mode,
           const EntryServices &services, EntryOutcome *outcome = nullptr, QString *error = nullptr);
 

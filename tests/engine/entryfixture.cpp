@@ -25,7 +25,7 @@ QuotaEntryDialogResult accepted(const QString &quantity)
     return result;
 }
 
-EntryProject::EntryProject()
+EntryProject::EntryProject(const QString &version)
 {
     const QString libraries = m_home.file(u("定额文件"));
     QDir().mkpath(libraries);
@@ -35,7 +35,7 @@ EntryProject::EntryProject()
     QFile::setPermissions(library, QFile::ReadOwner | QFile::WriteOwner);
     const QString project = m_home.file(QStringLiteral("p.qdrp"));
     QString error;
-    if (!createProjectAtVersion(project, QStringLiteral("6"), &error) || !state.projectConnection.open(project, &error)
+    if (!createProjectAtVersion(project, version, &error) || !state.projectConnection.open(project, &error)
         || !SelectQuotaLibrary(state, QStringLiteral("db"), &error)) {
         ADD_FAILURE() << error.toStdString();
         return;
@@ -43,7 +43,9 @@ EntryProject::EntryProject()
     state.projectLibraryName = QStringLiteral("db");
     state.currentItemCode = QStringLiteral("01");
     state.currentTableKey = QStringLiteral("but31");
-    state.vatMode = u("营改增");
+    state.currentTableName = QStringLiteral("b3j");
+    if (version == QLatin1String("6"))
+        state.vatMode = u("营改增");
     m_ready = true;
 }
 

@@ -16,7 +16,7 @@ namespace QuadrelTest {
 class EntryProject
 {
 public:
-    EntryProject();
+    explicit EntryProject(const QString &version = QStringLiteral("6"));
 
     bool ready() const { return m_ready; }
     Quadrel::AppState state;
