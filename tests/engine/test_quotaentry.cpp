@@ -2,6 +2,7 @@
 
 #include "engine/consumption.h"
 #include "engine/quotaentry.h"
+#include "engine/table3computation.h"
 
 #include <gtest/gtest.h>
 
@@ -300,4 +301,31 @@ TEST(EntryFrame, OtherTables)
     outcome = p.enter(QString(), 0, accepted(QString()), 0);
     EXPECT_TRUE(outcome.refused);
     EXPECT_EQ(p.prompter.texts(), QStringList {u("对不起！当前表格不可以增加行!")});
+}
+
+TEST(QuotaEntry, RecomputesTable3AfterTheRow)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    p.libraryExec(u("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日, 索引, 参数) VALUES ('TST-001', '试验子目', '个', 3, 5, 'TST-001', 0)"));
+    FeeTotals totals;
+    int runs = 0;
+    EntryServices services;
+    services.dialog = [](const QuotaEntryDialogInput &) {
+        QuotaEntryDialogResult answer = accepted(QStringLiteral("2"));
+        answer.labour = QStringLiteral("*1.2+0.5");
+        return answer;
+    };
+    services.jsb3 = [&](QString *error) {
+        ++runs;
+        return jsb3(p.state, totals, error);
+    };
+    EntryOutcome outcome;
+    QString error;
+    ASSERT_TRUE(addh(p.state, p.prompter, EntryAnchor {}, QStringLiteral("TST-001"), 0, services, &outcome, &error))
+        << error.toStdString();
+    EXPECT_EQ(runs, 1);
+    const QVariantList row = p.row(QStringLiteral("结算技工, 结算普工"), outcome.rowId);
+    EXPECT_NEAR(row.value(0).toDouble(), 8.4, 1e-9);
+    EXPECT_NEAR(row.value(1).toDouble(), 13.2, 1e-9);
 }
