@@ -493,6 +493,18 @@ TEST_F(Session, ANewProjectFromTheBlankTemplateLivesInItsWorkingCopyUntilSaved)
                                                 QStringLiteral("新建的工程,没有相关模板文件！")}));
 }
 
+TEST_F(Session, ANewRadioAndTelevisionProjectOpensWithTheBroadcastLibrary)
+{
+    NewProjectPlan plan;
+    ASSERT_TRUE(planNewProject(m_prompter, QStringLiteral("广电工程"), QString(), QStringLiteral("空白工程"),
+                               QStringLiteral("qdrv"), &plan));
+    ASSERT_TRUE(m_session.createProject(plan));
+    EXPECT_EQ(m_state.projectLibraryName, QStringLiteral("广电定额2016"));
+    EXPECT_EQ(m_state.projectExtension, QStringLiteral("qdrv"));
+    EXPECT_EQ(m_state.workingCopyPath, workingCopyPath(plan.target, QStringLiteral("qdrv")));
+    EXPECT_EQ(m_state.vatMode, QStringLiteral("营改增"));
+}
+
 TEST_F(Session, ANewProjectWhoseTemplateOpensOnAUnitItemAsksForItsSettings)
 {
     const QString templateFile = project(QStringLiteral("模板文件/线路模板.qdrp"));

@@ -28,7 +28,10 @@ TEST(BlankTemplates, OpenAtTheCurrentFormatWithTheirRows)
         for (const QVariantList &row : info)
             values.insert(row.value(0).toString(), row.value(1).toString());
         EXPECT_EQ(values.value(QStringLiteral("版本")), currentProjectFormat());
-        EXPECT_EQ(values.value(QStringLiteral("定额库")), QStringLiteral("db"));
+        // A radio-and-TV project names the broadcast library.
+        EXPECT_EQ(values.value(QStringLiteral("定额库")),
+                  QLatin1String(extension) == QLatin1String("qdrv") ? QStringLiteral("广电定额2016")
+                                                                     : QStringLiteral("db"));
         EXPECT_TRUE(values.contains(QStringLiteral("工程名称")));
 
         const auto root = db.queryRows(QStringLiteral("SELECT 索引, 项目名称 FROM gcxx ORDER BY 索引"));

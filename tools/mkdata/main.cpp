@@ -1,7 +1,9 @@
 // Builds the shipped databases from their readable sources in data/.
 //
 //   quadrel_mkdata library OUTPUT SRC_DIR            a quota library: its schema, then SRC_DIR/*.tsv
-//   quadrel_mkdata project OUTPUT SRC_DIR [VERSION]  a template project at VERSION (default: current)
+//   quadrel_mkdata project OUTPUT SRC_DIR [VERSION] [--library=NAME]
+//                                                    a template project at VERSION (default: current),
+//                                                    naming the quota library NAME when given
 //   quadrel_mkdata OUTPUT SOURCE.sql...              any database from SQL scripts
 //
 // OUTPUT is written to a temporary file first and renamed at the end, so a
@@ -31,7 +33,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: quadrel_mkdata library OUTPUT SRC_DIR\n"
-                 "       quadrel_mkdata project OUTPUT SRC_DIR [VERSION]\n"
+                 "       quadrel_mkdata project OUTPUT SRC_DIR [VERSION] [--library=NAME]\n"
                  "       quadrel_mkdata OUTPUT SOURCE.sql...\n");
     return 2;
 }
@@ -109,11 +111,26 @@ bool writeVersionRow(Database &db, const QString &version, QString *error)
                    error);
 }
 
-bool fillProject(Database &db, const QString &folder, const QString &version, QString *error)
+// One template source serves both project extensions; a radio-and-TV
+// project names the broadcast library instead of the one in the source.
+bool writeLibraryRow(Database &db, const QString &library, QString *error)
+{
+    if (library.isEmpty())
+        return true;
+    if (!db.exec(QStringLiteral("UPDATE xtxx SET nr = ? WHERE mc = ?"), {library, QStringLiteral("定额库")}, error))
+        return false;
+    if (db.changes() > 0)
+        return true;
+    return db.exec(QStringLiteral("INSERT INTO xtxx (mc, nr) VALUES (?, ?)"), {QStringLiteral("定额库"), library},
+                   error);
+}
+
+bool fillProject(Database &db, const QString &folder, const QString &version, const QString &library,
+                 QString *error)
 {
     Transaction transaction(db);
     if (!createProjectSchema(db, version, error) || !loadTsvFolder(db, folder, error)
-        || !writeVersionRow(db, version, error))
+        || !writeVersionRow(db, version, error) || !writeLibraryRow(db, library, error))
         return false;
     return transaction.commit(error);
 }
@@ -135,12 +152,22 @@ int main(int argc, char *argv[])
         return build(args.at(2), [&](Database &db, QString *error) { return fillLibrary(db, folder, error); });
     }
     if (mode == QLatin1String("project")) {
-        if (args.size() != 4 && args.size() != 5)
+        QStringList positional;
+        QString library;
+        const QString libraryOption = QStringLiteral("--library=");
+        for (const QString &arg : args.mid(2)) {
+            if (arg.startsWith(libraryOption))
+                library = arg.mid(libraryOption.size());
+            else
+                positional.append(arg);
+        }
+        if (positional.size() != 2 && positional.size() != 3)
             return usage();
-        const QString folder = args.at(3);
-        const QString version = args.size() == 5 ? args.at(4) : currentProjectFormat();
-        return build(args.at(2),
-                     [&](Database &db, QString *error) { return fillProject(db, folder, version, error); });
+        const QString folder = positional.at(1);
+        const QString version = positional.size() == 3 ? positional.at(2) : currentProjectFormat();
+        return build(positional.at(0), [&](Database &db, QString *error) {
+            return fillProject(db, folder, version, library, error);
+        });
     }
     const QStringList scripts = args.mid(2);
     return build(args.at(1), [&](Database &db, QString *error) { return fillFromScripts(db, scripts, error); });
