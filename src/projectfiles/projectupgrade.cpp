@@ -222,8 +222,10 @@ bool upgradeProject(Database &project, const Database &library, const QString &e
 
         if (ok && plan.copyInstruments)
             ok = step("CopyInstrumentRows", CopyInstrumentRows(project, library, error));
-        if (ok && plan.rebuildConsumption)
-            ok = step("RebuildConsumptionLists", RebuildConsumptionLists(project, hooks.addrcj, error));
+        if (ok && plan.rebuildConsumption) {
+            const AddrcjHook addrcj = hooks.makeAddrcj ? hooks.makeAddrcj() : hooks.addrcj;
+            ok = step("RebuildConsumptionLists", RebuildConsumptionLists(project, addrcj, error));
+        }
         if (ok && plan.feeParentLinks) {
             // Without fee rows there are no parent links to rebuild.
             const bool needed = hasRows(project, QStringLiteral("b2")) || hasRows(project, QStringLiteral("B5j"));

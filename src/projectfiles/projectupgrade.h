@@ -27,6 +27,11 @@ struct UpgradeHooks
 {
     AddrcjHook addrcj;
     SjfybHook sjfyb;
+    // Makes the addrcj of one run of the chain, called when the consumption
+    // lists are about to be rebuilt (both connections open, the schema steps
+    // done); for an addrcj that prepares its statements on the connections
+    // as they are then. Takes the place of addrcj when given.
+    std::function<AddrcjHook()> makeAddrcj;
 };
 
 // What a file's format version asks for.

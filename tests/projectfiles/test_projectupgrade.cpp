@@ -204,6 +204,30 @@ TEST(UpgradeChainFailure, AConversionWithoutItsEngineProcedureWaitsForALaterOpen
     EXPECT_EQ(describeDatabase(path), before);
 }
 
+TEST(UpgradeChainHooks, AnAddrcjMadeForTheRunTakesThePlaceOfTheFixedOne)
+{
+    SeededHome home;
+    const QString path = home.file(QStringLiteral("我的工程/旧.qdrp"));
+    ASSERT_TRUE(createProjectWithItem(path, QStringLiteral("3"), oldLibraryName()));
+    AppState state;
+    ScriptedPrompter prompter;
+    EngineLog log;
+    UpgradeHooks hooks = recordingHooks(state, log);
+    const AddrcjHook recording = hooks.addrcj;
+    hooks.addrcj = [](int, const QString &, qint64, const QString &, double, double, QString *) { return false; };
+    int made = 0;
+    hooks.makeAddrcj = [&] {
+        ++made;
+        // Made once the schema steps are done: the list has its 系数 by then.
+        EXPECT_TRUE(state.projectConnection.hasColumn(QStringLiteral("hlb"), QStringLiteral("系数")));
+        return recording;
+    };
+    ASSERT_TRUE(loadProjectFile(state, prompter, path, hooks));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(log.calls.value(0), QStringLiteral("addrcj 0 A1 XL1-001 1 1"));
+}
+
 TEST(UpgradePlan, UnknownVersionsPassUnchanged)
 {
     for (const char *version : {"7", "6", "abc"}) {
