@@ -447,17 +447,21 @@ bool ItemTree::newSingleItem(const QString &code, const QString &name)
 {
     if (!checkNewItem(code, name, ItemKind::SingleItem))
         return false;
-    const QString itemCode = code.trimmed();
-    const QString itemName = name.trimmed();
-    Database &db = m_state.projectConnection;
     QString error;
     Row root;
     if (!findRootRow(&root, &error))
         return report(error);
+    return appendChild(root.index, code.trimmed(), name.trimmed(), true);
+}
+
+bool ItemTree::appendChild(const QString &parentIndex, const QString &code, const QString &name, bool notify)
+{
+    Database &db = m_state.projectConnection;
+    QString error;
     const QStringList indexes = allIndexes(&error);
     if (!error.isEmpty())
         return report(error);
-    const QString index = nextChildIndex(indexes, root.index);
+    const QString index = nextChildIndex(indexes, parentIndex);
     if (index.isEmpty()) {
         m_prompter.info(textNoRoom());
         return false;
@@ -466,11 +470,11 @@ bool ItemTree::newSingleItem(const QString &code, const QString &name)
     Transaction transaction(db);
     if (!transaction.isActive())
         return report(db.errorString());
-    if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                 {index, itemCode, itemName}, &error)
+    if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"), {index, code, name},
+                 &error)
         || !transaction.commit(&error))
         return report(error);
-    makeCurrent(itemCode, itemName, true);
+    makeCurrent(code, name, notify);
     return true;
 }
 
@@ -503,9 +507,6 @@ bool ItemTree::newUnitItem(const QString &selectedCode, const QString &code, con
 {
     if (!checkNewItem(code, name, ItemKind::UnitItem))
         return false;
-    const QString itemCode = code.trimmed();
-    const QString itemName = unitItemName(itemCode, name.trimmed());
-    Database &db = m_state.projectConnection;
     QString error;
     Row selected;
     if (!findRow(selectedCode, &selected, &error))
@@ -513,24 +514,8 @@ bool ItemTree::newUnitItem(const QString &selectedCode, const QString &code, con
     QString parent;
     if (!unitParentIndex(selected, &parent))
         return false;
-    const QStringList indexes = allIndexes(&error);
-    if (!error.isEmpty())
-        return report(error);
-    const QString index = nextChildIndex(indexes, parent);
-    if (index.isEmpty()) {
-        m_prompter.info(textNoRoom());
-        return false;
-    }
-    runPendingRecomputation();
-    Transaction transaction(db);
-    if (!transaction.isActive())
-        return report(db.errorString());
-    if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                 {index, itemCode, itemName}, &error)
-        || !transaction.commit(&error))
-        return report(error);
-    makeCurrent(itemCode, itemName, false);
-    return true;
+    const QString itemCode = code.trimmed();
+    return appendChild(parent, itemCode, unitItemName(itemCode, name.trimmed()), false);
 }
 
 bool ItemTree::pasteItem(const QString &selectedCode, const QString &code, const QString &name)

@@ -205,6 +205,8 @@ private:
     bool nameTaken(const QString &name, qint64 exceptId) const;
     QStringList allIndexes(QString *error) const;
     bool unitParentIndex(const Row &selected, QString *parent);
+    // A new last child of parentIndex, made current.
+    bool appendChild(const QString &parentIndex, const QString &code, const QString &name, bool notify);
     bool report(const QString &error);
     void makeCurrent(const QString &code, const QString &name, bool notify);
 
