@@ -60,6 +60,8 @@ QString GridQuery::sql(QVariantList *params) const
             order.append(quoteIdentifier(field));
         text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
+    if (limit > 0)
+        text += QStringLiteral(" LIMIT ") + QString::number(limit);
     return text;
 }
 

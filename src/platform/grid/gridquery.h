@@ -50,6 +50,7 @@ struct GridQuery
     QVector<GridColumn> columns;
     QVector<GridFilter> filters;
     QStringList orderBy;
+    int limit = 0;             // the first rows only (in orderBy order); 0 = every row
 
     bool isValid() const { return !table.isEmpty() && !columns.isEmpty(); }
     int columnCount() const { return int(columns.size()); }
