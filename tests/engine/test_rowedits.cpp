@@ -60,8 +60,9 @@ TEST(Editxx, StoresNumbersFormulasAndTextAndRefusesTextInNumberColumns)
         if (known) {
             const QVariant stored = p.value(c.table, id, c.field);
             EXPECT_EQ(stored.isNull(), c.stored.isNull());
-            if (!c.stored.isNull())
+            if (!c.stored.isNull()) {
                 EXPECT_EQ(stored.toString(), c.stored.toString());
+            }
         }
     }
 }

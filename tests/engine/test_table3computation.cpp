@@ -301,8 +301,9 @@ TEST(Jsb32, ChainsSubtotalCoefficientDiscountAndTotal)
 
         ASSERT_TRUE(jsb32(p.state, p.totals));
         EXPECT_DOUBLE_EQ(p.value(c.table, subtotal, "结算合价").toDouble(), c.expected[0]);
-        if (factor)
+        if (factor) {
             EXPECT_DOUBLE_EQ(p.value(c.table, factor, "结算合价").toDouble(), c.expected[1]);
+        }
         EXPECT_DOUBLE_EQ(p.value(c.table, total, "结算合价").toDouble(), c.expected[2]);
         EXPECT_DOUBLE_EQ(p.value(c.table, discount, "结算合价").toDouble(), c.expected[3]);
         EXPECT_DOUBLE_EQ(p.value(c.table, grand, "结算合价").toDouble(), c.expected[4]);

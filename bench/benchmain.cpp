@@ -1,0 +1,63 @@
+// Runs the benchmarks and then prints, for each one that has a floor, its
+// ratio to the floor and how its time grows from the smallest to the
+// largest row count.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.run_name.function_name][std::stol(run.run_name.args)] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printSummary() const
+    {
+        static const std::string floorSuffix = "Floor";
+        std::printf("\n%-22s %8s %12s %12s %8s\n", "benchmark", "rows", "time (ms)", "floor (ms)", "ratio");
+        for (const auto &[name, byRows] : m_times) {
+            if (name.size() > floorSuffix.size() && name.compare(name.size() - floorSuffix.size(), floorSuffix.size(), floorSuffix) == 0)
+                continue;
+            const auto floor = m_times.find(name + floorSuffix);
+            for (const auto &[rows, time] : byRows) {
+                const double floorTime = floor == m_times.end() || !floor->second.count(rows) ? 0 : floor->second.at(rows);
+                std::printf("%-22s %8ld %12.1f %12.1f %8.2f\n", name.c_str(), rows, time, floorTime,
+                            floorTime > 0 ? time / floorTime : 0.0);
+            }
+            if (byRows.size() > 1) {
+                const auto &small = *byRows.begin();
+                const auto &large = *byRows.rbegin();
+                std::printf("%-22s %ld rows take %.1f times as long as %ld rows (target at most 12 for 10 times the rows)\n",
+                            name.c_str(), large.first, large.second / small.second, small.first);
+            }
+        }
+        std::printf("target: within 3 times the floor\n");
+    }
+
+private:
+    std::map<std::string, std::map<long, double>> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,321 @@
+#include "benchproject.h"
+
+#include "common/quotalibrary.h"
+#include "engine/rowkinds.h"
+#include "projectfiles/projectschema.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <tuple>
+#include <utility>
+
+namespace QuadrelBench {
+
+using namespace Quadrel;
+
+namespace {
+
+const char *const itemCode = "0101";
+
+// The floor talks to SQLite directly: prepared once, reset per row, texts
+// passed through as UTF-8 without conversion.
+class Raw
+{
+public:
+    Raw(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Raw() { sqlite3_finalize(m_stmt); }
+    Raw(const Raw &) = delete;
+    Raw &operator=(const Raw &) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    sqlite3_stmt *get() const { return m_stmt; }
+    void reset() { sqlite3_reset(m_stmt); }
+    bool row() { return sqlite3_step(m_stmt) == SQLITE_ROW; }
+    bool run()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        return rc == SQLITE_DONE;
+    }
+    void text(int i, const char *value) { sqlite3_bind_text(m_stmt, i, value, -1, SQLITE_STATIC); }
+    void number(int i, double value) { sqlite3_bind_double(m_stmt, i, value); }
+    void integer(int i, sqlite3_int64 value) { sqlite3_bind_int64(m_stmt, i, value); }
+    // Binds column c of another statement's current row as parameter i.
+    void copy(int i, sqlite3_stmt *from, int c) { sqlite3_bind_value(m_stmt, i, sqlite3_column_value(from, c)); }
+    double numberAt(int c) const { return sqlite3_column_double(m_stmt, c); }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+} // namespace
+
+double quantityOf(int n)
+{
+    return 1 + n % 7 * 0.5;
+}
+
+BenchProject::BenchProject()
+{
+    qputenv("QUADREL_HOME", QFile::encodeName(m_home.path()));
+    qputenv("QUADREL_SHARE", QByteArray(QUADREL_BENCH_SHARE_DIR));
+    const QString libraries = m_home.path() + QStringLiteral("/定额文件");
+    const QString library = libraries + QStringLiteral("/db.qdlb");
+    QDir().mkpath(libraries);
+    if (!QFile::copy(QStringLiteral(QUADREL_BENCH_SHARE_DIR) + QStringLiteral("/定额文件/db.qdlb"), library)) {
+        m_error = QStringLiteral("the shipped library was not found; build the quadrel_data target");
+        return;
+    }
+    QFile::setPermissions(library, QFile::ReadOwner | QFile::WriteOwner);
+
+    const QString path = m_home.path() + QStringLiteral("/bench.qdrp");
+    if (!state.projectConnection.create(path, &m_error) || !createProjectSchema(state.projectConnection, QStringLiteral("6"), &m_error)
+        || !SelectQuotaLibrary(state, QStringLiteral("db"), &m_error))
+        return;
+    state.projectLibraryName = QStringLiteral("db");
+    state.currentItemCode = QString::fromUtf8(itemCode);
+    state.currentTableKey = QStringLiteral("but31");
+    state.currentTableName = QStringLiteral("b3j");
+    state.vatMode = vatLayoutMode();
+    const QVector<QVariantList> codes =
+        state.libraryConnection.queryRows(QStringLiteral("SELECT 编号 FROM dek ORDER BY id"), {}, &m_error);
+    for (const QVariantList &code : codes)
+        m_codes.append(code.value(0).toString());
+    m_ready = !m_codes.isEmpty() && createStructureRows();
+}
+
+sqlite3 *BenchProject::project() const
+{
+    return state.projectConnection.handle();
+}
+
+sqlite3 *BenchProject::library() const
+{
+    return state.libraryConnection.handle();
+}
+
+bool BenchProject::createStructureRows()
+{
+    Database &db = state.projectConnection;
+    const QString item = state.currentItemCode;
+    Transaction transaction(db);
+    bool ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', ?, '[0101]基准')"),
+                      {item}, &m_error)
+        && db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, 'C', 5, '通信线路工程')"), {item},
+                   &m_error);
+    const struct
+    {
+        const char *name;
+        int mainSort, subSort;
+        double rate;
+    } b3j[] = {
+        {"小计", B3jMainSort::Subtotal, B3jSubSort::Subtotal, 1},
+        {"小工日调整", B3jMainSort::SmallLabour, B3jSubSort::Subtotal, 0.15},
+        {"合计", B3jMainSort::Total, B3jSubSort::Total, 1},
+        {"折扣(5%)", B3jMainSort::Discount, B3jSubSort::Total, 0.05},
+        {"总计", B3jMainSort::GrandTotal, B3jSubSort::GrandTotal, 1},
+    };
+    for (const auto &row : b3j) {
+        ok = ok
+            && db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                       {item, QString::fromUtf8(row.name), row.mainSort, row.subSort, row.rate, row.rate}, &m_error);
+    }
+    for (const char *table : {"b3y", "b3b"}) {
+        const struct
+        {
+            const char *name;
+            int subsort;
+            double quantity;
+        } rows[] = {
+            {"小计", ShiftSubsort::Subtotal, 0},
+            {"合计", ShiftSubsort::Total, 0},
+            {"折扣(5%)", ShiftSubsort::Discount, 0.05},
+            {"总计", ShiftSubsort::GrandTotal, 0},
+        };
+        for (const auto &row : rows) {
+            ok = ok
+                && db.exec(QStringLiteral("INSERT INTO ") + QString::fromUtf8(table)
+                               + QStringLiteral(" (项目编号, 项目名称, subsort, 数量, sort) VALUES (?, ?, ?, ?, 0)"),
+                           {item, QString::fromUtf8(row.name), row.subsort, row.quantity}, &m_error);
+        }
+    }
+    return ok && transaction.commit(&m_error);
+}
+
+bool floorEnter(BenchProject &project, int rows)
+{
+    Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数 FROM dek WHERE 编号=?");
+    Raw materials(project.library(),
+                  "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
+                  "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?");
+    Raw machines(project.library(),
+                 "SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
+                 "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=?");
+    Raw insertRow(project.project(),
+                  "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
+                  "结算普工, 定额编号1, 章号, option1) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?6*?7, ?6*?8, ?3, ?9, ?10)");
+    Raw insertLine(project.project(),
+                   "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 系数, 税率) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    if (!quota.ok() || !materials.ok() || !machines.ok() || !insertRow.ok() || !insertLine.ok())
+        return false;
+
+    QVector<QByteArray> codes;
+    QVector<QByteArray> chapters;
+    for (const QString &code : project.quotaCodes()) {
+        codes.append(code.toUtf8());
+        chapters.append(code.section(QLatin1Char('-'), 0, 0).toUtf8());
+    }
+    const QByteArray self = QStringLiteral("自购主材").toUtf8();
+    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
+    QVector<QByteArray> categories;
+    for (int type = 0; type <= 14; ++type)
+        categories.append(categoryName(type).toUtf8());
+
+    for (int n = 0; n < rows; ++n) {
+        const int k = n % int(codes.size());
+        quota.reset();
+        quota.text(1, codes.at(k).constData());
+        if (!quota.row())
+            continue;
+        insertRow.text(1, itemCode);
+        insertRow.integer(2, n + 1);
+        insertRow.copy(3, quota.get(), 0);
+        insertRow.copy(4, quota.get(), 1);
+        insertRow.copy(5, quota.get(), 2);
+        insertRow.number(6, quantityOf(n));
+        insertRow.copy(7, quota.get(), 3);
+        insertRow.copy(8, quota.get(), 4);
+        insertRow.text(9, chapters.at(k).constData());
+        insertRow.copy(10, quota.get(), 5);
+        if (!insertRow.run())
+            return false;
+        const sqlite3_int64 rowId = sqlite3_last_insert_rowid(project.project());
+
+        materials.reset();
+        materials.text(1, codes.at(k).constData());
+        while (materials.row()) {
+            const int type = sqlite3_column_int(materials.get(), 5);
+            const QByteArray &category = type >= 0 && type <= 14 ? categories.at(type) : categories.at(0);
+            insertLine.integer(1, rowId);
+            insertLine.text(2, itemCode);
+            for (int c = 0; c < 5; ++c)
+                insertLine.copy(3 + c, materials.get(), c);
+            insertLine.copy(8, materials.get(), 6);
+            insertLine.text(9, category.constData());
+            insertLine.text(10, type == 14 ? equipment.constData() : self.constData());
+            insertLine.integer(11, 0);
+            insertLine.copy(12, materials.get(), 7);
+            if (!insertLine.run())
+                return false;
+        }
+        machines.reset();
+        machines.text(1, codes.at(k).constData());
+        while (machines.row()) {
+            insertLine.integer(1, rowId);
+            insertLine.text(2, itemCode);
+            insertLine.copy(3, machines.get(), 0);
+            insertLine.copy(4, machines.get(), 1);
+            insertLine.text(5, "");
+            insertLine.copy(6, machines.get(), 2);
+            insertLine.copy(7, machines.get(), 3);
+            insertLine.copy(8, machines.get(), 5);
+            insertLine.copy(9, machines.get(), 4);
+            insertLine.text(10, "");
+            insertLine.integer(11, 1);
+            sqlite3_bind_null(insertLine.get(), 12);
+            if (!insertLine.run())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool floorCompute(BenchProject &project)
+{
+    sqlite3 *db = project.project();
+    Raw clear(db, "DELETE FROM b3y WHERE 项目编号=?1 AND auto<>0 AND subsort=1");
+    Raw clearInstruments(db, "DELETE FROM b3b WHERE 项目编号=?1 AND auto<>0 AND subsort=1");
+    Raw labour(db, "SELECT id, MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?");
+    Raw structureIds(db, "SELECT id FROM b3y WHERE 项目编号=?1 AND subsort<>1");
+    Raw instrumentStructureIds(db, "SELECT id FROM b3b WHERE 项目编号=?1 AND subsort<>1");
+    Raw lines(db,
+              "SELECT j.定额编号, j.项目名称, j.数量, h.材料编号, h.材料名称, h.单位, h.单价, h.数量*h.系数, h.类别 "
+              "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=? AND h.输出<>0 ORDER BY j.sort, h.id");
+    const char *insert = " (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
+                         "结算数量, 结算合价, subsort, auto) VALUES (?1, ?2, ?1, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?8*?9, "
+                         "?8*?9*?10, 1, 1)";
+    Raw insertMachine(db, QByteArray(QByteArray("INSERT INTO b3y") + insert).constData());
+    Raw insertInstrument(db, QByteArray(QByteArray("INSERT INTO b3b") + insert).constData());
+    Raw structureB3j(db, "UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?");
+    Raw structureB3y(db, "UPDATE b3y SET 结算合价=? WHERE id=?");
+    Raw structureB3b(db, "UPDATE b3b SET 结算合价=? WHERE id=?");
+    if (!clear.ok() || !clearInstruments.ok() || !labour.ok() || !structureIds.ok() || !instrumentStructureIds.ok()
+        || !lines.ok() || !insertMachine.ok()
+        || !insertInstrument.ok() || !structureB3j.ok() || !structureB3y.ok() || !structureB3b.ok())
+        return false;
+
+    clear.text(1, itemCode);
+    clearInstruments.text(1, itemCode);
+    if (!clear.run() || !clearInstruments.run())
+        return false;
+
+    double skilled = 0, ordinary = 0;
+    QVector<sqlite3_int64> labourRows, machineRows, instrumentRows;
+    labour.text(1, itemCode);
+    while (labour.row()) {
+        if (sqlite3_column_int(labour.get(), 1) != B3jMainSort::Quota) {
+            labourRows.append(sqlite3_column_int64(labour.get(), 0));
+            continue;
+        }
+        skilled += labour.numberAt(2);
+        ordinary += labour.numberAt(3);
+    }
+    for (auto [statement, ids] : {std::pair<Raw *, QVector<sqlite3_int64> *>(&structureIds, &machineRows),
+                                  {&instrumentStructureIds, &instrumentRows}}) {
+        statement->text(1, itemCode);
+        while (statement->row())
+            ids->append(sqlite3_column_int64(statement->get(), 0));
+    }
+
+    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
+    double machineSum = 0, instrumentSum = 0;
+    int machineCount = 0, instrumentCount = 0;
+    lines.text(1, itemCode);
+    while (lines.row()) {
+        const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(lines.get(), 8));
+        const bool machine = kind && machineKind == kind;
+        Raw &target = machine ? insertMachine : insertInstrument;
+        target.integer(1, machine ? ++machineCount : ++instrumentCount);
+        target.text(2, itemCode);
+        for (int c = 0; c < 8; ++c)
+            target.copy(3 + c, lines.get(), c);
+        if (!target.run())
+            return false;
+        (machine ? machineSum : instrumentSum) += lines.numberAt(2) * lines.numberAt(7) * lines.numberAt(6);
+    }
+
+    for (sqlite3_int64 id : labourRows) {
+        structureB3j.number(1, skilled);
+        structureB3j.number(2, ordinary);
+        structureB3j.integer(3, id);
+        if (!structureB3j.run())
+            return false;
+    }
+    for (auto [statement, ids, sum] : {std::tuple<Raw *, QVector<sqlite3_int64> *, double>(&structureB3y, &machineRows, machineSum),
+                                       {&structureB3b, &instrumentRows, instrumentSum}}) {
+        for (sqlite3_int64 id : *ids) {
+            statement->number(1, sum);
+            statement->integer(2, id);
+            if (!statement->run())
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace QuadrelBench

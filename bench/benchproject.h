@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+#include "platform/ui/prompter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct sqlite3;
+
+namespace QuadrelBench {
+
+// A fresh version-6 project with one unit item and the structure rows the
+// settings write below 表三甲, 表三乙 and 表三丙, and a copy of the shipped
+// telecom library, both open on an AppState. Everything lives in a temporary
+// program folder.
+class BenchProject
+{
+public:
+    BenchProject();
+
+    bool isReady() const { return m_ready; }
+    QString errorText() const { return m_error; }
+
+    // The library's quota codes in id order; entries cycle through them.
+    const QStringList &quotaCodes() const { return m_codes; }
+
+    sqlite3 *project() const;
+    sqlite3 *library() const;
+
+    Quadrel::AppState state;
+    Quadrel::FeeTotals totals;
+    Quadrel::ScriptedPrompter prompter;
+
+private:
+    bool createStructureRows();
+
+    QTemporaryDir m_home;
+    QStringList m_codes;
+    bool m_ready = false;
+    QString m_error;
+};
+
+// The quantity the n-th entered row gets.
+double quantityOf(int n);
+
+// The bare SQLite work of entering rows quota rows: per row, read the quota,
+// its materials and its machines from the library and write the 表三甲 row
+// and its consumption lines. No recomputation, no renumbering. Runs inside
+// the caller's transaction.
+bool floorEnter(BenchProject &project, int rows);
+
+// The bare SQLite work of computing the 表三 tables: read the quota rows and
+// the machine and instrument lines of their consumption lists once, write
+// the generated 表三乙/丙 lines and the structure rows once. Inside the
+// caller's transaction.
+bool floorCompute(BenchProject &project);
+
+} // namespace QuadrelBench
