@@ -129,10 +129,10 @@ QStringList leftoverWorkingCopies(const QString &extension)
     return leftovers;
 }
 
-int cleanupWorkingCopies(const QString &extension)
+int cleanupWorkingCopies(const QStringList &copies)
 {
     int deleted = 0;
-    for (const QString &copy : copiesInProgramFolder(extension)) {
+    for (const QString &copy : copies) {
         // Holding the lock while deleting keeps another program from
         // opening the copy in between; unlocking then removes the lock file.
         auto guard = makeLock(copy);
@@ -142,6 +142,12 @@ int cleanupWorkingCopies(const QString &extension)
             ++deleted;
         guard->unlock();
     }
+    return deleted;
+}
+
+int cleanupWorkingCopies(const QString &extension)
+{
+    const int deleted = cleanupWorkingCopies(copiesInProgramFolder(extension));
     // Lock files whose copy is gone: a stale one is taken over and thereby
     // removed, a live one stays.
     for (const QString &lockPath : copiesInProgramFolder(extension, QStringLiteral(".lock"))) {

@@ -67,4 +67,8 @@ QStringList leftoverWorkingCopies(const QString &extension);
 // extensions and other names stay. Returns the number of copies deleted.
 int cleanupWorkingCopies(const QString &extension);
 
+// Deletes those of the given working copies that no running program holds;
+// returns the number deleted.
+int cleanupWorkingCopies(const QStringList &copies);
+
 } // namespace Quadrel

@@ -6,6 +6,7 @@
 #include "shell/tooltable.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
 #include "platform/ui/prompter.h"
 #include "support/testhome.h"
 
@@ -51,6 +52,7 @@ struct StartedProgram
         setTipsShownAtStartup(false);
         start = std::make_unique<Forgy>(state, QString());
         start->start();
+        start->mainWindow()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
     }
     ~StartedProgram()
     {
@@ -99,9 +101,12 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
     // Commands whose work is not in the program are never live.
     EXPECT_TRUE(main->tool(QStringLiteral("miFExit"))->isEnabled());
     EXPECT_TRUE(main->tool(QStringLiteral("miHabout"))->isEnabled());
+    // Project commands wait for a project; a command whose work is not in
+    // the program stays off even then.
     EXPECT_FALSE(main->tool(QStringLiteral("miFSave"))->isEnabled());
     main->closecd(0, true);
-    EXPECT_FALSE(main->tool(QStringLiteral("miFSave"))->isEnabled());
+    EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
+    EXPECT_FALSE(main->tool(QStringLiteral("miEzjs"))->isEnabled());
 
     // isdb=0 chose the second library password; the shipped library is open.
     EXPECT_EQ(program.state.libraryPassword, program.state.config.libraryPassword2);

@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "shell/tips.h"
 #include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
 #include "shell/ui/tipdialog.h"
 
 #include <QApplication>
@@ -140,16 +141,20 @@ void Forgy::onStartTimer()
     // The start form steps aside before any dialog of the sequence shows.
     hide();
 
+    if (!m_main)
+        return;
     if (!m_commandLine.isEmpty()) {
-        if (m_projectOpener)
-            m_projectOpener(m_commandLine);
-    } else if (m_state.projectPath.isEmpty()) {
+        m_main->projects().openProject(m_commandLine, false);
+        return;
+    }
+    m_main->projects().recoverWorkingCopies();
+    if (m_state.projectPath.isEmpty()) {
         if (frmTip::shouldShowTipsAtStartup()) {
             frmTip tips(programFile(tipsFileName()), m_main);
             tips.exec();
         }
-        if (m_projectBrowser)
-            m_projectBrowser();
+        if (m_state.projectPath.isEmpty())
+            m_main->projects().showBrowser(Frmxd::Tabs::All);
     }
 }
 

@@ -37,11 +37,6 @@ public:
     // Timer1: the end of the start delay.
     void onStartTimer();
 
-    // Called by the start sequence for a project named on the command line;
-    // until project files can be opened there is none.
-    void setProjectOpener(std::function<void(const QString &)> opener) { m_projectOpener = std::move(opener); }
-    // The project browser shown after the tips; absent until it exists.
-    void setProjectBrowser(std::function<void()> browser) { m_projectBrowser = std::move(browser); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -57,8 +52,6 @@ private:
     QLabel *m_background = nullptr;   // the form's own picture
     QLabel *m_version = nullptr;      // Label2(5)
     QTimer *m_timer = nullptr;        // Timer1
-    std::function<void(const QString &)> m_projectOpener;
-    std::function<void()> m_projectBrowser;
 };
 
 } // namespace Quadrel

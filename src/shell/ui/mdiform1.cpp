@@ -9,11 +9,13 @@
 #include "shell/startup.h"
 #include "shell/tips.h"
 #include "shell/tooltable.h"
+#include "shell/ui/projectcontroller.h"
 #include "shell/ui/tipdialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
@@ -50,6 +52,7 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
     buildToolbar();
     buildStatusBar();
     registerShellCommands();
+    m_projects = new ProjectController(*this);
     applyStartupSettings(settings);
 }
 
@@ -264,9 +267,21 @@ void MDIForm1::startWorkingCopyCleanup()
     m_cleanupTimer->start();
 }
 
+void MDIForm1::rememberWorkingCopy(const QString &path)
+{
+    if (!path.isEmpty() && !m_ownWorkingCopies.contains(path))
+        m_ownWorkingCopies.append(path);
+}
+
 void MDIForm1::cleanupWorkingCopies()
 {
-    Quadrel::cleanupWorkingCopies(m_state.projectExtension);
+    Quadrel::cleanupWorkingCopies(m_ownWorkingCopies);
+    QStringList remaining;
+    for (const QString &copy : qAsConst(m_ownWorkingCopies)) {
+        if (QFileInfo::exists(copy))
+            remaining.append(copy);
+    }
+    m_ownWorkingCopies = remaining;
 }
 
 void MDIForm1::applyBarStyle(int style)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/appstate.h"
+#include "estimate/ui/commandhost.h"
 #include "shell/mainproini.h"
 
 #include <QHash>
@@ -19,13 +20,14 @@ class QToolBar;
 
 namespace Quadrel {
 
+class ProjectController;
 class Prompter;
 class SettingsDatabase;
 class frmTip;
 
 // MDIForm1: the main MDI window with its menus, toolbar and status bar and
 // the one dispatch of every command by its tool id.
-class MDIForm1 : public QMainWindow
+class MDIForm1 : public QMainWindow, public CommandHost
 {
     Q_OBJECT
 
@@ -42,6 +44,7 @@ public:
     // Tests answer the program's questions through a scripted prompter.
     void setPrompter(std::unique_ptr<Prompter> prompter);
     SettingsDatabase &settingsDatabase() { return *m_settings; }
+    ProjectController &projects() { return *m_projects; }
     QMdiArea *mdiArea() const { return m_mdi; }
     QProgressBar *progressBar() const { return m_progress; }
     QAction *tool(const QString &id) const { return m_actions.value(id); }
@@ -56,14 +59,17 @@ public:
     void OnToolClick(const QString &id);
     // closecd: switches the project-dependent tools on or off (i = 0 when a
     // project is opened, 1 when it closes).
-    void closecd(int i, bool boo);
-    void setStatusText(int index, const QString &text);
+    void closecd(int i, bool boo) override;
+    void setStatusText(int index, const QString &text) override;
     // A command is enabled only while its code is registered.
-    void setToolEnabled(const QString &id, bool enabled);
-    void setToolVisible(const QString &id, bool visible);
+    void setToolEnabled(const QString &id, bool enabled) override;
+    void setToolVisible(const QString &id, bool visible) override;
 
     // Fills the recent-project tools file1 … file4.
     void refreshRecentTools();
+    // A working copy this run made; only such copies are ever cleaned up, so
+    // a crash's copy waits for recovery and another program's stays.
+    void rememberWorkingCopy(const QString &path);
     // Timer2: the clean-up of left-over working copies after a project closed.
     void startWorkingCopyCleanup();
 
@@ -96,7 +102,9 @@ private:
     QHash<QString, QMenu *> m_menus;
     QHash<QString, QLabel *> m_statusLabels;
     QHash<QString, std::function<void()>> m_handlers;
+    ProjectController *m_projects = nullptr;
     QPointer<frmTip> m_tips;
+    QStringList m_ownWorkingCopies;
     int m_barStyle = 2;
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace Quadrel {
+
+// What the project window may do to the main window's commands and status
+// bar; the main window implements it, so the estimate window does not
+// depend on the shell.
+class CommandHost
+{
+public:
+    virtual ~CommandHost() = default;
+    // A command is only ever enabled while its code exists.
+    virtual void setToolEnabled(const QString &id, bool enabled) = 0;
+    virtual void setToolVisible(const QString &id, bool visible) = 0;
+    // closecd: the project-dependent commands on or off.
+    virtual void closecd(int i, bool boo) = 0;
+    virtual void setStatusText(int index, const QString &text) = 0;
+};
+
+} // namespace Quadrel

@@ -1,0 +1,516 @@
+#include "estimate/ui/frmys.h"
+
+#include "engine/quotaentry.h"
+#include "engine/rowedits.h"
+#include "engine/shifttables.h"
+#include "engine/structurerows.h"
+#include "engine/table3computation.h"
+#include "estimate/ui/commandhost.h"
+#include "estimate/ui/frmhs.h"
+#include "estimate/ui/librarypanel.h"
+#include "projectfiles/projectloader.h"
+#include "projectfiles/projectsession.h"
+#include "projectfiles/ui/frmnewgc.h"
+#include "projectfiles/ui/frmtree.h"
+#include "platform/ui/prompter.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Quadrel {
+
+namespace {
+
+const QString kTableBandCaption = QStringLiteral("预算表");
+const QString kItemBandCaption = QStringLiteral("项目管理");
+
+} // namespace
+
+Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileDialogs &dialogs, CommandHost &host,
+             QWidget *parent)
+    : QWidget(parent),
+      m_state(state),
+      m_session(session),
+      m_prompter(prompter),
+      m_dialogs(dialogs),
+      m_host(host),
+      m_model(std::make_unique<SqlTableModel>(state.projectConnection)),
+      m_frmhs(std::make_unique<Frmhs>(this))
+{
+    setObjectName(QStringLiteral("Frmys"));
+    m_style.buttonFace = palette().color(QPalette::Button);
+    m_style.bookmarkRows = &m_state.bookmarkRows;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QSplitter(Qt::Horizontal, this);
+    m_pages->setObjectName(QStringLiteral("picPages"));
+    layout->addWidget(m_pages);
+    buildBars();
+    buildMainPane();
+    m_pages->setStretchFactor(0, 0);
+    m_pages->setStretchFactor(1, 1);
+    m_pages->setSizes({220, 900});
+
+    m_state.currentTableKey = QStringLiteral("but11");
+    m_state.cablesAsInstalledEquipment = true;
+    m_state.cablesAsIssuedMaterial = false;
+    if (m_state.editionFamily == QLatin1String("1"))
+        m_tableTools.value(QStringLiteral("but33"))->hide();
+}
+
+Frmys::~Frmys() = default;
+
+void Frmys::buildBars()
+{
+    m_abar1 = new QToolBox(m_pages);
+    m_abar1->setObjectName(QStringLiteral("abar1"));
+    m_abar1->setMinimumWidth(160);
+
+    m_viewPage = new QWidget;
+    m_viewPage->setObjectName(QStringLiteral("view"));
+    auto *viewLayout = new QVBoxLayout(m_viewPage);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    m_viewBands = new QToolBox(m_viewPage);
+    viewLayout->addWidget(m_viewBands);
+    for (const TableBand &band : tableBands()) {
+        auto *page = new QWidget;
+        page->setObjectName(band.id);
+        auto *bandLayout = new QVBoxLayout(page);
+        bandLayout->setContentsMargins(4, 4, 4, 4);
+        for (const TableTool &tool : band.tools) {
+            auto *button = new QToolButton(page);
+            button->setObjectName(tool.id);
+            button->setText(tool.caption.isEmpty() ? band.caption.trimmed() : tool.caption);
+            button->setToolTip(tool.toolTip);
+            button->setCheckable(true);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            const QString id = tool.id;
+            connect(button, &QToolButton::clicked, this, [this, id] { clickTableTool(id); });
+            bandLayout->addWidget(button);
+            m_tableTools.insert(tool.id, button);
+        }
+        bandLayout->addStretch();
+        m_viewBands->addItem(page, band.caption);
+        m_bandIds.append(band.id);
+    }
+    connect(m_viewBands, &QToolBox::currentChanged, this, [this](int index) {
+        if (!m_changingBand && index >= 0 && index < m_bandIds.size())
+            openTableBand(m_bandIds.at(index));
+    });
+    m_abar1->addItem(m_viewPage, kTableBandCaption);
+
+    m_itemPage = new QWidget;
+    m_itemPage->setObjectName(QStringLiteral("view2"));
+    auto *itemLayout = new QVBoxLayout(m_itemPage);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    m_tree = new Frmtree(m_state, m_prompter, m_dialogs, m_itemPage);
+    m_tree->setPendingRecomputation([this] { zjs(); });
+    connect(m_tree, &Frmtree::currentItemChanged, this, [this] { refreshItem(); });
+    connect(m_tree, &Frmtree::newUnitItemRequested, this,
+            [this](const NewUnitItemPreset &preset) { newUnitItem(preset); });
+    itemLayout->addWidget(m_tree);
+    m_abar1->addItem(m_itemPage, kItemBandCaption);
+    m_abar1->setCurrentWidget(m_itemPage);
+}
+
+void Frmys::buildMainPane()
+{
+    m_abar2 = new QSplitter(Qt::Vertical, m_pages);
+    m_abar2->setObjectName(QStringLiteral("abar2"));
+
+    m_pic0 = new QStackedWidget(m_abar2);
+    m_pic0->setObjectName(QStringLiteral("Pic1_0"));
+    m_grid = new QTableView(m_pic0);
+    m_grid->setObjectName(QStringLiteral("Grid1_0"));
+    m_grid->setModel(m_model.get());
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_pic0->addWidget(m_grid);
+    m_reportViewer = new QLabel(QStringLiteral("报表输出"), m_pic0);
+    m_reportViewer->setObjectName(QStringLiteral("GRPrintViewer1"));
+    m_reportViewer->setAlignment(Qt::AlignCenter);
+    m_pic0->addWidget(m_reportViewer);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { onCurrentRowChanged(current); });
+
+    m_model->setCellWriter([this](int row, int column, QVariant &value, QString *error) {
+        return storeCell(row, column, value, error);
+    });
+
+    m_band2 = new QWidget(m_abar2);
+    m_band2->setObjectName(QStringLiteral("Band2"));
+    auto *bandLayout = new QVBoxLayout(m_band2);
+    bandLayout->setContentsMargins(0, 0, 0, 0);
+    m_band2Caption = new QLabel(QStringLiteral("定额浏览"), m_band2);
+    m_band2Caption->setObjectName(QStringLiteral("Band2Caption"));
+    bandLayout->addWidget(m_band2Caption);
+    m_panel = new LibraryPanel(m_state, m_prompter, m_band2);
+    bandLayout->addWidget(m_panel);
+    connect(m_panel, &LibraryPanel::quotaActivated, this, [this](const QString &code) { addh(code, 0); });
+    m_band2->hide();
+    m_abar2->setStretchFactor(0, 3);
+    m_abar2->setStretchFactor(1, 2);
+    m_panel->FillLibraryList();
+}
+
+bool Frmys::isTableBandShown() const
+{
+    return m_abar1->indexOf(m_viewPage) >= 0;
+}
+
+bool Frmys::isItemBandShown() const
+{
+    return m_abar1->indexOf(m_itemPage) >= 0;
+}
+
+bool Frmys::isLibraryBandShown() const
+{
+    return !m_band2->isHidden();
+}
+
+void Frmys::setTableBandShown(bool shown)
+{
+    const int index = m_abar1->indexOf(m_viewPage);
+    if (shown && index < 0) {
+        m_abar1->insertItem(0, m_viewPage, kTableBandCaption);
+        m_viewPage->show();
+    } else if (!shown && index >= 0) {
+        m_abar1->removeItem(index);
+        m_viewPage->hide();
+    }
+}
+
+void Frmys::toggleTableBand()
+{
+    setTableBandShown(!isTableBandShown());
+}
+
+void Frmys::toggleItemBand()
+{
+    const int index = m_abar1->indexOf(m_itemPage);
+    if (index >= 0) {
+        m_abar1->removeItem(index);
+        m_itemPage->hide();
+    } else {
+        m_abar1->addItem(m_itemPage, kItemBandCaption);
+        m_itemPage->show();
+    }
+}
+
+EngineHooks Frmys::engineHooks()
+{
+    EngineHooks hooks;
+    hooks.rejxb = [this] {
+        QString error;
+        const bool ok = Quadrel::rejxb(m_state, m_totals, &error);
+        if (!ok && !error.isEmpty())
+            m_prompter.exclamation(error);
+        return ok;
+    };
+    hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
+    return hooks;
+}
+
+void Frmys::projectOpened(const ProjectLoadResult &result)
+{
+    setWindowTitle(m_state.projectPath);
+    for (QToolButton *tool : qAsConst(m_tableTools))
+        tool->setVisible(!(tool->objectName() == QLatin1String("but33") && m_state.editionFamily == QLatin1String("1")));
+    for (const QString &id : result.hiddenTableTools) {
+        if (QToolButton *tool = m_tableTools.value(id))
+            tool->hide();
+    }
+    m_panel->FillLibraryList();
+    m_panel->LoadLibraryBrowser();
+    m_tree->reload(m_state.currentItemCode);
+    m_totals = FeeTotals();
+    m_totals.set(FeeTotals::OtherCosts, result.view.feeTotal13);
+    applyStatusTexts(result.view.statusTexts);
+    loadbg(m_state.currentTableKey);
+    applyItemState();
+}
+
+void Frmys::refreshItem()
+{
+    const ItemViewState view = m_session.refreshCurrentItem();
+    m_totals = FeeTotals();
+    m_totals.set(FeeTotals::OtherCosts, view.feeTotal13);
+    applyStatusTexts(view.statusTexts);
+    loadbg(m_state.currentTableKey);
+    applyItemState();
+}
+
+void Frmys::applyStatusTexts(const QMap<int, QString> &texts)
+{
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        m_host.setStatusText(it.key(), it.value());
+}
+
+void Frmys::applyItemState()
+{
+    const ItemTablesState tables = itemTablesState(m_state);
+    setTableBandShown(tables.tablesShown);
+    m_band2->setVisible(tables.tablesShown && tables.libraryBandVisible);
+    m_grid->setEnabled(tables.gridEnabled);
+    m_host.closecd(0, tables.projectToolsEnabled);
+    if (!tables.tablesShown)
+        m_abar1->setCurrentWidget(m_itemPage);
+}
+
+void Frmys::loadbg(const QString &key)
+{
+    TableView view;
+    QString error;
+    if (!Quadrel::loadbg(m_state, key, &view, &error))
+        return;
+    m_view = view;
+    m_style.grandTotal = m_totals.value(FeeTotals::OtherCosts);
+    if (!applyTableView(*m_model, m_view, &m_style, &error) && !error.isEmpty())
+        m_prompter.exclamation(error);
+    layoutColumns();
+    showLibraryFor(m_view);
+    pressTool(key, true);
+}
+
+void Frmys::layoutColumns()
+{
+    const qreal dpi = logicalDpiX();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        m_grid->setColumnHidden(column, m_model->isColumnHidden(column));
+        const int twips = m_model->headerData(column, Qt::Horizontal, SqlTableModel::WidthRole).toInt();
+        if (m_model->headerData(column, Qt::Horizontal, SqlTableModel::AutoSizeRole).toBool())
+            m_grid->resizeColumnToContents(column);
+        else if (twips > 0)
+            m_grid->setColumnWidth(column, SqlTableModel::twipsToPixels(twips, dpi));
+    }
+    m_grid->horizontalHeader()->setMinimumHeight(SqlTableModel::twipsToPixels(m_view.headerHeight, dpi));
+}
+
+void Frmys::showLibraryFor(const TableView &view)
+{
+    switch (view.libraryList) {
+    case LibraryList::Machines:
+        m_panel->ShowMachineList(view.key == QLatin1String("but32"));
+        break;
+    case LibraryList::Materials:
+        m_panel->ShowMaterialList(QString(), QString());
+        break;
+    case LibraryList::None:
+        if (view.key == QLatin1String("but31"))
+            m_panel->showQuotaPane();
+        break;
+    }
+}
+
+void Frmys::pressTool(const QString &id, bool pressed)
+{
+    if (QToolButton *tool = m_tableTools.value(id))
+        tool->setChecked(pressed);
+}
+
+void Frmys::applyOutcome(const BarOutcome &outcome)
+{
+    if (!outcome.releasedTool.isEmpty())
+        pressTool(outcome.releasedTool, false);
+    for (const ToolChange &change : outcome.tools) {
+        if (change.what == ToolChange::What::Visible)
+            m_host.setToolVisible(change.id, change.on);
+        else
+            m_host.setToolEnabled(change.id, change.on);
+    }
+    if (outcome.libraryBandVisible)
+        m_band2->setVisible(*outcome.libraryBandVisible);
+    if (!outcome.libraryCaption.isEmpty()) {
+        m_band2Caption->setText(outcome.libraryCaption);
+        m_panel->setCaption(outcome.libraryCaption);
+    }
+    switch (outcome.pane) {
+    case LibraryPane::Quota:
+        m_panel->showQuotaPane();
+        break;
+    case LibraryPane::Machines:
+        m_panel->ShowMachineList(m_state.currentTableKey == QLatin1String("but32"));
+        break;
+    case LibraryPane::Materials:
+        m_panel->ShowMaterialList(QString(), QString());
+        break;
+    case LibraryPane::Unchanged:
+        break;
+    }
+    if (outcome.hideReportViewer)
+        m_pic0->setCurrentWidget(m_grid);
+    if (outcome.showReportView)
+        m_pic0->setCurrentWidget(m_reportViewer);
+    if (!outcome.loadKey.isEmpty())
+        loadbg(outcome.loadKey);
+    if (!outcome.pressedTool.isEmpty())
+        pressTool(outcome.pressedTool, true);
+}
+
+void Frmys::clickTableTool(const QString &id)
+{
+    applyOutcome(tableToolClicked(m_state, engineHooks(), id));
+}
+
+void Frmys::openTableBand(const QString &bandId)
+{
+    const int index = int(m_bandIds.indexOf(bandId));
+    if (index >= 0 && m_viewBands->currentIndex() != index) {
+        m_changingBand = true;
+        m_viewBands->setCurrentIndex(index);
+        m_changingBand = false;
+    }
+    applyOutcome(tableBandOpened(m_state, engineHooks(), bandId));
+}
+
+void Frmys::onCurrentRowChanged(const QModelIndex &current)
+{
+    if (!current.isValid())
+        return;
+    m_panel->setDetailRow(m_model->rowId(current.row()), ViewContext::of(m_state));
+}
+
+bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
+{
+    if (row < 0 || row >= m_model->rowCount() || column < 0 || column >= m_view.query.columns.size())
+        return false;
+    const qint64 id = m_model->rowId(row).toLongLong();
+    const QString field = m_view.query.columns.at(column).field;
+    if (m_view.table == QLatin1String("b3j") && field == QLatin1String("数量"))
+        m_state.previousQuantity = m_model->value(row, column).toDouble();
+    QString shown;
+    if (editxx(m_state, m_prompter, m_view.table, id, field, value, &shown) != CellEditResult::Saved)
+        return false;
+    value = shown;
+    m_session.markChanged();
+    if (m_view.table == QLatin1String("b3j")) {
+        QString failure;
+        if (!afterQuotaCellEdit(m_state, m_totals, id, field, &failure) && !failure.isEmpty() && error)
+            *error = failure;
+    } else {
+        // Tables computed from this one wait for their band to open.
+        m_state.table2Dirty = true;
+        m_state.table1Dirty = true;
+    }
+    // The model is inside its own setData: the rows are read again after it.
+    QTimer::singleShot(0, this, [this, id] { reloadKeepingRow(id); });
+    return true;
+}
+
+void Frmys::reloadKeepingRow(qint64 rowId)
+{
+    const int column = m_grid->currentIndex().column();
+    m_model->reload();
+    layoutColumns();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->rowId(row).toLongLong() == rowId) {
+            m_grid->setCurrentIndex(m_model->index(row, qMax(column, 0)));
+            break;
+        }
+    }
+}
+
+void Frmys::addh(const QString &code, int mode)
+{
+    EntryAnchor anchor;
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        anchor.rowId = m_model->rowId(current.row()).toLongLong();
+    else if (m_model->rowCount() > 0)
+        anchor.rowId = m_model->rowId(m_model->rowCount() - 1).toLongLong();
+
+    EntryServices services;
+    services.dialog = [this](const QuotaEntryDialogInput &input) {
+        m_frmhs->setInput(input);
+        const bool accepted = m_runFrmhs ? m_runFrmhs(*m_frmhs) : m_frmhs->exec() == QDialog::Accepted;
+        QuotaEntryDialogResult result = m_frmhs->result();
+        result.accepted = accepted && result.accepted;
+        return result;
+    };
+    services.jsb3 = [this](QString *error) { return jsb3(m_state, m_totals, error); };
+
+    EntryOutcome outcome;
+    QString error;
+    if (!Quadrel::addh(m_state, m_prompter, anchor, code, mode, services, &outcome, &error)) {
+        if (!error.isEmpty())
+            m_prompter.exclamation(error);
+        return;
+    }
+    if (!outcome.written)
+        return;
+    m_session.markChanged();
+    m_model->reload();
+    layoutColumns();
+    applyItemState();
+    int target = -1;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (outcome.rowId != 0 && m_model->rowId(row).toLongLong() == outcome.rowId)
+            target = row;
+    }
+    if (target < 0 && current.isValid())
+        target = qMin(current.row() + 1, m_model->rowCount() - 1);
+    if (target >= 0) {
+        const int column = outcome.cursorColumn > 0 ? outcome.cursorColumn : qMax(current.column(), 0);
+        m_grid->setCurrentIndex(m_model->index(target, column));
+    }
+}
+
+void Frmys::newUnitItem(const NewUnitItemPreset &preset)
+{
+    // The settings dialog normally takes the new item's code and name and
+    // generates its rows; until it exists the item dialog asks for them and
+    // the item gets the structure rows every unit item has.
+    Frmnewgc dialog(this);
+    dialog.setWindowTitle(preset.caption);
+    dialog.setValues(preset.itemCode, preset.itemName);
+    dialog.setCheck([this](const QString &code, const QString &name) {
+        return m_tree->items().checkNewItem(code, name, ItemKind::UnitItem);
+    });
+    const bool accepted = m_runItemDialog ? m_runItemDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted || !m_tree->createUnitItem(dialog.code(), dialog.name()))
+        return;
+    QString error;
+    if (!ensureTable3StructureRows(m_state.projectConnection, m_state.currentItemCode, &error))
+        m_prompter.exclamation(error);
+    m_session.markChanged();
+    refreshItem();
+}
+
+void Frmys::zjs()
+{
+    // Only the computations the engine has so far; the others keep their
+    // flags for when they arrive.
+    if (m_state.machinesDirty) {
+        QString error;
+        rejxb(m_state, m_totals, &error);
+    }
+}
+
+void Frmys::closeEvent(QCloseEvent *event)
+{
+    if (m_closing || !m_session.isProjectOpen()) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    const bool closed = m_session.closeProject();
+    m_closing = false;
+    if (!closed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace Quadrel

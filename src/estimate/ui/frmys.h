@@ -1,0 +1,134 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+#include "estimate/tablebars.h"
+#include "estimate/tablestyle.h"
+#include "estimate/tableviews.h"
+#include "platform/grid/sqltablemodel.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QLabel;
+class QModelIndex;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QToolBox;
+class QToolButton;
+
+namespace Quadrel {
+
+class CommandHost;
+class FileDialogs;
+class Frmhs;
+class Frmnewgc;
+class Frmtree;
+class LibraryPanel;
+class ProjectSession;
+class Prompter;
+struct NewUnitItemPreset;
+struct ProjectLoadResult;
+
+// Frmys: the window of the open project. The outlook bar abar1 on the left
+// switches the tables (band "预算表") and holds the item tree (band
+// "项目管理"); the grid shows the table on screen; the library panel below
+// it feeds quota entry. Opening and closing go through the ProjectSession;
+// the window shows what it loaded and turns edits into engine calls.
+class Frmys : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileDialogs &dialogs, CommandHost &host,
+          QWidget *parent = nullptr);
+    ~Frmys() override;
+
+    // The project is open (loadfile with a path): tree, hidden tables, the
+    // item's view and the table on screen.
+    void projectOpened(const ProjectLoadResult &result);
+    // loadfile(""): the current item changed.
+    void refreshItem();
+    // loadbg: shows the table of key.
+    void loadbg(const QString &key);
+    // zjs: brings every stale table up to date.
+    void zjs();
+    // Inserts a row after the current one (insert command, library double-click).
+    void addh(const QString &code, int mode = 0);
+    // Shows or hides band "预算表" / "项目管理" (the window menu's toggles).
+    void toggleTableBand();
+    void toggleItemBand();
+
+    FeeTotals &feeTotals() { return m_totals; }
+    SqlTableModel &model() { return *m_model; }
+    QTableView *grid() const { return m_grid; }
+    Frmtree *itemTree() const { return m_tree; }
+    LibraryPanel *libraryPanel() const { return m_panel; }
+    Frmhs &quantityDialog() { return *m_frmhs; }
+    const TableView &currentView() const { return m_view; }
+    QToolButton *tableTool(const QString &id) const { return m_tableTools.value(id); }
+    bool isTableBandShown() const;
+    bool isItemBandShown() const;
+    bool isLibraryBandShown() const;
+
+    // Tests answer the quantity dialog and the item dialog without showing them.
+    void setQuantityDialogRunner(std::function<bool(Frmhs &)> runner) { m_runFrmhs = std::move(runner); }
+    void setItemDialogRunner(std::function<bool(Frmnewgc &)> runner) { m_runItemDialog = std::move(runner); }
+
+    // Clicks of the bars, as the user makes them.
+    void clickTableTool(const QString &id);
+    void openTableBand(const QString &bandId);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildBars();
+    void buildMainPane();
+    EngineHooks engineHooks();
+    void applyOutcome(const BarOutcome &outcome);
+    void applyItemState();
+    void applyStatusTexts(const QMap<int, QString> &texts);
+    void layoutColumns();
+    void showLibraryFor(const TableView &view);
+    void setTableBandShown(bool shown);
+    void onCurrentRowChanged(const QModelIndex &current);
+    bool storeCell(int row, int column, QVariant &value, QString *error);
+    void reloadKeepingRow(qint64 rowId);
+    void pressTool(const QString &id, bool pressed);
+    void newUnitItem(const NewUnitItemPreset &preset);
+
+    AppState &m_state;
+    ProjectSession &m_session;
+    Prompter &m_prompter;
+    FileDialogs &m_dialogs;
+    CommandHost &m_host;
+    FeeTotals m_totals;
+    TableView m_view;
+    StyleContext m_style;
+    std::unique_ptr<SqlTableModel> m_model;
+    std::unique_ptr<Frmhs> m_frmhs;
+    std::function<bool(Frmhs &)> m_runFrmhs;
+    std::function<bool(Frmnewgc &)> m_runItemDialog;
+
+    QSplitter *m_pages = nullptr;        // picPages
+    QToolBox *m_abar1 = nullptr;         // bands view and view2
+    QToolBox *m_viewBands = nullptr;     // the table groups but1 … but6
+    QWidget *m_viewPage = nullptr;
+    QWidget *m_itemPage = nullptr;
+    QHash<QString, QToolButton *> m_tableTools;
+    QStringList m_bandIds;
+    Frmtree *m_tree = nullptr;
+    QSplitter *m_abar2 = nullptr;
+    QStackedWidget *m_pic0 = nullptr;    // grid or report viewer
+    QTableView *m_grid = nullptr;        // Grid1(0)
+    QLabel *m_reportViewer = nullptr;    // GRPrintViewer1 until reports exist
+    QWidget *m_band2 = nullptr;          // the library band
+    QLabel *m_band2Caption = nullptr;
+    LibraryPanel *m_panel = nullptr;
+    bool m_changingBand = false;
+    bool m_closing = false;
+};
+
+} // namespace Quadrel

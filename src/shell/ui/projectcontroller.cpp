@@ -1,0 +1,188 @@
+#include "shell/ui/projectcontroller.h"
+
+#include "common/askfilename.h"
+#include "common/programfolder.h"
+#include "engine/consumption.h"
+#include "estimate/ui/frmys.h"
+#include "platform/ui/widgets/qtfiledialogs.h"
+#include "projectfiles/projectloader.h"
+#include "projectfiles/settingsdatabase.h"
+#include "shell/ui/mdiform1.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace Quadrel {
+
+ProjectController::ProjectController(MDIForm1 &main)
+    : QObject(&main),
+      m_main(main),
+      m_state(main.state()),
+      m_dialogs(std::make_unique<QtFileDialogs>(&main)),
+      m_session(std::make_unique<ProjectSession>(main.state(), main.prompter(), &main.settingsDatabase()))
+{
+    m_session->setHooks(sessionHooks());
+    registerCommands();
+}
+
+ProjectController::~ProjectController() = default;
+
+Frmys *ProjectController::window() const
+{
+    return m_frmys.data();
+}
+
+FileDialogs &ProjectController::fileDialogs()
+{
+    return *m_dialogs;
+}
+
+SessionHooks ProjectController::sessionHooks()
+{
+    SessionHooks hooks;
+    // The rebuild of consumption lists belongs to the opening that asks for
+    // it: its statements live on the connections as they are then.
+    hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
+    hooks.zjs = [this] {
+        if (m_frmys)
+            m_frmys->zjs();
+    };
+    hooks.projectOpened = [this](const ProjectLoadResult &result) {
+        Frmys *window = ensureWindow();
+        window->projectOpened(result);
+        if (m_state.workingCopyPath.startsWith(programFolder() + QStringLiteral("/~$")))
+            m_main.rememberWorkingCopy(m_state.workingCopyPath);
+        m_main.refreshRecentTools();
+    };
+    hooks.connectionChanged = [this] {
+        if (!m_frmys)
+            return;
+        m_frmys->setWindowTitle(m_state.projectPath);
+        m_frmys->loadbg(m_state.currentTableKey);
+        if (m_state.workingCopyPath.startsWith(programFolder() + QStringLiteral("/~$")))
+            m_main.rememberWorkingCopy(m_state.workingCopyPath);
+        m_main.refreshRecentTools();
+    };
+    hooks.projectClosed = [this] {
+        m_main.closecd(1, false);
+        m_main.startWorkingCopyCleanup();
+        dropWindow();
+    };
+    return hooks;
+}
+
+Frmys *ProjectController::ensureWindow()
+{
+    if (m_frmys)
+        return m_frmys;
+    auto *window = new Frmys(m_state, *m_session, m_main.prompter(), *m_dialogs, m_main);
+    m_frmys = window;
+    m_sub = m_main.mdiArea()->addSubWindow(window);
+    m_sub->setObjectName(QStringLiteral("FrmysWindow"));
+    m_sub->showMaximized();
+    return window;
+}
+
+void ProjectController::dropWindow()
+{
+    QMdiSubWindow *sub = m_sub;
+    m_sub = nullptr;
+    m_frmys = nullptr;
+    if (sub) {
+        sub->hide();
+        sub->deleteLater();
+    }
+}
+
+ProjectSession::OpenOutcome ProjectController::openProject(const QString &path, bool inPlace)
+{
+    m_state.openInPlace = inPlace;
+    const ProjectSession::OpenOutcome outcome = m_session->opengcfile(path);
+    if (outcome == ProjectSession::OpenOutcome::Missing && !m_main.isHidden())
+        showBrowser(Frmxd::Tabs::OpenOnly);
+    return outcome;
+}
+
+void ProjectController::showBrowser(Frmxd::Tabs tabs)
+{
+    if (!m_browser) {
+        m_browser = new Frmxd(m_state, m_main.settingsDatabase(), m_main.prompter(), *m_dialogs, &m_main);
+        m_browser->load();
+    }
+    m_browser->showTabs(tabs);
+    const int answer = m_runDialog ? m_runDialog(*m_browser) : m_browser->exec();
+    if (answer != QDialog::Accepted)
+        return;
+    const BrowserChoice choice = m_browser->choice();
+    if (choice.kind == BrowserChoice::Kind::NewProject)
+        m_session->createProject(choice.plan);
+    else if (choice.kind == BrowserChoice::Kind::OpenFile)
+        openProject(choice.path, false);
+    m_main.refreshRecentTools();
+}
+
+void ProjectController::recoverWorkingCopies()
+{
+    m_session->recoverWorkingCopies();
+}
+
+void ProjectController::askAndOpen(const QString &title, const QString &filterWord, bool inPlace)
+{
+    const QString ext = m_state.projectExtension;
+    const QString path = AskFileName(*m_dialogs, m_main.prompter(), QString(), 1, programFile(QStringLiteral("我的工程")),
+                                     title, m_state.editionWord + filterWord + QStringLiteral("|*.") + ext, ext, ext);
+    if (!path.isEmpty())
+        openProject(path, inPlace);
+}
+
+void ProjectController::registerCommands()
+{
+    m_main.registerTool(QStringLiteral("miFnew"), [this] { showBrowser(Frmxd::Tabs::NewOnly); });
+    m_main.registerTool(QStringLiteral("miFopen"), [this] { showBrowser(Frmxd::Tabs::OpenOnly); });
+    m_main.registerTool(QStringLiteral("miFopenfile"), [this] {
+        askAndOpen(QStringLiteral("打开工程文件"), QStringLiteral("概预算"), false);
+    });
+    m_main.registerTool(QStringLiteral("miFgc"), [this] {
+        askAndOpen(QStringLiteral("打开网络共享工程文件"), QStringLiteral("概预算文件"), true);
+    });
+    for (int n = 1; n <= 4; ++n) {
+        const QString id = QStringLiteral("file%1").arg(n);
+        m_main.registerTool(id, [this, id] {
+            const QString path = m_main.tool(id)->data().toString();
+            if (!path.isEmpty())
+                openProject(path, false);
+        });
+    }
+    // Save, save as and the table commands follow the project: closecd
+    // switches them with it.
+    m_main.registerTool(QStringLiteral("miFSave"), [this] {
+        m_session->save();
+        m_main.refreshRecentTools();
+    });
+    m_main.registerTool(QStringLiteral("miFSaveAs"), [this] {
+        m_session->saveAs(*m_dialogs, programFile(QStringLiteral("我的工程")));
+    });
+    m_main.registerTool(QStringLiteral("miEinsert"), [this] {
+        if (m_frmys)
+            m_frmys->addh(QString(), 0);
+    });
+    m_main.registerTool(QStringLiteral("miEysc"), [this] {
+        if (!m_frmys)
+            return;
+        m_frmys->toggleTableBand();
+        m_main.tool(QStringLiteral("miEysc"))->setChecked(m_frmys->isTableBandShown());
+    });
+    m_main.registerTool(QStringLiteral("miEgcc"), [this] {
+        if (!m_frmys)
+            return;
+        m_frmys->toggleItemBand();
+        m_main.tool(QStringLiteral("miEgcc"))->setChecked(m_frmys->isItemBandShown());
+    });
+    for (const char *id : {"miFSave", "miFSaveAs", "miEinsert", "miEysc", "miEgcc"})
+        m_main.setToolEnabled(QString::fromUtf8(id), false);
+    m_main.tool(QStringLiteral("miEysc"))->setCheckable(true);
+    m_main.tool(QStringLiteral("miEgcc"))->setCheckable(true);
+}
+
+} // namespace Quadrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "projectfiles/projectsession.h"
+#include "projectfiles/ui/frmxd.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QMdiSubWindow;
+
+namespace Quadrel {
+
+class Frmys;
+class MDIForm1;
+class QtFileDialogs;
+
+// The project-file commands of the main window: the browser, opening,
+// saving and closing through the one ProjectSession, and the estimate
+// window that shows the open project.
+class ProjectController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectController(MDIForm1 &main);
+    ~ProjectController() override;
+
+    ProjectSession &session() { return *m_session; }
+    Frmys *window() const;
+    FileDialogs &fileDialogs();
+
+    // opengcfile with OpenInPlace as given; the browser comes back for a
+    // missing file.
+    ProjectSession::OpenOutcome openProject(const QString &path, bool inPlace);
+    // The project browser, modal, with the given tabs; carries out its choice.
+    void showBrowser(Frmxd::Tabs tabs);
+    // Offers the working copies a crash left behind.
+    void recoverWorkingCopies();
+
+    // How modal windows run; tests answer them without an event loop.
+    void setDialogRunner(std::function<int(QDialog &)> runner) { m_runDialog = std::move(runner); }
+
+private:
+    void registerCommands();
+    void askAndOpen(const QString &title, const QString &filterWord, bool inPlace);
+    Frmys *ensureWindow();
+    void dropWindow();
+    SessionHooks sessionHooks();
+
+    MDIForm1 &m_main;
+    AppState &m_state;
+    std::unique_ptr<QtFileDialogs> m_dialogs;
+    std::unique_ptr<ProjectSession> m_session;
+    QPointer<Frmxd> m_browser;
+    QPointer<QMdiSubWindow> m_sub;
+    QPointer<Frmys> m_frmys;
+    std::function<int(QDialog &)> m_runDialog;
+};
+
+} // namespace Quadrel

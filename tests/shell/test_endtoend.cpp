@@ -1,0 +1,163 @@
+// The main road through the program's windows: a new project from the blank
+// template, an item tree with a unit item, three quotas taken from the
+// library panel with their quantities, 表三甲 to 表三丙 computed, saved,
+// closed and opened again from the recent list.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/frmhs.h"
+#include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
+#include "platform/ui/prompter.h"
+#include "projectfiles/projectbrowser.h"
+#include "projectfiles/ui/frmnewgc.h"
+#include "projectfiles/ui/frmtree.h"
+#include "shell/tips.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
+#include "support/testhome.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+bool answerItemDialog(Frmnewgc &dialog, const QString &code, const QString &name)
+{
+    dialog.codeEdit()->setText(code);
+    dialog.nameEdit()->setText(name);
+    dialog.okButton()->click();
+    return dialog.result() == QDialog::Accepted;
+}
+
+struct Quota
+{
+    const char *code;
+    const char *quantity;
+    double skilled;   // 单位技工 of the library
+    double ordinary;  // 单位普工
+};
+
+} // namespace
+
+TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    AppState state {Configuration::load()};
+    Forgy start(state, QString());
+    start.start();
+    MDIForm1 *main = start.mainWindow();
+    main->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter *answers = prompter.get();
+    main->setPrompter(std::move(prompter));
+    ProjectController &projects = main->projects();
+
+    NewProjectPlan plan;
+    plan.name = QStringLiteral("光缆工程");
+    plan.target = home.file(QStringLiteral("我的工程/光缆工程.qdrp"));
+    plan.templatePath = home.file(QStringLiteral("模板文件/空白工程.qdrp"));
+    ASSERT_TRUE(projects.session().createProject(plan));
+    Frmys *window = projects.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(state.rootItemName, QStringLiteral("光缆工程"));
+
+    // A single item, then a unit item under it.
+    Frmtree *tree = window->itemTree();
+    tree->setDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("01"), QStringLiteral("一标段")); });
+    tree->tool(QStringLiteral("minew0"))->trigger();
+    window->setItemDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("A1"), QStringLiteral("架空光缆")); });
+    tree->tool(QStringLiteral("minew1"))->trigger();
+    EXPECT_EQ(state.currentItemCode, QStringLiteral("A1"));
+    ASSERT_TRUE(window->isTableBandShown());
+    EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
+
+    window->openTableBand(QStringLiteral("but3"));
+    EXPECT_EQ(state.currentTableKey, QStringLiteral("but31"));
+    EXPECT_TRUE(window->isLibraryBandShown());
+
+    const Quota quotas[] = {
+        {"TXL1-002", "5", 0.46, 0.12},
+        {"TXL2-020", "2", 5.62, 4.8},
+        {"TXL3-010", "10", 0.52, 0.55},
+    };
+    for (const Quota &quota : quotas) {
+        window->setQuantityDialogRunner([&quota](Frmhs &d) {
+            d.quantityBox()->setText(QString::fromUtf8(quota.quantity));
+            d.okButton()->click();
+            return true;
+        });
+        emit window->libraryPanel()->quotaActivated(QString::fromUtf8(quota.code));
+    }
+
+    const Database &project = state.projectConnection;
+    for (const Quota &quota : quotas) {
+        const QString code = QString::fromUtf8(quota.code);
+        const auto rows = project.queryRows(
+            QStringLiteral("SELECT 数量, 结算技工, 结算普工, id FROM b3j WHERE 项目编号='A1' AND 定额编号=?"), {code});
+        ASSERT_EQ(rows.size(), 1) << quota.code;
+        const double quantity = QString::fromUtf8(quota.quantity).toDouble();
+        EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), quantity) << quota.code;
+        EXPECT_NEAR(rows[0][1].toDouble(), quota.skilled * quantity, 1e-9) << quota.code;
+        EXPECT_NEAR(rows[0][2].toDouble(), quota.ordinary * quantity, 1e-9) << quota.code;
+        EXPECT_GT(project.queryValue(QStringLiteral("SELECT count(*) FROM hlb WHERE bh=?"), {rows[0][3]}).toInt(), 0)
+            << quota.code;
+    }
+    // 技工 2.3 + 11.24 + 5.2 and 普工 0.6 + 9.6 + 5.5, rounded to 2 decimals.
+    const auto total = project.queryRows(
+        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_NEAR(total[0][0].toDouble(), 18.74, 1e-9);
+    EXPECT_NEAR(total[0][1].toDouble(), 15.7, 1e-9);
+    EXPECT_TRUE(state.machinesDirty);
+
+    // 表三乙 from the consumption lists when its tool is clicked: the machines
+    // of TXL2-020 (TXJ018, TXJ020: 0.8 shifts a 千米条) and TXL3-010 (TXJ008:
+    // 0.04 a pole).
+    window->clickTableTool(QStringLiteral("but32"));
+    EXPECT_FALSE(state.machinesDirty);
+    const auto machines = project.queryRows(
+        QStringLiteral("SELECT 机械编号, 结算数量 FROM b3y WHERE 项目编号='A1' AND subsort=1 ORDER BY 机械编号"));
+    ASSERT_EQ(machines.size(), 3);
+    EXPECT_EQ(machines[0][0].toString(), QStringLiteral("TXJ008"));
+    EXPECT_NEAR(machines[0][1].toDouble(), 0.4, 1e-9);
+    EXPECT_NEAR(machines[1][1].toDouble(), 1.6, 1e-9);
+    const auto instruments = project.queryRows(
+        QStringLiteral("SELECT 机械编号, 结算数量 FROM b3b WHERE 项目编号='A1' AND subsort=1"));
+    ASSERT_EQ(instruments.size(), 1);
+    EXPECT_EQ(instruments[0][0].toString(), QStringLiteral("TXY018"));
+    EXPECT_NEAR(instruments[0][1].toDouble(), 0.25, 1e-9);
+
+    // Save writes the project file; closing then asks nothing.
+    main->tool(QStringLiteral("miFSave"))->trigger();
+    EXPECT_TRUE(QFileInfo::exists(plan.target));
+    answers->clear();
+    ASSERT_TRUE(projects.session().closeProject());
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(QLatin1Char('|')));
+    EXPECT_FALSE(state.projectConnection.isOpen());
+
+    // The recent list brings it back with its rows.
+    main->refreshRecentTools();
+    QAction *recent = main->tool(QStringLiteral("file1"));
+    ASSERT_TRUE(recent->isVisible());
+    EXPECT_TRUE(recent->isEnabled());
+    recent->trigger();
+    ASSERT_TRUE(state.projectConnection.isOpen());
+    EXPECT_EQ(state.projectConnection.queryValue(
+                  QStringLiteral("SELECT count(*) FROM b3j WHERE 项目编号='A1' AND 定额编号 IS NOT NULL AND 定额编号<>''"))
+                  .toInt(),
+              3);
+    ASSERT_TRUE(main->close());
+}
