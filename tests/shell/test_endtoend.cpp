@@ -5,6 +5,7 @@
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
+#include "estimate/ui/celldelegate.h"
 #include "estimate/ui/frmhs.h"
 #include "estimate/ui/frmys.h"
 #include "estimate/ui/librarypanel.h"
@@ -19,6 +20,8 @@
 #include "support/testhome.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +142,32 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     ASSERT_EQ(instruments.size(), 1);
     EXPECT_EQ(instruments[0][0].toString(), QStringLiteral("TXY018"));
     EXPECT_NEAR(instruments[0][1].toDouble(), 0.25, 1e-9);
+
+    // A quantity typed as a formula into the grid's cell editor.
+    window->clickTableTool(QStringLiteral("but31"));
+    SqlTableModel &model = window->model();
+    const int quantityColumn = window->currentView().query.columnOf(QStringLiteral("数量"));
+    ASSERT_GE(quantityColumn, 0);
+    int poleRow = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.value(row, window->currentView().query.columnOf(QStringLiteral("定额编号"))).toString()
+            == QLatin1String("TXL3-010"))
+            poleRow = row;
+    }
+    ASSERT_GE(poleRow, 0);
+    const QModelIndex cell = model.index(poleRow, quantityColumn);
+    CellDelegate *delegate = qobject_cast<CellDelegate *>(window->grid()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(window->grid()->viewport(), QStyleOptionViewItem(), cell));
+    delegate->setEditorData(editor.get(), cell);
+    EXPECT_EQ(static_cast<QLineEdit *>(editor.get())->text(), QStringLiteral("10"));
+    static_cast<QLineEdit *>(editor.get())->setText(QStringLiteral("2*4"));
+    delegate->setModelData(editor.get(), &model, cell);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(project.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL3-010'")).toDouble(), 8);
+    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL3-010'")).toDouble(),
+                4.16, 1e-9);
+    EXPECT_TRUE(state.machinesDirty);
 
     // Save writes the project file; closing then asks nothing.
     main->tool(QStringLiteral("miFSave"))->trigger();

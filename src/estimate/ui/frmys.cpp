@@ -5,6 +5,7 @@
 #include "engine/shifttables.h"
 #include "engine/structurerows.h"
 #include "engine/table3computation.h"
+#include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmhs.h"
 #include "estimate/ui/librarypanel.h"
@@ -132,6 +133,7 @@ void Frmys::buildMainPane()
     m_grid = new QTableView(m_pic0);
     m_grid->setObjectName(QStringLiteral("Grid1_0"));
     m_grid->setModel(m_model.get());
+    m_grid->setItemDelegate(new CellDelegate(m_grid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
