@@ -17,6 +17,7 @@
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
+#include "support/projectfixture.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -188,5 +189,42 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
                   QStringLiteral("SELECT count(*) FROM b3j WHERE 项目编号='A1' AND 定额编号 IS NOT NULL AND 定额编号<>''"))
                   .toInt(),
               3);
+    ASSERT_TRUE(main->close());
+}
+
+TEST(EndToEnd, OldProjectWithFeeRowsIsUpgradedOnOpening)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString path = home.file(QStringLiteral("我的工程/旧工程.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("3")));
+    {
+        Database old;
+        ASSERT_TRUE(old.open(path));
+        ASSERT_TRUE(old.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', '01', '一标段'), "
+                                            "('010101', 'A1', '[A1]管道')")));
+        ASSERT_TRUE(old.exec(QStringLiteral("INSERT INTO b2 (项目编号, 费用名称, sort, subsort, OPTION) VALUES "
+                                            "('A1', '建筑安装工程费', 1, 0, 0), ('A1', '直接费', 2, 1, 1)")));
+    }
+
+    AppState state {Configuration::load()};
+    Forgy start(state, QString());
+    start.start();
+    MDIForm1 *main = start.mainWindow();
+    main->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter *answers = prompter.get();
+    main->setPrompter(std::move(prompter));
+
+    EXPECT_EQ(main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+    const Database &project = state.projectConnection;
+    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT nr FROM xtxx WHERE mc='版本'")).toString(), QStringLiteral("6"));
+    EXPECT_EQ(state.vatMode, QStringLiteral("营改增"));
+    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT base FROM b2 WHERE 费用名称='直接费'")).toLongLong(),
+              project.queryValue(QStringLiteral("SELECT id FROM b2 WHERE 费用名称='建筑安装工程费'")).toLongLong());
+    // Closing after the upgrade asks the save question: the file changed.
+    answers->queueAnswer(Prompter::Answer::No);
     ASSERT_TRUE(main->close());
 }

@@ -3,6 +3,7 @@
 #include "common/askfilename.h"
 #include "common/programfolder.h"
 #include "engine/consumption.h"
+#include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/projectloader.h"
@@ -44,6 +45,7 @@ SessionHooks ProjectController::sessionHooks()
     // The rebuild of consumption lists belongs to the opening that asks for
     // it: its statements live on the connections as they are then.
     hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
+    hooks.upgrade.sjfyb = [this](int which, QString *error) { return sjfyb(m_state, which, error); };
     hooks.zjs = [this] {
         if (m_frmys)
             m_frmys->zjs();
