@@ -1,6 +1,7 @@
 #include "estimate/ui/celldelegate.h"
 
 #include "common/numberformat.h"
+#include "platform/grid/sqltablemodel.h"
 
 #include <QLineEdit>
 
@@ -27,6 +28,18 @@ void CellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 void CellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+}
+
+void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariant level = index.data(SqlTableModel::OutlineLevelRole);
+    if (index.column() != 1 || !level.isValid() || level.toInt() <= 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem indented = option;
+    indented.rect.adjust(level.toInt() * 12, 0, 0, 0);
+    QStyledItemDelegate::paint(painter, indented, index);
 }
 
 } // namespace Quadrel
