@@ -38,9 +38,62 @@ struct TableOrder
 // and returns the sort the new row takes (at the end when the anchor is not
 // among the rows). Where subsort holds the parent's sort (表二, 表五甲) the
 // children follow their parent's new number, so the parent links survive.
+// The common case without renumbering the whole item: the table keeps no
+// parent links, every row has a number and the anchor's number is its own.
+// Then only the rows after the anchor move up by one (none when the new row
+// goes at the end), so an entry costs the same in a long table as in a
+// short one. Returns false (and changes nothing) when the case does not hold.
+bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &itemCode, qint64 anchorId,
+                        int *newSort, bool *anchorFound, QString *error)
+{
+    if (order.links != TableOrder::Links::None)
+        return false;
+    const QString table = quoteIdentifier(order.table);
+    QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?");
+    if (!order.filter.isEmpty())
+        rowsOfItem += QStringLiteral(" AND ") + order.filter;
+    bool found = false;
+    db.queryValue(QStringLiteral("SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL LIMIT 1"),
+                  {itemCode}, &found);
+    if (found)
+        return false;
+
+    const QVariant anchorSort = anchorId == 0 ? QVariant()
+        : db.queryValue(QStringLiteral("SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?"),
+                        {itemCode, anchorId}, &found);
+    if (anchorId == 0 || !found) {
+        // After a row that is not one of these: the new row goes at the end.
+        const QVariant last = db.queryValue(QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem, {itemCode});
+        *anchorFound = false;
+        *newSort = last.isNull() ? 1 : last.toInt() + 1;
+        return true;
+    }
+    const int sort = anchorSort.toInt();
+    if (db.queryValue(QStringLiteral("SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ?"),
+                      {itemCode, sort})
+            .toInt()
+        != 1)
+        return false;
+    if (!db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
+                     + QStringLiteral(" AND sort > ?"),
+                 {itemCode, sort}, error))
+        return false;
+    *anchorFound = true;
+    *newSort = sort + 1;
+    return true;
+}
+
 bool makeRoomAfter(Database &db, const TableOrder &order, const QString &itemCode, qint64 anchorId, int *newSort,
                    bool *anchorFound, QString *error)
 {
+    QString failure;
+    if (makeRoomByShifting(db, order, itemCode, anchorId, newSort, anchorFound, &failure))
+        return true;
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+
     QString sql = QStringLiteral("SELECT id, sort, subsort FROM ") + quoteIdentifier(order.table)
         + QStringLiteral(" WHERE 项目编号 = ?");
     if (!order.filter.isEmpty())
@@ -434,7 +487,7 @@ private:
             return false;
 
         m_state.previousQuantity = quantity;
-        if (mode == 0 && !newbh(m_state, 0, 0, {}, 0, m_error))
+        if (mode == 0 && !numberNewQuotaRow(rowId))
             return false;
         if (m_services.jsb3 && !m_services.jsb3(m_error))
             return false;
@@ -495,6 +548,32 @@ private:
         return m_db.exec(QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ? "
                                         "WHERE bh = ? AND 材料编号 = ?"),
                          {m.value(0), m.value(1), QString(), m.value(2), m.value(3), rowId, oldCode}, m_error);
+    }
+
+    // The printed number 序号 of a quota row just inserted: one more than the
+    // coded row before it, and the coded rows after it move up by one. Every
+    // other change of the rows renumbers the whole table (newbh), so the
+    // numbers before the new row already run 1, 2, …; a number that is not
+    // one sends this entry the same way.
+    bool numberNewQuotaRow(qint64 rowId)
+    {
+        const QString item = m_state.currentItemCode;
+        const QVariant sort = m_db.queryValue(QStringLiteral("SELECT sort FROM b3j WHERE id = ?"), {rowId});
+        bool found = false;
+        const QVariant previous = m_db.queryValue(
+            QStringLiteral("SELECT 序号 FROM b3j WHERE 项目编号 = ? AND SUBSORT = 1 AND sort < ? "
+                           "AND ifnull(定额编号, '') <> '' ORDER BY sort DESC, id DESC LIMIT 1"),
+            {item, sort}, &found);
+        bool numeric = true;
+        const int before = found ? previous.toString().toInt(&numeric) : 0;
+        if (sort.isNull() || !numeric)
+            return newbh(m_state, 0, 0, {}, 0, m_error);
+        if (!m_db.exec(QStringLiteral("UPDATE b3j SET 序号 = CAST(CAST(序号 AS INTEGER) + 1 AS TEXT) WHERE 项目编号 = ? "
+                                      "AND SUBSORT = 1 AND sort > ? AND ifnull(定额编号, '') <> ''"),
+                       {item, sort}, m_error))
+            return false;
+        return m_db.exec(QStringLiteral("UPDATE b3j SET 序号 = ? WHERE id = ?"), {QString::number(before + 1), rowId},
+                         m_error);
     }
 
     bool finish(Transaction &transaction, qint64 rowId, int column)

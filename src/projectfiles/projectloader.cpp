@@ -200,6 +200,9 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
         prompter.exclamation(error);
     }
     out.vatSettingsPending = !out.upgradeFailed && out.upgrade.plan.vatLayout;
+    // Lookup indexes are not part of the format: a file without them only
+    // works slower, so a failure here is not worth a message.
+    ensureProjectIndexes(state.projectConnection);
 
     if (state.newProjectPending) {
         state.newProjectPending = false;

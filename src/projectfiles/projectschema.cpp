@@ -336,6 +336,48 @@ QString currentProjectFormat()
     return QStringLiteral("6");
 }
 
+bool ensureProjectIndexes(Database &db, QString *error)
+{
+    // The lookups every entry and computation makes: an item's quota rows in
+    // screen order, a quota row's consumption lines, an item's materials by
+    // code and its shift lines. Without them each entry scans whole tables.
+    struct Index
+    {
+        const char *name;
+        const char *table;
+        const char *columns;
+    };
+    static const Index indexes[] = {
+        {"b3j_item_order", "b3j", "项目编号, SUBSORT, sort"},
+        {"hlb_row", "hlb", "bh"},
+        {"hlb_item", "hlb", "项目编号"},
+        {"b4_item_code", "b4", "项目编号, 材料编号"},
+        {"b3y_item", "b3y", "项目编号"},
+        {"b3b_item", "b3b", "项目编号"},
+        {"gcl_row", "gcl", "记录号"},
+    };
+    for (const Index &index : indexes) {
+        const QString table = QString::fromUtf8(index.table);
+        if (!db.hasTable(table))
+            continue;
+        const QStringList columns = QString::fromUtf8(index.columns).split(QStringLiteral(", "));
+        bool complete = true;
+        for (const QString &column : columns)
+            complete = complete && db.hasColumn(table, column);
+        if (!complete)
+            continue;
+        QStringList quoted;
+        for (const QString &column : columns)
+            quoted.append(quoteIdentifier(column));
+        if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoteIdentifier(QString::fromUtf8(index.name))
+                         + QStringLiteral(" ON ") + quoteIdentifier(table) + QLatin1Char('(')
+                         + quoted.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                     {}, error))
+            return false;
+    }
+    return true;
+}
+
 bool createProjectSchema(Database &db, const QString &version, QString *error)
 {
     const int rank = int(projectFormatVersions().indexOf(version));
@@ -359,7 +401,7 @@ bool createProjectSchema(Database &db, const QString &version, QString *error)
         setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
         return false;
     }
-    if (!createTables(db, specs, error))
+    if (!createTables(db, specs, error) || !ensureProjectIndexes(db, error))
         return false;
     return transaction.commit(error);
 }
@@ -394,6 +436,8 @@ bool ensureProjectSchema(Database &db, const QString &version, QString *error)
                 return false;
         }
     }
+    if (!ensureProjectIndexes(db, error))
+        return false;
     return transaction.commit(error);
 }
 

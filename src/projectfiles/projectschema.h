@@ -32,6 +32,10 @@ bool ensureProjectSchema(Database &db, const QString &version, QString *error = 
 // Adds the VAT columns of format 6 to hlb, B1, the 表四 tables, B5j and
 // B5y, in that order, each only when it is missing: running it on a file
 // that has them changes nothing. All or nothing.
+// The indexes of the tables that entry and computation look rows up in;
+// created when missing (files from before they existed get them on opening).
+bool ensureProjectIndexes(Database &db, QString *error = nullptr);
+
 bool AddVatColumns(Database &db, QString *error = nullptr);
 
 // True when db is an open SQLite database holding the tables every project

@@ -29,10 +29,15 @@ void setError(QString *error, const QString &text)
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Statement &&other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_error(std::move(other.m_error))
+    : m_db(other.m_db),
+      m_stmt(other.m_stmt),
+      m_error(std::move(other.m_error)),
+      m_cacheOwner(other.m_cacheOwner),
+      m_cacheKey(std::move(other.m_cacheKey))
 {
     other.m_db = nullptr;
     other.m_stmt = nullptr;
+    other.m_cacheOwner = nullptr;
 }
 
 Statement &Statement::operator=(Statement &&other) noexcept
@@ -42,8 +47,11 @@ Statement &Statement::operator=(Statement &&other) noexcept
         m_db = other.m_db;
         m_stmt = other.m_stmt;
         m_error = std::move(other.m_error);
+        m_cacheOwner = other.m_cacheOwner;
+        m_cacheKey = std::move(other.m_cacheKey);
         other.m_db = nullptr;
         other.m_stmt = nullptr;
+        other.m_cacheOwner = nullptr;
     }
     return *this;
 }
@@ -55,9 +63,15 @@ Statement::~Statement()
 
 void Statement::finalize()
 {
-    if (m_stmt)
+    if (m_stmt && m_cacheOwner) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_cacheOwner->releaseCached(m_cacheKey, m_stmt);
+    } else if (m_stmt) {
         sqlite3_finalize(m_stmt);
+    }
     m_stmt = nullptr;
+    m_cacheOwner = nullptr;
 }
 
 void Statement::bind(int index, const QVariant &value)
@@ -211,10 +225,14 @@ bool Statement::isNull(int column) const
 // ----------------------------------------------------------------- Database
 
 Database::Database(Database &&other) noexcept
-    : m_db(other.m_db), m_path(std::move(other.m_path)), m_savepointDepth(other.m_savepointDepth)
+    : m_db(other.m_db),
+      m_path(std::move(other.m_path)),
+      m_savepointDepth(other.m_savepointDepth),
+      m_cache(std::move(other.m_cache))
 {
     other.m_db = nullptr;
     other.m_savepointDepth = 0;
+    other.m_cache.clear();
 }
 
 Database &Database::operator=(Database &&other) noexcept
@@ -224,8 +242,10 @@ Database &Database::operator=(Database &&other) noexcept
         m_db = other.m_db;
         m_path = std::move(other.m_path);
         m_savepointDepth = other.m_savepointDepth;
+        m_cache = std::move(other.m_cache);
         other.m_db = nullptr;
         other.m_savepointDepth = 0;
+        other.m_cache.clear();
     }
     return *this;
 }
@@ -303,6 +323,7 @@ bool Database::openMemory(QString *error)
 
 void Database::close()
 {
+    clearCache();
     if (m_db) {
         // Statements still alive elsewhere keep the handle; close_v2 defers.
         sqlite3_close_v2(m_db);
@@ -336,7 +357,7 @@ Statement Database::prepare(const QString &sql, QString *error) const
 
 bool Database::exec(const QString &sql, const QVariantList &params, QString *error)
 {
-    Statement statement = prepare(sql, error);
+    Statement statement = cachedStatement(sql, error);
     if (!statement.isValid())
         return false;
     statement.bindAll(params);
@@ -364,7 +385,7 @@ QVariant Database::queryValue(const QString &sql, const QVariantList &params, bo
 {
     if (found)
         *found = false;
-    Statement statement = prepare(sql, error);
+    Statement statement = cachedStatement(sql, error);
     if (!statement.isValid())
         return {};
     statement.bindAll(params);
@@ -381,7 +402,7 @@ QVector<QVariantList> Database::queryRows(const QString &sql, const QVariantList
                                           QString *error) const
 {
     QVector<QVariantList> rows;
-    Statement statement = prepare(sql, error);
+    Statement statement = cachedStatement(sql, error);
     if (!statement.isValid())
         return rows;
     statement.bindAll(params);
@@ -390,6 +411,52 @@ QVector<QVariantList> Database::queryRows(const QString &sql, const QVariantList
     if (!statement.errorString().isEmpty())
         setError(error, statement.errorString());
     return rows;
+}
+
+Statement Database::cachedStatement(const QString &sql, QString *error) const
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end() && !it->inUse && m_db) {
+        it->inUse = true;
+        Statement statement(m_db, it->stmt);
+        statement.m_cacheOwner = this;
+        statement.m_cacheKey = sql;
+        return statement;
+    }
+    Statement statement = prepare(sql, error);
+    if (!statement.isValid() || it != m_cache.end())
+        return statement;
+    // A bounded cache: text built per call (a table name, a filter) must not
+    // pile up statements without end.
+    constexpr int MaxCached = 256;
+    if (m_cache.size() >= MaxCached)
+        clearCache();
+    m_cache.insert(sql, {statement.m_stmt, true});
+    statement.m_cacheOwner = this;
+    statement.m_cacheKey = sql;
+    return statement;
+}
+
+void Database::releaseCached(const QString &sql, sqlite3_stmt *stmt) const
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end() && it->stmt == stmt)
+        it->inUse = false;
+    else
+        sqlite3_finalize(stmt);
+}
+
+void Database::clearCache() const
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        // A statement still lent out is finalised when it comes back.
+        if (it->inUse) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->stmt);
+        it = m_cache.erase(it);
+    }
 }
 
 qint64 Database::lastInsertId() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,6 +55,10 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_error;
+    // A statement lent by the database's cache goes back to it instead of
+    // being finalised.
+    const Database *m_cacheOwner = nullptr;
+    QString m_cacheKey;
 };
 
 // One SQLite database file. Opening never creates a missing file; create()
@@ -115,11 +120,25 @@ public:
 private:
     bool openWithFlags(const QString &path, int flags, QString *error);
     bool verifyIsDatabase(QString *error);
+    // exec, queryValue and queryRows reuse their prepared statements: the
+    // same SQL text run again (an entry per row, a lookup per material)
+    // skips SQLite's parsing and planning.
+    Statement cachedStatement(const QString &sql, QString *error) const;
+    void releaseCached(const QString &sql, sqlite3_stmt *stmt) const;
+    void clearCache() const;
+
+    struct CachedStatement
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_savepointDepth = 0;
+    mutable QHash<QString, CachedStatement> m_cache;
     friend class Transaction;
+    friend class Statement;
 };
 
 // RAII transaction: rolls back unless commit() was called. Nests through

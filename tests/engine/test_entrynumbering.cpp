@@ -1,0 +1,47 @@
+// Entries number their rows without renumbering the whole item; the numbers
+// must come out exactly as a full renumbering would give them.
+#include "engine/rowedits.h"
+#include "entryfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using namespace QuadrelTest;
+
+namespace {
+
+QStringList numbering(const EntryProject &project)
+{
+    QStringList out;
+    for (const QVariantList &row : project.state.projectConnection.queryRows(QStringLiteral(
+             "SELECT 定额编号, sort, 序号 FROM b3j WHERE 项目编号='01' AND SUBSORT=1 ORDER BY sort, id")))
+        out.append(row.value(0).toString() + QLatin1Char('/') + row.value(1).toString() + QLatin1Char('/')
+                   + row.value(2).toString());
+    return out;
+}
+
+} // namespace
+
+TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    const qint64 first = project.enterQuantity(QStringLiteral("TXL1-001"), 1);
+    const qint64 second = project.enter(QStringLiteral("TXL1-002"), 0, accepted(QStringLiteral("1")), first).rowId;
+    project.enter(QStringLiteral("TXL1-003"), 0, accepted(QStringLiteral("1")), second);
+    // An empty row in between starts with its neighbour's chapter prefix, so
+    // it is a coded row and takes a number too.
+    project.enter(QString(), 0, QuotaEntryDialogResult(), first);
+    project.enter(QStringLiteral("TXL1-005"), 0, accepted(QStringLiteral("1")), first);
+
+    const QStringList incremental = numbering(project);
+    ASSERT_EQ(incremental.size(), 5) << qPrintable(incremental.join(QLatin1Char(' ')));
+    EXPECT_EQ(incremental.first(), QStringLiteral("TXL1-001/1/1"));
+    EXPECT_EQ(incremental.at(1), QStringLiteral("TXL1-005/2/2"));
+    EXPECT_EQ(incremental.at(2), QStringLiteral("TXL1-/3/3"));
+    EXPECT_EQ(incremental.last(), QStringLiteral("TXL1-003/5/5"));
+
+    project.state.currentTableName = QStringLiteral("b3j");
+    ASSERT_TRUE(newbh(project.state, 0, 0));
+    EXPECT_EQ(numbering(project), incremental);
+}
