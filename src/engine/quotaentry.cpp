@@ -692,8 +692,13 @@ bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const 
         setError(error, QStringLiteral("no project is open"));
         return false;
     }
+    // One read transaction on the library for the whole entry: its many
+    // small lookups then share one lock and one check of the file, instead
+    // of each taking its own.
+    Transaction libraryRead(state.libraryConnection);
     EntryRun run(state, prompter, services, result, error);
     const bool ok = run.run(anchor, deh, mode);
+    libraryRead.commit();
     if (!ok)
         result = EntryOutcome();
     return ok;

@@ -52,6 +52,26 @@ struct Quota
     double ordinary;  // 单位普工
 };
 
+// The program started on the test's program folder, its questions answered
+// by a scripted prompter.
+struct RunningProgram
+{
+    RunningProgram()
+    {
+        start.start();
+        main = start.mainWindow();
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto prompter = std::make_unique<ScriptedPrompter>();
+        answers = prompter.get();
+        main->setPrompter(std::move(prompter));
+    }
+    ~RunningProgram() { delete main; }
+    AppState state {Configuration::load()};
+    Forgy start {state, QString()};
+    MDIForm1 *main = nullptr;
+    ScriptedPrompter *answers = nullptr;
+};
+
 } // namespace
 
 TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
@@ -59,14 +79,10 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     TestHome home;
     ASSERT_TRUE(seedProgramFolder());
     setTipsShownAtStartup(false);
-    AppState state {Configuration::load()};
-    Forgy start(state, QString());
-    start.start();
-    MDIForm1 *main = start.mainWindow();
-    main->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto prompter = std::make_unique<ScriptedPrompter>();
-    ScriptedPrompter *answers = prompter.get();
-    main->setPrompter(std::move(prompter));
+    RunningProgram program;
+    AppState &state = program.state;
+    MDIForm1 *main = program.main;
+    ScriptedPrompter *answers = program.answers;
     ProjectController &projects = main->projects();
 
     NewProjectPlan plan;
@@ -208,14 +224,10 @@ TEST(EndToEnd, OldProjectWithFeeRowsIsUpgradedOnOpening)
                                             "('A1', '建筑安装工程费', 1, 0, 0), ('A1', '直接费', 2, 1, 1)")));
     }
 
-    AppState state {Configuration::load()};
-    Forgy start(state, QString());
-    start.start();
-    MDIForm1 *main = start.mainWindow();
-    main->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto prompter = std::make_unique<ScriptedPrompter>();
-    ScriptedPrompter *answers = prompter.get();
-    main->setPrompter(std::move(prompter));
+    RunningProgram program;
+    AppState &state = program.state;
+    MDIForm1 *main = program.main;
+    ScriptedPrompter *answers = program.answers;
 
     EXPECT_EQ(main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
         << qPrintable(answers->texts().join(QLatin1Char('|')));
