@@ -116,6 +116,7 @@ void Frmys::buildBars()
     m_tree = new Frmtree(m_state, m_prompter, m_dialogs, m_itemPage);
     m_tree->setPendingRecomputation([this] { zjs(); });
     connect(m_tree, &Frmtree::currentItemChanged, this, [this] { refreshItem(); });
+    connect(m_tree, &Frmtree::openSharedFileRequested, this, &Frmys::openSharedFileRequested);
     connect(m_tree, &Frmtree::newUnitItemRequested, this,
             [this](const NewUnitItemPreset &preset) { newUnitItem(preset); });
     itemLayout->addWidget(m_tree);

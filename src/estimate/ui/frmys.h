@@ -80,6 +80,10 @@ public:
     void clickTableTool(const QString &id);
     void openTableBand(const QString &bandId);
 
+signals:
+    // The item tree's 局域网协助工作: open this project file in place.
+    void openSharedFileRequested(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -80,6 +80,9 @@ Frmys *ProjectController::ensureWindow()
         return m_frmys;
     auto *window = new Frmys(m_state, *m_session, m_main.prompter(), *m_dialogs, m_main);
     m_frmys = window;
+    // Queued: the opening closes the project whose window sent the request.
+    connect(window, &Frmys::openSharedFileRequested, this,
+            [this](const QString &path) { openProject(path, true); }, Qt::QueuedConnection);
     m_sub = m_main.mdiArea()->addSubWindow(window);
     m_sub->setObjectName(QStringLiteral("FrmysWindow"));
     m_sub->showMaximized();
