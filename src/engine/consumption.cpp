@@ -77,7 +77,7 @@ struct ConsumptionBuilder::Statements
         auto need = [&](Statement &statement, const Database &db, const QString &sql) {
             if (!error.isEmpty())
                 return;
-            statement = db.prepare(sql, &error);
+            statement = db.prepareCached(sql, &error);
         };
         need(deleteLines, project, QStringLiteral("DELETE FROM hlb WHERE bh = ?"));
         need(lineExists, project, QStringLiteral("SELECT 1 FROM hlb WHERE bh = ? LIMIT 1"));

@@ -243,6 +243,8 @@ Database &Database::operator=(Database &&other) noexcept
         m_path = std::move(other.m_path);
         m_savepointDepth = other.m_savepointDepth;
         m_cache = std::move(other.m_cache);
+        m_columns.clear();
+        m_columnsSchemaVersion = -1;
         other.m_db = nullptr;
         other.m_savepointDepth = 0;
         other.m_cache.clear();
@@ -324,6 +326,8 @@ bool Database::openMemory(QString *error)
 void Database::close()
 {
     clearCache();
+    m_columns.clear();
+    m_columnsSchemaVersion = -1;
     if (m_db) {
         // Statements still alive elsewhere keep the handle; close_v2 defers.
         sqlite3_close_v2(m_db);
@@ -488,12 +492,29 @@ bool Database::hasTable(const QString &table) const
     return found;
 }
 
+Statement Database::prepareCached(const QString &sql, QString *error) const
+{
+    return cachedStatement(sql, error);
+}
+
 QStringList Database::tableColumns(const QString &table) const
 {
+    // Reading a table's columns builds SQLite's schema view each time; the
+    // schema version tells when a kept list is stale.
+    const qint64 version = queryValue(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    if (version != m_columnsSchemaVersion) {
+        m_columns.clear();
+        m_columnsSchemaVersion = version;
+    }
+    const QString key = table.toLower();
+    const auto known = m_columns.constFind(key);
+    if (known != m_columns.constEnd())
+        return *known;
     QStringList names;
     const auto rows = queryRows(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
     for (const QVariantList &row : rows)
         names.append(row.value(0).toString());
+    m_columns.insert(key, names);
     return names;
 }
 

@@ -87,6 +87,10 @@ public:
     sqlite3 *handle() const { return m_db; }
 
     Statement prepare(const QString &sql, QString *error = nullptr) const;
+    // As prepare, but the statement comes from (and goes back to) the
+    // database's cache of prepared statements, for SQL that runs again and
+    // again. The statement must not outlive the database.
+    Statement prepareCached(const QString &sql, QString *error = nullptr) const;
     bool exec(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
     // Runs several statements without parameters (schema scripts).
     bool execScript(const QString &sql, QString *error = nullptr);
@@ -137,6 +141,9 @@ private:
     QString m_path;
     int m_savepointDepth = 0;
     mutable QHash<QString, CachedStatement> m_cache;
+    // Column lists by table, valid while the schema version stays the same.
+    mutable QHash<QString, QStringList> m_columns;
+    mutable qint64 m_columnsSchemaVersion = -1;
     friend class Transaction;
     friend class Statement;
 };
