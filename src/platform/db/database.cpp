@@ -591,7 +591,9 @@ Transaction::Transaction(Database &db) : m_db(db)
     if (!db.isOpen())
         return;
     m_name = QStringLiteral("qd_sp_%1").arg(db.m_savepointDepth);
-    if (db.execScript(QStringLiteral("SAVEPOINT ") + m_name)) {
+    // Savepoint statements go through the statement cache: an entry per row
+    // opens and releases one each time.
+    if (db.exec(QStringLiteral("SAVEPOINT ") + m_name)) {
         ++db.m_savepointDepth;
         m_active = true;
     }
@@ -609,7 +611,7 @@ bool Transaction::commit(QString *error)
         setError(error, QStringLiteral("no active transaction"));
         return false;
     }
-    if (!m_db.execScript(QStringLiteral("RELEASE ") + m_name, error))
+    if (!m_db.exec(QStringLiteral("RELEASE ") + m_name, {}, error))
         return false;
     m_active = false;
     --m_db.m_savepointDepth;
@@ -620,7 +622,8 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
-    m_db.execScript(QStringLiteral("ROLLBACK TO ") + m_name + QStringLiteral("; RELEASE ") + m_name);
+    m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+    m_db.exec(QStringLiteral("RELEASE ") + m_name);
     m_active = false;
     --m_db.m_savepointDepth;
 }
