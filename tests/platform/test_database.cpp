@@ -135,3 +135,30 @@ TEST(Database, EscapeLike)
 {
     EXPECT_EQ(escapeLike(QStringLiteral("10%_a\\b")), QStringLiteral("10\\%\\_a\\\\b"));
 }
+
+TEST(Database, RepeatedStatementsAreReusedSafely)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const QString insert = QStringLiteral("INSERT INTO t (mc, v) VALUES (?, ?)");
+    // The same SQL lent out by the cache while it runs again: the second use
+    // gets a statement of its own.
+    Statement held = db.prepareCached(insert);
+    held.bindAll({QStringLiteral("a"), 1.0});
+    ASSERT_TRUE(db.exec(insert, {QStringLiteral("b"), 2.0}));
+    ASSERT_TRUE(held.exec());
+    held = Statement();
+    for (int i = 0; i < 300; ++i)   // more distinct texts than the cache keeps
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE t SET v = v + %1 WHERE id < 0").arg(i)));
+    ASSERT_TRUE(db.exec(insert, {QStringLiteral("c"), 3.0}));
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(mc, '') FROM t")).toString(), QStringLiteral("bac"));
+
+    // A kept column list follows a schema change.
+    EXPECT_FALSE(db.hasColumn(QStringLiteral("t"), QStringLiteral("单价")));
+    ASSERT_TRUE(db.addColumnIfMissing(QStringLiteral("t"), QStringLiteral("单价"), QStringLiteral("REAL")));
+    EXPECT_TRUE(db.hasColumn(QStringLiteral("t"), QStringLiteral("单价")));
+
+    // Closing with statements in the cache releases the file.
+    db.close();
+    EXPECT_TRUE(QFile::remove(home.file(QStringLiteral("t.db"))));
+}
