@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/qtprompter.h"
 
+#include <QAbstractButton>
+
 namespace Quadrel {
 
 QMessageBox::StandardButton QtPrompter::show(QMessageBox::Icon icon, const QString &text, const QString &caption,
@@ -8,6 +10,17 @@ QMessageBox::StandardButton QtPrompter::show(QMessageBox::Icon icon, const QStri
 {
     QMessageBox box(icon, captionOr(caption), text, buttons, m_parent);
     box.setDefaultButton(defaultButton);
+    // The program speaks Chinese whatever translations the system has.
+    const struct
+    {
+        QMessageBox::StandardButton button;
+        const char *text;
+    } captions[] = {{QMessageBox::Ok, "确定"}, {QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"},
+                    {QMessageBox::Cancel, "取消"}};
+    for (const auto &caption : captions) {
+        if (QAbstractButton *button = box.button(caption.button))
+            button->setText(QString::fromUtf8(caption.text));
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
