@@ -5,12 +5,19 @@
 #include "shell/ui/forgy.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quadrel"));
     QApplication::setApplicationName(QStringLiteral("Quadrel"));
+    // Qt's own dialogs (file dialogs, standard buttons) in Chinese, like the
+    // rest of the program.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
 
     Quadrel::seedProgramFolder();
     Quadrel::AppState state(Quadrel::Configuration::load());
