@@ -648,10 +648,15 @@ bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDial
         MainMaterialEntry entry;
         entry.code = row.value(0).toString();
         entry.name = row.value(1).toString();
+        // The codes that begin with base + "B", as a range on the code index:
+        // SQLite plans a LIKE on a bound pattern anew for every value.
+        const QString prefix = entry.code + QLatin1Char('B');
+        QString after = prefix;
+        after.back() = QChar(after.back().unicode() + 1);
         const QVector<QVariantList> replacements = library.queryRows(
-            QStringLiteral("SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号 LIKE ? ESCAPE '\\' AND 材料编号 <> ? "
+            QStringLiteral("SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号 >= ? AND 材料编号 < ? AND 材料编号 <> ? "
                            "ORDER BY 材料编号, id"),
-            {QVariant(escapeLike(entry.code + QLatin1Char('B')) + QLatin1Char('%')), entry.code});
+            {prefix, after, entry.code});
         for (const QVariantList &replacement : replacements)
             entry.replacements.append(replacement.value(0).toString() + QLatin1Char('|') + replacement.value(1).toString());
         input->mainMaterials.append(entry);
