@@ -159,7 +159,7 @@ void Frmys::buildMainPane()
     m_band2Caption->setObjectName(QStringLiteral("Band2Caption"));
     bandLayout->addWidget(m_band2Caption);
     m_panel = new LibraryPanel(m_state, m_prompter, m_band2);
-    bandLayout->addWidget(m_panel);
+    bandLayout->addWidget(m_panel, 1);
     connect(m_panel, &LibraryPanel::quotaActivated, this, [this](const QString &code) { addh(code, 0); });
     m_band2->hide();
     m_abar2->setStretchFactor(0, 3);
