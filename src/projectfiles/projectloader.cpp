@@ -2,6 +2,7 @@
 
 #include "common/fileutil.h"
 #include "common/quotalibrary.h"
+#include "projectfiles/itemtree.h"
 #include "projectfiles/projectschema.h"
 
 #include <QHash>
@@ -62,36 +63,28 @@ QString cannotOpenProjectMessage()
 
 CurrentItemChoice chooseCurrentItem(const Database &project, const QString &wantedName)
 {
+    // The item tree's own reading of gcxx, so the opening and the tree agree
+    // on which rows are items.
     CurrentItemChoice choice;
-    const auto rows = project.queryRows(QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"));
-    if (rows.isEmpty())
+    const ItemListing listing = readItemListing(project);
+    if (listing.nodes.isEmpty())
         return choice;
-    choice.rootName = rows.first().value(2).toString();
-    const QVariantList *firstLeaf = nullptr;
-    const QVariantList *firstNode = nullptr;
-    for (const QVariantList &row : rows) {
-        const QString name = row.value(2).toString();
-        if (name.isEmpty())
-            continue;
-        if (!firstNode)
-            firstNode = &row;
-        const int level = int(row.value(0).toString().size());
-        if (!firstLeaf && level != 2 && level != 4)
-            firstLeaf = &row;
-        if (!wantedName.isEmpty() && name == wantedName) {
+    choice.rootName = listing.nodes.first().name;
+    const ItemNode *chosen = nullptr;
+    for (const ItemNode &node : listing.nodes) {
+        if (!wantedName.isEmpty() && node.name == wantedName) {
+            chosen = &node;
             choice.found = true;
-            choice.any = true;
-            choice.code = row.value(1).toString();
-            choice.name = name;
-            return choice;
+            break;
         }
+        if (!chosen && node.kind == ItemKind::UnitItem)
+            chosen = &node;
     }
-    const QVariantList *chosen = firstLeaf ? firstLeaf : firstNode;
-    if (chosen) {
-        choice.any = true;
-        choice.code = chosen->value(1).toString();
-        choice.name = chosen->value(2).toString();
-    }
+    if (!chosen)
+        chosen = &listing.nodes.first();
+    choice.any = true;
+    choice.code = chosen->code;
+    choice.name = chosen->name;
     return choice;
 }
 
