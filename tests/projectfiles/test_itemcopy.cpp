@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include "itemtreefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -17,22 +19,14 @@ namespace {
 // 表三甲 rows with consumption lines and take-off lines, a consumption line
 // whose row is gone, 表二 and 表五甲 rows linked to their parents (one child
 // stored before its parent), settings naming the item.
-class ItemCopyTest : public ::testing::Test
+class ItemCopyTest : public QuadrelTest::ItemTreeFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        ASSERT_TRUE(QuadrelTest::createItemFixture(m_dir.filePath(QStringLiteral("项目.qdrp")), m_state.projectConnection,
-                                                   &error))
-            << qPrintable(error);
-        m_state.currentItemCode = QStringLiteral("A1");
-        m_state.currentItemName = QStringLiteral("[A1]管道");
-        ItemTreeHooks hooks;
-        hooks.pendingRecomputation = [this] { m_events.append(QStringLiteral("zjs:") + m_state.currentItemCode); };
-        hooks.currentItemChanged = [this] { m_events.append(QStringLiteral("changed:") + m_state.currentItemCode); };
-        m_tree.setHooks(hooks);
+        ItemTreeFixture::SetUp();
+        if (HasFatalFailure())
+            return;
 
         const char *quotas[] = {"TXL1-001", "TXL1-002", "TSB1-001"};
         QVector<qint64> ids;
@@ -78,14 +72,6 @@ protected:
             exec(QStringLiteral("INSERT INTO ") + QString::fromUtf8(table) + QStringLiteral(" (项目编号) VALUES ('A1')"));
     }
 
-    Database &db() { return m_state.projectConnection; }
-
-    void exec(const char *sql, const QVariantList &values = {}) { exec(QString::fromUtf8(sql), values); }
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QString error;
-        ASSERT_TRUE(db().exec(sql, values, &error)) << qPrintable(error);
-    }
 
     int count(const QString &table, const QString &code)
     {
@@ -121,11 +107,6 @@ protected:
                       code);
     }
 
-    QTemporaryDir m_dir;
-    AppState m_state;
-    ScriptedPrompter m_prompter;
-    ItemTree m_tree {m_state, m_prompter};
-    QStringList m_events;
 };
 
 TEST_F(ItemCopyTest, PasteCopiesTheRowsWithTheirLinksInsideTheCopy)

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include "itemtreefixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -114,33 +116,17 @@ TEST(ItemSettings, PresetAndPageForTable)
 
 // ---------------------------------------------------------------- on a project
 
-class ItemTreeTest : public ::testing::Test
+class ItemTreeTest : public QuadrelTest::ItemTreeFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        ASSERT_TRUE(QuadrelTest::createItemFixture(m_dir.filePath(QStringLiteral("项目.qdrp")), m_state.projectConnection,
-                                                   &error))
-            << qPrintable(error);
-        m_state.currentItemCode = QStringLiteral("A1");
-        m_state.currentItemName = QStringLiteral("[A1]管道");
+        ItemTreeFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_state.rootItemName = QStringLiteral("空白工程");
-        ItemTreeHooks hooks;
-        hooks.pendingRecomputation = [this] { m_events.append(QStringLiteral("zjs:") + m_state.currentItemCode); };
-        hooks.currentItemChanged = [this] { m_events.append(QStringLiteral("changed:") + m_state.currentItemCode); };
-        m_tree.setHooks(hooks);
     }
 
-    Database &db() { return m_state.projectConnection; }
-
-    void exec(const char *sql, const QVariantList &values = {}) { exec(QString::fromUtf8(sql), values); }
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QString error;
-        ASSERT_TRUE(db().exec(sql, values, &error)) << qPrintable(error);
-    }
 
     QString indexOf(const char *code)
     {
@@ -166,11 +152,6 @@ protected:
             .toInt();
     }
 
-    QTemporaryDir m_dir;
-    AppState m_state;
-    ScriptedPrompter m_prompter;
-    ItemTree m_tree {m_state, m_prompter};
-    QStringList m_events;
 };
 
 TEST_F(ItemTreeTest, LoadlistBuildsTheTreeAndPicksTheCurrentItem)
