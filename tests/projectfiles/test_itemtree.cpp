@@ -127,7 +127,6 @@ protected:
         m_state.rootItemName = QStringLiteral("空白工程");
     }
 
-
     QString indexOf(const char *code)
     {
         return db().queryValue(QStringLiteral("SELECT 索引 FROM gcxx WHERE 项目编号=?"), {QString::fromUtf8(code)})
