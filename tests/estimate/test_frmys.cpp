@@ -1,0 +1,166 @@
+// The estimate window against a recording command host: what it shows for an
+// opened project, what its bands switch on the main window, and how it
+// closes.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/commandhost.h"
+#include "estimate/ui/frmys.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/prompter.h"
+#include "projectfiles/projectloader.h"
+#include "projectfiles/projectsession.h"
+#include "support/projectfixture.h"
+#include "support/testhome.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+class RecordingHost : public CommandHost
+{
+public:
+    void setToolEnabled(const QString &id, bool enabled) override { enabledTools[id] = enabled; }
+    void setToolVisible(const QString &id, bool visible) override { visibleTools[id] = visible; }
+    void closecd(int i, bool boo) override
+    {
+        closecdCalls.append(QString::number(i) + (boo ? QStringLiteral(",true") : QStringLiteral(",false")));
+    }
+    void setStatusText(int index, const QString &text) override { statusTexts[index] = text; }
+
+    QHash<QString, bool> enabledTools;
+    QHash<QString, bool> visibleTools;
+    QStringList closecdCalls;
+    QHash<int, QString> statusTexts;
+};
+
+// A project with unit item A1 (with 表三甲 rows) and unit item A2 (without),
+// 表一 switched off in its table settings and a remembered item that is gone,
+// opened through a session whose opening shows it in the window.
+struct OpenProject
+{
+    OpenProject()
+    {
+        EXPECT_TRUE(seedProgramFolder());
+        path = home.file(QStringLiteral("我的工程/样例.qdrp"));
+        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+        Database db;
+        EXPECT_TRUE(db.open(path));
+        for (const char *sql :
+             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+              "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
+              "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'C', 7, '一类地区')",
+              "UPDATE bgset SET 显示=0 WHERE 数据表='B1'",
+              // The item current when the project was last used no longer exists.
+              "UPDATE xtxx SET nr='[A9]已删除' WHERE mc='工程名称'"})
+            EXPECT_TRUE(db.exec(QString::fromUtf8(sql)));
+        db.close();
+
+        SessionHooks hooks;
+        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
+        session.setHooks(hooks);
+        state.openInPlace = false;
+        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+    }
+
+    TestHome home;
+    QString path;
+    AppState state {Configuration::load()};
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    RecordingHost host;
+    ProjectSession session {state, prompter};
+    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
+};
+
+} // namespace
+
+TEST(Frmys, ShowsTheOpenedProjectAndItsFirstUnitItem)
+{
+    OpenProject project;
+    Frmys &window = *project.window;
+    EXPECT_EQ(project.state.currentItemCode, QStringLiteral("A1"));
+    EXPECT_EQ(window.windowTitle(), project.path);
+    // Hidden by the table settings, the others shown.
+    EXPECT_TRUE(window.tableTool(QStringLiteral("but11"))->isHidden());
+    EXPECT_FALSE(window.tableTool(QStringLiteral("but31"))->isHidden());
+    EXPECT_TRUE(window.isTableBandShown());
+    EXPECT_EQ(project.host.closecdCalls.last(), QStringLiteral("0,true"));
+    EXPECT_EQ(project.host.statusTexts.value(2), QStringLiteral("工程名称:[A1]线路"));
+    EXPECT_EQ(project.host.statusTexts.value(3), QStringLiteral("一类地区"));
+    // The table on screen is still 表一, loaded although its tool is hidden.
+    EXPECT_EQ(project.state.currentTableKey, QStringLiteral("but11"));
+    EXPECT_EQ(window.currentView().table, QStringLiteral("b1"));
+}
+
+TEST(Frmys, BandsSwitchTheMainWindowCommandsAndTheLibraryPanel)
+{
+    OpenProject project;
+    Frmys &window = *project.window;
+
+    window.openTableBand(QStringLiteral("but3"));
+    EXPECT_EQ(project.state.currentTableKey, QStringLiteral("but31"));
+    EXPECT_TRUE(window.tableTool(QStringLiteral("but31"))->isChecked());
+    EXPECT_EQ(window.model().rowCount(), 1);
+    EXPECT_TRUE(window.isLibraryBandShown());
+    EXPECT_FALSE(project.host.visibleTools.value(QStringLiteral("miEopen"), true));
+    EXPECT_TRUE(project.host.enabledTools.value(QStringLiteral("miEsort")));
+
+    window.openTableBand(QStringLiteral("but4"));
+    EXPECT_EQ(project.state.currentTableKey, QStringLiteral("but41"));
+    EXPECT_FALSE(window.tableTool(QStringLiteral("but31"))->isChecked());
+    EXPECT_TRUE(project.host.visibleTools.value(QStringLiteral("miEbcjg")));
+    // The project is in VAT mode: the batch VAT-rate command shows with 表四.
+    EXPECT_TRUE(project.host.visibleTools.value(QStringLiteral("miEygzxs")));
+
+    window.openTableBand(QStringLiteral("but5"));
+    EXPECT_FALSE(window.isLibraryBandShown());
+    EXPECT_FALSE(project.host.visibleTools.value(QStringLiteral("miEbcjg"), true));
+    EXPECT_TRUE(project.host.visibleTools.value(QStringLiteral("miEopen")));
+}
+
+TEST(Frmys, AnItemWithoutQuotaRowsHidesTheTables)
+{
+    OpenProject project;
+    Frmys &window = *project.window;
+    project.state.currentItemCode = QStringLiteral("A2");
+    project.state.currentItemName = QStringLiteral("[A2]设备");
+    window.refreshItem();
+    EXPECT_FALSE(window.isTableBandShown());
+    EXPECT_FALSE(window.isLibraryBandShown());
+    EXPECT_FALSE(window.grid()->isEnabled());
+    EXPECT_EQ(project.host.closecdCalls.last(), QStringLiteral("0,false"));
+    // The item's name is remembered for the next opening.
+    EXPECT_EQ(project.state.projectConnection.queryValue(QStringLiteral("SELECT nr FROM xtxx WHERE mc='工程名称'"))
+                  .toString(),
+              QStringLiteral("[A2]设备"));
+}
+
+TEST(Frmys, CancelToTheSaveQuestionKeepsTheWindowOpen)
+{
+    OpenProject project;
+    project.session.markChanged();
+    project.prompter.queueAnswer(Prompter::Answer::Cancel);
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(project.window.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_TRUE(project.session.isProjectOpen());
+    ASSERT_EQ(project.prompter.messages().size(), 1);
+    EXPECT_EQ(project.prompter.messages().first().text, QStringLiteral("退出本系统，是否保存[样例]工程文件！"));
+
+    project.prompter.queueAnswer(Prompter::Answer::No);
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(project.window.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_FALSE(project.session.isProjectOpen());
+}
