@@ -359,6 +359,14 @@ QStringList ProjectSession::recoverWorkingCopies()
         WorkingCopyLock lock(copy);
         if (!lock.tryLock() || !QFileInfo::exists(copy))
             continue;
+        {
+            // A crash inside a transaction leaves its journal beside the copy.
+            // Opening the copy lets SQLite roll the journal back, so what is
+            // recovered is the last committed state, not half a write.
+            Database settle;
+            if (settle.open(copy))
+                settle.close();
+        }
         QString name = pathComponent(workingCopyTitle(copy));
         if (name.isEmpty())
             name = QStringLiteral("未命名工程");
@@ -382,6 +390,7 @@ QStringList ProjectSession::recoverWorkingCopies()
             continue;
         }
         QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
         recovered.append(target);
     }
     return recovered;

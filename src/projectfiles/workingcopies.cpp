@@ -138,8 +138,10 @@ int cleanupWorkingCopies(const QStringList &copies)
         auto guard = makeLock(copy);
         if (!guard->tryLock(0))
             continue;
-        if (QFile::remove(copy))
+        if (QFile::remove(copy)) {
             ++deleted;
+            QFile::remove(copy + QStringLiteral("-journal"));
+        }
         guard->unlock();
     }
     return deleted;

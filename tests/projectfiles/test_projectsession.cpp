@@ -578,3 +578,38 @@ TEST_F(Session, RecoveryKeepsACopyItCannotVerifyAndOneThatIsInUse)
     EXPECT_TRUE(QFileInfo::exists(inUse));
     EXPECT_EQ(QDir(m_home.file(QStringLiteral("我的工程"))).entryList(QDir::Files | QDir::Hidden), QStringList {});
 }
+
+TEST_F(Session, RecoveryTakesTheLastCommittedStateOfACopyLeftInsideATransaction)
+{
+    const QString source = project(QStringLiteral("别处/中断.qdrp"));
+    const QString copy = workingCopyPath(source, QStringLiteral("qdrp"));
+    const QString scratch = m_home.file(QStringLiteral("scratch.qdrp"));
+    ASSERT_TRUE(QFile::copy(source, scratch));
+    {
+        // A crash in the middle of a large write: the file already holds
+        // pages of the unfinished transaction, its journal the pages before.
+        Database db;
+        ASSERT_TRUE(db.open(scratch));
+        ASSERT_TRUE(db.execScript(QStringLiteral("PRAGMA cache_size=2; BEGIN;")));
+        for (int i = 0; i < 400; ++i)
+            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 项目名称) VALUES ('A1', ?)"),
+                                {QStringLiteral("未完成的写入%1").arg(i, 200, 10, QLatin1Char('x'))}));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = '半途' WHERE 索引 = '01'")));
+        ASSERT_TRUE(QFileInfo::exists(scratch + QStringLiteral("-journal")));
+        ASSERT_TRUE(QFile::copy(scratch, copy));
+        ASSERT_TRUE(QFile::copy(scratch + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+        db.execScript(QStringLiteral("ROLLBACK"));
+    }
+    const QString committedRoot = rootName(source);
+
+    m_prompter.queueAnswer(Answer::Yes);
+    const QStringList recovered = m_session.recoverWorkingCopies();
+    ASSERT_EQ(recovered.size(), 1);
+    Database result;
+    ASSERT_TRUE(result.open(recovered.first(), nullptr, Database::Access::ReadOnly));
+    EXPECT_EQ(result.queryValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(result.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE 项目名称 LIKE '未完成%'")).toInt(), 0);
+    EXPECT_EQ(result.queryValue(QStringLiteral("SELECT 项目名称 FROM gcxx WHERE 索引 = '01'")).toString(), committedRoot);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
+}
