@@ -60,6 +60,15 @@ QString compileDateText(const QDate &date)
            + QString::number(date.day()) + QStringLiteral("日");
 }
 
+void settleInterruptedWrite(const QString &path)
+{
+    if (!QFileInfo::exists(path + QStringLiteral("-journal")))
+        return;
+    Database settle;
+    if (settle.open(path))
+        settle.close();
+}
+
 bool isProjectFile(const QString &path)
 {
     Database db;
@@ -112,6 +121,7 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     // A file that is not ours is refused before anything is closed, copied
     // or locked. An in-place open never looks at a left-over copy.
     const QString candidate = !inPlace && QFileInfo::exists(copy) ? copy : filepath;
+    settleInterruptedWrite(candidate);
     if (!isProjectFile(candidate)) {
         m_prompter.exclamation(wrongFormatMessage());
         return OpenOutcome::Refused;
@@ -359,14 +369,7 @@ QStringList ProjectSession::recoverWorkingCopies()
         WorkingCopyLock lock(copy);
         if (!lock.tryLock() || !QFileInfo::exists(copy))
             continue;
-        {
-            // A crash inside a transaction leaves its journal beside the copy.
-            // Opening the copy lets SQLite roll the journal back, so what is
-            // recovered is the last committed state, not half a write.
-            Database settle;
-            if (settle.open(copy))
-                settle.close();
-        }
+        settleInterruptedWrite(copy);
         QString name = pathComponent(workingCopyTitle(copy));
         if (name.isEmpty())
             name = QStringLiteral("未命名工程");

@@ -58,6 +58,12 @@ void markProjectChanged(AppState &state);
 // without leading zeros.
 QString compileDateText(const QDate &date);
 
+// A program that crashed inside a transaction leaves the file with pages of
+// the unfinished write and its journal beside it. Opening the file read and
+// write lets SQLite roll the journal back; a byte copy or a read-only look
+// would otherwise see half a write (or refuse the file).
+void settleInterruptedWrite(const QString &path);
+
 // True when path is an SQLite file holding a project of ours; the file is
 // only read.
 bool isProjectFile(const QString &path);

@@ -579,27 +579,31 @@ TEST_F(Session, RecoveryKeepsACopyItCannotVerifyAndOneThatIsInUse)
     EXPECT_EQ(QDir(m_home.file(QStringLiteral("我的工程"))).entryList(QDir::Files | QDir::Hidden), QStringList {});
 }
 
+// Leaves at target what a crash in the middle of a large write leaves: the
+// file already holding pages of the unfinished transaction, its journal the
+// pages from before. source stays as it was.
+void leaveInterruptedWrite(const QString &source, const QString &target, const QString &scratch)
+{
+    ASSERT_TRUE(QFile::copy(source, scratch));
+    Database db;
+    ASSERT_TRUE(db.open(scratch));
+    ASSERT_TRUE(db.execScript(QStringLiteral("PRAGMA cache_size=2; BEGIN;")));
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 项目名称) VALUES ('A1', ?)"),
+                            {QStringLiteral("未完成的写入%1").arg(i, 200, 10, QLatin1Char('x'))}));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = '半途' WHERE 索引 = '01'")));
+    ASSERT_TRUE(QFileInfo::exists(scratch + QStringLiteral("-journal")));
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(scratch, target));
+    ASSERT_TRUE(QFile::copy(scratch + QStringLiteral("-journal"), target + QStringLiteral("-journal")));
+    db.execScript(QStringLiteral("ROLLBACK"));
+}
+
 TEST_F(Session, RecoveryTakesTheLastCommittedStateOfACopyLeftInsideATransaction)
 {
     const QString source = project(QStringLiteral("别处/中断.qdrp"));
     const QString copy = workingCopyPath(source, QStringLiteral("qdrp"));
-    const QString scratch = m_home.file(QStringLiteral("scratch.qdrp"));
-    ASSERT_TRUE(QFile::copy(source, scratch));
-    {
-        // A crash in the middle of a large write: the file already holds
-        // pages of the unfinished transaction, its journal the pages before.
-        Database db;
-        ASSERT_TRUE(db.open(scratch));
-        ASSERT_TRUE(db.execScript(QStringLiteral("PRAGMA cache_size=2; BEGIN;")));
-        for (int i = 0; i < 400; ++i)
-            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 项目名称) VALUES ('A1', ?)"),
-                                {QStringLiteral("未完成的写入%1").arg(i, 200, 10, QLatin1Char('x'))}));
-        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = '半途' WHERE 索引 = '01'")));
-        ASSERT_TRUE(QFileInfo::exists(scratch + QStringLiteral("-journal")));
-        ASSERT_TRUE(QFile::copy(scratch, copy));
-        ASSERT_TRUE(QFile::copy(scratch + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
-        db.execScript(QStringLiteral("ROLLBACK"));
-    }
+    leaveInterruptedWrite(source, copy, m_home.file(QStringLiteral("scratch.qdrp")));
     const QString committedRoot = rootName(source);
 
     m_prompter.queueAnswer(Answer::Yes);
@@ -612,4 +616,20 @@ TEST_F(Session, RecoveryTakesTheLastCommittedStateOfACopyLeftInsideATransaction)
     EXPECT_EQ(result.queryValue(QStringLiteral("SELECT 项目名称 FROM gcxx WHERE 索引 = '01'")).toString(), committedRoot);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
+}
+
+TEST_F(Session, OpeningAFileACrashLeftInsideATransactionWorksOnItsCommittedState)
+{
+    const QString clean = project(QStringLiteral("别处/共享.qdrp"));
+    const QString committedRoot = rootName(clean);
+    const QString shared = m_home.file(QStringLiteral("共享盘/共享.qdrp"));
+    QDir().mkpath(QFileInfo(shared).absolutePath());
+    leaveInterruptedWrite(clean, shared, m_home.file(QStringLiteral("scratch2.qdrp")));
+
+    m_state.openInPlace = false;
+    ASSERT_EQ(m_session.opengcfile(shared), ProjectSession::OpenOutcome::Opened);
+    const Database &open = m_state.projectConnection;
+    EXPECT_EQ(open.queryValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(open.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE 项目名称 LIKE '未完成%'")).toInt(), 0);
+    EXPECT_EQ(open.queryValue(QStringLiteral("SELECT 项目名称 FROM gcxx WHERE 索引 = '01'")).toString(), committedRoot);
 }
