@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -178,4 +179,31 @@ TEST(MainWindow, MissingConfiguredLibraryIsReportedAndTheProgramGoesOn)
     ASSERT_EQ(messages->messages().size(), 1);
     EXPECT_EQ(messages->messages().first().text, QStringLiteral("对不起！定额库[db]无法打开！"));
     EXPECT_EQ(messages->messages().first().caption, QStringLiteral("Quadrel"));
+}
+
+TEST(MainWindow, ADamagedSettingsFileIsPutAsideAndTheShippedOneTakesItsPlace)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    QFile settings(home.file(QStringLiteral("qdsy.sys")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(QByteArray(4096, 'x'));
+    settings.close();
+
+    AppState state {Configuration::load()};
+    MDIForm1 main(state, StartupSettings());
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter *messages = prompter.get();
+    main.setPrompter(std::move(prompter));
+    main.load();
+
+    EXPECT_TRUE(state.settingsConnection.isOpen());
+    EXPECT_EQ(state.defaultLibraryName, QStringLiteral("db"));
+    const QStringList aside = QDir(home.path()).entryList({QStringLiteral("qdsy.sys.损坏-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(home.file(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(4096, 'x'));
+    ASSERT_EQ(messages->messages().size(), 1);
+    EXPECT_TRUE(messages->messages().first().text.startsWith(QStringLiteral("设置文件qdsy.sys已损坏")));
 }

@@ -14,7 +14,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -171,7 +173,17 @@ void MDIForm1::load()
     initialiseEditionDefaults(m_state);
 
     QString error;
-    if (m_settings->open(&error)) {
+    if (!m_settings->open(&error) && QFileInfo::exists(programFile(QStringLiteral("qdsy.sys")))) {
+        // A damaged settings file is put aside, never deleted, and the
+        // shipped one takes its place.
+        const QString broken = programFile(QStringLiteral("qdsy.sys"));
+        const QString aside = broken + QStringLiteral(".损坏-")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        if (QFile::rename(broken, aside) && seedProgramFolder() && m_settings->open(&error))
+            m_prompter->info(QStringLiteral("设置文件qdsy.sys已损坏,已另存为[") + aside
+                             + QStringLiteral("],系统已恢复默认设置。"));
+    }
+    if (m_settings->isOpen()) {
         m_settings->read();
         m_barStyle = m_settings->barStyle();
         applyBarStyle(m_barStyle);
