@@ -107,3 +107,27 @@ TEST(EvaluateFormula, ZeroIsNotAFailure)
     EXPECT_TRUE(ok);
     EXPECT_EQ(EvaluateFormula(QStringLiteral("2/0")), QString());
 }
+
+// Brackets nest up to 200 deep; deeper text, even tens of thousands deep,
+// fails like any text that does not evaluate instead of running the stack out.
+TEST(EvaluateFormula, NestingBeyondTwoHundredBracketsFails)
+{
+    const auto nested = [](int depth, const QString &inner) -> QString {
+        return QString(depth, QLatin1Char('(')) + inner + QString(depth, QLatin1Char(')'));
+    };
+    bool ok = false;
+    EXPECT_EQ(EvaluateFormula(nested(200, QStringLiteral("2*3")), &ok), QStringLiteral("6"));
+    EXPECT_TRUE(ok);
+    // Depth is what counts, not the number of brackets: side by side they pass.
+    QString wide;
+    for (int n = 0; n < 300; ++n)
+        wide += n ? QStringLiteral("+(1)") : QStringLiteral("(1)");
+    EXPECT_EQ(EvaluateFormula(wide, &ok), QStringLiteral("300"));
+    EXPECT_TRUE(ok);
+    for (int depth : {201, 100000}) {
+        SCOPED_TRACE(depth);
+        ok = true;
+        EXPECT_EQ(EvaluateFormula(nested(depth, QStringLiteral("1")), &ok), QString());
+        EXPECT_FALSE(ok);
+    }
+}

@@ -1,6 +1,7 @@
 #include "estimate/ui/frmhs.h"
 
 #include "engine/adjustmentcomposition.h"
+#include "platform/ui/prompter.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -49,8 +50,8 @@ QString Frmhs::caption()
     return t("输入工程量");
 }
 
-Frmhs::Frmhs(QWidget *parent)
-    : QDialog(parent)
+Frmhs::Frmhs(Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_prompter(prompter)
 {
     setWindowTitle(caption());
     setModal(true);
@@ -133,11 +134,7 @@ Frmhs::Frmhs(QWidget *parent)
     layout->addWidget(m_stepFrame);
     layout->addLayout(buttons);
 
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_accepted = true;
-        m_quantity->setFocus();
-        accept();
-    });
+    connect(m_ok, &QPushButton::clicked, this, &Frmhs::confirm);
     // Cancel, Escape and the window frame all end here: the entry is abandoned.
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::rejected, this, [this] {
@@ -213,6 +210,20 @@ QuotaEntryDialogResult Frmhs::result() const
         result.mainMaterialTicked.append(m_materials->item(i)->checkState() == Qt::Checked);
     result.mainMaterialChoices = m_choices;
     return result;
+}
+
+void Frmhs::confirm()
+{
+    m_quantity->setFocus();
+    // The quantity is read as the grid reads it; what it cannot read is
+    // refused here rather than entered as 0.
+    if (!quantityBoxValue(m_quantity->text(), nullptr)) {
+        m_prompter.info(quantityRefusedMessage());
+        m_quantity->selectAll();
+        return;
+    }
+    m_accepted = true;
+    accept();
 }
 
 void Frmhs::recomposeAdjustments()
