@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -163,6 +164,17 @@ TEST(Frmhs, MachineAndInstrumentPartsFillTheirOwnBoxes)
     QuotaEntryDialogInput input = quota();
     input.adjustments = {u("夜间施工[机械*1.5;仪表*1.2;工日*1.1;]")};
     dialog.setInput(input);
+    const auto captionOf = [&dialog](const QLineEdit *box) {
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->buddy() == box)
+                return label->text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(captionOf(dialog.labourBox()), u("工日"));
+    EXPECT_EQ(captionOf(dialog.machineBox()), u("机械"));
+    EXPECT_EQ(captionOf(dialog.instrumentBox()), u("仪表"));
+    EXPECT_EQ(captionOf(dialog.otherBox()), u("其他"));
     tick(dialog.adjustmentList(), 0, true);
     EXPECT_EQ(dialog.machineBox()->text(), QStringLiteral("*1.5"));
     EXPECT_EQ(dialog.instrumentBox()->text(), QStringLiteral("*1.2"));

@@ -76,14 +76,18 @@ Frmhs::Frmhs(Prompter &prompter, QWidget *parent)
     m_demolitionBox->setToolTip(t("如是拆除子目则不计取相关主材"));
     m_demolitionBox->setChecked(true);
     auto *boxes = new QGridLayout;
-    boxes->addWidget(new QLabel(t("工日"), m_adjustmentFrame), 0, 0);
-    boxes->addWidget(m_labour, 0, 1);
-    boxes->addWidget(new QLabel(t("机械"), m_adjustmentFrame), 0, 2);
-    boxes->addWidget(m_machine, 0, 3);
-    boxes->addWidget(new QLabel(t("仪表"), m_adjustmentFrame), 1, 0);
-    boxes->addWidget(m_instrument, 1, 1);
-    boxes->addWidget(new QLabel(t("其他"), m_adjustmentFrame), 1, 2);
-    boxes->addWidget(m_other, 1, 3);
+    // Each caption is its box's buddy, so the caption and the box that
+    // feeds the entry cannot drift apart.
+    const auto addBox = [this, boxes](const char *caption, QLineEdit *box, int row, int column) {
+        auto *label = new QLabel(t(caption), m_adjustmentFrame);
+        label->setBuddy(box);
+        boxes->addWidget(label, row, column);
+        boxes->addWidget(box, row, column + 1);
+    };
+    addBox("工日", m_labour, 0, 0);
+    addBox("机械", m_machine, 0, 2);
+    addBox("仪表", m_instrument, 1, 0);
+    addBox("其他", m_other, 1, 2);
     auto *adjustmentLayout = new QVBoxLayout(m_adjustmentFrame);
     adjustmentLayout->addWidget(m_adjustments);
     adjustmentLayout->addLayout(boxes);
