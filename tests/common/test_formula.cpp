@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 using Quadrel::EvaluateFormula;
+using Quadrel::numberOrFormula;
+using Quadrel::toFiniteNumber;
 
 namespace {
 
@@ -129,5 +131,46 @@ TEST(EvaluateFormula, NestingBeyondTwoHundredBracketsFails)
         ok = true;
         EXPECT_EQ(EvaluateFormula(nested(depth, QStringLiteral("1")), &ok), QString());
         EXPECT_FALSE(ok);
+    }
+}
+
+// What the user types as a number: finite values only, a formula where one
+// is allowed. A number too long for a double is no number either.
+TEST(TypedNumbers, FiniteNumbersAndFormulas)
+{
+    struct Case
+    {
+        QString text;
+        bool plain;        // toFiniteNumber
+        bool formula;      // numberOrFormula
+        double value;
+    };
+    const QString huge = QStringLiteral("1") + QString(400, QLatin1Char('0'));
+    const Case cases[] = {
+        {QStringLiteral(" 2.5 "), true, true, 2.5},
+        {QStringLiteral("-3"), true, true, -3},
+        {QStringLiteral("1.005"), true, true, 1.005},   // as typed, not rounded
+        {QStringLiteral("2*3"), false, true, 6},
+        {QStringLiteral("10/3"), false, true, 3.33},
+        {QStringLiteral("1,000"), false, false, 0},
+        {QStringLiteral("inf"), false, false, 0},
+        {QStringLiteral("-Infinity"), false, false, 0},
+        {QStringLiteral("nan"), false, false, 0},
+        {huge, false, false, 0},
+        {huge + QStringLiteral("*2"), false, false, 0},
+        {QString(), false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        double plain = -1;
+        EXPECT_EQ(toFiniteNumber(c.text, &plain), c.plain);
+        if (c.plain) {
+            EXPECT_DOUBLE_EQ(plain, c.value);
+        } else {
+            EXPECT_EQ(plain, -1);
+        }
+        double value = -1;
+        EXPECT_EQ(numberOrFormula(c.text, &value), c.formula);
+        EXPECT_DOUBLE_EQ(value, c.formula ? c.value : -1);
     }
 }

@@ -32,6 +32,8 @@ TEST(StepCount, EveryStartedStepCountsWholeOnBothSides)
         {"5", true, -1},    // ratio -1.0
         {"10.2", false, 0}, // ratio 0.04 is 0.0 at one decimal: no step
         {"abc", false, 0},
+        {"inf", false, 0},  // would write the code A+B*inf
+        {"nan", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.actual);
