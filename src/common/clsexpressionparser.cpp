@@ -27,6 +27,11 @@ QString overflowText()
     return QStringLiteral("Overflow");
 }
 
+QString outOfStackSpaceText()
+{
+    return QStringLiteral("Out of stack space");
+}
+
 bool reportError(quint32 code, const QString &message, QString *error, quint32 *errorCode)
 {
     if (error)
@@ -53,6 +58,7 @@ double clsExpressionParser::ParseExpression(const QString &expression)
     m_expression = expression;
     m_pos = 0;
     m_operatorLength = 0;
+    m_depth = 0;
     m_hasError = false;
     m_error.clear();
     m_errorCode = 0;
@@ -126,6 +132,20 @@ quint32 clsExpressionParser::lastErrorCode() const
 
 // Sums. A failure here abandons the innermost bracket.
 bool clsExpressionParser::ParseNumExp(double &result)
+{
+    // Each bracket and function argument comes back here; counting them
+    // stops a pathological text before it runs the stack out.
+    if (m_depth > MaxNesting) {
+        fail(ErrorOutOfStackSpace, outOfStackSpaceText(), m_pos);
+        return false;
+    }
+    ++m_depth;
+    const bool parsed = ParseSum(result);
+    --m_depth;
+    return parsed;
+}
+
+bool clsExpressionParser::ParseSum(double &result)
 {
     if (!ParseTerm(result))
         return false;

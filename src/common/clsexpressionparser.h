@@ -16,6 +16,8 @@ namespace Quadrel {
 // a division by zero or a stray character where an operator belongs makes the
 // innermost bracket (or the whole expression) 0. The first such fault is kept
 // so that the window can show it: hasError(), lastError(), LastErrorPosition().
+// A bracket or function argument nested deeper than MaxNesting is such a
+// fault ("Out of stack space"): the group it opens counts as 0.
 class clsExpressionParser
 {
 public:
@@ -32,6 +34,11 @@ public:
     static constexpr quint32 ErrorInvalidArgument = 5;
     // A value too large for a double.
     static constexpr quint32 ErrorOverflow = 6;
+    // Brackets or function calls nested deeper than MaxNesting.
+    static constexpr quint32 ErrorOutOfStackSpace = 28;
+    // The deepest nesting of brackets and function arguments parsed; far
+    // beyond what a formula needs, far below what the stack holds.
+    static constexpr int MaxNesting = 200;
 
     clsExpressionParser();
 
@@ -63,6 +70,7 @@ public:
 
 private:
     bool ParseNumExp(double &result);
+    bool ParseSum(double &result);   // ParseNumExp's work, its depth counted
     bool ParseTerm(double &result);
     double ParseValue();
     bool ParseAtom(double &result);
@@ -83,6 +91,7 @@ private:
     QString m_expression;
     int m_pos = 0;
     int m_operatorLength = 0;
+    int m_depth = 0;   // sums open around the current position
     bool m_hasError = false;
     QString m_error;
     quint32 m_errorCode = 0;

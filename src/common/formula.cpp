@@ -26,6 +26,10 @@ bool isDecimalText(const QString &text)
     return digits > 0 && points <= 1;
 }
 
+// Brackets nested deeper than any estimate writes them are refused, before
+// each level's frame could run the stack out.
+constexpr int maxBracketDepth = 200;
+
 // Recursive descent over the formula with its blanks removed. Every routine
 // returns false at the first fault; nothing is kept from a failed evaluation.
 class FormulaParser
@@ -115,12 +119,14 @@ private:
                 joined += m_text.mid(start, m_pos - start);
                 lastWasBracket = false;
             } else if (c == QLatin1Char('(')) {
-                if (lastWasBracket)
+                if (lastWasBracket || m_depth >= maxBracketDepth)
                     return false;
                 ++m_pos;
+                ++m_depth;
                 double inner = 0;
                 if (!parseSum(inner) || current() != QLatin1Char(')'))
                     return false;
+                --m_depth;
                 ++m_pos;
                 // A lone bracket keeps its exact value; only a joined one
                 // has to go through its text.
@@ -141,6 +147,7 @@ private:
 
     QString m_text;
     int m_pos = 0;
+    int m_depth = 0;   // brackets open around the current position
 };
 
 } // namespace
@@ -162,6 +169,26 @@ QString EvaluateFormula(const QString &formula, bool *ok)
     if (!evaluated)
         return QString();
     return plainDecimal(roundHalfAway(value, 2));
+}
+
+bool toFiniteNumber(const QString &text, double *value)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    if (value)
+        *value = number;
+    return true;
+}
+
+bool numberOrFormula(const QString &text, double *value)
+{
+    if (toFiniteNumber(text, value))
+        return true;
+    bool ok = false;
+    const QString result = EvaluateFormula(text, &ok);
+    return ok && toFiniteNumber(result, value);
 }
 
 } // namespace Quadrel

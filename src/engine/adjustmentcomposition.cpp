@@ -1,5 +1,6 @@
 #include "engine/adjustmentcomposition.h"
 
+#include "common/formula.h"
 #include "common/numberformat.h"
 
 namespace Quadrel {
@@ -56,14 +57,10 @@ bool parseLabourBox(const QString &text, double *factor, double *addend)
         const int plus = body.indexOf(QLatin1Char('+'), 1);
         const QString factorText = plus < 0 ? body : body.left(plus);
         if (!factorText.trimmed().isEmpty()) {
-            bool factorOk = false;
-            k = factorText.trimmed().toDouble(&factorOk);
-            ok = factorOk;
+            ok = toFiniteNumber(factorText, &k);
         }
         if (plus >= 0) {
-            bool addendOk = false;
-            a = body.mid(plus + 1).trimmed().toDouble(&addendOk);
-            ok = ok && addendOk;
+            ok = toFiniteNumber(body.mid(plus + 1), &a) && ok;
         }
         if (!ok) {
             k = 1;
@@ -80,9 +77,8 @@ bool parseLabourBox(const QString &text, double *factor, double *addend)
 double parseCoefficientBox(const QString &text)
 {
     const QString body = withoutLeadingStar(text);
-    bool ok = false;
-    const double value = body.toDouble(&ok);
-    return ok ? value : 1.0;
+    double value = 1.0;
+    return toFiniteNumber(body, &value) ? value : 1.0;
 }
 
 AdjustmentOutcome AdjustmentComposition::compose(const QString &nameBox, const QStringList &tickedEntries)
@@ -131,13 +127,15 @@ AdjustmentOutcome AdjustmentComposition::compose(const QString &nameBox, const Q
             const QString operand = withoutLeadingStar(valueText);
             bool ok = false;
             if (operand.startsWith(QLatin1Char('+'))) {
-                const double addend = operand.mid(1).toDouble(&ok);
+                double addend = 0;
+                ok = toFiniteNumber(operand.mid(1), &addend);
                 if (ok) {
                     value.addend += addend;
                     value.hasAddend = true;
                 }
             } else {
-                const double factor = operand.toDouble(&ok);
+                double factor = 1;
+                ok = toFiniteNumber(operand, &factor);
                 if (ok)
                     value.factor *= factor;
             }

@@ -1,5 +1,6 @@
 #include "engine/quotacode.h"
 
+#include "common/formula.h"
 #include "common/numberformat.h"
 
 namespace Quadrel {
@@ -47,45 +48,45 @@ QString QuotaCode::chapter() const
 
 bool QuotaCode::parse(const QString &text, QuotaCode *code)
 {
+    const auto refuse = [code] {
+        if (code)
+            *code = QuotaCode();
+        return false;
+    };
+    // A mark is looked for with the blanks around it gone, so "A拆 +B*2"
+    // reads as "A拆+B*2" does; every piece comes out trimmed.
+    const auto takeMark = [](QString &part, const QString &mark) {
+        part = part.trimmed();
+        if (!part.endsWith(mark))
+            return false;
+        part.chop(mark.size());
+        part = part.trimmed();
+        return true;
+    };
+
     QuotaCode result;
-    QString rest = text.trimmed();
-    if (rest.endsWith(borrowedMark())) {
-        result.borrowed = true;
-        rest.chop(borrowedMark().size());
-    }
+    QString rest = text;
+    result.borrowed = takeMark(rest, borrowedMark());
     const int plus = rest.indexOf(QLatin1Char('+'));
     QString head = plus < 0 ? rest : rest.left(plus);
     if (plus >= 0) {
         QString step = rest.mid(plus + 1);
-        if (step.endsWith(demolitionMark())) {
+        if (takeMark(step, demolitionMark()))
             result.demolition = true;
-            step.chop(demolitionMark().size());
-        }
         const int star = step.lastIndexOf(QLatin1Char('*'));
-        if (star <= 0) {
-            if (code)
-                *code = QuotaCode();
-            return false;
-        }
-        bool ok = false;
-        result.stepCount = step.mid(star + 1).trimmed().toDouble(&ok);
+        if (star <= 0)
+            return refuse();
         result.stepCode = step.left(star).trimmed();
-        if (!ok || result.stepCode.isEmpty()) {
-            if (code)
-                *code = QuotaCode();
-            return false;
-        }
+        // k must be written back as a number: "inf" or "nan" would format
+        // into a code that no longer reads.
+        if (result.stepCode.isEmpty() || !toFiniteNumber(step.mid(star + 1), &result.stepCount))
+            return refuse();
     }
-    if (head.endsWith(demolitionMark())) {
+    if (takeMark(head, demolitionMark()))
         result.demolition = true;
-        head.chop(demolitionMark().size());
-    }
-    result.base = head.trimmed();
-    if (result.base.isEmpty()) {
-        if (code)
-            *code = QuotaCode();
-        return false;
-    }
+    result.base = head;
+    if (result.base.isEmpty())
+        return refuse();
     if (code)
         *code = result;
     return true;

@@ -29,9 +29,10 @@ struct QuotaCode
     QString chapter() const;
 
     // Reads a stored code. False (and *this empty) for an empty text, an
-    // empty A or a step part whose B is empty or whose k is not a number.
-    // A "拆" written after the step part, as older files may hold it, is
-    // taken as the demolition mark.
+    // empty A or a step part whose B is empty or whose k is not a finite
+    // number. Blanks around the pieces and marks do not count, so format()
+    // of what was read reads back as the same code. A "拆" written after the
+    // step part, as older files may hold it, is taken as the demolition mark.
     static bool parse(const QString &text, QuotaCode *code);
     static QuotaCode parsed(const QString &text);
 };

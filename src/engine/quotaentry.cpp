@@ -1,6 +1,7 @@
 #include "engine/quotaentry.h"
 
 #include "common/appstate.h"
+#include "common/formula.h"
 #include "common/numberformat.h"
 #include "common/rounding.h"
 #include "engine/adjustmentcomposition.h"
@@ -224,11 +225,7 @@ bool readLibraryQuota(const Database &library, const QString &code, LibraryQuota
 
 bool toNumber(const QString &text, double *value)
 {
-    bool ok = false;
-    const double number = text.trimmed().toDouble(&ok);
-    if (ok && value)
-        *value = number;
-    return ok;
+    return toFiniteNumber(text, value);
 }
 
 class EntryRun
@@ -426,7 +423,7 @@ private:
             rowCode.stepCode = input.step.stepCode;
             rowCode.stepCount = steps;
         }
-        rowCode.borrowed = !isProjectLibraryOpen(m_state);
+        rowCode.borrowed = isBorrowedQuota(m_state);
 
         // Coefficients and labour.
         const double machineCoefficient = parseCoefficientBox(answer.machine);
@@ -434,9 +431,13 @@ private:
         double factor = 1;
         double addend = 0;
         parseLabourBox(answer.labour, &factor, &addend);
+        // The dialog refuses such a quantity already; whatever else answers
+        // in its place is refused here, before anything is written.
         double quantity = 0;
-        if (!toNumber(answer.quantity, &quantity))
-            quantity = 0;
+        if (!quantityBoxValue(answer.quantity, &quantity)) {
+            m_prompter.info(quantityRefusedMessage());
+            return true;
+        }
         const double unitSkilled = quota.skilled != 0 ? quota.skilled + addend : quota.skilled;
         const double unitOrdinary = quota.ordinary != 0 ? quota.ordinary + addend : quota.ordinary;
         QVariant rate = mode == 0 ? QVariant(1.0) : existing.value(1);
@@ -601,11 +602,37 @@ QString tableTakesNoRowsMessage()
     return QString::fromUtf8("对不起！当前表格不可以增加行!");
 }
 
+QString quantityRefusedMessage()
+{
+    return QString::fromUtf8("工程量输入有误！请输入数字或算式(如 2*3)。");
+}
+
+bool quantityBoxValue(const QString &text, double *quantity)
+{
+    if (text.trimmed().isEmpty()) {
+        if (quantity)
+            *quantity = 0;
+        return true;
+    }
+    return numberOrFormula(text, quantity);
+}
+
 bool isProjectLibraryOpen(const AppState &state)
 {
     if (!state.libraryConnection.isOpen())
         return false;
-    return QFileInfo(state.libraryConnection.path()).completeBaseName() == state.projectLibraryName;
+    // Library names are file names, compared without case as the library
+    // list compares them.
+    return QFileInfo(state.libraryConnection.path())
+               .completeBaseName()
+               .compare(state.projectLibraryName, Qt::CaseInsensitive)
+        == 0;
+}
+
+bool isBorrowedQuota(const AppState &state)
+{
+    // A project that names no library has no other library to borrow from.
+    return !state.projectLibraryName.isEmpty() && !isProjectLibraryOpen(state);
 }
 
 bool stepCount(const QString &base, const QString &increment, const QString &actual, double *count)

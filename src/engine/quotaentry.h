@@ -97,7 +97,8 @@ struct EntryServices
 // addh: adds a row to the table on screen (state.currentTableKey) after the
 // anchor, or, with mode 1, fills the anchor row of 表三甲 from library code
 // deh. Mode 0 adds, 1 fills, 2 is the 表四 library case. A quota the library
-// lacks adds nothing and says nothing; a Cancel in the dialog writes nothing.
+// lacks adds nothing and says nothing; a Cancel in the dialog writes nothing,
+// and so does a quantity that is no number (quantityRefusedMessage is shown).
 // Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
 // entry is one transaction; a failure rolls it back and is returned.
 // state.currentTableKey and currentTableName name the table on screen.
@@ -115,10 +116,23 @@ bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDial
 bool stepCount(const QString &base, const QString &increment, const QString &actual, double *count);
 
 // True when the open library is the project's own (its file's base name is
-// ProjectLibraryName, exactly).
+// ProjectLibraryName, compared without case).
 bool isProjectLibraryOpen(const AppState &state);
+
+// Whether a quota entered now gets the mark "借": the project names its
+// library and another one is open.
+bool isBorrowedQuota(const AppState &state);
 
 // "对不起！当前表格不可以增加行!"
 QString tableTakesNoRowsMessage();
+
+// The quantity the dialog's quantity box gives: empty text is 0, a plain
+// number counts as it stands, anything else is evaluated as the 表三甲 grid
+// evaluates its quantity ("2*3" gives 6). False for text that is none of
+// these ("1,000", "inf"); the entry then writes nothing.
+bool quantityBoxValue(const QString &text, double *quantity);
+
+// The message a refused quantity gets.
+QString quantityRefusedMessage();
 
 } // namespace Quadrel

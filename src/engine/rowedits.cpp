@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace Quadrel {
 
 namespace {
@@ -85,8 +87,8 @@ bool isNumberType(const QVariant &value)
     }
 }
 
-// The value a numeric cell stores, or false when the text is no number.
-// In the quantity of 表三甲 a formula is evaluated instead.
+// The value a numeric cell stores, or false when the text is no finite
+// number. In the quantity of 表三甲 a formula is evaluated instead.
 bool numericValue(const QVariant &value, bool formulaAllowed, QVariant *stored, QString *shown)
 {
     if (value.isNull() || !value.isValid()) {
@@ -100,6 +102,8 @@ bool numericValue(const QVariant &value, bool formulaAllowed, QVariant *stored, 
         return true;
     }
     if (isNumberType(value)) {
+        if (!std::isfinite(value.toDouble()))
+            return false;
         *stored = value;
         *shown = value.toString();
         return true;
@@ -110,9 +114,11 @@ bool numericValue(const QVariant &value, bool formulaAllowed, QVariant *stored, 
         shown->clear();
         return true;
     }
+    // "inf" and "nan" read as numbers but are none: one such quantity
+    // would make every labour total after it infinite.
     bool ok = false;
-    const double number = text.toDouble(&ok);
-    if (ok) {
+    double number = 0;
+    if (toFiniteNumber(text, &number)) {
         *stored = number;
         *shown = text;
         return true;

@@ -221,11 +221,8 @@ GridFilter itemFilter(const QString &itemCode)
     const QString field = QStringLiteral("项目编号");
     if (itemCode.isEmpty())
         return {field, GridFilter::Op::Nothing, QVariant()};
-    if (itemCode.contains(QLatin1Char('*'))) {
-        QString pattern = escapeLike(itemCode);
-        pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
-        return {field, GridFilter::Op::Like, pattern};
-    }
+    // Compared as it stands: "*", "%" or "_" in a code are part of the code,
+    // so item "A*" never shows or edits the rows of A1.
     return {field, GridFilter::Op::Equals, itemCode};
 }
 

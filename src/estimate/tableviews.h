@@ -52,8 +52,8 @@ bool isMaterialKey(const QString &key);
 // The view of a table key for a project; invalid for any other key.
 TableView tableView(const QString &key, const ViewContext &context);
 
-// The filter on the item: equal to the code, a pattern when the code holds
-// "*" (any text), and no row at all without a code.
+// The filter on the item: equal to the code, whatever characters it holds,
+// and no row at all without a code.
 GridFilter itemFilter(const QString &itemCode);
 
 // loadbg: the view of key for the open project. Before 表三乙 or 表三丙 is

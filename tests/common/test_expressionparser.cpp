@@ -147,3 +147,51 @@ TEST(ExpressionParser, RefusedConstantNames)
         EXPECT_EQ(code, c.code);
     }
 }
+
+// Brackets and function arguments nest up to MaxNesting (200) deep. Deeper
+// text, even tens of thousands deep, is the parser's fault "Out of stack
+// space" at the group that goes too deep (which counts as 0), never a crash.
+TEST(ExpressionParser, NestingBeyondTwoHundredIsAFault)
+{
+    ASSERT_EQ(clsExpressionParser::MaxNesting, 200);
+    const auto nested = [](int depth, const QString &open, const QString &inner) -> QString {
+        QString text;
+        for (int n = 0; n < depth; ++n)
+            text += open;
+        return text + inner + QString(depth, QLatin1Char(')'));
+    };
+    clsExpressionParser parser;
+    struct Case
+    {
+        int depth;
+        QString open;
+        double value;
+        bool fault;
+    };
+    const Case cases[] = {
+        {200, QStringLiteral("("), 6, false},
+        {200, QStringLiteral("ABS("), 6, false},
+        {201, QStringLiteral("("), 0, true},
+        {201, QStringLiteral("ABS("), 0, true},
+        {100000, QStringLiteral("("), 0, true},
+        {50000, QStringLiteral("SQR("), 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.open.toStdString() + " " + std::to_string(c.depth));
+        const QString text = nested(c.depth, c.open, QStringLiteral("2*3"));
+        EXPECT_EQ(parser.ParseExpression(text), c.value);
+        EXPECT_EQ(parser.hasError(), c.fault);
+        if (c.fault) {
+            EXPECT_EQ(parser.lastErrorCode(), clsExpressionParser::ErrorOutOfStackSpace);
+            EXPECT_EQ(parser.lastError(), QStringLiteral("Out of stack space"));
+            // Just inside the 201st opening bracket.
+            EXPECT_EQ(parser.LastErrorPosition(), 201L * c.open.size() + 1);
+        }
+    }
+    // A sum beside the faulty group keeps its other terms, as every fault does.
+    EXPECT_EQ(parser.ParseExpression(QStringLiteral("5+") + nested(300, QStringLiteral("("), QStringLiteral("1"))), 5);
+    EXPECT_EQ(parser.lastErrorCode(), clsExpressionParser::ErrorOutOfStackSpace);
+    // The next parse starts at depth 0 again.
+    EXPECT_EQ(parser.ParseExpression(nested(200, QStringLiteral("("), QStringLiteral("1"))), 1);
+    EXPECT_FALSE(parser.hasError());
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 using Quadrel::EvaluateFormula;
+using Quadrel::numberOrFormula;
+using Quadrel::toFiniteNumber;
 
 namespace {
 
@@ -106,4 +108,69 @@ TEST(EvaluateFormula, ZeroIsNotAFailure)
     EXPECT_EQ(EvaluateFormula(QStringLiteral("2-2"), &ok), QStringLiteral("0"));
     EXPECT_TRUE(ok);
     EXPECT_EQ(EvaluateFormula(QStringLiteral("2/0")), QString());
+}
+
+// Brackets nest up to 200 deep; deeper text, even tens of thousands deep,
+// fails like any text that does not evaluate instead of running the stack out.
+TEST(EvaluateFormula, NestingBeyondTwoHundredBracketsFails)
+{
+    const auto nested = [](int depth, const QString &inner) -> QString {
+        return QString(depth, QLatin1Char('(')) + inner + QString(depth, QLatin1Char(')'));
+    };
+    bool ok = false;
+    EXPECT_EQ(EvaluateFormula(nested(200, QStringLiteral("2*3")), &ok), QStringLiteral("6"));
+    EXPECT_TRUE(ok);
+    // Depth is what counts, not the number of brackets: side by side they pass.
+    QString wide;
+    for (int n = 0; n < 300; ++n)
+        wide += n ? QStringLiteral("+(1)") : QStringLiteral("(1)");
+    EXPECT_EQ(EvaluateFormula(wide, &ok), QStringLiteral("300"));
+    EXPECT_TRUE(ok);
+    for (int depth : {201, 100000}) {
+        SCOPED_TRACE(depth);
+        ok = true;
+        EXPECT_EQ(EvaluateFormula(nested(depth, QStringLiteral("1")), &ok), QString());
+        EXPECT_FALSE(ok);
+    }
+}
+
+// What the user types as a number: finite values only, a formula where one
+// is allowed. A number too long for a double is no number either.
+TEST(TypedNumbers, FiniteNumbersAndFormulas)
+{
+    struct Case
+    {
+        QString text;
+        bool plain;        // toFiniteNumber
+        bool formula;      // numberOrFormula
+        double value;
+    };
+    const QString huge = QStringLiteral("1") + QString(400, QLatin1Char('0'));
+    const Case cases[] = {
+        {QStringLiteral(" 2.5 "), true, true, 2.5},
+        {QStringLiteral("-3"), true, true, -3},
+        {QStringLiteral("1.005"), true, true, 1.005},   // as typed, not rounded
+        {QStringLiteral("2*3"), false, true, 6},
+        {QStringLiteral("10/3"), false, true, 3.33},
+        {QStringLiteral("1,000"), false, false, 0},
+        {QStringLiteral("inf"), false, false, 0},
+        {QStringLiteral("-Infinity"), false, false, 0},
+        {QStringLiteral("nan"), false, false, 0},
+        {huge, false, false, 0},
+        {huge + QStringLiteral("*2"), false, false, 0},
+        {QString(), false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        double plain = -1;
+        EXPECT_EQ(toFiniteNumber(c.text, &plain), c.plain);
+        if (c.plain) {
+            EXPECT_DOUBLE_EQ(plain, c.value);
+        } else {
+            EXPECT_EQ(plain, -1);
+        }
+        double value = -1;
+        EXPECT_EQ(numberOrFormula(c.text, &value), c.formula);
+        EXPECT_DOUBLE_EQ(value, c.formula ? c.value : -1);
+    }
 }

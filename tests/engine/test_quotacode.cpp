@@ -63,12 +63,59 @@ TEST(QuotaCode, DemolitionAfterTheStepPartIsReadAsTheMark)
 
 TEST(QuotaCode, RefusesMalformedText)
 {
-    for (const char *text : {"", "借", "拆", "A+B", "A+*3", "A+B*x", "+B*2"}) {
+    for (const char *text : {"", "借", "拆", "A+B", "A+*3", "A+B*x", "+B*2", "A+B*inf", "A+B*-inf", "A+B*nan",
+                             "A+B*1e400", " 拆 借", "A+ *2"}) {
         SCOPED_TRACE(text);
         QuotaCode code;
         code.base = u("stale");
         EXPECT_FALSE(QuotaCode::parse(u(text), &code));
         EXPECT_TRUE(code.base.isEmpty());
+    }
+}
+
+// Codes read from a file may carry blanks anywhere around their pieces and
+// marks. Each reads as the code without them, and what format() writes reads
+// back as the very same code.
+TEST(QuotaCode, BlanksDoNotCountAndFormattedCodesReadBackTheSame)
+{
+    struct Case
+    {
+        const char *text;
+        const char *formatted;
+        bool demolition;
+        double stepCount;
+        bool borrowed;
+    };
+    const Case cases[] = {
+        {"A拆+B*2", "A拆+B*2", true, 2, false},
+        {"A拆 +B*2", "A拆+B*2", true, 2, false},
+        {"A 拆 + B * 2", "A拆+B*2", true, 2, false},
+        {" A拆+B*2 借 ", "A拆+B*2借", true, 2, true},
+        {"A+B*2 拆", "A拆+B*2", true, 2, false},
+        {"A+B*2拆 借", "A拆+B*2借", true, 2, true},
+        {"A + B*-1.5", "A+B*-1.5", false, -1.5, false},
+        {"A+B*0.333333333333333", "A+B*0.333333333333333", false, 0.333333333333333, false},
+        {"TXL1-001 借", "TXL1-001借", false, 0, true},
+        {"TXL1-001 拆", "TXL1-001拆", true, 0, false},
+        {"A+B*1e3", "A+B*1000", false, 1000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QuotaCode first;
+        ASSERT_TRUE(QuotaCode::parse(u(c.text), &first));
+        EXPECT_EQ(first.format(), u(c.formatted));
+        EXPECT_EQ(first.demolition, c.demolition);
+        EXPECT_DOUBLE_EQ(first.stepCount, c.stepCount);
+        EXPECT_EQ(first.borrowed, c.borrowed);
+        QuotaCode again;
+        ASSERT_TRUE(QuotaCode::parse(first.format(), &again));
+        EXPECT_EQ(again.base, first.base);
+        EXPECT_EQ(again.demolition, first.demolition);
+        EXPECT_EQ(again.stepCode, first.stepCode);
+        EXPECT_EQ(again.stepCount, first.stepCount);
+        EXPECT_EQ(again.borrowed, first.borrowed);
+        EXPECT_EQ(again.format(), first.format());
+        EXPECT_EQ(again.breakdownCode(), first.breakdownCode());
     }
 }
 

@@ -32,6 +32,8 @@ TEST(StepCount, EveryStartedStepCountsWholeOnBothSides)
         {"5", true, -1},    // ratio -1.0
         {"10.2", false, 0}, // ratio 0.04 is 0.0 at one decimal: no step
         {"abc", false, 0},
+        {"inf", false, 0},  // would write the code A+B*inf
+        {"nan", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.actual);
@@ -183,12 +185,16 @@ TEST(QuotaEntry, DemolitionMarkFollowsTheCheckBox)
     EXPECT_NEAR(last.first().value(0).toDouble(), 3.42 + 2 * 0.97, eps);
 }
 
-TEST(QuotaEntry, BorrowedComparesTheLibraryNameExactly)
+// The open library is "db". A project naming another library marks the
+// quota borrowed; library names compare without case as the library list
+// does, and a project that names no library marks nothing.
+TEST(QuotaEntry, BorrowedComparesTheLibraryNameAsTheLibraryListDoes)
 {
     EntryProject p;
     ASSERT_TRUE(p.ready());
     struct Case { const char *projectLibrary; const char *code; };
-    const Case cases[] = {{"db", "TXL1-001"}, {"d", "TXL1-001借"}, {"db2", "TXL1-001借"}, {"", "TXL1-001借"}};
+    const Case cases[] = {{"db", "TXL1-001"}, {"DB", "TXL1-001"}, {"Db", "TXL1-001"}, {"d", "TXL1-001借"},
+                          {"db2", "TXL1-001借"}, {"", "TXL1-001"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.projectLibrary);
         p.state.projectLibraryName = u(c.projectLibrary);

@@ -1,7 +1,9 @@
 #include "estimate/ui/frmhs.h"
+#include "platform/ui/prompter.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -37,7 +39,8 @@ void tick(QListWidget *list, int row, bool on)
 
 TEST(Frmhs, AdjustmentTicksComposeTheBoxesAndName)
 {
-    Frmhs dialog;
+    ScriptedPrompter prompter;
+    Frmhs dialog(prompter);
     dialog.setInput(quota());
     EXPECT_EQ(dialog.windowTitle(), u("输入工程量"));
     EXPECT_FALSE(dialog.adjustmentFrame()->isHidden());
@@ -66,7 +69,8 @@ TEST(Frmhs, AdjustmentTicksComposeTheBoxesAndName)
 
 TEST(Frmhs, MainMaterialTicksAndReplacements)
 {
-    Frmhs dialog;
+    ScriptedPrompter prompter;
+    Frmhs dialog(prompter);
     dialog.setInput(quota());
     dialog.mainMaterialList()->setCurrentRow(1);
     ASSERT_EQ(dialog.replacementList()->count(), 2);
@@ -86,7 +90,8 @@ TEST(Frmhs, MainMaterialTicksAndReplacements)
 
 TEST(Frmhs, OkAcceptsAndCancelAbandons)
 {
-    Frmhs dialog;
+    ScriptedPrompter prompter;
+    Frmhs dialog(prompter);
     QuotaEntryDialogInput input = quota();
     input.step = {u("光缆芯数"), QStringLiteral("36"), QStringLiteral("12"), u("芯"), QStringLiteral("TXL5-005"), QString()};
     dialog.setInput(input);
@@ -116,4 +121,66 @@ TEST(Frmhs, OkAcceptsAndCancelAbandons)
     dialog.quantityBox()->setText(QStringLiteral("4"));
     emit dialog.quantityBox()->returnPressed();
     EXPECT_TRUE(dialog.result().accepted);
+}
+
+// OK takes the quantity as the grid does: a formula gives its value; what is
+// neither a number nor a formula is refused with a message and the dialog
+// stays open for the user to mend it.
+TEST(Frmhs, OkRefusesAQuantityThatDoesNotEvaluate)
+{
+    ScriptedPrompter prompter;
+    Frmhs dialog(prompter);
+    for (const char *text : {"1,000", "2*", "inf", "abc"}) {
+        SCOPED_TRACE(text);
+        prompter.clear();
+        dialog.setInput(quota());
+        dialog.show();
+        dialog.quantityBox()->setText(QString::fromUtf8(text));
+        dialog.okButton()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.result().accepted);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.messages().first().text, quantityRefusedMessage());
+        // Mended, the same dialog takes it.
+        dialog.quantityBox()->setText(QStringLiteral("2*3"));
+        emit dialog.quantityBox()->returnPressed();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(dialog.result().accepted);
+        EXPECT_EQ(dialog.result().quantity, QStringLiteral("2*3"));
+        EXPECT_EQ(prompter.messages().size(), 1);
+    }
+    // An empty quantity is 0, as before.
+    dialog.setInput(quota());
+    dialog.okButton()->click();
+    EXPECT_TRUE(dialog.result().accepted);
+}
+
+// Each coefficient part goes to the box it names and from there to the
+// result field of that box: machines and instruments are never swapped.
+TEST(Frmhs, MachineAndInstrumentPartsFillTheirOwnBoxes)
+{
+    ScriptedPrompter prompter;
+    Frmhs dialog(prompter);
+    QuotaEntryDialogInput input = quota();
+    input.adjustments = {u("夜间施工[机械*1.5;仪表*1.2;工日*1.1;]")};
+    dialog.setInput(input);
+    const auto captionOf = [&dialog](const QLineEdit *box) {
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->buddy() == box)
+                return label->text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(captionOf(dialog.labourBox()), u("工日"));
+    EXPECT_EQ(captionOf(dialog.machineBox()), u("机械"));
+    EXPECT_EQ(captionOf(dialog.instrumentBox()), u("仪表"));
+    EXPECT_EQ(captionOf(dialog.otherBox()), u("其他"));
+    tick(dialog.adjustmentList(), 0, true);
+    EXPECT_EQ(dialog.machineBox()->text(), QStringLiteral("*1.5"));
+    EXPECT_EQ(dialog.instrumentBox()->text(), QStringLiteral("*1.2"));
+    dialog.okButton()->click();
+    const QuotaEntryDialogResult result = dialog.result();
+    EXPECT_EQ(result.machine, QStringLiteral("*1.5"));
+    EXPECT_EQ(result.instrument, QStringLiteral("*1.2"));
+    EXPECT_EQ(result.labour, QStringLiteral("*1.1"));
 }

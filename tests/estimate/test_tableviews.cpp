@@ -261,9 +261,9 @@ TEST(TableViews, ItemFilter)
         {QString(), GridFilter::Op::Nothing, QVariant()},
         {QStringLiteral("A1"), GridFilter::Op::Equals, QStringLiteral("A1")},
         {QStringLiteral("A'1"), GridFilter::Op::Equals, QStringLiteral("A'1")},
-        {QStringLiteral("A*"), GridFilter::Op::Like, QStringLiteral("A%")},
-        {QStringLiteral("A_1*"), GridFilter::Op::Like, QStringLiteral("A\\_1%")},
-        {QStringLiteral("50%*"), GridFilter::Op::Like, QStringLiteral("50\\%%")},
+        {QStringLiteral("A*"), GridFilter::Op::Equals, QStringLiteral("A*")},
+        {QStringLiteral("A_1*"), GridFilter::Op::Equals, QStringLiteral("A_1*")},
+        {QStringLiteral("50%"), GridFilter::Op::Equals, QStringLiteral("50%")},
     };
     for (const Case &c : cases) {
         const GridFilter filter = itemFilter(c.code);
@@ -373,24 +373,26 @@ TEST_F(TableViewsProject, WithoutAnItemEveryTableShowsCaptionsAndNoRows)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM b3y")), 1);
 }
 
-TEST_F(TableViewsProject, ItemCodesWithAStarMatchAsPatterns)
+// Pattern characters in an item code are part of the code: item "A*" shows
+// its own rows only, never those of A1 or A2, and a quote cannot widen the
+// filter either.
+TEST_F(TableViewsProject, ItemCodesMatchExactlyWhateverTheyHold)
 {
     const QString insert = QStringLiteral("INSERT INTO b1 (项目编号, 工程或费用名称, sort) VALUES (?, ?, ?)");
-    ASSERT_TRUE(db().exec(insert, {QStringLiteral("A1"), QStringLiteral("甲"), 1}));
-    ASSERT_TRUE(db().exec(insert, {QStringLiteral("A2"), QStringLiteral("乙"), 2}));
-    ASSERT_TRUE(db().exec(insert, {QStringLiteral("B1"), QStringLiteral("丙"), 3}));
-    ASSERT_TRUE(db().exec(insert, {QStringLiteral("A1' OR 'x'='x"), QStringLiteral("丁"), 4}));
+    const QStringList codes {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"),
+                             QStringLiteral("A*"), QStringLiteral("A_"), QStringLiteral("A%"),
+                             QStringLiteral("A?"), QStringLiteral("A[1]"), QStringLiteral("A1' OR 'x'='x")};
+    for (int n = 0; n < codes.size(); ++n)
+        ASSERT_TRUE(db().exec(insert, {codes.at(n), QStringLiteral("行%1").arg(n), n + 1}));
     SqlTableModel model(db());
-    state.currentItemCode = QStringLiteral("A*");
-    TableView view;
-    ASSERT_TRUE(loadbg(state, QStringLiteral("but11"), &view));
-    ASSERT_TRUE(model.setQuery(view.query));
-    EXPECT_EQ(model.rowCount(), 3);
-    state.currentItemCode = QStringLiteral("A1' OR 'x'='x");
-    ASSERT_TRUE(loadbg(state, QStringLiteral("but11"), &view));
-    ASSERT_TRUE(model.setQuery(view.query));
-    ASSERT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(model.value(0, 2).toString(), QStringLiteral("丁"));
+    for (int n = 0; n < codes.size(); ++n) {
+        state.currentItemCode = codes.at(n);
+        TableView view;
+        ASSERT_TRUE(loadbg(state, QStringLiteral("but11"), &view));
+        ASSERT_TRUE(model.setQuery(view.query));
+        ASSERT_EQ(model.rowCount(), 1) << codes.at(n).toStdString();
+        EXPECT_EQ(model.value(0, 2).toString(), QStringLiteral("行%1").arg(n)) << codes.at(n).toStdString();
+    }
 }
 
 TEST_F(TableViewsProject, DetailTabsListTheRowsOfTheCurrentRow)

@@ -1,6 +1,7 @@
 #include "estimate/ui/frmhs.h"
 
 #include "engine/adjustmentcomposition.h"
+#include "platform/ui/prompter.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -49,8 +50,8 @@ QString Frmhs::caption()
     return t("输入工程量");
 }
 
-Frmhs::Frmhs(QWidget *parent)
-    : QDialog(parent)
+Frmhs::Frmhs(Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_prompter(prompter)
 {
     setWindowTitle(caption());
     setModal(true);
@@ -75,14 +76,18 @@ Frmhs::Frmhs(QWidget *parent)
     m_demolitionBox->setToolTip(t("如是拆除子目则不计取相关主材"));
     m_demolitionBox->setChecked(true);
     auto *boxes = new QGridLayout;
-    boxes->addWidget(new QLabel(t("工日"), m_adjustmentFrame), 0, 0);
-    boxes->addWidget(m_labour, 0, 1);
-    boxes->addWidget(new QLabel(t("机械"), m_adjustmentFrame), 0, 2);
-    boxes->addWidget(m_machine, 0, 3);
-    boxes->addWidget(new QLabel(t("仪表"), m_adjustmentFrame), 1, 0);
-    boxes->addWidget(m_instrument, 1, 1);
-    boxes->addWidget(new QLabel(t("其他"), m_adjustmentFrame), 1, 2);
-    boxes->addWidget(m_other, 1, 3);
+    // Each caption is its box's buddy, so the caption and the box that
+    // feeds the entry cannot drift apart.
+    const auto addBox = [this, boxes](const char *caption, QLineEdit *box, int row, int column) {
+        auto *label = new QLabel(t(caption), m_adjustmentFrame);
+        label->setBuddy(box);
+        boxes->addWidget(label, row, column);
+        boxes->addWidget(box, row, column + 1);
+    };
+    addBox("工日", m_labour, 0, 0);
+    addBox("机械", m_machine, 0, 2);
+    addBox("仪表", m_instrument, 1, 0);
+    addBox("其他", m_other, 1, 2);
     auto *adjustmentLayout = new QVBoxLayout(m_adjustmentFrame);
     adjustmentLayout->addWidget(m_adjustments);
     adjustmentLayout->addLayout(boxes);
@@ -133,11 +138,7 @@ Frmhs::Frmhs(QWidget *parent)
     layout->addWidget(m_stepFrame);
     layout->addLayout(buttons);
 
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_accepted = true;
-        m_quantity->setFocus();
-        accept();
-    });
+    connect(m_ok, &QPushButton::clicked, this, &Frmhs::confirm);
     // Cancel, Escape and the window frame all end here: the entry is abandoned.
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::rejected, this, [this] {
@@ -213,6 +214,20 @@ QuotaEntryDialogResult Frmhs::result() const
         result.mainMaterialTicked.append(m_materials->item(i)->checkState() == Qt::Checked);
     result.mainMaterialChoices = m_choices;
     return result;
+}
+
+void Frmhs::confirm()
+{
+    m_quantity->setFocus();
+    // The quantity is read as the grid reads it; what it cannot read is
+    // refused here rather than entered as 0.
+    if (!quantityBoxValue(m_quantity->text(), nullptr)) {
+        m_prompter.info(quantityRefusedMessage());
+        m_quantity->selectAll();
+        return;
+    }
+    m_accepted = true;
+    accept();
 }
 
 void Frmhs::recomposeAdjustments()

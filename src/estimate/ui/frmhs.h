@@ -14,16 +14,20 @@ class QPushButton;
 
 namespace Quadrel {
 
+class Prompter;
+
 // Frmhs: the quantity and conversion dialog ("输入工程量") of a quota taken
 // into 表三甲. Value in, value out: setInput() fills it for one quota,
 // result() tells what the user chose; it writes nothing itself. One instance
 // lives on between entries, so the demolition check box keeps its state.
+// OK with a quantity that is no number nor formula says so through the
+// prompter and leaves the dialog open.
 class Frmhs : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Frmhs(QWidget *parent = nullptr);
+    explicit Frmhs(Prompter &prompter, QWidget *parent = nullptr);
 
     // Clears the previous results and shows the quota's boxes and frames.
     void setInput(const QuotaEntryDialogInput &input);
@@ -52,10 +56,12 @@ public:
     static QString caption();
 
 private:
+    void confirm();
     void recomposeAdjustments();
     void showReplacements(int materialRow);
     void replacementChanged(QListWidgetItem *item);
 
+    Prompter &m_prompter;
     QuotaEntryDialogInput m_input;
     QString m_adjustedName;
     bool m_demolitionMark = false;

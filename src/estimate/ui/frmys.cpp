@@ -44,7 +44,7 @@ Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileD
       m_dialogs(dialogs),
       m_host(host),
       m_model(std::make_unique<SqlTableModel>(state.projectConnection)),
-      m_frmhs(std::make_unique<Frmhs>(this))
+      m_frmhs(std::make_unique<Frmhs>(prompter, this))
 {
     setObjectName(QStringLiteral("Frmys"));
     m_style.buttonFace = palette().color(QPalette::Button);
