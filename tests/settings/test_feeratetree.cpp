@@ -260,7 +260,8 @@ TEST_F(FeeRateTreeTest, BandValues)
         {429, Selector::SubIndex2, dispatchPeopleBand(501, WorkKind::Line), 501, 10.0},
         // The open-ended band evaluates its formula in n.
         {429, Selector::SubIndex2, dispatchPeopleBand(35000, WorkKind::Line), 35000, 123.0},
-        {427, Selector::SubIndex, dispatchDistanceBand2017(4500), 4500, 1295.0},
+        // 4500 km begins one 200-km step above 4400: 1271 + 48.
+        {427, Selector::SubIndex, dispatchDistanceBand2017(4500), 4500, 1319.0},
         {427, Selector::SubIndex, dispatchDistanceBand2017(36), 36, 141.0},
         // Within 35 km the band is 0, which has no row: no value.
         {427, Selector::SubIndex, dispatchDistanceBand2017(35), 35, std::nullopt},
