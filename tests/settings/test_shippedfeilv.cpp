@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -552,7 +554,91 @@ double feeOnAmount(const QString &formula, double amount)
     return value;
 }
 
+// The rates of bands from to to of a band table; -1 for a band without a row
+// or without a rate.
+QVector<double> bandRates(const FeeRateTree &tree, qint64 parent, FeeRateTree::Selector selector, int from, int to)
+{
+    QVector<double> rates;
+    for (int band = from; band <= to; ++band) {
+        const std::optional<FeeRateRow> row = tree.childByBand(parent, selector, band);
+        rates.append(row && row->rate ? *row->rate : -1);
+    }
+    return rates;
+}
+
+// A progressive fee table: at each bound the fee is the sum of the bands
+// below it, and 10000 yuan more add the next band's rate on them.
+struct ProgressiveTable
+{
+    QVector<double> bounds;       // yuan
+    QVector<double> feeAtBound;   // yuan
+    QVector<double> rateAbove;    // percent, for the band above each bound
+};
+
+// 项目建设管理费 (财建〔2016〕504号): 2 % up to 1000万, 1.5 % to 5000万, 1.2 % to
+// 1亿, 1.0 % to 5亿, 0.8 % to 10亿, 0.5 % to 20亿, 0.2 % above, each on the
+// part inside its band. At the bounds: 20万, 20 + 60 = 80万, 80 + 60 = 140万,
+// 140 + 400 = 540万, 540 + 400 = 940万, 940 + 500 = 1440万.
+const ProgressiveTable managementFee2016{{1e7, 5e7, 1e8, 5e8, 1e9, 2e9},
+                                        {2e5, 8e5, 1.4e6, 5.4e6, 9.4e6, 1.44e7},
+                                        {1.5, 1.2, 1.0, 0.8, 0.5, 0.2}};
+// The older rules (财建〔2002〕394号): 1.5 % to 1000万, 1.2 % to 5000万, 1.0 % to
+// 1亿, 0.8 % to 5亿, 0.5 % to 10亿, 0.2 % to 20亿, 0.1 % above. At the bounds:
+// 15万, 15 + 48 = 63万, 63 + 50 = 113万, 113 + 320 = 433万, 433 + 250 = 683万,
+// 683 + 200 = 883万.
+const ProgressiveTable managementFee2002{{1e7, 5e7, 1e8, 5e8, 1e9, 2e9},
+                                         {1.5e5, 6.3e5, 1.13e6, 4.33e6, 6.83e6, 8.83e6},
+                                         {1.2, 1.0, 0.8, 0.5, 0.2, 0.1}};
+
+// The formula of the band an amount falls in.
+using BandFormula = std::function<QString(double yuan)>;
+
+void expectProgressive(const BandFormula &formulaFor, const ProgressiveTable &table, const char *what)
+{
+    for (int i = 0; i < table.bounds.size(); ++i) {
+        const double bound = table.bounds.at(i);
+        EXPECT_DOUBLE_EQ(feeOnAmount(formulaFor(bound), bound), table.feeAtBound.at(i)) << what << " at " << bound;
+        EXPECT_DOUBLE_EQ(feeOnAmount(formulaFor(bound + 10000), bound + 10000),
+                         table.feeAtBound.at(i) + 10000 * table.rateAbove.at(i) / 100)
+            << what << " above " << bound;
+    }
+}
+
 } // namespace
+
+TEST_P(ShippedFeeRateTree, ManagementFeeIsProgressiveAsPublished)
+{
+    const FeeRateTree tree(m_db);
+    const BandFormula formulaFor = [&](double yuan) {
+        const std::optional<FeeRateRow> row = tree.rowByCategoryAndSelector(
+            text("建设单位管理费"), Selector::SubIndex1, managementFeeBand(yuan / 10000));
+        EXPECT_TRUE(row) << yuan;
+        return row ? row->formula : QString();
+    };
+    expectProgressive(formulaFor, managementFee2016, "2016 rules");
+    // Worked: 1.5亿 = 1000万×2% + 4000万×1.5% + 5000万×1.2% + 5000万×1.0%
+    // = 20 + 60 + 60 + 50 = 190万; the rules' own example, 2.8亿:
+    // 20 + 60 + 60 + 18000万×1% = 320万; 800万 × 2 % = 16万; 30亿:
+    // 1440 + 100000万×0.2% = 1640万.
+    for (const auto &[amount, fee] : {std::pair{1.5e8, 1.9e6}, std::pair{2.8e8, 3.2e6}, std::pair{8e6, 1.6e5},
+                                      std::pair{3e9, 1.64e7}})
+        EXPECT_DOUBLE_EQ(feeOnAmount(formulaFor(amount), amount), fee) << amount;
+
+    if (!telecom())
+        return;
+    for (const qint64 parent : {FeeRateId::OldManagementFeeEquipment, FeeRateId::OldManagementFeeLine,
+                                FeeRateId::OldManagementFeePipeline}) {
+        const BandFormula oldFormulaFor = [&](double yuan) {
+            const std::optional<FeeRateRow> row =
+                tree.childByBand(parent, Selector::SubIndex1, managementFeeBand(yuan / 10000));
+            EXPECT_TRUE(row) << parent << " " << yuan;
+            return row ? row->formula : QString();
+        };
+        expectProgressive(oldFormulaFor, managementFee2002, "2002 rules");
+        // Their example, 2.8亿: 15 + 48 + 50 + 18000万×0.8% = 257万.
+        EXPECT_DOUBLE_EQ(feeOnAmount(oldFormulaFor(2.8e8), 2.8e8), 2.57e6) << parent;
+    }
+}
 
 TEST_F(ShippedTelecomFeeRateTree, FeeRowsCarryThePublishedRates)
 {
@@ -761,44 +847,10 @@ TEST_F(ShippedTelecomFeeRateTree, MaterialEquipmentAndTable1RatesArePublished)
 TEST_F(ShippedTelecomFeeRateTree, BandTablesArePublished)
 {
     const FeeRateTree tree(m_db);
-    const auto bandRates = [&](qint64 parent, Selector selector, int from, int to) {
-        QVector<double> rates;
-        for (int band = from; band <= to; ++band) {
-            const std::optional<FeeRateRow> row = tree.childByBand(parent, selector, band);
-            rates.append(row && row->rate ? *row->rate : -1);
-        }
-        return rates;
-    };
-    // 器材运杂费费率表 (表4) by distance band up to 2000 km; "——" in the rules is
-    // no rate (plastics beyond 1500 km, cement beyond 500 km).
-    struct Freight
-    {
-        qint64 parent;
-        QVector<double> rates;
-    };
-    const Freight freight[] = {
-        {FeeRateId::FreightOpticalCable, {1.3, 1.5, 1.7, 1.8, 2.0, 2.1, 2.2, 2.3, 2.4, 2.6, 2.8}},
-        {FeeRateId::FreightElectricCable, {1.0, 1.1, 1.3, 1.3, 1.5, 1.6, 1.7, 1.8, 1.9, 2.0, 2.3}},
-        {FeeRateId::FreightPlastics, {4.3, 4.8, 5.4, 5.8, 6.5, 6.7, 6.9, 7.2, 7.5, -1, -1}},
-        {FeeRateId::FreightTimber, {8.4, 9.4, 10.5, 11.5, 12.5, 14.7, 16.8, 18.9, 21.0, 22.4, 23.8}},
-        {FeeRateId::FreightCement, {18.0, 20.0, 23.0, 24.5, 27.0, -1, -1, -1, -1, -1, -1}},
-        {FeeRateId::FreightSteel, {3.6, 4.0, 4.5, 4.8, 5.4, 6.3, 7.2, 8.1, 9.0, 9.6, 9.9}},
-    };
-    for (const Freight &f : freight)
-        EXPECT_EQ(bandRates(f.parent, Selector::SubIndex1, 1, 11), f.rates) << f.parent;
-
     // 单位调遣费定额 (表18), yuan per person, 35 km to 4400 km.
-    EXPECT_EQ(bandRates(FeeRateId::DispatchFeePerPerson, Selector::SubIndex, 1, 17),
+    EXPECT_EQ(bandRates(tree, FeeRateId::DispatchFeePerPerson, Selector::SubIndex, 1, 17),
               (QVector<double>{141, 174, 240, 295, 356, 372, 417, 565, 598, 634, 675, 746, 918, 979, 1040, 1203,
                                1271}));
-    // 施工队伍调遣人数 (表19) by skilled labour days: equipment to 5000 days,
-    // line and pipeline to 30000 days.
-    const QVector<double> equipmentPeople{5, 10, 17, 24, 30, 35};
-    const QVector<double> linePeople{5, 10, 17, 24, 30, 35, 40, 45, 50, 55, 60, 80, 95, 105, 120};
-    EXPECT_EQ(bandRates(FeeRateId::DispatchPeopleEquipment, Selector::SubIndex2, 1, 6), equipmentPeople);
-    EXPECT_EQ(bandRates(FeeRateId::DispatchPeopleLine, Selector::SubIndex2, 1, 15), linePeople);
-    EXPECT_EQ(bandRates(FeeRateId::DispatchPeoplePipeline, Selector::SubIndex2, 1, 15), linePeople);
-
     // Above the last band every started step counts whole.
     struct Worked
     {
@@ -855,55 +907,38 @@ TEST_F(ShippedTelecomFeeRateTree, BandTablesArePublished)
     }
 }
 
-TEST_F(ShippedTelecomFeeRateTree, ManagementFeeIsProgressiveAsPublished)
+TEST_P(ShippedFeeRateTree, FreightAndDispatchPeopleTablesArePublished)
 {
     const FeeRateTree tree(m_db);
-    const auto fee = [&](double yuan) {
-        const std::optional<FeeRateRow> row = tree.rowByCategoryAndSelector(
-            text("建设单位管理费"), Selector::SubIndex1, managementFeeBand(yuan / 10000));
-        EXPECT_TRUE(row) << yuan;
-        return row ? feeOnAmount(row->formula, yuan) : -1;
-    };
-    // 项目建设管理费 (财建〔2016〕504号): 2 % up to 1000万, 1.5 % to 5000万,
-    // 1.2 % to 1亿, 1.0 % to 5亿, 0.8 % to 10亿, 0.5 % to 20亿, 0.2 % above,
-    // each on the part inside its band.
-    struct Case
+    // 器材运杂费费率表 (表4) by distance band up to 2000 km; "——" in the rules is
+    // no rate (plastics beyond 1500 km, cement beyond 500 km).
+    struct Freight
     {
-        double amount;
-        double fee;
+        qint64 parent;
+        QVector<double> rates;
     };
-    const Case cases[] = {
-        // 800万 × 2 % = 16万.
-        {8e6, 160000},
-        // 1000万 × 2 % = 20万.
-        {1e7, 200000},
-        // 20万 + 4000万 × 1.5 % = 80万.
-        {5e7, 800000},
-        // 1.5亿: 1000万×2% + 4000万×1.5% + 5000万×1.2% + 5000万×1.0%
-        // = 20 + 60 + 60 + 50 = 190万.
-        {1.5e8, 1900000},
-        // The rules' own example, 2.8亿: 20 + 60 + 60 + 18000万×1% = 320万.
-        {2.8e8, 3200000},
-        // 8亿: 20 + 60 + 60 + 400 + 30000万×0.8% = 780万.
-        {8e8, 7800000},
-        // 15亿: 940万 + 50000万×0.5% = 1190万.
-        {1.5e9, 11900000},
-        // 30亿: 940 + 500 + 100000万×0.2% = 1640万.
-        {3e9, 16400000},
+    const Freight freight[] = {
+        {FeeRateId::FreightOpticalCable, {1.3, 1.5, 1.7, 1.8, 2.0, 2.1, 2.2, 2.3, 2.4, 2.6, 2.8}},
+        {FeeRateId::FreightElectricCable, {1.0, 1.1, 1.3, 1.3, 1.5, 1.6, 1.7, 1.8, 1.9, 2.0, 2.3}},
+        {FeeRateId::FreightPlastics, {4.3, 4.8, 5.4, 5.8, 6.5, 6.7, 6.9, 7.2, 7.5, -1, -1}},
+        {FeeRateId::FreightTimber, {8.4, 9.4, 10.5, 11.5, 12.5, 14.7, 16.8, 18.9, 21.0, 22.4, 23.8}},
+        {FeeRateId::FreightCement, {18.0, 20.0, 23.0, 24.5, 27.0, -1, -1, -1, -1, -1, -1}},
+        {FeeRateId::FreightSteel, {3.6, 4.0, 4.5, 4.8, 5.4, 6.3, 7.2, 8.1, 9.0, 9.6, 9.9}},
     };
-    for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(fee(c.amount), c.fee) << c.amount;
+    for (const Freight &f : freight)
+        EXPECT_EQ(bandRates(tree, f.parent, Selector::SubIndex1, 1, 11), f.rates) << f.parent;
 
-    // The older rules (财建〔2002〕394号) of tables 260-262: 1.5 % to 1000万,
-    // 1.2 % to 5000万, 1.0 % to 1亿, 0.8 % to 5亿, 0.5 % to 10亿, 0.2 % to
-    // 20亿, 0.1 % above. Their example, 2.8亿: 15 + 48 + 50 + 18000万×0.8%
-    // = 257万; 25亿: 15 + 48 + 50 + 320 + 250 + 200 + 50000万×0.1% = 933万.
-    for (const qint64 parent : {FeeRateId::OldManagementFeeEquipment, FeeRateId::OldManagementFeeLine,
-                                FeeRateId::OldManagementFeePipeline})
-        for (const Case &c : {Case{2.8e8, 2570000}, Case{2.5e9, 9330000}, Case{1.5e8, 1530000}}) {
-            const std::optional<FeeRateRow> row =
-                tree.childByBand(parent, Selector::SubIndex1, managementFeeBand(c.amount / 10000));
-            ASSERT_TRUE(row) << parent << " " << c.amount;
-            EXPECT_DOUBLE_EQ(feeOnAmount(row->formula, c.amount), c.fee) << parent << " " << c.amount;
-        }
+    // 施工队伍调遣人数 (表19) by skilled labour days: equipment to 5000 days,
+    // line and pipeline to 30000 days.
+    const QVector<double> equipmentPeople{5, 10, 17, 24, 30, 35};
+    const QVector<double> linePeople{5, 10, 17, 24, 30, 35, 40, 45, 50, 55, 60, 80, 95, 105, 120};
+    EXPECT_EQ(bandRates(tree, FeeRateId::DispatchPeopleEquipment, Selector::SubIndex2, 1, 6), equipmentPeople);
+    if (telecom())
+        EXPECT_EQ(bandRates(tree, FeeRateId::DispatchPeopleLine, Selector::SubIndex2, 1, 15), linePeople);
+    EXPECT_EQ(bandRates(tree, FeeRateId::DispatchPeoplePipeline, Selector::SubIndex2, 1, 15), linePeople);
+    // The rules count the skilled days (技工总工日); the rows say so.
+    for (const qint64 parent : {FeeRateId::DispatchPeopleEquipment, FeeRateId::DispatchPeopleLine,
+                                FeeRateId::DispatchPeoplePipeline})
+        for (const FeeRateRow &row : tree.children(parent))
+            EXPECT_TRUE(row.name.contains(text("技工总工日"))) << qPrintable(row.name);
 }
