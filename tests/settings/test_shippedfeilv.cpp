@@ -927,6 +927,11 @@ TEST_P(ShippedFeeRateTree, FreightAndDispatchPeopleTablesArePublished)
     };
     for (const Freight &f : freight)
         EXPECT_EQ(bandRates(tree, f.parent, Selector::SubIndex1, 1, 11), f.rates) << f.parent;
+    // 设备运杂费费率表 of 设备原价, by the same distances; above 2000 km every
+    // 250 km begun adds 0.1 %: 2300 km gives 2.6 + 2×0.1 = 2.8 %.
+    EXPECT_EQ(bandRates(tree, FeeRateId::FreightEquipment, Selector::SubIndex, 1, 11),
+              (QVector<double>{0.8, 0.9, 1.0, 1.1, 1.2, 1.5, 1.7, 2.0, 2.2, 2.4, 2.6}));
+    EXPECT_EQ(tree.bandValue(FeeRateId::FreightEquipment, Selector::SubIndex, freightDistanceBand(2300), 2300), 2.8);
 
     // 施工队伍调遣人数 (表19) by skilled labour days: equipment to 5000 days,
     // line and pipeline to 30000 days.
