@@ -947,3 +947,29 @@ TEST_P(ShippedFeeRateTree, FreightAndDispatchPeopleTablesArePublished)
         for (const FeeRateRow &row : tree.children(parent))
             EXPECT_TRUE(row.name.contains(text("技工总工日"))) << qPrintable(row.name);
 }
+
+TEST_F(ShippedTelecomFeeRateTree, ConstructionSupervisionMeetsThePublishedBasePrices)
+{
+    // 建设工程监理费 of the construction stage follows the base prices of
+    // 施工监理服务收费 (发改价格〔2007〕670号), in 万元: 3.3 % below 500万, then
+    // 500万 16.5, 1000万 30.1, 3000万 78.1, 5000万 120.8, 8000万 181.0,
+    // 1亿 218.6, 10亿 1507.0; 3亿 and 5亿 lie on the straight lines between
+    // 2亿 393.4, 4亿 708.2 and 6亿 991.4: 550.8 and 849.8.
+    const FeeRateTree tree(m_db);
+    struct Case
+    {
+        double amount;
+        double fee;
+    };
+    const Case cases[] = {{4e5, 13200},     {1e6, 33000},     {3e6, 99000},      {5e6, 165000},    {1e7, 301000},     {3e7, 781000},
+                          {5e7, 1208000},   {8e7, 1810000},   {1e8, 2186000},    {3e8, 5508000},
+                          {5e8, 8498000},   {1e9, 15070000}};
+    for (const qint64 parent : {FeeRateId::SupervisionLine, FeeRateId::SupervisionEquipment,
+                                FeeRateId::SupervisionPipeline})
+        for (const Case &c : cases) {
+            const std::optional<FeeRateRow> row =
+                tree.childByBand(parent, Selector::SubIndex1, supervisionFeeBand(c.amount / 10000));
+            ASSERT_TRUE(row) << parent << " " << c.amount;
+            EXPECT_NEAR(feeOnAmount(row->formula, c.amount), c.fee, 1) << parent << " " << c.amount;
+        }
+}
