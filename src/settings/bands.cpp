@@ -3,6 +3,9 @@
 #include "common/formula.h"
 #include "common/numberformat.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -103,7 +106,8 @@ int freightDistanceBand(double km)
 
 int managementFeeBand(double tenThousandYuan)
 {
-    return bandByUpperBounds(tenThousandYuan, {100, 300, 500, 1000, 2000, 3000, 5000}, 1, 8);
+    return bandByUpperBounds(tenThousandYuan, {100, 300, 500, 1000, 2000, 3000, 5000, 10000, 50000, 100000, 200000},
+                             1, 12);
 }
 
 int supervisionFeeBand(double tenThousandYuan)
@@ -128,8 +132,22 @@ QString evaluateBandFormula(const QString &formula, double quantity, bool *ok)
 {
     QString text = formula;
     const int at = text.indexOf(QLatin1Char('n'));
-    if (at >= 0)
+    if (at >= 0) {
+        // "(n-B)/S": the steps of S begun above B, each one whole.
+        static const QRegularExpression steps(
+            QStringLiteral("\\(\\s*(n)\\s*-\\s*(\\d+(?:\\.\\d+)?)\\s*\\)\\s*/\\s*(\\d+(?:\\.\\d+)?)"));
+        const QRegularExpressionMatch match = steps.match(text);
+        if (match.hasMatch() && match.capturedStart(1) == at) {
+            const double bound = match.captured(2).toDouble();
+            const double step = match.captured(3).toDouble();
+            if (step > 0 && std::isfinite(quantity)) {
+                const double begun = std::max(0.0, std::ceil((quantity - bound) / step - 1e-9));
+                text.replace(match.capturedStart(), match.capturedLength(), plainDecimal(begun));
+                return EvaluateFormula(text, ok);
+            }
+        }
         text.replace(at, 1, plainDecimal(quantity));
+    }
     return EvaluateFormula(text, ok);
 }
 

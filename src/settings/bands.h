@@ -55,9 +55,11 @@ int organisedLabourDistanceBand(double km, bool lineWork);
 // 1000, 1250, 1500, 1750, 2000 km are bands 1 to 11; open-ended above.
 int freightDistanceBand(double km);
 
-// 建设单位管理费 by the 表二 amount in 万元: up to 100, 300, 500, 1000, 2000,
-// 3000, 5000 are bands 1 to 7; anything more is band 8, an ordinary band
-// with a formula of its own (not in "n").
+// 建设单位管理费 (项目建设管理费) by the amount in 万元: up to 100, 300, 500,
+// 1000, 2000, 3000, 5000, 10000, 50000, 100000, 200000 are bands 1 to 11;
+// anything more is band 12, an ordinary band with a formula of its own (not
+// in "n"). Bands 1 to 7 are those of the older tables, so a library whose
+// last band is 8 ("above 5000万") still finds its rows up to 1亿.
 int managementFeeBand(double tenThousandYuan);
 
 // 监理费 by the 表二 amount in 万元: up to 50, 100, 300, 500, 800, 1000,
@@ -72,8 +74,11 @@ QString smallLabourRowName(double totalLabourDays);
 // The value of an open-ended band: the first "n" of the row's formula is
 // replaced by the quantity (written as a plain decimal) and the text is
 // evaluated with EvaluateFormula, so the result is rounded to two decimals.
-// A formula without "n" is evaluated as it stands. Empty text and *ok false
-// when the formula does not evaluate.
+// The rules add whole steps above the last bound ("每增加1000工日增加3人"), so
+// a step count written "(n-B)/S" (bound B, step S) stands for the steps
+// begun: every started step counts whole, 5200 days over 5000 by 1000 is one
+// step. A formula without "n" is evaluated as it stands. Empty text and *ok
+// false when the formula does not evaluate.
 QString evaluateBandFormula(const QString &formula, double quantity, bool *ok = nullptr);
 
 } // namespace Quadrel

@@ -67,6 +67,18 @@ FeeRateRow rowFrom(const QVariantList &values)
 
 } // namespace
 
+QString workTypeRowName(const QString &projectType, const QString &equipmentType)
+{
+    if (projectType == QStringLiteral("设备安装工程"))
+        return equipmentType + projectType;
+    return projectType;
+}
+
+QString outdoorPartSuffix()
+{
+    return QStringLiteral("(室外部分)");
+}
+
 qint64 dispatchPeopleParent(WorkKind kind)
 {
     switch (kind) {
@@ -268,6 +280,21 @@ std::optional<FeeRateRow> FeeRateTree::rowByCategoryNameAndSelector(const QStrin
     return first(QStringLiteral("MainIndex = ? AND 费率名称 = ? AND ") + selectorColumn(selector)
                      + QStringLiteral(" = ?"),
                  {mainIndex, name, value}, error);
+}
+
+std::optional<FeeRateRow> FeeRateTree::workTypeRateRow(const QString &fee, const QString &projectType,
+                                                       const QString &equipmentType, bool outdoorPart,
+                                                       QString *error) const
+{
+    const QString name = workTypeRowName(projectType, equipmentType);
+    std::optional<FeeRateRow> found;
+    for (const FeeRateRow &row : table2Rows(error)) {
+        if (row.isFeeRow() || row.mainIndex != fee)
+            continue;
+        if (row.name == name || (outdoorPart && row.name == name + outdoorPartSuffix()))
+            found = row;
+    }
+    return found;
 }
 
 QVector<FeeRateRow> FeeRateTree::rowsOfCategory(const QString &mainIndex, QString *error) const

@@ -64,6 +64,17 @@ qint64 oldManagementFeeParent(WorkKind kind);
 // any other code.
 qint64 freightParent(int materialType);
 
+// The name of the rate rows that a 表二 fee split by work type gives an item:
+// for 设备安装工程 the 设备安装类型 in front of it ("无线通信" gives
+// "无线通信设备安装工程"; none chosen gives "设备安装工程" itself), for every
+// other 工程类型 the type alone.
+QString workTypeRowName(const QString &projectType, const QString &equipmentType);
+
+// The ending of a rate row that counts only for the outdoor part of an
+// installation (the item's 室外天线、馈线部分), as 已完工程及设备保护费 of wired
+// and power equipment.
+QString outdoorPartSuffix();
+
 // One row of the fee-rate tree. Numbers the row leaves empty stay empty:
 // an empty 费率 is not a rate of 0.
 struct FeeRateRow
@@ -138,6 +149,15 @@ public:
     std::optional<FeeRateRow> rowByCategoryNameAndSelector(const QString &mainIndex, const QString &name,
                                                            Selector selector, int value,
                                                            QString *error = nullptr) const;
+    // The rate row of a 表二 fee whose rates differ by work type (工程车辆使用费,
+    // 文明施工费, 已完工程及设备保护费): among the fee's rate rows, the row named
+    // workTypeRowName(projectType, equipmentType), or for an item with an
+    // outdoor part that name followed by outdoorPartSuffix(); where both
+    // exist the last in outline order counts. No row when none fits: the
+    // fee then keeps the formula of its own row.
+    std::optional<FeeRateRow> workTypeRateRow(const QString &fee, const QString &projectType,
+                                              const QString &equipmentType, bool outdoorPart,
+                                              QString *error = nullptr) const;
     // Every row of a category in outline (syid) order.
     QVector<FeeRateRow> rowsOfCategory(const QString &mainIndex, QString *error = nullptr) const;
 

@@ -33,12 +33,14 @@ TEST(Addrcj, MergedCodeGivesBsMaterialsFactorKAndProjectPricesWin)
         u("SELECT 材料编号, 单价, 数量, 系数, 类别, 来源, 税率 FROM hlb WHERE bh = ? ORDER BY 材料编号"), {id});
     ASSERT_EQ(rows.size(), 5);
     struct Expect { const char *code; double price; double quantity; double factor; const char *category; const char *source; double rate; };
+    // The library's materials are goods at today's 13 %; the project's own
+    // price keeps its own rate.
     const Expect expected[] = {
-        {"GC001", 6.8, 1.02, 1, "钢材及其它", "自购主材", 17},
-        {"GC020", 0.22, 2060, 1, "钢材及其它", "自购主材", 17},
+        {"GC001", 6.8, 1.02, 1, "钢材及其它", "自购主材", 13},
+        {"GC020", 0.22, 2060, 1, "钢材及其它", "自购主材", 13},
         {"GL001", 9.99, 1007, 1, "光缆", "局领主材", 9},
-        {"GL003", 3.3, 1005, 3, "光缆", "自购主材", 17},
-        {"SL001", 2.2, 25, 1, "塑料及塑料制品", "自购主材", 17},
+        {"GL003", 3.3, 1005, 3, "光缆", "自购主材", 13},
+        {"SL001", 2.2, 25, 1, "塑料及塑料制品", "自购主材", 13},
     };
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(expected[i].code);

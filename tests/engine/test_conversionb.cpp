@@ -38,10 +38,11 @@ TEST(ConversionB, UpgradeRebuildsMissingListsThroughTheEngine)
     EXPECT_EQ(codes(1), u("TXJ008*1@02"));   // demolition: the crane without the pole
     EXPECT_EQ(codes(2), u("ZC01*1@02"));
     EXPECT_EQ(codes(3), QString());
+    // The library's rate of the joint box: goods at today's 13 %.
     EXPECT_DOUBLE_EQ(p.state.projectConnection
                          .queryValue(u("SELECT 税率 FROM hlb WHERE 材料编号 = 'GC032'"))
                          .toDouble(),
-                     17);
+                     13);
     EXPECT_TRUE(p.state.materialsDirty);
     EXPECT_TRUE(p.state.machinesDirty);
 }

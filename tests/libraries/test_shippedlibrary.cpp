@@ -79,6 +79,10 @@ const OrphanCheck orphanChecks[] = {
     {"dezck repeats its material's name, unit, price and category",
      "SELECT d.定额编号||' '||d.材料编号 FROM dezck d JOIN clk c ON c.材料编号 = d.材料编号 "
      "WHERE d.材料名称 <> c.材料名称 OR d.单位 <> c.单位 OR d.单价 <> c.单价 OR d.TYPE <> c.type"},
+    // Installation quotas carry their main materials; the equipment they
+    // install is the user's own entry in 表四.
+    {"quota consumption carries no equipment",
+     "SELECT 定额编号||' '||材料编号 FROM dezck WHERE TYPE = 14"},
     {"dezck quantity is positive", "SELECT 定额编号||' '||材料编号 FROM dezck WHERE NOT 数量 > 0"},
     {"dejxk machine is in jxk",
      "SELECT 定额编号||' '||机械编号 FROM dejxk WHERE 机械编号 NOT IN (SELECT 机械编号 FROM jxk)"},
@@ -129,7 +133,8 @@ TEST_P(ShippedLibraryTest, CarriesItsEditionQuotasAndEveryMaterialCategory)
     EXPECT_EQ(listed("SELECT name FROM Variants"), GetParam().edition);
     EXPECT_GE(m_db.queryValue(QStringLiteral("SELECT count(*) FROM dek")).toInt(), GetParam().minimumQuotas);
 
-    EXPECT_EQ(listed("SELECT DISTINCT TYPE FROM dezck ORDER BY TYPE"), "2, 4, 6, 8, 10, 12, 14");
+    EXPECT_EQ(listed("SELECT DISTINCT TYPE FROM dezck ORDER BY TYPE"), "2, 4, 6, 8, 10, 12");
+    EXPECT_EQ(listed("SELECT DISTINCT type FROM clk ORDER BY type"), "2, 4, 6, 8, 10, 12, 14");
     EXPECT_EQ(listed("SELECT DISTINCT j.备注 FROM dejxk d JOIN jxk j ON j.机械编号 = d.机械编号 ORDER BY j.备注"),
               "仪表费, 机械费");
     // The entry dialog offers other specifications of a main material.
@@ -141,6 +146,26 @@ TEST_P(ShippedLibraryTest, CarriesItsEditionQuotasAndEveryMaterialCategory)
     for (const char *unit : {"百米", "千米", "km", "千米条", "100m"})
         EXPECT_TRUE(units.contains(text(unit))) << unit;
     EXPECT_EQ(listed("SELECT DISTINCT 单位 FROM dek WHERE 单位 NOT IN (SELECT 单位 FROM list_dw)"), "");
+}
+
+// Materials and equipment carry today's VAT rates, the same the fee-rate tree
+// gives equipment in 表一: goods 13 %; sand, gravel and bricks, which their
+// makers may sell under the simple 3 % levy, 3 %. Nothing keeps the 17 % of
+// before 2018.
+TEST_P(ShippedLibraryTest, MaterialsCarryTodaysVatRates)
+{
+    EXPECT_EQ(listed("SELECT 材料编号 FROM clk WHERE 税率 <> 13 UNION ALL "
+                     "SELECT 材料编号 FROM clk_yh WHERE 税率 <> 13 ORDER BY 1"),
+              GetParam().fullContent ? "GC050, GC051, GC052" : "");
+    EXPECT_EQ(listed("SELECT DISTINCT 税率 FROM clk WHERE 材料编号 IN ('GC050', 'GC051', 'GC052')"),
+              GetParam().fullContent ? "3" : "");
+    // A device is taxed in 表四 as in 表一.
+    const QString equipmentRate =
+        m_db.queryValue(QStringLiteral("SELECT 费率 FROM feilv WHERE MainIndex = '增值税率' "
+                                       "AND 费率名称 = '(国内)需要安装的设备'"))
+            .toString();
+    EXPECT_EQ(equipmentRate, QStringLiteral("13"));
+    EXPECT_EQ(listed("SELECT DISTINCT 税率 FROM clk WHERE type = 14"), equipmentRate.toStdString());
 }
 
 // desyb and cjsyb are read as trees by position: ids must run 1, 2, 3 … and

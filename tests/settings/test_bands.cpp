@@ -82,8 +82,12 @@ TEST(Bands, FreightAndAmountBands)
 
     // Neither amount table is open-ended: beyond the last bound is an
     // ordinary band of its own.
-    const QuantityCase management[] = {{0, 1}, {100, 1}, {100.01, 2}, {1000, 4}, {5000, 7}, {5000.01, 8},
-                                       {90000, 8}};
+    // 项目建设管理费: the older bands 1 to 7 up to 5000万, then 1亿, 5亿, 10亿,
+    // 20亿 and above.
+    const QuantityCase management[] = {{0, 1},         {100, 1},      {100.01, 2},  {1000, 4},
+                                       {5000, 7},      {5000.01, 8},  {10000, 8},   {10000.01, 9},
+                                       {50000, 9},     {90000, 10},   {100000, 10}, {150000, 11},
+                                       {200000, 11},   {200000.01, 12}, {900000, 12}};
     for (const QuantityCase &c : management)
         EXPECT_EQ(managementFeeBand(c.quantity), c.band) << c.quantity;
 
@@ -111,9 +115,22 @@ TEST(Bands, OpenEndedFormula)
         const char *value;   // empty: does not evaluate
     };
     const Case cases[] = {
-        {"35+(n-5000)/1000*3", 5200, "35.6"},
-        {"1271+(n-4400)/200*48", 4500, "1295"},
+        // The rules add whole steps: every step begun counts whole.
+        // 5200 days: 200 over 5000 begins one step of 1000, 35 + 1×3 = 38.
+        {"35+(n-5000)/1000*3", 5200, "38"},
+        // 6000 days fill exactly one step: 38; one day more begins a
+        // second: 35 + 2×3 = 41.
+        {"35+(n-5000)/1000*3", 6000, "38"},
+        {"35+(n-5000)/1000*3", 6001, "41"},
+        // 4500 km: 100 over 4400 begins one step of 200 km, 1271 + 48 = 1319.
+        {"1271+(n-4400)/200*48", 4500, "1319"},
+        // Material freight 2300 km: 300 over 2000 begins two steps of 250 km,
+        // 2.8 + 2×0.3 = 3.4.
+        {"2.8+(n-2000)/250*0.3", 2300, "3.4"},
         {"120+(n-30000)/5000*3", 30000, "120"},
+        {"120 + ( n - 30000 ) / 5000 * 3", 30001, "123"},
+        // n used otherwise stands for the quantity itself.
+        {"(n-5000)*3", 5200, "600"},
         {"n*2", 0.25, "0.5"},
         {"10-n", -5, "15"},
         // Only the first n stands for the quantity.

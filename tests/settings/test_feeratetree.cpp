@@ -260,7 +260,8 @@ TEST_F(FeeRateTreeTest, BandValues)
         {429, Selector::SubIndex2, dispatchPeopleBand(501, WorkKind::Line), 501, 10.0},
         // The open-ended band evaluates its formula in n.
         {429, Selector::SubIndex2, dispatchPeopleBand(35000, WorkKind::Line), 35000, 123.0},
-        {427, Selector::SubIndex, dispatchDistanceBand2017(4500), 4500, 1295.0},
+        // 4500 km begins one 200-km step above 4400: 1271 + 48.
+        {427, Selector::SubIndex, dispatchDistanceBand2017(4500), 4500, 1319.0},
         {427, Selector::SubIndex, dispatchDistanceBand2017(36), 36, 141.0},
         // Within 35 km the band is 0, which has no row: no value.
         {427, Selector::SubIndex, dispatchDistanceBand2017(35), 35, std::nullopt},
@@ -293,6 +294,53 @@ TEST_F(FeeRateTreeTest, SubtreesInOutlineOrder)
     EXPECT_EQ(children.at(0).id, 40);
     EXPECT_EQ(children.at(2).id, 42);
     EXPECT_EQ(tree.allRows().size(), 40);
+}
+
+TEST_F(FeeRateTreeTest, WorkTypeRateRowByEquipmentTypeAndOutdoorPart)
+{
+    // A fee split by equipment type: rate rows of 表二, inserted out of
+    // outline order, beside a fee row and a row outside 表二 of the same name.
+    const FixtureRow rows[] = {
+        FixtureRow(90, 5, "0101010102", "已完工程及设备保护费").shown(),
+        FixtureRow(93, 90, "010101010204", "有线通信设备安装工程(室外部分)").withRate(1.8).in("已完工程及设备保护费"),
+        FixtureRow(92, 90, "010101010203", "有线通信设备安装工程").withRate(0.6).in("已完工程及设备保护费"),
+        FixtureRow(91, 90, "010101010201", "设备安装工程").withRate(0.9).in("已完工程及设备保护费"),
+        FixtureRow(94, 90, "010101010202", "通信线路工程").withRate(2).in("已完工程及设备保护费"),
+        FixtureRow(95, 90, "010101010205", "无线通信设备安装工程").withRate(7).in("已完工程及设备保护费").shown(),
+        FixtureRow(96, 0, "0301", "无线通信设备安装工程").withRate(8).in("已完工程及设备保护费"),
+        FixtureRow(97, 90, "010101010206", "通信电源设备安装工程").withRate(5).in("文明施工费"),
+    };
+    for (const FixtureRow &row : rows)
+        insert(m_db, row);
+    const FeeRateTree tree(m_db);
+    struct Case
+    {
+        const char *type;
+        const char *equipment;
+        bool outdoor;
+        qint64 id;   // 0: no row
+    };
+    const Case cases[] = {
+        {"设备安装工程", "有线通信", false, 92},
+        // Both fit outdoors: the later one in outline order counts.
+        {"设备安装工程", "有线通信", true, 93},
+        // No type chosen: the plain 设备安装工程 row.
+        {"设备安装工程", "", false, 91},
+        // The other 工程类型 by their own name, whatever the equipment type.
+        {"通信线路工程", "有线通信", true, 94},
+        // Only rate rows of 表二 and of this fee count.
+        {"设备安装工程", "无线通信", false, 0},
+        {"设备安装工程", "通信电源", false, 0},
+        {"通信管道工程", "", false, 0},
+    };
+    for (const Case &c : cases) {
+        const std::optional<FeeRateRow> row = tree.workTypeRateRow(
+            QStringLiteral("已完工程及设备保护费"), QString::fromUtf8(c.type), QString::fromUtf8(c.equipment), c.outdoor);
+        EXPECT_EQ(row ? row->id : 0, c.id) << c.equipment << c.type << (c.outdoor ? " outdoor" : "");
+    }
+    EXPECT_EQ(workTypeRowName(QStringLiteral("设备安装工程"), QStringLiteral("无线通信")),
+              QStringLiteral("无线通信设备安装工程"));
+    EXPECT_EQ(workTypeRowName(QStringLiteral("通信管道工程"), QStringLiteral("无线通信")), QStringLiteral("通信管道工程"));
 }
 
 TEST_F(FeeRateTreeTest, LargeMachineryRateByDistanceAndTonnage)
