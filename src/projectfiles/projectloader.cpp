@@ -61,6 +61,12 @@ QString cannotOpenProjectMessage()
     return QStringLiteral("无法正常打开工程文件!");
 }
 
+QString upgradeNeedsLibraryMessage(const QString &libraryName)
+{
+    return QStringLiteral("对不起！定额库[") + libraryName
+           + QStringLiteral("]无法打开，本工程文件保持原来的格式，没有升级！请安装该定额库后重新打开本工程。");
+}
+
 CurrentItemChoice chooseCurrentItem(const Database &project, const QString &wantedName)
 {
     // The item tree's own reading of gcxx, so the opening and the tree agree
@@ -181,21 +187,30 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
     // quotaLibraryPath refuses it and the library open before stays.
     QString error;
     out.libraryOpened = SelectQuotaLibrary(state, state.projectLibraryName, &error);
-    if (!out.libraryOpened)
-        prompter.exclamation(error.isEmpty() ? libraryOpenFailedMessage(state.projectLibraryName) : error);
-
-    // The VAT layout follows the project's own library only: a library left
-    // open from before says nothing about this project.
-    const bool vatEra = out.libraryOpened && state.isVatEraLibrary();
-    error.clear();
-    if (!upgradeProject(state, vatEra, hooks, &out.upgrade, &error)) {
-        out.upgradeFailed = true;
-        prompter.exclamation(error);
+    if (out.libraryOpened) {
+        error.clear();
+        if (!upgradeProject(state, state.isVatEraLibrary(), hooks, &out.upgrade, &error)) {
+            out.upgradeFailed = true;
+            prompter.exclamation(error);
+        }
+        out.vatSettingsPending = !out.upgradeFailed && out.upgrade.plan.vatLayout;
+        // Lookup indexes are not part of the format: a file without them only
+        // works slower, so a failure here is not worth a message.
+        ensureProjectIndexes(state.projectConnection);
+    } else {
+        // The conversions read the project's own library: the library left
+        // open from before would give consumption lines of another library,
+        // and the new version would keep them from ever being rebuilt. The
+        // file stays as it is, untouched, until its library is there.
+        out.upgrade = inspectProjectUpgrade(state.projectConnection, false);
+        state.vatMode = out.upgrade.vatMode;
+        state.hasConsumptionList = out.upgrade.hasConsumptionList;
+        out.upgradeHeldBack = out.upgrade.plan.changesFile();
+        if (out.upgradeHeldBack)
+            prompter.exclamation(upgradeNeedsLibraryMessage(state.projectLibraryName));
+        else
+            prompter.exclamation(error.isEmpty() ? libraryOpenFailedMessage(state.projectLibraryName) : error);
     }
-    out.vatSettingsPending = !out.upgradeFailed && out.upgrade.plan.vatLayout;
-    // Lookup indexes are not part of the format: a file without them only
-    // works slower, so a failure here is not worth a message.
-    ensureProjectIndexes(state.projectConnection);
 
     if (state.newProjectPending) {
         state.newProjectPending = false;

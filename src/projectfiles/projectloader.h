@@ -14,6 +14,9 @@ namespace Quadrel {
 QString wrongFormatMessage();
 // "无法正常打开工程文件!"
 QString cannotOpenProjectMessage();
+// An old-format project whose quota library cannot be opened: it opens
+// at its version, not upgraded; the message names the library.
+QString upgradeNeedsLibraryMessage(const QString &libraryName);
 
 // The item that becomes current when a project opens (loadlist's choice).
 struct CurrentItemChoice
@@ -63,6 +66,9 @@ struct ProjectLoadResult
     QString wantedItemName;     // xtxx 工程名称 (empty without the row)
     UpgradeResult upgrade;
     bool upgradeFailed = false; // the file stayed at its former version
+    // The project's library could not be opened, so the upgrade its version
+    // asks for did not run: nothing was written, the file keeps its version.
+    bool upgradeHeldBack = false;
     bool vatSettingsPending = false; // the opening moved the file to the VAT layout
     CurrentItemChoice item;
     QStringList hiddenTableTools;
@@ -82,8 +88,10 @@ struct ProjectLoadResult
 // open before stays open and no file is created or deleted; result->
 // database is empty and state.workingCopyPath is emptied. A library that
 // cannot be opened and a failed upgrade are reported and the opening goes
-// on (a failed upgrade leaves the file at its former version; the VAT step
-// is only taken with the project's own library).
+// on (a failed upgrade leaves the file at its former version). The upgrade
+// runs only with the project's own library: without it the file is opened
+// at its version with nothing written, and upgradeNeedsLibraryMessage
+// names the library.
 bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filename, const UpgradeHooks &hooks,
                      ProjectLoadResult *result = nullptr);
 

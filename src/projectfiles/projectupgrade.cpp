@@ -183,20 +183,24 @@ bool applyLibraryVatRate(Database &project, const Database &library, const QStri
     return true;
 }
 
+UpgradeResult inspectProjectUpgrade(const Database &project, bool vatEraLibrary)
+{
+    UpgradeResult result;
+    bool hasVersionRow = false;
+    result.plan = planProjectUpgrade(readVersion(project, &hasVersionRow), vatEraLibrary);
+    describeFile(project, &result);
+    return result;
+}
+
 bool upgradeProject(Database &project, const Database &library, const QString &editionFamily, bool vatEraLibrary,
                     const UpgradeHooks &hooks, UpgradeResult *result, QString *error)
 {
     UpgradeResult local;
     UpgradeResult &out = result ? *result : local;
-    out = UpgradeResult();
-    bool hasVersionRow = false;
-    const QString version = readVersion(project, &hasVersionRow);
-    out.plan = planProjectUpgrade(version, vatEraLibrary);
+    out = inspectProjectUpgrade(project, vatEraLibrary);
     const UpgradePlan &plan = out.plan;
-    if (!plan.changesFile() && !plan.createConsumptionList) {
-        describeFile(project, &out);
+    if (!plan.changesFile() && !plan.createConsumptionList)
         return true;
-    }
 
     const auto step = [&out](const char *name, bool ok) {
         if (ok)

@@ -62,6 +62,11 @@ struct UpgradeResult
     bool hasConsumptionList = false;// HasConsumptionList: the file has hlb
 };
 
+// The plan the file's version asks for and the file as it is (VatMode,
+// HasConsumptionList), without running or writing anything: for an opening
+// that must leave the file at its version.
+UpgradeResult inspectProjectUpgrade(const Database &project, bool vatEraLibrary);
+
 // The version chain of a project database, as one transaction: first the
 // schema steps (each adds only what is missing), then the data conversions
 // A, B, C, D in that order, and the new 版本 last. Any failure rolls all of

@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "projectfiles/projectschema.h"
 
+#include <QFile>
 #include <QVariantList>
 
 using namespace Quadrel;
@@ -41,6 +42,18 @@ bool createProjectAtVersion(const QString &path, const QString &version, QString
                     error))
         return false;
     return transaction.commit(error);
+}
+
+bool createProjectFromFixture(const QString &path, const QString &fixture, QString *error)
+{
+    QFile script(QStringLiteral(QUADREL_TEST_PROJECT_FIXTURES "/") + fixture + QStringLiteral(".sql"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("no fixture ") + script.fileName();
+        return false;
+    }
+    Database db;
+    return db.create(path, error) && db.execScript(QString::fromUtf8(script.readAll()), error);
 }
 
 bool createFamilyOneLibrary(const QString &path, QString *error)
