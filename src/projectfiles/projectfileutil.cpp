@@ -151,8 +151,10 @@ bool reserveTemporaryBeside(const QString &target, Temporary *temporary, QString
         }
         const QString path = reserve.fileName();
         reserve.close();
-        if (!temporary->hold.tryLock(path, FileLock::Create::Never))
+        if (!temporary->hold.tryLock(path, FileLock::Create::Never)) {
+            QFile::remove(path);
             continue;
+        }
         const QFileDevice::Permissions permissions = info.exists()
             ? QFile::permissions(target)
             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
