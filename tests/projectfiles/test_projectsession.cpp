@@ -379,6 +379,8 @@ TEST_F(Session, ALockWhoseHolderIsGoneNeverLocksTheProjectOut)
 
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished());
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
 
@@ -391,7 +393,7 @@ TEST_F(Session, ALockWhoseHolderIsGoneNeverLocksTheProjectOut)
     } stale[] = {
         {"empty", QByteArray()},
         {"garbled", QByteArray("\x01\xff" "12x\n", 6)},
-        {"of a dead process", QByteArray::number(ended.processId()) + "\nquadrel\n" + host + '\n'},
+        {"of a dead process", QByteArray::number(deadPid) + "\nquadrel\n" + host + '\n'},
     };
     for (const auto &lock : stale) {
         SCOPED_TRACE(lock.name);
@@ -744,7 +746,8 @@ TEST_F(Session, SavingThroughASymbolicLinkReplacesTheFileBehindIt)
     }
     const auto linkStays = [&](const QString &link) {
         const QFileInfo info(m_home.file(link));
-        return info.isSymLink() && info.canonicalFilePath() == QFileInfo(m_home.file(QStringLiteral("真实/") + info.fileName())).canonicalFilePath();
+        const QFileInfo behind(m_home.file(QStringLiteral("真实/") + info.fileName()));
+        return info.isSymLink() && info.canonicalFilePath() == behind.canonicalFilePath();
     };
 
     const QString link = m_home.file(QStringLiteral("工程/报价.qdrp"));
