@@ -1,8 +1,11 @@
 #include "projectfiles/projectfileutil.h"
 
+#include "projectfiles/filelock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -68,30 +71,121 @@ void flushFolder(const QString &folder)
 #endif
 }
 
+// A temporary file beside a target, held (FileLock) from the moment it
+// exists until it has been renamed or removed: a save of the same file in
+// another running program sees it in use and leaves it alone.
+struct Temporary
+{
+    QString path;
+    FileLock hold;
+};
+
+// The temporary files of target: ".~" + its name + "." + six letters or
+// digits, as QTemporaryFile fills in "XXXXXX"; nothing else ever matches.
+const QRegularExpression &temporarySuffix()
+{
+    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    return suffix;
+}
+
+QString temporaryPrefix(const QFileInfo &target)
+{
+    return QStringLiteral(".~") + target.fileName() + QLatin1Char('.');
+}
+
+const QString kJournal = QStringLiteral("-journal");
+
+// A save that was killed half-way leaves its temporary file (as big as the
+// project) and its journal beside the target, and nothing would ever remove
+// them. Those that no running program holds are removed before the next save
+// of the same file; other files of the folder stay whatever their names.
+void removeAbandonedTemporaries(const QFileInfo &target)
+{
+    const QDir folder = target.absoluteDir();
+    const QString prefix = temporaryPrefix(target);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix))
+            continue;
+        QString rest = name.mid(prefix.size());
+        const bool journal = rest.endsWith(kJournal);
+        if (journal)
+            rest.chop(kJournal.size());
+        if (!temporarySuffix().match(rest).hasMatch())
+            continue;
+        const QString path = folder.filePath(name);
+        if (journal) {
+            // A journal goes with its file; alone it belongs to nobody.
+            if (!QFileInfo::exists(path.chopped(kJournal.size())))
+                QFile::remove(path);
+            continue;
+        }
+        FileLock abandoned;
+        if (!abandoned.tryLock(path, FileLock::Create::Never))
+            continue;
+        QFile::remove(path + kJournal);
+        abandoned.removeAndRelease();
+    }
+}
+
 // Reserves a temporary file beside target, so that the final rename stays
 // within one file system and a folder we may not write fails here, before
 // anything else happened.
-QString reserveTemporaryBeside(const QString &target, QString *error)
+bool reserveTemporaryBeside(const QString &target, Temporary *temporary, QString *error)
 {
     const QFileInfo info(target);
     if (!info.absoluteDir().exists()) {
         setError(error, QStringLiteral("folder %1 does not exist").arg(info.absolutePath()));
-        return QString();
+        return false;
     }
-    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.~") + info.fileName() + QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) {
-        setError(error, reserve.errorString());
-        return QString();
+    removeAbandonedTemporaries(info);
+    // Another program's clean-up may take a fresh file in the instant before
+    // it is held; then another name is taken.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QTemporaryFile reserve(info.absolutePath() + QLatin1Char('/') + temporaryPrefix(info)
+                               + QStringLiteral("XXXXXX"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            setError(error, reserve.errorString());
+            return false;
+        }
+        const QString path = reserve.fileName();
+        reserve.close();
+        if (!temporary->hold.tryLock(path, FileLock::Create::Never)) {
+            QFile::remove(path);
+            continue;
+        }
+        const QFileDevice::Permissions permissions = info.exists()
+            ? QFile::permissions(target)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                  | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QFile::setPermissions(path, permissions);
+        temporary->path = path;
+        return true;
     }
-    const QString path = reserve.fileName();
-    reserve.close();
-    const QFileDevice::Permissions permissions = info.exists()
-        ? QFile::permissions(target)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-              | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(path, permissions);
-    return path;
+    setError(error, QStringLiteral("cannot reserve a temporary file beside %1").arg(target));
+    return false;
+}
+
+// Gives up a temporary file that did not become the target.
+void discardTemporary(Temporary &temporary)
+{
+    QFile::remove(temporary.path + kJournal);
+    temporary.hold.removeAndRelease();
+}
+
+// The file a save really replaces: a symbolic link is followed to the file
+// it names, so that the link stays a link and the file behind it gets the
+// project. Empty for a loop of links.
+QString resolveLinks(const QString &target)
+{
+    QFileInfo info(target);
+    for (int depth = 0; info.isSymLink(); ++depth) {
+        if (depth == 40)
+            return QString();
+        info.setFile(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
 }
 
 } // namespace
@@ -135,35 +229,43 @@ QString freshFilePath(const QString &folder, const QString &name, const QString 
     return candidate;
 }
 
-bool writeDatabaseFile(const Database &source, const QString &target, QString *error)
+bool writeDatabaseFile(const Database &source, const QString &path, QString *error)
 {
     if (!source.isOpen()) {
         setError(error, QStringLiteral("database is not open"));
+        return false;
+    }
+    const QString target = resolveLinks(path);
+    if (target.isEmpty()) {
+        setError(error, QStringLiteral("%1 is a loop of symbolic links").arg(path));
         return false;
     }
     if (QFileInfo(target).isDir()) {
         setError(error, QStringLiteral("%1 is a folder").arg(target));
         return false;
     }
-    const QString temporary = reserveTemporaryBeside(target, error);
-    if (temporary.isEmpty())
+    Temporary temporary;
+    if (!reserveTemporaryBeside(target, &temporary, error))
         return false;
-    if (!source.backupTo(temporary, error)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    if (!flushToDisk(temporary)) {
-        QFile::remove(temporary);
-        setError(error, QStringLiteral("cannot flush %1").arg(temporary));
+    if (!source.backupTo(temporary.path, error)) {
+        discardTemporary(temporary);
         return false;
     }
+    if (!flushToDisk(temporary.path)) {
+        discardTemporary(temporary);
+        setError(error, QStringLiteral("cannot flush %1").arg(temporary.path));
+        return false;
+    }
+    // rename(2) replaces the target in one step: until then the old file is
+    // whole under its name, afterwards the new one.
     std::error_code failure;
-    std::filesystem::rename(fsPath(temporary), fsPath(target), failure);
+    std::filesystem::rename(fsPath(temporary.path), fsPath(target), failure);
     if (failure) {
-        QFile::remove(temporary);
+        discardTemporary(temporary);
         setError(error, QString::fromStdString(failure.message()));
         return false;
     }
+    temporary.hold.release();
     flushFolder(QFileInfo(target).absolutePath());
     return true;
 }
@@ -179,10 +281,10 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
         setError(error, input.errorString());
         return false;
     }
-    const QString temporary = reserveTemporaryBeside(target, error);
-    if (temporary.isEmpty())
+    Temporary temporary;
+    if (!reserveTemporaryBeside(target, &temporary, error))
         return false;
-    QFile output(temporary);
+    QFile output(temporary.path);
     bool ok = output.open(QIODevice::WriteOnly | QIODevice::Truncate);
     char buffer[64 * 1024];
     while (ok) {
@@ -197,11 +299,12 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
     output.close();
     // QFile::rename never replaces an existing file, so a file that appeared
     // meanwhile under the target name is left alone.
-    if (!ok || !flushToDisk(temporary) || !QFile::rename(temporary, target)) {
-        QFile::remove(temporary);
+    if (!ok || !flushToDisk(temporary.path) || !QFile::rename(temporary.path, target)) {
+        discardTemporary(temporary);
         setError(error, ok ? QStringLiteral("cannot write %1").arg(target) : reason);
         return false;
     }
+    temporary.hold.release();
     flushFolder(QFileInfo(target).absolutePath());
     return true;
 }

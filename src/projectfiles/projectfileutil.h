@@ -25,12 +25,15 @@ bool sameFile(const QString &a, const QString &b);
 // folder/name(2).extension, name(3) … Never an existing file.
 QString freshFilePath(const QString &folder, const QString &name, const QString &extension);
 
-// Writes a consistent copy of the open database source to target without
+// Writes a consistent copy of the open database source to path without
 // ever deleting first: the SQLite backup goes to a temporary file in the
-// target's folder, is flushed to disk and then renamed over target. On
-// failure target is exactly as before and no temporary file remains. A
-// target that exists keeps its permissions.
-bool writeDatabaseFile(const Database &source, const QString &target, QString *error = nullptr);
+// target's folder, is flushed to disk and then renamed over the target. On
+// failure the target is exactly as before and no temporary file remains. A
+// target that exists keeps its permissions. When path is a symbolic link the
+// target is the file it leads to, and the link stays. Temporary files that an
+// earlier write of the same target left behind (killed half-way) go first,
+// unless a running program is writing them.
+bool writeDatabaseFile(const Database &source, const QString &path, QString *error = nullptr);
 
 // Copies the closed file source to target, never replacing a file that
 // exists: the copy is written and flushed to a temporary file in the target

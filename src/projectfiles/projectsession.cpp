@@ -47,6 +47,21 @@ bool verifyProjectFile(const QString &path, QString *error)
     return true;
 }
 
+// Something wrote the project file after its left-over working copy was
+// last written (saved from elsewhere, or edited while recovery was declined).
+bool writtenAfter(const QString &file, const QString &copy)
+{
+    return QFileInfo(file).lastModified() > QFileInfo(copy).lastModified();
+}
+
+QString newerFileQuestion(const QString &title)
+{
+    return QStringLiteral("系统检测到[") + title
+           + QStringLiteral("]工程文件比上次遗留的工作副本新,是否打开工程文件？\n"
+                            "是:打开工程文件,工作副本另存到\"我的工程\"文件夹;\n"
+                            "否:打开上次的工作副本,保存时将覆盖工程文件。");
+}
+
 } // namespace
 
 void markProjectChanged(AppState &state)
@@ -118,15 +133,6 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
         return OpenOutcome::AlreadyOpen;
     }
 
-    // A file that is not ours is refused before anything is closed, copied
-    // or locked. An in-place open never looks at a left-over copy.
-    const QString candidate = !inPlace && QFileInfo::exists(copy) ? copy : filepath;
-    settleInterruptedWrite(candidate);
-    if (!isProjectFile(candidate)) {
-        m_prompter.exclamation(wrongFormatMessage());
-        return OpenOutcome::Refused;
-    }
-
     std::unique_ptr<WorkingCopyLock> lock;
     if (!inPlace) {
         lock = std::make_unique<WorkingCopyLock>(copy);
@@ -135,6 +141,28 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
             return OpenOutcome::AlreadyOpen;
         }
     }
+
+    // A copy left by an earlier run holds work that never reached the file,
+    // unless the file was written after it: then neither may silently win.
+    // An in-place open never looks at a left-over copy.
+    bool keepFile = false;
+    if (!inPlace && QFileInfo::exists(copy) && writtenAfter(filepath, copy)) {
+        const Prompter::Answer answer = m_prompter.yesNoCancel(newerFileQuestion(title));
+        if (answer == Prompter::Answer::Cancel)
+            return OpenOutcome::Cancelled;
+        keepFile = answer == Prompter::Answer::Yes;
+    }
+
+    // A file that is not ours is refused before anything is closed or copied.
+    const QString candidate = !inPlace && !keepFile && QFileInfo::exists(copy) ? copy : filepath;
+    settleInterruptedWrite(candidate);
+    if (!isProjectFile(candidate)) {
+        m_prompter.exclamation(wrongFormatMessage());
+        return OpenOutcome::Refused;
+    }
+    // The copy the user did not choose is kept under a fresh name.
+    if (keepFile && recoverWorkingCopy(copy).isEmpty())
+        return OpenOutcome::Failed;
 
     // The project open now goes through its whole close sequence before
     // anything of the new one is set.
@@ -362,41 +390,48 @@ QStringList ProjectSession::recoverWorkingCopies()
     if (m_prompter.yesNo(QStringLiteral("系统检测到你上次意外退出,是否恢复上次文件？")) != Prompter::Answer::Yes)
         return {};
 
-    const QString folder = programFile(QStringLiteral("我的工程"));
-    QDir().mkpath(folder);
     QStringList recovered;
     for (const QString &copy : std::as_const(copies)) {
         WorkingCopyLock lock(copy);
         if (!lock.tryLock() || !QFileInfo::exists(copy))
             continue;
-        settleInterruptedWrite(copy);
-        QString name = pathComponent(workingCopyTitle(copy));
-        if (name.isEmpty())
-            name = QStringLiteral("未命名工程");
-        const QString extension = QFileInfo(copy).suffix();
-        QString target;
-        QString error;
-        bool copied = false;
-        // A file may appear under the chosen name meanwhile; the copy never
-        // replaces it and takes the next free name instead.
-        for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
-            target = freshFilePath(folder, name, extension);
-            copied = copyFileExclusive(copy, target, &error);
-        }
-        if (!copied) {
-            m_prompter.exclamation(saveFailedMessage(target, error));
-            continue;
-        }
-        if (!verifyProjectFile(target, &error)) {
-            QFile::remove(target);
-            m_prompter.exclamation(saveFailedMessage(target, error));
-            continue;
-        }
-        QFile::remove(copy);
-        QFile::remove(copy + QStringLiteral("-journal"));
-        recovered.append(target);
+        const QString target = recoverWorkingCopy(copy);
+        if (!target.isEmpty())
+            recovered.append(target);
     }
     return recovered;
+}
+
+QString ProjectSession::recoverWorkingCopy(const QString &copy)
+{
+    const QString folder = programFile(QStringLiteral("我的工程"));
+    QDir().mkpath(folder);
+    settleInterruptedWrite(copy);
+    QString name = pathComponent(workingCopyTitle(copy));
+    if (name.isEmpty())
+        name = QStringLiteral("未命名工程");
+    const QString extension = QFileInfo(copy).suffix();
+    QString target;
+    QString error;
+    bool copied = false;
+    // A file may appear under the chosen name meanwhile; the copy never
+    // replaces it and takes the next free name instead.
+    for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+        target = freshFilePath(folder, name, extension);
+        copied = copyFileExclusive(copy, target, &error);
+    }
+    if (!copied) {
+        m_prompter.exclamation(saveFailedMessage(target, error));
+        return QString();
+    }
+    if (!verifyProjectFile(target, &error)) {
+        QFile::remove(target);
+        m_prompter.exclamation(saveFailedMessage(target, error));
+        return QString();
+    }
+    QFile::remove(copy);
+    QFile::remove(copy + QStringLiteral("-journal"));
+    return target;
 }
 
 void ProjectSession::recordRecent(const QString &path)

@@ -85,7 +85,7 @@ public:
         Missing,     // the file does not exist: the caller shows the browser again
         AlreadyOpen, // this file is open here or in another running program
         Refused,     // not a project file of ours; nothing was created or deleted
-        Cancelled,   // the open project was not closed (Cancel, or its save failed)
+        Cancelled,   // Cancel to a question, or the open project's save failed
         Failed,      // loading failed; its message has been shown
     };
 
@@ -102,6 +102,9 @@ public:
     bool isOpenInPlace() const { return m_inPlace; }
 
     // opengcfile: opens filepath, as OpenInPlace (set by the caller) says.
+    // A working copy left by an earlier run is opened in its place, unless
+    // the file was written after the copy: then the user chooses (Yes: the
+    // file, the copy going to a fresh name in 我的工程; No: the copy).
     // A project open before is closed first through its close sequence,
     // asking "打开新文件,是否保存[" + title + "]工程？" (Yes/No/Cancel).
     OpenOutcome opengcfile(const QString &filepath);
@@ -152,6 +155,10 @@ public:
 
 private:
     bool closeWithQuestion(const QString &question);
+    // Moves one left-over working copy, whose lock is held, to a fresh name
+    // in 我的工程 and deletes it once the moved file opens as a project. The
+    // new file, or empty after a message (the copy stays).
+    QString recoverWorkingCopy(const QString &copy);
     void forgetProject();
     void recordRecent(const QString &path);
 

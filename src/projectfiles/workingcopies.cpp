@@ -2,13 +2,15 @@
 
 #include "common/fileutil.h"
 #include "common/programfolder.h"
+#include "projectfiles/filelock.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 namespace Quadrel {
 
@@ -24,14 +26,12 @@ bool isPlainExtension(const QString &extension)
     return plain.match(extension).hasMatch();
 }
 
-// The lock marks a copy in use for as long as a project stays open, which
-// is far beyond QLockFile's default stale time; only a dead owner makes it
-// stale.
-std::unique_ptr<QLockFile> makeLock(const QString &copyPath)
+// Who holds the lock, for a person looking at the file; the hold itself is
+// the FileLock. The lines are those QLockFile writes, which older runs used.
+QByteArray holderNote()
 {
-    auto lock = std::make_unique<QLockFile>(workingCopyLockPath(copyPath));
-    lock->setStaleLockTime(0);
-    return lock;
+    return QByteArray::number(QCoreApplication::applicationPid()) + "\nquadrel\n"
+           + QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
 QStringList copiesInProgramFolder(const QString &extension, const QString &suffix = QString())
@@ -81,19 +81,36 @@ QString workingCopyLockPath(const QString &copyPath)
 
 WorkingCopyLock::WorkingCopyLock(const QString &copyPath)
     : m_copyPath(copyPath),
-      m_lock(makeLock(copyPath))
+      m_lock(std::make_unique<FileLock>())
 {
 }
 
-WorkingCopyLock::~WorkingCopyLock() = default;
+WorkingCopyLock::~WorkingCopyLock()
+{
+    unlock();
+}
+
 WorkingCopyLock::WorkingCopyLock(WorkingCopyLock &&other) noexcept = default;
-WorkingCopyLock &WorkingCopyLock::operator=(WorkingCopyLock &&other) noexcept = default;
+WorkingCopyLock &WorkingCopyLock::operator=(WorkingCopyLock &&other) noexcept
+{
+    if (this != &other) {
+        unlock();
+        m_copyPath = std::move(other.m_copyPath);
+        m_lock = std::move(other.m_lock);
+    }
+    return *this;
+}
 
 bool WorkingCopyLock::tryLock()
 {
     if (!m_lock)
-        m_lock = makeLock(m_copyPath);
-    return m_lock->isLocked() || m_lock->tryLock(0);
+        m_lock = std::make_unique<FileLock>();
+    if (m_lock->isLocked())
+        return true;
+    if (!m_lock->tryLock(workingCopyLockPath(m_copyPath), FileLock::Create::IfMissing))
+        return false;
+    m_lock->write(holderNote());
+    return true;
 }
 
 bool WorkingCopyLock::isLocked() const
@@ -103,20 +120,15 @@ bool WorkingCopyLock::isLocked() const
 
 void WorkingCopyLock::unlock()
 {
+    // Held while it goes, so that the file is never there without a holder
+    // for someone else to mistake.
     if (m_lock)
-        m_lock->unlock();
+        m_lock->removeAndRelease();
 }
 
 bool isWorkingCopyHeld(const QString &copyPath)
 {
-    auto probe = makeLock(copyPath);
-    if (probe->tryLock(0)) {
-        probe->unlock();
-        return false;
-    }
-    // A lock that cannot even be checked counts as held: better to leave a
-    // copy behind than to delete one in use.
-    return true;
+    return isFileLockHeld(workingCopyLockPath(copyPath));
 }
 
 QStringList leftoverWorkingCopies(const QString &extension)
@@ -134,15 +146,15 @@ int cleanupWorkingCopies(const QStringList &copies)
     int deleted = 0;
     for (const QString &copy : copies) {
         // Holding the lock while deleting keeps another program from
-        // opening the copy in between; unlocking then removes the lock file.
-        auto guard = makeLock(copy);
-        if (!guard->tryLock(0))
+        // opening the copy in between; the lock file goes last.
+        FileLock guard;
+        if (!guard.tryLock(workingCopyLockPath(copy), FileLock::Create::IfMissing))
             continue;
         if (QFile::remove(copy)) {
             ++deleted;
             QFile::remove(copy + QStringLiteral("-journal"));
         }
-        guard->unlock();
+        guard.removeAndRelease();
     }
     return deleted;
 }
@@ -150,15 +162,13 @@ int cleanupWorkingCopies(const QStringList &copies)
 int cleanupWorkingCopies(const QString &extension)
 {
     const int deleted = cleanupWorkingCopies(copiesInProgramFolder(extension));
-    // Lock files whose copy is gone: a stale one is taken over and thereby
-    // removed, a live one stays.
+    // Lock files whose copy is gone: a stale one goes, a held one stays.
     for (const QString &lockPath : copiesInProgramFolder(extension, QStringLiteral(".lock"))) {
-        const QString copy = lockPath.chopped(5);
-        if (QFileInfo::exists(copy))
+        if (QFileInfo::exists(lockPath.chopped(5)))
             continue;
-        auto guard = makeLock(copy);
-        if (guard->tryLock(0))
-            guard->unlock();
+        FileLock guard;
+        if (guard.tryLock(lockPath, FileLock::Create::Never))
+            guard.removeAndRelease();
     }
     return deleted;
 }

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-class QLockFile;
-
 namespace Quadrel {
+
+class FileLock;
 
 // A project file is edited through a working copy in the program folder.
 //
@@ -20,8 +20,10 @@ namespace Quadrel {
 //
 // Locking: while a project is open, the program holds copy + ".lock" through
 // WorkingCopyLock. Take the lock before creating or opening the copy, so that
-// a clean-up running in another program never deletes a copy in use. A lock
-// left by a program that died is stale and is taken over.
+// a clean-up running in another program never deletes a copy in use. The
+// hold is a FileLock, which the system drops with its process: a lock file
+// left by a program that died, whatever it holds (nothing, when the program
+// died while making it), is stale and is taken over.
 QString workingCopyPath(const QString &sourcePath, const QString &extension);
 
 // The project title a working copy was named after, for crash recovery:
@@ -52,7 +54,7 @@ public:
 
 private:
     QString m_copyPath;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FileLock> m_lock;
 };
 
 // True while a running program (this one included) holds the copy's lock.

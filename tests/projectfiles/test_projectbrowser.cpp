@@ -1,4 +1,5 @@
 #include "common/programfolder.h"
+#include "projectfiles/filelock.h"
 #include "projectfiles/frmfs.h"
 #include "projectfiles/projectbrowser.h"
 #include "projectfiles/projectfileutil.h"
@@ -6,6 +7,13 @@
 #include "sessionfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quadrel;
 using namespace QuadrelTest;
@@ -165,4 +173,47 @@ TEST(ProjectFileUtil, PathComponentsAndFreshNames)
               folder + QStringLiteral("/报价(3).qdrp"));
     EXPECT_FALSE(copyFileExclusive(folder + QStringLiteral("/报价.qdrp"), folder + QStringLiteral("/报价(2).qdrp")));
     EXPECT_EQ(fileBytes(folder + QStringLiteral("/报价(2).qdrp")), QByteArray("2"));
+}
+
+TEST(ProjectFileUtil, ATemporaryFileStillBeingWrittenIsNoLeftOver)
+{
+    TestHome home;
+    const QString folder = home.file(QStringLiteral("工程"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/报价.qdrp");
+    const QString pipe = home.file(QStringLiteral("管道"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto temporaries = [&] {
+        return QDir(folder).entryList({QStringLiteral(".~报价.qdrp.*")}, QDir::Files | QDir::Hidden);
+    };
+
+    // A slow write of the target, as on a slow disk: its source is a pipe
+    // that ends only when told.
+    bool slowWritten = true;
+    std::thread slow([&] { slowWritten = copyFileExclusive(pipe, target); });
+    const int source = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    EXPECT_EQ(::write(source, "slow", 4), 4);
+    QString inProgress;
+    for (int wait = 0; wait < 500 && inProgress.isEmpty(); ++wait) {
+        const QStringList names = temporaries();
+        if (names.size() == 1 && isFileLockHeld(folder + QLatin1Char('/') + names.first()))
+            inProgress = names.first();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // Another write of the same file clears what killed writes left, but
+    // never a temporary file that is being written.
+    writeFile(home.file(QStringLiteral("快")), "fast");
+    EXPECT_TRUE(copyFileExclusive(home.file(QStringLiteral("快")), target));
+    EXPECT_FALSE(inProgress.isEmpty());
+    EXPECT_EQ(temporaries(), QStringList {inProgress});
+
+    ::close(source);
+    slow.join();
+    // The slow write then finds the name taken: it never replaces a file,
+    // and takes its temporary file with it.
+    EXPECT_FALSE(slowWritten);
+    EXPECT_EQ(fileBytes(target), QByteArray("fast"));
+    EXPECT_TRUE(temporaries().isEmpty());
 }

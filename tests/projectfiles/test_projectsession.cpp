@@ -1,4 +1,5 @@
 #include "common/fileutil.h"
+#include "projectfiles/filelock.h"
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/settingsdatabase.h"
@@ -6,8 +7,19 @@
 
 #include "sessionfixture.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QProcess>
+#include <QSysInfo>
+
+#include <csignal>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +316,178 @@ TEST_F(Session, AProjectHeldByAnotherRunningProgramIsNotOpenedTwice)
     EXPECT_FALSE(m_session.isProjectOpen());
 }
 
+namespace {
+
+// Sets a file's modification time, as a later write would.
+void setModified(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// Another running program that holds a lock file, as taking a lock does,
+// from the first instant, before it wrote anything into it. Ends with the
+// object, killed as a crash would.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &lockPath)
+    {
+        const QByteArray name = QFile::encodeName(lockPath);
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only system calls between fork and the end.
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0644);
+            const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
+            if (::write(ready[1], &held, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char held = '0';
+        m_holding = m_pid > 0 && ::read(ready[0], &held, 1) == 1 && held == '1';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { kill(); }
+    bool holding() const { return m_holding; }
+    void kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+} // namespace
+
+TEST_F(Session, ALockWhoseHolderIsGoneNeverLocksTheProjectOut)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+    const QString lockPath = workingCopyLockPath(copy);
+
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+
+    // What a killed program leaves: killed while making the lock (empty),
+    // half-written, or complete with its own process id.
+    const struct
+    {
+        const char *name;
+        QByteArray contents;
+    } stale[] = {
+        {"empty", QByteArray()},
+        {"garbled", QByteArray("\x01\xff" "12x\n", 6)},
+        {"of a dead process", QByteArray::number(deadPid) + "\nquadrel\n" + host + '\n'},
+    };
+    for (const auto &lock : stale) {
+        SCOPED_TRACE(lock.name);
+        {
+            QFile left(lockPath);
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            left.write(lock.contents);
+        }
+        m_prompter.clear();
+        ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+        EXPECT_TRUE(m_prompter.messages().isEmpty());
+        EXPECT_TRUE(isWorkingCopyHeld(copy));
+        ASSERT_TRUE(m_session.closeProject());
+        EXPECT_FALSE(QFileInfo::exists(lockPath));
+    }
+
+    // A running program's lock refuses the open however little it says yet,
+    // and stops refusing the moment that program dies.
+    m_prompter.clear();
+    LockHolder other(lockPath);
+    ASSERT_TRUE(other.holding());
+    EXPECT_TRUE(isWorkingCopyHeld(copy));
+    EXPECT_EQ(m_session.opengcfile(file), Outcome::AlreadyOpen);
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("对不起！当前[报价]工程已经打开！")});
+    EXPECT_TRUE(QFileInfo::exists(lockPath));
+    other.kill();
+    EXPECT_FALSE(isWorkingCopyHeld(copy));
+    EXPECT_EQ(m_session.opengcfile(file), Outcome::Opened);
+}
+
+TEST_F(Session, AFileWrittenAfterItsLeftOverCopyIsNeverReplacedByItUnasked)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+    const QString myProjects = m_home.file(QStringLiteral("我的工程"));
+    ASSERT_TRUE(execOn(file, QStringLiteral("UPDATE gcxx SET 项目名称 = '文件的新内容' WHERE 索引 = '01'")));
+    const QString question = QStringLiteral(
+        "系统检测到[报价]工程文件比上次遗留的工作副本新,是否打开工程文件？\n"
+        "是:打开工程文件,工作副本另存到\"我的工程\"文件夹;\n"
+        "否:打开上次的工作副本,保存时将覆盖工程文件。");
+    const QDateTime now = QDateTime::currentDateTime();
+
+    const struct
+    {
+        const char *name;
+        bool fileNewer;
+        Answer answer;
+        Outcome outcome;
+        QString openedRoot;    // root item on screen; empty: nothing opened
+        bool copyInMyProjects; // the copy was moved to 我的工程
+    } cases[] = {
+        {"copy written last", false, Answer::Yes, Outcome::Opened, QStringLiteral("副本的工作"), false},
+        {"file newer, Cancel", true, Answer::Cancel, Outcome::Cancelled, QString(), false},
+        {"file newer, keep the copy", true, Answer::No, Outcome::Opened, QStringLiteral("副本的工作"), false},
+        {"file newer, keep the file", true, Answer::Yes, Outcome::Opened, QStringLiteral("文件的新内容"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(file, copy));
+        ASSERT_TRUE(execOn(copy, QStringLiteral("UPDATE gcxx SET 项目名称 = '副本的工作' WHERE 索引 = '01'")));
+        setModified(c.fileNewer ? copy : file, now.addSecs(-3600));
+        setModified(c.fileNewer ? file : copy, now);
+        const QByteArray copyBytes = fileBytes(copy);
+
+        m_prompter.clear();
+        m_prompter.queueAnswer(c.answer);
+        ASSERT_EQ(m_session.opengcfile(file), c.outcome);
+        EXPECT_EQ(m_prompter.texts(), c.fileNewer ? QStringList {question} : QStringList {});
+        EXPECT_EQ(m_session.isProjectOpen() ? m_state.rootItemName : QString(), c.openedRoot);
+
+        const QStringList moved = QDir(myProjects).entryList(QDir::Files);
+        EXPECT_EQ(moved, c.copyInMyProjects ? QStringList {QStringLiteral("报价.qdrp")} : QStringList {});
+        if (c.copyInMyProjects) {
+            EXPECT_EQ(rootName(myProjects + QStringLiteral("/报价.qdrp")), QStringLiteral("副本的工作"));
+        }
+        if (c.outcome == Outcome::Cancelled) {
+            EXPECT_EQ(fileBytes(copy), copyBytes);
+            EXPECT_FALSE(QFileInfo::exists(workingCopyLockPath(copy)));
+        }
+        // The file chosen is edited as a freshly opened one.
+        if (c.openedRoot == QStringLiteral("文件的新内容")) {
+            EXPECT_FALSE(m_session.hasUnsavedChanges());
+        }
+
+        m_prompter.setDefaultAnswer(Answer::No);
+        m_prompter.clear();
+        ASSERT_TRUE(m_session.closeProject());
+        EXPECT_EQ(rootName(file), QStringLiteral("文件的新内容"));
+        for (const QString &name : moved)
+            QFile::remove(myProjects + QLatin1Char('/') + name);
+    }
+}
+
 // ------------------------------------------------------------------ closing
 
 TEST_F(Session, ClosingAsksOnlyAboutChangesAndAlwaysRecomputes)
@@ -457,6 +641,170 @@ TEST_F(Session, SaveAsOfAProjectOpenedInPlaceNeverDeletesTheFileItCameFrom)
     ASSERT_TRUE(m_session.closeProject());
     EXPECT_EQ(rootName(first), QStringLiteral("就地"));
     EXPECT_EQ(rootName(second), QStringLiteral("只改第二个"));
+}
+
+namespace {
+
+// What became of the names of one folder, as the system reports it:
+// "deleted x", "moved from x", "moved to x".
+class FolderEvents
+{
+public:
+    explicit FolderEvents(const QString &folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~FolderEvents()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool watching() const { return m_fd >= 0; }
+
+    // The events of name since the last call.
+    QStringList of(const QString &name)
+    {
+        QStringList events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || QFile::decodeName(event->name) != name)
+                    continue;
+                if (event->mask & IN_DELETE)
+                    events.append(QStringLiteral("deleted ") + name);
+                if (event->mask & IN_MOVED_FROM)
+                    events.append(QStringLiteral("moved from ") + name);
+                if (event->mask & IN_MOVED_TO)
+                    events.append(QStringLiteral("moved to ") + name);
+            }
+        }
+        return events;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+TEST_F(Session, EverySaveReplacesTheFileInOneStepAndNeverDeletesItFirst)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString other = project(QStringLiteral("工程/另一个.qdrp"));
+    FolderEvents events(m_home.file(QStringLiteral("工程")));
+    ASSERT_TRUE(events.watching());
+
+    // Until the new file takes the name in one rename, the old one is whole
+    // under it: a crash or a failed write at any moment leaves a project.
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    edit(QStringLiteral("保存"));
+    events.of(QStringLiteral("报价.qdrp"));
+    ASSERT_TRUE(m_session.save());
+    EXPECT_EQ(events.of(QStringLiteral("报价.qdrp")), QStringList {QStringLiteral("moved to 报价.qdrp")});
+
+    edit(QStringLiteral("关闭时保存"));
+    m_prompter.queueAnswer(Answer::Yes);
+    ASSERT_TRUE(m_session.closeProject());
+    EXPECT_EQ(events.of(QStringLiteral("报价.qdrp")), QStringList {QStringLiteral("moved to 报价.qdrp")});
+    EXPECT_EQ(rootName(file), QStringLiteral("关闭时保存"));
+
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    ASSERT_TRUE(m_session.saveAsPath(other));
+    EXPECT_EQ(events.of(QStringLiteral("另一个.qdrp")), QStringList {QStringLiteral("moved to 另一个.qdrp")});
+    EXPECT_EQ(events.of(QStringLiteral("报价.qdrp")), QStringList {});
+    EXPECT_EQ(rootName(other), QStringLiteral("关闭时保存"));
+}
+
+TEST_F(Session, SavingThroughASymbolicLinkReplacesTheFileBehindIt)
+{
+    const QString real = project(QStringLiteral("真实/报价.qdrp"));
+    const QString realOther = project(QStringLiteral("真实/另一个.qdrp"));
+    QDir().mkpath(m_home.file(QStringLiteral("工程")));
+    // Links as users make them: relative to the link's folder; the last one
+    // names a file that does not exist yet.
+    const struct
+    {
+        QString link;
+        QString target;
+    } links[] = {
+        {QStringLiteral("工程/报价.qdrp"), QStringLiteral("../真实/报价.qdrp")},
+        {QStringLiteral("工程/另一个.qdrp"), QStringLiteral("../真实/另一个.qdrp")},
+        {QStringLiteral("工程/新的.qdrp"), QStringLiteral("../真实/新的.qdrp")},
+    };
+    for (const auto &l : links) {
+        std::error_code failure;
+        std::filesystem::create_symlink(QFile::encodeName(l.target).toStdString(),
+                                        QFile::encodeName(m_home.file(l.link)).toStdString(), failure);
+        ASSERT_FALSE(failure) << failure.message();
+    }
+    const auto linkStays = [&](const QString &link) {
+        const QFileInfo info(m_home.file(link));
+        const QFileInfo behind(m_home.file(QStringLiteral("真实/") + info.fileName()));
+        return info.isSymLink() && info.canonicalFilePath() == behind.canonicalFilePath();
+    };
+
+    const QString link = m_home.file(QStringLiteral("工程/报价.qdrp"));
+    ASSERT_EQ(m_session.opengcfile(link), Outcome::Opened);
+    edit(QStringLiteral("经链接保存"));
+    ASSERT_TRUE(m_session.save());
+    EXPECT_TRUE(linkStays(QStringLiteral("工程/报价.qdrp")));
+    EXPECT_EQ(rootName(real), QStringLiteral("经链接保存"));
+
+    // Save As onto a link: onto one of an existing file, and onto one of a
+    // file still to be made.
+    for (const QString &name : {QStringLiteral("另一个.qdrp"), QStringLiteral("新的.qdrp")}) {
+        SCOPED_TRACE(name.toStdString());
+        edit(QStringLiteral("另存到") + name);
+        ASSERT_TRUE(m_session.saveAsPath(m_home.file(QStringLiteral("工程/") + name)));
+        EXPECT_TRUE(linkStays(QStringLiteral("工程/") + name));
+        EXPECT_EQ(rootName(m_home.file(QStringLiteral("真实/") + name)), QStringLiteral("另存到") + name);
+    }
+    EXPECT_EQ(rootName(realOther), QStringLiteral("另存到另一个.qdrp"));
+    EXPECT_EQ(rootName(real), QStringLiteral("经链接保存"));
+    // Nothing was left beside the files.
+    EXPECT_EQ(QDir(m_home.file(QStringLiteral("真实"))).entryList(QDir::Files | QDir::Hidden),
+              (QStringList {QStringLiteral("另一个.qdrp"), QStringLiteral("报价.qdrp"), QStringLiteral("新的.qdrp")}));
+}
+
+TEST_F(Session, ASaveClearsOnlyTheTemporaryFilesThatKilledSavesOfItsFileLeft)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString folder = m_home.file(QStringLiteral("工程"));
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    edit(QStringLiteral("保存"));
+
+    const QStringList abandoned {
+        QStringLiteral(".~报价.qdrp.AbC123"), QStringLiteral(".~报价.qdrp.AbC123-journal"),
+        QStringLiteral(".~报价.qdrp.zyxWVU-journal"), // its file already gone
+    };
+    const QStringList kept {
+        QStringLiteral(".~报价.qdrp.inUse9"), // a save of another running program
+        QStringLiteral(".~报价.qdrp.inUse9-journal"),
+        QStringLiteral(".~lock.报价.qdrp#"),  QStringLiteral(".~报价.qdrp.AbC12"),  QStringLiteral(".~报价.qdrp.AbC1234"),
+        QStringLiteral(".~报价.qdrpXAbC123"), QStringLiteral(".~其他.qdrp.AbC123"), QStringLiteral("报价.qdrp.AbC123"),
+        QStringLiteral(".~报价.qdrp.AbC1-3"),
+    };
+    for (const QString &name : abandoned + kept) {
+        QFile leftover(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write(QByteArray(4096, 'x'));
+    }
+    FileLock running;
+    ASSERT_TRUE(running.tryLock(folder + QStringLiteral("/.~报价.qdrp.inUse9"), FileLock::Create::Never));
+
+    ASSERT_TRUE(m_session.save());
+    EXPECT_EQ(rootName(file), QStringLiteral("保存"));
+    QStringList expected = kept;
+    expected.append(QStringLiteral("报价.qdrp"));
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 // -------------------------------------------------------------- new project
