@@ -13,6 +13,7 @@
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
+#include "platform/db/database.h"
 #include "platform/ui/prompter.h"
 
 #include <QCloseEvent>
@@ -114,7 +115,11 @@ void Frmys::buildBars()
     auto *itemLayout = new QVBoxLayout(m_itemPage);
     itemLayout->setContentsMargins(0, 0, 0, 0);
     m_tree = new Frmtree(m_state, m_prompter, m_dialogs, m_itemPage);
-    m_tree->setPendingRecomputation([this] { zjs(); });
+    m_tree->setPendingRecomputation([this] {
+        QString error;
+        if (!zjs(&error))
+            m_prompter.exclamation(error);
+    });
     connect(m_tree, &Frmtree::currentItemChanged, this, [this] { refreshItem(); });
     connect(m_tree, &Frmtree::openSharedFileRequested, this, &Frmys::openSharedFileRequested);
     connect(m_tree, &Frmtree::newUnitItemRequested, this,
@@ -392,16 +397,31 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
     const QString field = m_view.query.columns.at(column).field;
     if (m_view.table == QLatin1String("b3j") && field == QLatin1String("数量"))
         m_state.previousQuantity = m_model->value(row, column).toDouble();
+    // The edit and all it recomputes are one transaction: a recomputation
+    // that fails takes the new value back with it, so a quantity never
+    // stands beside the labour of the old one.
+    Transaction transaction(m_state.projectConnection);
     QString shown;
     if (editxx(m_state, m_prompter, m_view.table, id, field, value, &shown) != CellEditResult::Saved)
         return false;
-    value = shown;
-    m_session.markChanged();
-    if (m_view.table == QLatin1String("b3j")) {
-        QString failure;
-        if (!afterQuotaCellEdit(m_state, m_totals, id, field, &failure) && !failure.isEmpty() && error)
+    const FeeTotals totals = m_totals;
+    const bool materialsDirty = m_state.materialsDirty;
+    const bool machinesDirty = m_state.machinesDirty;
+    QString failure;
+    if ((m_view.table == QLatin1String("b3j") && !afterQuotaCellEdit(m_state, m_totals, id, field, &failure))
+        || !transaction.commit(&failure)) {
+        transaction.rollback();
+        m_totals = totals;
+        m_state.materialsDirty = materialsDirty;
+        m_state.machinesDirty = machinesDirty;
+        m_prompter.exclamation(cellNotSavedMessage() + QLatin1Char('\n') + failure);
+        if (error)
             *error = failure;
-    } else {
+        QTimer::singleShot(0, this, [this, id] { reloadKeepingRow(id); });
+        return false;
+    }
+    value = shown;
+    if (m_view.table != QLatin1String("b3j")) {
         // Tables computed from this one wait for their band to open.
         m_state.table2Dirty = true;
         m_state.table1Dirty = true;
@@ -452,7 +472,6 @@ void Frmys::addh(const QString &code, int mode)
     }
     if (!outcome.written)
         return;
-    m_session.markChanged();
     m_model->reload();
     layoutColumns();
     applyItemState();
@@ -486,18 +505,16 @@ void Frmys::newUnitItem(const NewUnitItemPreset &preset)
     QString error;
     if (!ensureTable3StructureRows(m_state.projectConnection, m_state.currentItemCode, &error))
         m_prompter.exclamation(error);
-    m_session.markChanged();
     refreshItem();
 }
 
-void Frmys::zjs()
+bool Frmys::zjs(QString *error)
 {
     // Only the computations the engine has so far; the others keep their
     // flags for when they arrive.
-    if (m_state.machinesDirty) {
-        QString error;
-        rejxb(m_state, m_totals, &error);
-    }
+    if (m_state.machinesDirty && !rejxb(m_state, m_totals, error))
+        return false;
+    return true;
 }
 
 void Frmys::closeEvent(QCloseEvent *event)
