@@ -233,7 +233,8 @@ TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
         {"looking at 表三甲 and the tree",
          [](OpenProject &p) {
              p.window->openTableBand(QStringLiteral("but3"));
-             clickItem(p.window->itemTree(), QStringLiteral("S1"));
+             clickItem(p.window->itemTree(), QStringLiteral("A2"));
+             EXPECT_EQ(p.state.currentItemCode, QStringLiteral("A2"));
          }},
         {"paste",
          [](OpenProject &p) {
