@@ -13,7 +13,6 @@
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
-#include "platform/db/database.h"
 #include "platform/ui/prompter.h"
 
 #include <QCloseEvent>
@@ -397,35 +396,12 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
     const QString field = m_view.query.columns.at(column).field;
     if (m_view.table == QLatin1String("b3j") && field == QLatin1String("数量"))
         m_state.previousQuantity = m_model->value(row, column).toDouble();
-    // The edit and all it recomputes are one transaction: a recomputation
-    // that fails takes the new value back with it, so a quantity never
-    // stands beside the labour of the old one.
-    Transaction transaction(m_state.projectConnection);
     QString shown;
-    if (editxx(m_state, m_prompter, m_view.table, id, field, value, &shown) != CellEditResult::Saved)
+    // A refused or rolled-back edit leaves the row as the grid shows it.
+    if (Quadrel::storeCell(m_state, m_prompter, m_totals, m_view.table, id, field, value, &shown, error)
+        != CellEditResult::Saved)
         return false;
-    const FeeTotals totals = m_totals;
-    const bool materialsDirty = m_state.materialsDirty;
-    const bool machinesDirty = m_state.machinesDirty;
-    QString failure;
-    if ((m_view.table == QLatin1String("b3j") && !afterQuotaCellEdit(m_state, m_totals, id, field, &failure))
-        || !transaction.commit(&failure)) {
-        transaction.rollback();
-        m_totals = totals;
-        m_state.materialsDirty = materialsDirty;
-        m_state.machinesDirty = machinesDirty;
-        m_prompter.exclamation(cellNotSavedMessage() + QLatin1Char('\n') + failure);
-        if (error)
-            *error = failure;
-        QTimer::singleShot(0, this, [this, id] { reloadKeepingRow(id); });
-        return false;
-    }
     value = shown;
-    if (m_view.table != QLatin1String("b3j")) {
-        // Tables computed from this one wait for their band to open.
-        m_state.table2Dirty = true;
-        m_state.table1Dirty = true;
-    }
     // The model is inside its own setData: the rows are read again after it.
     QTimer::singleShot(0, this, [this, id] { reloadKeepingRow(id); });
     return true;
