@@ -287,6 +287,11 @@ TEST(EndToEnd, APastedUnitItemIsAskedAboutAtCloseAndYesKeepsItInTheFile)
     const QString path = projectWithAMachine(home);
     RunningProgram program;
     ScriptedPrompter *answers = program.answers;
+    // Opened and closed without an edit: no question.
+    ASSERT_EQ(program.main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+    ASSERT_TRUE(program.main->projects().session().closeProject());
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(QLatin1Char('|')));
     ASSERT_EQ(program.main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
         << qPrintable(answers->texts().join(QLatin1Char('|')));
 
