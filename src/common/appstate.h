@@ -10,6 +10,29 @@
 
 namespace Quadrel {
 
+// "Changed?" of the open project. Every write transaction committed on the
+// project connection counts, whoever wrote it, and ++ counts an edit by hand.
+// Assigning a number (0 after a save) makes the present state the new
+// starting point. A connection opened anew (another project, Save As)
+// starts from its own commits.
+class ProjectChanges
+{
+public:
+    explicit ProjectChanges(const Database &connection) : m_connection(connection) {}
+    ProjectChanges(const ProjectChanges &) = delete;
+    ProjectChanges &operator=(const ProjectChanges &) = delete;
+
+    ProjectChanges &operator=(quint64 count);
+    ProjectChanges &operator++();
+    operator quint64() const;
+
+private:
+    const Database &m_connection;
+    quint64 m_serial = 0;    // the connection the starting point belongs to
+    quint64 m_baseline = 0;  // its committed writes at the starting point
+    quint64 m_marks = 0;
+};
+
 // The application-wide values every subsystem reads. One instance is created
 // by main() and handed to whoever needs it; there is no global accessor.
 struct AppState
@@ -58,7 +81,7 @@ struct AppState
 
     // Edits of the open project since it was opened or last saved; the
     // close asks to save only when there are any (ProjectSession).
-    quint64 projectChangeCount = 0;
+    ProjectChanges projectChangeCount {projectConnection};
 
     double previousQuantity = 0;
     double exchangeRate = 0;

@@ -230,6 +230,37 @@ bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QSt
     return true;
 }
 
+CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals, const QString &table, qint64 id,
+                         const QString &field, const QVariant &value, QString *shown, QString *error)
+{
+    // One transaction: a recomputation that fails takes the new value back
+    // with it, so a quantity never stands beside the labour of the old one.
+    Transaction transaction(state.projectConnection);
+    const CellEditResult result = editxx(state, prompter, table, id, field, value, shown);
+    if (result != CellEditResult::Saved)
+        return result;
+    const bool quotaTable = sameTableName(table, Tables::b3j);
+    FeeTotals computed = totals;
+    const bool materialsDirty = state.materialsDirty;
+    const bool machinesDirty = state.machinesDirty;
+    QString failure;
+    if ((quotaTable && !afterQuotaCellEdit(state, computed, id, field, &failure)) || !transaction.commit(&failure)) {
+        transaction.rollback();
+        state.materialsDirty = materialsDirty;
+        state.machinesDirty = machinesDirty;
+        prompter.exclamation(cellNotSavedMessage() + QLatin1Char('\n') + failure);
+        setError(error, failure);
+        return CellEditResult::Refused;
+    }
+    totals = computed;
+    if (!quotaTable) {
+        // Tables computed from this one wait for their band to open.
+        state.table2Dirty = true;
+        state.table1Dirty = true;
+    }
+    return CellEditResult::Saved;
+}
+
 bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, int currentRow, QString *error)
 {
     Database &db = state.projectConnection;

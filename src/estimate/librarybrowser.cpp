@@ -343,7 +343,6 @@ bool rememberProjectLibrary(AppState &state, const QString &name, QString *error
     if (!project.exec(QStringLiteral("INSERT INTO xtxx (mc, nr) VALUES (?, ?)"), {libraryRow, name}, error))
         return false;
     state.projectLibraryName = name;
-    markProjectChanged(state);
     return true;
 }
 

@@ -127,8 +127,12 @@ ItemViewState readItemViewState(AppState &state)
 
 ItemViewState refreshCurrentItem(AppState &state)
 {
+    // Which item the next opening shows is remembered, but looking at
+    // another item is no edit that makes the close ask.
+    const quint64 changes = state.projectChangeCount;
     state.projectConnection.exec(QStringLiteral("UPDATE xtxx SET nr = ? WHERE mc = ?"),
                                  {state.currentItemName, QStringLiteral("工程名称")});
+    state.projectChangeCount = changes;
     return readItemViewState(state);
 }
 
@@ -196,7 +200,10 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
         out.vatSettingsPending = !out.upgradeFailed && out.upgrade.plan.vatLayout;
         // Lookup indexes are not part of the format: a file without them only
         // works slower, so a failure here is not worth a message.
+        // Nor are they an edit that makes the close ask.
+        const quint64 changes = state.projectChangeCount;
         ensureProjectIndexes(state.projectConnection);
+        state.projectChangeCount = changes;
     } else {
         // The conversions read the project's own library: the library left
         // open from before would give consumption lines of another library,

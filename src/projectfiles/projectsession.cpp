@@ -194,7 +194,8 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     m_lock = std::move(lock);
     m_inPlace = inPlace;
     // A left-over copy holds work that never reached the file.
-    m_state.projectChangeCount = leftover ? 1 : 0;
+    if (leftover)
+        markChanged();
     recordRecent(filepath);
     if (m_hooks.projectOpened)
         m_hooks.projectOpened(result);
@@ -221,8 +222,11 @@ bool ProjectSession::closeWithQuestion(const QString &question)
     if (answer == Prompter::Answer::Cancel)
         return false;
 
-    if (m_hooks.zjs)
-        m_hooks.zjs();
+    // A failed recomputation keeps the project open when its tables were to
+    // be kept (saved, or edited in place); after a No they go with the
+    // working copy anyway, and a close that can never succeed would trap the user.
+    if (!runPendingRecomputation() && (answer == Prompter::Answer::Yes || m_inPlace))
+        return false;
     if (answer == Prompter::Answer::Yes && !save())
         return false;
 
@@ -236,6 +240,19 @@ bool ProjectSession::closeWithQuestion(const QString &question)
     if (m_hooks.projectClosed)
         m_hooks.projectClosed();
     return true;
+}
+
+bool ProjectSession::runPendingRecomputation()
+{
+    if (!m_hooks.zjs)
+        return true;
+    QString error;
+    if (m_hooks.zjs(&error))
+        return true;
+    // Saving or closing now would keep the stale tables in the file, or
+    // throw away the edits that made them stale.
+    m_prompter.exclamation(saveFailedMessage(m_state.projectPath, error));
+    return false;
 }
 
 void ProjectSession::forgetProject()
@@ -283,8 +300,8 @@ bool ProjectSession::saveAsPath(const QString &path)
 {
     if (!isProjectOpen() || path.isEmpty())
         return false;
-    if (m_hooks.zjs)
-        m_hooks.zjs();
+    if (!runPendingRecomputation())
+        return false;
 
     // The file being edited is already the chosen one.
     if (sameFile(path, m_state.workingCopyPath)) {

@@ -32,8 +32,9 @@ struct SettingsDialogRequest
 struct SessionHooks
 {
     UpgradeHooks upgrade;
-    // zjs: the pending recomputation of the open project.
-    std::function<void()> zjs;
+    // zjs: the pending recomputation of the open project. False, with the
+    // reason in error, when it failed: the save or close waits.
+    std::function<bool(QString *error)> zjs;
     // The project is open on ProjectConnection: the estimate window shows it
     // (item tree, report list, hidden tables, table view, tools).
     std::function<void(const ProjectLoadResult &)> projectOpened;
@@ -114,7 +115,7 @@ public:
     // edited through a working copy; then the pending recomputation (always,
     // while the connection is live), the save on Yes, the connection closes
     // and the working copy goes. False when the project stays open (Cancel,
-    // or the save failed).
+    // the recomputation or the save failed).
     bool closeProject();
 
     // miFSave: writes the working copy over ProjectPath. Nothing to do for a
@@ -129,7 +130,9 @@ public:
     // the project came from is never deleted.
     bool saveAsPath(const QString &path);
 
-    // "Changed?": edits since opening or the last save.
+    // "Changed?": edits since opening or the last save. Every write committed
+    // on ProjectConnection counts by itself (an upgrade on opening too, the
+    // lookup indexes made while opening not); markChanged adds one by hand.
     void markChanged() { markProjectChanged(m_state); }
     quint64 changeCount() const { return m_state.projectChangeCount; }
     // Changed, or the project file is not there (a new project, or the file
@@ -159,6 +162,8 @@ private:
     // in 我的工程 and deletes it once the moved file opens as a project. The
     // new file, or empty after a message (the copy stays).
     QString recoverWorkingCopy(const QString &copy);
+    // zjs; a failure is shown and stops what was to follow.
+    bool runPendingRecomputation();
     void forgetProject();
     void recordRecent(const QString &path);
 

@@ -131,6 +131,48 @@ TEST(QuotaCellEdit, QuantityEditRecomputesTheTableUnlessUnchanged)
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 15);
 }
 
+TEST(QuotaCellEdit, AQuantityAndAllItRecomputesAreOneTransaction)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const qint64 id = p.insert("b3j", row({{"定额编号", u("TXL1-001")}, {"数量", 2}, {"单位技工", 3}, {"单位普工", 5},
+                                           {"结算技工", 6}, {"结算普工", 10}}));
+    const qint64 total = p.insert("b3j", row({{"MainSORT", B3jMainSort::GrandTotal}, {"SUBSORT", B3jSubSort::GrandTotal},
+                                              {"结算技工", 6}}));
+    p.insert("b3j", row({{"MainSORT", B3jMainSort::Total}, {"SUBSORT", B3jSubSort::Total}}));
+    p.insert("b3j", row({{"MainSORT", B3jMainSort::Subtotal}, {"SUBSORT", B3jSubSort::Subtotal}}));
+    // The disk gives out at the last write of the recomputation, the total,
+    // after the row's own labour was written.
+    ASSERT_TRUE(p.state.projectConnection.exec(
+        QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE UPDATE OF 结算技工 ON main.b3j WHEN NEW.MainSORT = %1 "
+                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+            .arg(B3jMainSort::GrandTotal)));
+    p.state.previousQuantity = 2;
+    p.totals.set(FeeTotals::SkilledDays, 6);
+    ScriptedPrompter prompter;
+    QString error;
+    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3j"), id, u("数量"), u("3"), nullptr, &error),
+              CellEditResult::Refused);
+
+    // Quantity 2 with its labour 2 × 3 = 6, as before, and nothing stale.
+    EXPECT_DOUBLE_EQ(p.value("b3j", id, "数量").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 6);
+    EXPECT_DOUBLE_EQ(p.value("b3j", total, "结算技工").toDouble(), 6);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 6);
+    EXPECT_FALSE(p.state.materialsDirty);
+    EXPECT_FALSE(p.state.machinesDirty);
+    EXPECT_TRUE(error.contains(u("database or disk is full")));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.texts().first(), cellNotSavedMessage() + QLatin1Char('\n') + error);
+
+    // Once the disk has room, the same edit goes through: 3 × 3 = 9.
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral("DROP TRIGGER temp.full_disk")));
+    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3j"), id, u("数量"), u("3")), CellEditResult::Saved);
+    EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(p.value("b3j", total, "结算技工").toDouble(), 9);
+    EXPECT_TRUE(p.state.machinesDirty);
+}
+
 TEST(QuotaCellEdit, CodeEditGivesTheRowAChapterWhenItHasNone)
 {
     struct Case

@@ -10,15 +10,25 @@
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
+#include "projectfiles/ui/frmnewgc.h"
+#include "projectfiles/ui/frmtree.h"
+#include "engine/rowedits.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTableView>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
@@ -163,4 +173,182 @@ TEST(Frmys, CancelToTheSaveQuestionKeepsTheWindowOpen)
     QCoreApplication::sendEvent(project.window.get(), &accepted);
     EXPECT_TRUE(accepted.isAccepted());
     EXPECT_FALSE(project.session.isProjectOpen());
+}
+
+namespace {
+
+void clickItem(Frmtree *tree, const QString &code)
+{
+    for (QTreeWidgetItemIterator it(tree->tree()); *it; ++it) {
+        if ((*it)->data(0, Frmtree::CodeRole).toString() == code) {
+            tree->tree()->setCurrentItem(*it);
+            emit tree->tree()->itemClicked(*it, 0);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no item " << qPrintable(code);
+}
+
+std::function<bool(Frmnewgc &)> answerItemDialog(const QString &code, const QString &name)
+{
+    return [code, name](Frmnewgc &dialog) {
+        dialog.codeEdit()->setText(code);
+        dialog.nameEdit()->setText(name);
+        dialog.okButton()->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+}
+
+void triggerTool(Frmtree *tree, const char *id)
+{
+    QAction *action = tree->tool(QString::fromLatin1(id));
+    ASSERT_NE(action, nullptr) << id;
+    ASSERT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+}
+
+// The row of quota TXL1-002 in the grid and the column of field.
+QModelIndex quotaCell(Frmys &window, const QString &field)
+{
+    SqlTableModel &model = window.model();
+    const int code = window.currentView().query.columnOf(QStringLiteral("定额编号"));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.value(row, code).toString() == QLatin1String("TXL1-002"))
+            return model.index(row, window.currentView().query.columnOf(field));
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(OpenProject &)> edit;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr},
+        {"looking at 表三甲 and the tree",
+         [](OpenProject &p) {
+             p.window->openTableBand(QStringLiteral("but3"));
+             clickItem(p.window->itemTree(), QStringLiteral("A2"));
+             EXPECT_EQ(p.state.currentItemCode, QStringLiteral("A2"));
+         }},
+        {"paste",
+         [](OpenProject &p) {
+             Frmtree *tree = p.window->itemTree();
+             clickItem(tree, QStringLiteral("A1"));
+             triggerTool(tree, "miecopy");
+             tree->setDialogRunner(answerItemDialog(QStringLiteral("A3"), QStringLiteral("副本")));
+             triggerTool(tree, "miepaste");
+         }},
+        {"delete",
+         [](OpenProject &p) {
+             clickItem(p.window->itemTree(), QStringLiteral("A2"));
+             p.prompter.queueAnswer(Prompter::Answer::Yes);
+             triggerTool(p.window->itemTree(), "midele");
+         }},
+        {"rename",
+         [](OpenProject &p) {
+             Frmtree *tree = p.window->itemTree();
+             clickItem(tree, QStringLiteral("S1"));
+             tree->nameBox()->setText(QStringLiteral("线路单项"));
+             emit tree->nameBox()->returnPressed();
+         }},
+        {"new single item",
+         [](OpenProject &p) {
+             Frmtree *tree = p.window->itemTree();
+             clickItem(tree, QString());
+             tree->setDialogRunner(answerItemDialog(QStringLiteral("S2"), QStringLiteral("单项二")));
+             triggerTool(tree, "minew0");
+         }},
+        {"new unit item",
+         [](OpenProject &p) {
+             Frmtree *tree = p.window->itemTree();
+             clickItem(tree, QStringLiteral("S1"));
+             p.window->setItemDialogRunner(answerItemDialog(QStringLiteral("A4"), QStringLiteral("电源")));
+             triggerTool(tree, "minew1");
+         }},
+        {"item properties",
+         [](OpenProject &p) {
+             Frmtree *tree = p.window->itemTree();
+             clickItem(tree, QStringLiteral("S1"));
+             tree->setDialogRunner(answerItemDialog(QStringLiteral("S1"), QStringLiteral("改名单项")));
+             triggerTool(tree, "miedit");
+         }},
+        {"sort",
+         [](OpenProject &p) {
+             // [A2]设备 before [A1]线路 once sorted by name.
+             ASSERT_TRUE(p.state.projectConnection.exec(
+                 QStringLiteral("UPDATE gcxx SET 项目名称='[A1]走线' WHERE 项目编号='A1'")));
+             ASSERT_TRUE(p.state.projectConnection.exec(
+                 QStringLiteral("UPDATE gcxx SET 项目名称='[A2]设备' WHERE 项目编号='A2'")));
+             p.window->itemTree()->reload(QStringLiteral("A1"));
+             p.state.projectChangeCount = 0;
+             p.prompter.queueAnswer(Prompter::Answer::Yes);
+             triggerTool(p.window->itemTree(), "miesort");
+         }},
+        {"cell edit",
+         [](OpenProject &p) {
+             p.window->openTableBand(QStringLiteral("but3"));
+             const QModelIndex cell = quotaCell(*p.window, QStringLiteral("数量"));
+             ASSERT_TRUE(cell.isValid());
+             ASSERT_TRUE(p.window->model().setData(cell, QStringLiteral("7")));
+         }},
+        {"computation",
+         [](OpenProject &p) {
+             p.state.machinesDirty = true;
+             p.window->clickTableTool(QStringLiteral("but32"));
+             ASSERT_FALSE(p.state.machinesDirty);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenProject project;
+        if (c.edit)
+            c.edit(project);
+        QCoreApplication::processEvents();
+        project.prompter.clear();
+        project.prompter.queueAnswer(Prompter::Answer::No);
+        ASSERT_TRUE(project.session.closeProject());
+        const bool edited = c.edit && QLatin1String(c.what) != QLatin1String("looking at 表三甲 and the tree");
+        EXPECT_EQ(project.prompter.texts(),
+                  edited ? QStringList {QStringLiteral("退出本系统，是否保存[样例]工程文件！")} : QStringList {});
+    }
+}
+
+TEST(Frmys, AQuantityWhoseRecomputationFailsIsRolledBackAndReported)
+{
+    OpenProject project;
+    Frmys &window = *project.window;
+    window.openTableBand(QStringLiteral("but3"));
+    Database &db = project.state.projectConnection;
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b3j SET 单位技工=0.46, 结算技工=2.3 WHERE 定额编号='TXL1-002'")));
+    // The disk fails on the write of the recomputed labour.
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TEMP TRIGGER failing BEFORE UPDATE OF 结算技工 ON main.b3j "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+    const QModelIndex cell = quotaCell(window, QStringLiteral("数量"));
+    ASSERT_TRUE(cell.isValid());
+    project.prompter.clear();
+    EXPECT_FALSE(window.model().setData(cell, QStringLiteral("7")));
+    QCoreApplication::processEvents();
+
+    // Quantity 5 and its labour 5 × 0.46 = 2.3 stay together.
+    EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 2.3);
+    EXPECT_FALSE(project.state.machinesDirty);
+    ASSERT_EQ(project.prompter.messages().size(), 1);
+    EXPECT_TRUE(project.prompter.texts().first().startsWith(cellNotSavedMessage()));
+    EXPECT_TRUE(project.prompter.texts().first().contains(QStringLiteral("disk I/O error")));
+
+    // Without the fault the same edit goes through: 7 × 0.46 = 3.22.
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TRIGGER temp.failing")));
+    EXPECT_TRUE(window.model().setData(quotaCell(window, QStringLiteral("数量")), QStringLiteral("7")));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 7);
+    EXPECT_NEAR(db.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 3.22,
+                1e-9);
+    EXPECT_TRUE(project.state.machinesDirty);
 }

@@ -358,6 +358,7 @@ TEST_F(LibrarySwitch, APickedLibraryBecomesTheProjectsOnlyWhenItNamesNone)
 
     // Without a row the pick is recorded, once.
     ASSERT_TRUE(state.projectConnection.exec(u("DELETE FROM xtxx WHERE mc = '定额库'")));
+    state.projectChangeCount = 0;
     EXPECT_TRUE(rememberProjectLibrary(state, u("旧标准"), &error));
     EXPECT_EQ(libraryRows(), QStringList {u("旧标准")});
     EXPECT_EQ(state.projectLibraryName, u("旧标准"));

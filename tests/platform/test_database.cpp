@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -161,4 +163,74 @@ TEST(Database, RepeatedStatementsAreReusedSafely)
     // Closing with statements in the cache releases the file.
     db.close();
     EXPECT_TRUE(QFile::remove(home.file(QStringLiteral("t.db"))));
+}
+
+TEST(Database, CountsTheWriteTransactionsItCommitsAndNothingElse)
+{
+    TestHome home;
+    const auto insert = [](Database &db) { EXPECT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('a')"))); };
+    struct Case
+    {
+        const char *what;
+        std::function<void(Database &)> run;
+        quint64 commits;
+        int rows;
+    };
+    const Case cases[] = {
+        {"a read", [](Database &db) { db.queryRows(QStringLiteral("SELECT * FROM t")); }, 0, 0},
+        {"a write of its own", insert, 1, 1},
+        {"a failed write",
+         [](Database &db) { EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t (id) VALUES ('x')"))); }, 0, 0},
+        {"two writes in one transaction",
+         [&](Database &db) {
+             Transaction transaction(db);
+             insert(db);
+             insert(db);
+             EXPECT_TRUE(transaction.commit());
+         },
+         1, 2},
+        {"a transaction rolled back",
+         [&](Database &db) {
+             Transaction transaction(db);
+             insert(db);
+         },
+         0, 0},
+        {"a nested transaction committed inside one rolled back",
+         [&](Database &db) {
+             Transaction outer(db);
+             {
+                 Transaction inner(db);
+                 insert(db);
+                 EXPECT_TRUE(inner.commit());
+             }
+             outer.rollback();
+         },
+         0, 0},
+        {"a nested transaction rolled back inside one committed",
+         [&](Database &db) {
+             Transaction outer(db);
+             insert(db);
+             {
+                 Transaction inner(db);
+                 insert(db);
+             }
+             EXPECT_TRUE(outer.commit());
+         },
+         1, 1},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Database db = makeDatabase(home, QStringLiteral("c%1.db").arg(n++));
+        const quint64 serial = db.connectionSerial();
+        const quint64 before = db.committedWrites();
+        c.run(db);
+        EXPECT_EQ(db.committedWrites() - before, c.commits);
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), c.rows);
+        // Opened again, it is another connection, counting from nothing.
+        const QString path = db.path();
+        ASSERT_TRUE(db.open(path));
+        EXPECT_NE(db.connectionSerial(), serial);
+        EXPECT_EQ(db.committedWrites(), 0u);
+    }
 }

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -92,7 +94,10 @@ protected:
     SessionHooks hooks()
     {
         SessionHooks hooks;
-        hooks.zjs = [this] { m_events.append(QStringLiteral("zjs")); };
+        hooks.zjs = [this](QString *) {
+            m_events.append(QStringLiteral("zjs"));
+            return true;
+        };
         hooks.projectOpened = [this](const ProjectLoadResult &result) {
             m_events.append(QStringLiteral("opened ") + FileTitle(m_state.projectPath));
             m_lastLoad = result;
@@ -114,12 +119,11 @@ protected:
         return path;
     }
 
-    // One edit through the open connection, counted as the editing code does.
+    // One edit through the open connection; the write counts by itself.
     void edit(const QString &name)
     {
         ASSERT_TRUE(m_state.projectConnection.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = ? WHERE 索引 = '01'"),
                                                    {name}));
-        m_session.markChanged();
     }
 
     static QString rootName(const QString &path)
@@ -526,6 +530,133 @@ TEST_F(Session, ClosingAsksOnlyAboutChangesAndAlwaysRecomputes)
             EXPECT_EQ(fileBytes(file), original);
         }
     }
+}
+
+TEST_F(Session, ClosingAsksExactlyWhenACommittedWriteChangedTheProject)
+{
+    const QString question = QStringLiteral("退出本系统，是否保存[报价]工程文件！");
+    const auto dropIndexes = [](const QString &path) {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        const auto names = db.queryRows(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%'"));
+        ASSERT_FALSE(names.isEmpty());
+        for (const QVariantList &name : names)
+            ASSERT_TRUE(db.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(name.value(0).toString())));
+    };
+    struct Case
+    {
+        const char *what;
+        const char *version;
+        std::function<void(const QString &)> beforeOpening;
+        std::function<void(Database &)> whileOpen;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"opened and closed", "6", nullptr, nullptr, false},
+        {"read only",
+         "6",
+         nullptr,
+         [](Database &db) { db.queryRows(QStringLiteral("SELECT * FROM gcxx")); },
+         false},
+        {"lookup indexes made by the opening", "6", dropIndexes, nullptr, false},
+        {"a write rolled back",
+         "6",
+         nullptr,
+         [](Database &db) {
+             Transaction transaction(db);
+             ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = '撤销' WHERE 索引 = '01'")));
+         },
+         false},
+        {"a write committed by code that says nothing",
+         "6",
+         nullptr,
+         [](Database &db) { ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = '改' WHERE 索引 = '01'"))); },
+         true},
+        {"a write committed inside nested transactions",
+         "6",
+         nullptr,
+         [](Database &db) {
+             Transaction outer(db);
+             Transaction inner(db);
+             ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM gcxx WHERE 索引 = '0101'")));
+             ASSERT_TRUE(inner.commit());
+             ASSERT_TRUE(outer.commit());
+         },
+         true},
+        {"an upgrade on opening", "4", nullptr, nullptr, true},
+    };
+    // The fee-row links of the upgrade from 4 leave the rows as they are.
+    m_session.hooks().upgrade.sjfyb = [](int, QString *) { return true; };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = m_home.file(QStringLiteral("工程/%1/报价.qdrp").arg(n++));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        ASSERT_TRUE(createProjectWithItem(file, QString::fromLatin1(c.version), QStringLiteral("db")));
+        if (c.beforeOpening)
+            c.beforeOpening(file);
+        m_prompter.clear();
+        ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+        EXPECT_EQ(m_prompter.texts(), QStringList {});
+        if (c.whileOpen)
+            c.whileOpen(m_state.projectConnection);
+        EXPECT_EQ(m_session.hasUnsavedChanges(), c.asks);
+        m_prompter.clear();
+        m_prompter.queueAnswer(Answer::No);
+        ASSERT_TRUE(m_session.closeProject());
+        EXPECT_EQ(m_prompter.texts(), c.asks ? QStringList {question} : QStringList {});
+    }
+}
+
+TEST_F(Session, AFailedPendingRecomputationIsShownAndNothingIsSavedOrLost)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QByteArray original = fileBytes(file);
+    const QString question = QStringLiteral("退出本系统，是否保存[报价]工程文件！");
+    bool fails = true;
+    m_session.hooks().zjs = [&fails](QString *error) {
+        if (fails && error)
+            *error = QStringLiteral("磁盘已满");
+        return !fails;
+    };
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    edit(QStringLiteral("未算完"));
+    const QString copy = m_state.workingCopyPath;
+    const QString failed = saveFailedMessage(file, QStringLiteral("磁盘已满"));
+
+    // Yes: the failure is shown instead of a save; the project stays open.
+    m_prompter.clear();
+    m_prompter.queueAnswer(Answer::Yes);
+    EXPECT_FALSE(m_session.closeProject());
+    EXPECT_EQ(m_prompter.texts(), (QStringList {question, failed}));
+    EXPECT_TRUE(m_session.isProjectOpen());
+    EXPECT_TRUE(m_session.hasUnsavedChanges());
+    EXPECT_EQ(fileBytes(file), original);
+
+    // Save As writes nothing either.
+    m_prompter.clear();
+    const QString other = m_home.file(QStringLiteral("工程/另存.qdrp"));
+    EXPECT_FALSE(m_session.saveAsPath(other));
+    EXPECT_EQ(m_prompter.texts(), QStringList {saveFailedMessage(file, QStringLiteral("磁盘已满"))});
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(m_state.workingCopyPath, copy);
+
+    // No throws the edits away anyway: the failure is shown, the close goes on.
+    m_prompter.clear();
+    m_prompter.queueAnswer(Answer::No);
+    EXPECT_TRUE(m_session.closeProject());
+    EXPECT_EQ(m_prompter.texts(), (QStringList {question, failed}));
+    EXPECT_EQ(fileBytes(file), original);
+
+    // Once it works, Yes saves.
+    fails = false;
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    edit(QStringLiteral("算完了"));
+    m_prompter.clear();
+    m_prompter.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(m_session.closeProject());
+    EXPECT_EQ(rootName(file), QStringLiteral("算完了"));
 }
 
 // ------------------------------------------------------------------- saving

@@ -11,6 +11,7 @@
 #include "estimate/ui/librarypanel.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectbrowser.h"
+#include "projectfiles/projectfileutil.h"
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
 #include "shell/tips.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,147 @@ TEST(EndToEnd, OldProjectWithFeeRowsIsUpgradedOnOpening)
     EXPECT_EQ(project.queryValue(QStringLiteral("SELECT base FROM b2 WHERE 费用名称='直接费'")).toLongLong(),
               project.queryValue(QStringLiteral("SELECT id FROM b2 WHERE 费用名称='建筑安装工程费'")).toLongLong());
     // Closing after the upgrade asks the save question: the file changed.
+    answers->clear();
     answers->queueAnswer(Prompter::Answer::No);
     ASSERT_TRUE(main->close());
+    EXPECT_EQ(answers->texts(), QStringList {QStringLiteral("退出本系统，是否保存[旧工程]工程文件！")});
+}
+
+namespace {
+
+// A project at the present format with unit item A1 under single item S1:
+// one quota row TXL1-002 of quantity 5 whose consumption list holds machine
+// TXJ008, 0.04 shifts a unit at 100 yuan.
+QString projectWithAMachine(const TestHome &home)
+{
+    const QString path = home.file(QStringLiteral("我的工程/机械.qdrp"));
+    EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    Database db;
+    EXPECT_TRUE(db.open(path));
+    for (const char *sql :
+         {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+          "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]管道')",
+          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
+          "VALUES ('A1', 'TXL1-002', '测量', 5, 0.46, 1)",
+          "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 类别, 输出) "
+          "SELECT id, 'A1', 'TXJ008', '汽车', '台班', 100, 0.04, '机械费', 1 FROM b3j WHERE 定额编号='TXL1-002'",
+          "UPDATE xtxx SET nr='[A1]管道' WHERE mc='工程名称'"})
+        EXPECT_TRUE(db.exec(QString::fromUtf8(sql))) << sql << qPrintable(db.errorString());
+    return path;
+}
+
+QTreeWidgetItem *treeNode(Frmtree *tree, const QString &code)
+{
+    for (QTreeWidgetItemIterator it(tree->tree()); *it; ++it) {
+        if ((*it)->data(0, Frmtree::CodeRole).toString() == code)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(EndToEnd, APastedUnitItemIsAskedAboutAtCloseAndYesKeepsItInTheFile)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString path = projectWithAMachine(home);
+    RunningProgram program;
+    ScriptedPrompter *answers = program.answers;
+    // Opened and closed without an edit: no question.
+    ASSERT_EQ(program.main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+    ASSERT_TRUE(program.main->projects().session().closeProject());
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(QLatin1Char('|')));
+    ASSERT_EQ(program.main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+
+    Frmtree *tree = program.main->projects().window()->itemTree();
+    QTreeWidgetItem *item = treeNode(tree, QStringLiteral("A1"));
+    ASSERT_NE(item, nullptr);
+    tree->tree()->setCurrentItem(item);
+    emit tree->tree()->itemClicked(item, 0);
+    tree->tool(QStringLiteral("miecopy"))->trigger();
+    tree->setDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("A3"), QStringLiteral("管道副本")); });
+    tree->tool(QStringLiteral("miepaste"))->trigger();
+    ASSERT_NE(treeNode(tree, QStringLiteral("A3")), nullptr);
+
+    answers->clear();
+    answers->queueAnswer(Prompter::Answer::Yes);
+    ASSERT_TRUE(program.main->close());
+    EXPECT_EQ(answers->texts(), QStringList {QStringLiteral("退出本系统，是否保存[机械]工程文件！")});
+    Database saved;
+    ASSERT_TRUE(saved.open(path));
+    EXPECT_EQ(saved.queryValue(QStringLiteral("SELECT 项目名称 FROM gcxx WHERE 项目编号='A3'")).toString(),
+              QStringLiteral("[A3]管道副本"));
+    EXPECT_EQ(saved.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE 项目编号='A3' AND 定额编号='TXL1-002'"))
+                  .toInt(),
+              1);
+}
+
+TEST(EndToEnd, ClosingRecomputesTheStaleTablesIntoTheSavedFileOrSaysWhyNot)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString path = projectWithAMachine(home);
+    RunningProgram program;
+    AppState &state = program.state;
+    ScriptedPrompter *answers = program.answers;
+    ProjectSession &session = program.main->projects().session();
+    ASSERT_EQ(program.main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+
+    // The quantity 5 becomes 8 in the grid: 表三乙 is stale now.
+    Frmys *window = program.main->projects().window();
+    window->openTableBand(QStringLiteral("but3"));
+    SqlTableModel &model = window->model();
+    const int quantity = window->currentView().query.columnOf(QStringLiteral("数量"));
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.value(r, window->currentView().query.columnOf(QStringLiteral("定额编号"))).toString()
+            == QLatin1String("TXL1-002"))
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(model.setData(model.index(row, quantity), QStringLiteral("8")));
+    QApplication::processEvents();
+    ASSERT_TRUE(state.machinesDirty);
+
+    // A recomputation that fails is shown and keeps the project open and
+    // the file as it was.
+    ASSERT_TRUE(state.projectConnection.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER full_disk BEFORE INSERT ON main.b3y BEGIN SELECT RAISE(ABORT, '磁盘已满'); END")));
+    const QString question = QStringLiteral("退出本系统，是否保存[机械]工程文件！");
+    answers->clear();
+    answers->queueAnswer(Prompter::Answer::Yes);
+    EXPECT_FALSE(session.closeProject());
+    ASSERT_EQ(answers->texts().size(), 2);
+    EXPECT_EQ(answers->texts().at(0), question);
+    EXPECT_TRUE(answers->texts().at(1).startsWith(saveFailedMessage(path))) << qPrintable(answers->texts().at(1));
+    EXPECT_TRUE(answers->texts().at(1).contains(QStringLiteral("磁盘已满")));
+    EXPECT_TRUE(session.isProjectOpen());
+    {
+        Database file;
+        ASSERT_TRUE(file.open(path, nullptr, Database::Access::ReadOnly));
+        EXPECT_DOUBLE_EQ(file.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 5);
+    }
+
+    // Without the fault, Yes saves the recomputed 表三乙: 8 × 0.04 = 0.32
+    // shifts, 0.32 × 100 = 32 yuan.
+    ASSERT_TRUE(state.projectConnection.exec(QStringLiteral("DROP TRIGGER temp.full_disk")));
+    answers->clear();
+    answers->queueAnswer(Prompter::Answer::Yes);
+    ASSERT_TRUE(session.closeProject());
+    EXPECT_EQ(answers->texts(), QStringList {question});
+    Database saved;
+    ASSERT_TRUE(saved.open(path));
+    EXPECT_DOUBLE_EQ(saved.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 8);
+    const auto lines = saved.queryRows(
+        QStringLiteral("SELECT 机械编号, 结算数量, 结算合价 FROM b3y WHERE 项目编号='A1' AND subsort=1"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0][0].toString(), QStringLiteral("TXJ008"));
+    EXPECT_NEAR(lines[0][1].toDouble(), 0.32, 1e-9);
+    EXPECT_NEAR(lines[0][2].toDouble(), 32, 1e-9);
 }

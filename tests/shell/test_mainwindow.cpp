@@ -8,6 +8,7 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "platform/ui/prompter.h"
+#include "support/projectfixture.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -206,4 +207,33 @@ TEST(MainWindow, ADamagedSettingsFileIsPutAsideAndTheShippedOneTakesItsPlace)
     EXPECT_EQ(kept.readAll(), QByteArray(4096, 'x'));
     ASSERT_EQ(messages->messages().size(), 1);
     EXPECT_TRUE(messages->messages().first().text.startsWith(QStringLiteral("设置文件qdsy.sys已损坏")));
+}
+
+TEST(MainWindow, APrompterSwappedInAnswersTheOpenProjectsQuestions)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString path = home.file(QStringLiteral("我的工程/换人.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    AppState state {Configuration::load()};
+    MDIForm1 main(state, StartupSettings());
+    main.load();
+    // The session was made with the window's first prompter; two swaps
+    // later that one and the one after it are gone.
+    main.setPrompter(std::make_unique<ScriptedPrompter>());
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter *answers = prompter.get();
+    main.setPrompter(std::move(prompter));
+
+    ASSERT_EQ(main.projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+    ASSERT_TRUE(state.projectConnection.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = '改' WHERE 索引 = '01'")));
+    answers->clear();
+    answers->queueAnswer(Prompter::Answer::Cancel);
+    EXPECT_FALSE(main.projects().session().closeProject());
+    ASSERT_EQ(answers->messages().size(), 1);
+    EXPECT_EQ(answers->texts().first(), QStringLiteral("退出本系统，是否保存[换人]工程文件！"));
+    EXPECT_EQ(answers->messages().first().caption, QStringLiteral("Quadrel"));
+    answers->queueAnswer(Prompter::Answer::No);
+    EXPECT_TRUE(main.projects().session().closeProject());
 }

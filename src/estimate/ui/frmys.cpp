@@ -114,7 +114,11 @@ void Frmys::buildBars()
     auto *itemLayout = new QVBoxLayout(m_itemPage);
     itemLayout->setContentsMargins(0, 0, 0, 0);
     m_tree = new Frmtree(m_state, m_prompter, m_dialogs, m_itemPage);
-    m_tree->setPendingRecomputation([this] { zjs(); });
+    m_tree->setPendingRecomputation([this] {
+        QString error;
+        if (!zjs(&error))
+            m_prompter.exclamation(error);
+    });
     connect(m_tree, &Frmtree::currentItemChanged, this, [this] { refreshItem(); });
     connect(m_tree, &Frmtree::openSharedFileRequested, this, &Frmys::openSharedFileRequested);
     connect(m_tree, &Frmtree::newUnitItemRequested, this,
@@ -393,19 +397,11 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
     if (m_view.table == QLatin1String("b3j") && field == QLatin1String("数量"))
         m_state.previousQuantity = m_model->value(row, column).toDouble();
     QString shown;
-    if (editxx(m_state, m_prompter, m_view.table, id, field, value, &shown) != CellEditResult::Saved)
+    // A refused or rolled-back edit leaves the row as the grid shows it.
+    if (Quadrel::storeCell(m_state, m_prompter, m_totals, m_view.table, id, field, value, &shown, error)
+        != CellEditResult::Saved)
         return false;
     value = shown;
-    m_session.markChanged();
-    if (m_view.table == QLatin1String("b3j")) {
-        QString failure;
-        if (!afterQuotaCellEdit(m_state, m_totals, id, field, &failure) && !failure.isEmpty() && error)
-            *error = failure;
-    } else {
-        // Tables computed from this one wait for their band to open.
-        m_state.table2Dirty = true;
-        m_state.table1Dirty = true;
-    }
     // The model is inside its own setData: the rows are read again after it.
     QTimer::singleShot(0, this, [this, id] { reloadKeepingRow(id); });
     return true;
@@ -452,7 +448,6 @@ void Frmys::addh(const QString &code, int mode)
     }
     if (!outcome.written)
         return;
-    m_session.markChanged();
     m_model->reload();
     layoutColumns();
     applyItemState();
@@ -486,18 +481,16 @@ void Frmys::newUnitItem(const NewUnitItemPreset &preset)
     QString error;
     if (!ensureTable3StructureRows(m_state.projectConnection, m_state.currentItemCode, &error))
         m_prompter.exclamation(error);
-    m_session.markChanged();
     refreshItem();
 }
 
-void Frmys::zjs()
+bool Frmys::zjs(QString *error)
 {
     // Only the computations the engine has so far; the others keep their
     // flags for when they arrive.
-    if (m_state.machinesDirty) {
-        QString error;
-        rejxb(m_state, m_totals, &error);
-    }
+    if (m_state.machinesDirty && !rejxb(m_state, m_totals, error))
+        return false;
+    return true;
 }
 
 void Frmys::closeEvent(QCloseEvent *event)

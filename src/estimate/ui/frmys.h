@@ -52,8 +52,9 @@ public:
     void refreshItem();
     // loadbg: shows the table of key.
     void loadbg(const QString &key);
-    // zjs: brings every stale table up to date.
-    void zjs();
+    // zjs: brings every stale table up to date; false, with the reason in
+    // error, when a computation failed (rolled back, its flag kept).
+    bool zjs(QString *error = nullptr);
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, int mode = 0);
     // Shows or hides band "预算表" / "项目管理" (the window menu's toggles).

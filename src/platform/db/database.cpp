@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace Quadrel {
 
 namespace {
@@ -22,6 +24,20 @@ void setError(QString *error, const QString &text)
 {
     if (error)
         *error = text;
+}
+
+// SQLite calls it for every write transaction about to commit; never for a
+// transaction that only read or that is rolled back.
+int countCommit(void *count)
+{
+    ++*static_cast<quint64 *>(count);
+    return 0;
+}
+
+quint64 nextConnectionSerial()
+{
+    static std::atomic<quint64> serial {0};
+    return ++serial;
 }
 
 } // namespace
@@ -228,6 +244,7 @@ Database::Database(Database &&other) noexcept
     : m_db(other.m_db),
       m_path(std::move(other.m_path)),
       m_savepointDepth(other.m_savepointDepth),
+      m_commitCount(std::move(other.m_commitCount)),
       m_cache(std::move(other.m_cache))
 {
     other.m_db = nullptr;
@@ -242,6 +259,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_db = other.m_db;
         m_path = std::move(other.m_path);
         m_savepointDepth = other.m_savepointDepth;
+        m_commitCount = std::move(other.m_commitCount);
         m_cache = std::move(other.m_cache);
         m_columns.clear();
         m_columnsSchemaVersion = -1;
@@ -271,6 +289,9 @@ bool Database::openWithFlags(const QString &path, int flags, QString *error)
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    m_commitCount = std::make_unique<CommitCount>();
+    m_commitCount->serial = nextConnectionSerial();
+    sqlite3_commit_hook(m_db, countCommit, &m_commitCount->commits);
     return true;
 }
 
@@ -329,9 +350,12 @@ void Database::close()
     m_columns.clear();
     m_columnsSchemaVersion = -1;
     if (m_db) {
-        // Statements still alive elsewhere keep the handle; close_v2 defers.
+        // Statements still alive elsewhere keep the handle; close_v2 defers,
+        // and the count they would report to is going.
+        sqlite3_commit_hook(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
     }
+    m_commitCount.reset();
     m_db = nullptr;
     m_path.clear();
     m_savepointDepth = 0;
@@ -584,6 +608,16 @@ QString Database::errorString() const
     return sqliteMessage(m_db);
 }
 
+quint64 Database::committedWrites() const
+{
+    return m_commitCount ? m_commitCount->commits : 0;
+}
+
+quint64 Database::connectionSerial() const
+{
+    return m_commitCount ? m_commitCount->serial : 0;
+}
+
 // -------------------------------------------------------------- Transaction
 
 Transaction::Transaction(Database &db) : m_db(db)
@@ -591,6 +625,7 @@ Transaction::Transaction(Database &db) : m_db(db)
     if (!db.isOpen())
         return;
     m_name = QStringLiteral("qd_sp_%1").arg(db.m_savepointDepth);
+    m_outermost = sqlite3_get_autocommit(db.m_db) != 0;
     // Savepoint statements go through the statement cache: an entry per row
     // opens and releases one each time.
     if (db.exec(QStringLiteral("SAVEPOINT ") + m_name)) {
@@ -622,8 +657,14 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
-    m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
-    m_db.exec(QStringLiteral("RELEASE ") + m_name);
+    // ROLLBACK TO and RELEASE of the outermost savepoint would commit an
+    // empty write transaction, and a commit counts as a change.
+    if (m_outermost && m_db.isOpen() && !sqlite3_get_autocommit(m_db.m_db)) {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    } else if (!m_outermost) {
+        m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+        m_db.exec(QStringLiteral("RELEASE ") + m_name);
+    }
     m_active = false;
     --m_db.m_savepointDepth;
 }

@@ -121,6 +121,15 @@ public:
 
     QString errorString() const;
 
+    // Write transactions committed on this connection since it was opened,
+    // whoever wrote them; a transaction rolled back does not count. Tells
+    // whether a file was changed since a moment without each writer having
+    // to say so.
+    quint64 committedWrites() const;
+    // A number no other connection of this process had: tells a connection
+    // opened anew apart from the one before it (0 while closed).
+    quint64 connectionSerial() const;
+
 private:
     bool openWithFlags(const QString &path, int flags, QString *error);
     bool verifyIsDatabase(QString *error);
@@ -140,6 +149,13 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_savepointDepth = 0;
+    // Kept off the object, so that SQLite's commit hook finds it after a move.
+    struct CommitCount
+    {
+        quint64 serial = 0;
+        quint64 commits = 0;
+    };
+    std::unique_ptr<CommitCount> m_commitCount;
     mutable QHash<QString, CachedStatement> m_cache;
     // Column lists by table, valid while the schema version stays the same.
     mutable QHash<QString, QStringList> m_columns;
@@ -167,6 +183,9 @@ private:
     Database &m_db;
     QString m_name;
     bool m_active = false;
+    // The savepoint began the connection's transaction: rolling it back ends
+    // that transaction with ROLLBACK, not with a commit of nothing.
+    bool m_outermost = false;
 };
 
 // Quotes an identifier from the program's own fixed lists (table and column

@@ -2,6 +2,28 @@
 
 namespace Quadrel {
 
+void RelayPrompter::info(const QString &text, const QString &caption)
+{
+    if (m_target)
+        m_target->info(text, captionOr(caption));
+}
+
+void RelayPrompter::exclamation(const QString &text, const QString &caption)
+{
+    if (m_target)
+        m_target->exclamation(text, captionOr(caption));
+}
+
+Prompter::Answer RelayPrompter::yesNo(const QString &text, const QString &caption)
+{
+    return m_target ? m_target->yesNo(text, captionOr(caption)) : Answer::No;
+}
+
+Prompter::Answer RelayPrompter::yesNoCancel(const QString &text, const QString &caption)
+{
+    return m_target ? m_target->yesNoCancel(text, captionOr(caption)) : Answer::Cancel;
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList list;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 namespace Quadrel {
 
 // The program's message boxes. Core code asks through this interface; the
@@ -29,6 +31,30 @@ protected:
 
 private:
     QString m_title = QStringLiteral("Quadrel");
+};
+
+// The one prompter a window hands to everything it creates: each box goes on
+// to the prompter set as its target, captioned with this one's title. The
+// target can be replaced (tests answer through a scripted one) while
+// sessions and windows keep borrowing this object, which outlives them.
+class RelayPrompter : public Prompter
+{
+public:
+    explicit RelayPrompter(std::unique_ptr<Prompter> target = nullptr) : m_target(std::move(target)) {}
+
+    // The old target is destroyed; nobody else holds it.
+    void setTarget(std::unique_ptr<Prompter> target) { m_target = std::move(target); }
+    Prompter *target() const { return m_target.get(); }
+
+    // Without a target a message goes nowhere and a question gets No
+    // (Cancel when it can be cancelled), so nothing goes ahead unasked.
+    void info(const QString &text, const QString &caption = QString()) override;
+    void exclamation(const QString &text, const QString &caption = QString()) override;
+    Answer yesNo(const QString &text, const QString &caption = QString()) override;
+    Answer yesNoCancel(const QString &text, const QString &caption = QString()) override;
+
+private:
+    std::unique_ptr<Prompter> m_target;
 };
 
 // Answers questions from a queue and records every message; for tests and

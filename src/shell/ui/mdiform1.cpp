@@ -34,7 +34,7 @@ namespace Quadrel {
 MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *parent)
     : QMainWindow(parent),
       m_state(state),
-      m_prompter(std::make_unique<QtPrompter>(this)),
+      m_prompter(std::make_unique<RelayPrompter>(std::make_unique<QtPrompter>(this))),
       m_settings(std::make_unique<SettingsDatabase>(state))
 {
     setObjectName(QStringLiteral("MDIForm1"));
@@ -165,7 +165,7 @@ void MDIForm1::applyStartupSettings(const StartupSettings &settings)
 void MDIForm1::setPrompter(std::unique_ptr<Prompter> prompter)
 {
     prompter->setTitle(m_prompter->title());
-    m_prompter = std::move(prompter);
+    m_prompter->setTarget(std::move(prompter));
 }
 
 void MDIForm1::load()

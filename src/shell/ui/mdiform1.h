@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "estimate/ui/commandhost.h"
+#include "platform/ui/prompter.h"
 #include "shell/mainproini.h"
 
 #include <QHash>
@@ -21,7 +22,6 @@ class QToolBar;
 namespace Quadrel {
 
 class ProjectController;
-class Prompter;
 class SettingsDatabase;
 class frmTip;
 
@@ -41,7 +41,9 @@ public:
 
     AppState &state() { return m_state; }
     Prompter &prompter() { return *m_prompter; }
-    // Tests answer the program's questions through a scripted prompter.
+    // Tests answer the program's questions through a scripted prompter. The
+    // window owns it; the session and the windows keep asking through
+    // prompter(), which stays the same object.
     void setPrompter(std::unique_ptr<Prompter> prompter);
     SettingsDatabase &settingsDatabase() { return *m_settings; }
     ProjectController &projects() { return *m_projects; }
@@ -92,7 +94,7 @@ private:
     void cleanupWorkingCopies();
 
     AppState &m_state;
-    std::unique_ptr<Prompter> m_prompter;
+    std::unique_ptr<RelayPrompter> m_prompter;
     std::unique_ptr<SettingsDatabase> m_settings;
     QMdiArea *m_mdi = nullptr;
     QToolBar *m_toolbar = nullptr;

@@ -46,10 +46,7 @@ SessionHooks ProjectController::sessionHooks()
     // it: its statements live on the connections as they are then.
     hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
     hooks.upgrade.sjfyb = [this](int which, QString *error) { return sjfyb(m_state, which, error); };
-    hooks.zjs = [this] {
-        if (m_frmys)
-            m_frmys->zjs();
-    };
+    hooks.zjs = [this](QString *error) { return !m_frmys || m_frmys->zjs(error); };
     hooks.projectOpened = [this](const ProjectLoadResult &result) {
         Frmys *window = ensureWindow();
         window->projectOpened(result);
