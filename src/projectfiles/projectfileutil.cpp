@@ -168,7 +168,7 @@ bool writeDatabaseFile(const Database &source, const QString &target, QString *e
     return true;
 }
 
-bool copyFileExclusive(const QString &source, const QString &target, QString *error)
+bool copyFileExclusive(const QString &source, const QString &target, QString *error, CopyFlush flush)
 {
     if (QFileInfo::exists(target)) {
         setError(error, QStringLiteral("%1 exists").arg(target));
@@ -197,12 +197,14 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
     output.close();
     // QFile::rename never replaces an existing file, so a file that appeared
     // meanwhile under the target name is left alone.
-    if (!ok || !flushToDisk(temporary) || !QFile::rename(temporary, target)) {
+    const bool durable = flush == CopyFlush::ToDisk;
+    if (!ok || (durable && !flushToDisk(temporary)) || !QFile::rename(temporary, target)) {
         QFile::remove(temporary);
         setError(error, ok ? QStringLiteral("cannot write %1").arg(target) : reason);
         return false;
     }
-    flushFolder(QFileInfo(target).absolutePath());
+    if (durable)
+        flushFolder(QFileInfo(target).absolutePath());
     return true;
 }
 

@@ -149,7 +149,7 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     const bool leftover = !inPlace && QFileInfo::exists(copy);
     bool createdCopy = false;
     if (!inPlace && !leftover)
-        createdCopy = CopyFileShell(filepath, copy);
+        createdCopy = copyFileExclusive(filepath, copy, nullptr, CopyFlush::Scratch);
     // A failed copy leaves no working copy; loading then reports it.
     const QString database = inPlace ? filepath : copy;
 

@@ -143,17 +143,7 @@ void Frmtree::showListing(const ItemListing &listing, int selected)
             item->setText(0, node.name);
             item->setData(0, CodeRole, node.code);
             item->setData(0, KindRole, int(node.kind));
-            switch (node.kind) {
-            case ItemKind::Project:
-                item->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
-                break;
-            case ItemKind::SingleItem:
-                item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-                break;
-            case ItemKind::UnitItem:
-                item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-                break;
-            }
+            item->setIcon(0, kindIcon(node.kind));
             made.append(item);
         }
         m_tree->expandAll();
@@ -161,6 +151,17 @@ void Frmtree::showListing(const ItemListing &listing, int selected)
             m_tree->setCurrentItem(made.at(selected));
     }
     onSelectionChanged();
+}
+
+// The style builds a fresh icon on every request, which costs more than the
+// rest of a node together; each kind's icon is fetched once and shared.
+const QIcon &Frmtree::kindIcon(ItemKind kind)
+{
+    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_DirHomeIcon, QStyle::SP_DirIcon, QStyle::SP_FileIcon};
+    QIcon &icon = m_kindIcons[int(kind)];
+    if (icon.isNull())
+        icon = style()->standardIcon(pixmaps[int(kind)]);
+    return icon;
 }
 
 QTreeWidgetItem *Frmtree::selectedNode() const
