@@ -33,6 +33,7 @@
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
+#include "projectfiles/workingcopies.h"
 #include "support/projectfixture.h"
 
 #include <QCoreApplication>
@@ -471,7 +472,9 @@ private:
         const ProjectSession::OpenOutcome outcome = session.opengcfile(path);
         if (outcome != ProjectSession::OpenOutcome::Opened) {
             const QStringList texts = prompter.texts();
-            loss(path, QStringLiteral("does not open again: ") + (texts.isEmpty() ? QString() : texts.last()));
+            const QFileInfo lock(workingCopyLockPath(workingCopyPath(path, QFileInfo(path).suffix())));
+            loss(path, QStringLiteral("does not open again: ") + (texts.isEmpty() ? QString() : texts.last())
+                           + (lock.exists() ? QStringLiteral(" (its lock file holds %1 bytes)").arg(lock.size()) : QString()));
             return;
         }
         session.closeProject();

@@ -4,6 +4,7 @@
 #include "projectfiles/ui/frmnewgc.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,6 +16,31 @@
 #include <QVBoxLayout>
 
 namespace Quadrel {
+
+namespace {
+
+// The style builds a fresh icon on every request, which costs more than the
+// rest of a whole tree; each kind's icon is fetched once per program run and
+// shared by every tree. They go before the application does.
+const QIcon &kindIcon(const QStyle &style, ItemKind kind)
+{
+    static QIcon icons[3];
+    static const bool released = [] {
+        qAddPostRoutine([] {
+            for (QIcon &icon : icons)
+                icon = QIcon();
+        });
+        return true;
+    }();
+    Q_UNUSED(released)
+    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_DirHomeIcon, QStyle::SP_DirIcon, QStyle::SP_FileIcon};
+    QIcon &icon = icons[int(kind)];
+    if (icon.isNull())
+        icon = style.standardIcon(pixmaps[int(kind)]);
+    return icon;
+}
+
+} // namespace
 
 Frmtree::Frmtree(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidget *parent)
     : QWidget(parent), m_state(state), m_prompter(prompter), m_dialogs(dialogs), m_items(state, prompter)
@@ -137,31 +163,28 @@ void Frmtree::showListing(const ItemListing &listing, int selected)
         m_tree->clear();
         QVector<QTreeWidgetItem *> made;
         made.reserve(listing.nodes.size());
+        // The nodes are built apart from the tree and handed over at once:
+        // a node made inside it costs the view an update per node and per
+        // value set.
+        QList<QTreeWidgetItem *> tops;
         for (const ItemNode &node : listing.nodes) {
-            auto *item = node.parent >= 0 ? new QTreeWidgetItem(made.at(node.parent))
-                                          : new QTreeWidgetItem(m_tree);
+            auto *item = new QTreeWidgetItem;
             item->setText(0, node.name);
             item->setData(0, CodeRole, node.code);
             item->setData(0, KindRole, int(node.kind));
-            item->setIcon(0, kindIcon(node.kind));
+            item->setIcon(0, kindIcon(*style(), node.kind));
+            if (node.parent >= 0)
+                made.at(node.parent)->addChild(item);
+            else
+                tops.append(item);
             made.append(item);
         }
+        m_tree->addTopLevelItems(tops);
         m_tree->expandAll();
         if (selected >= 0 && selected < made.size())
             m_tree->setCurrentItem(made.at(selected));
     }
     onSelectionChanged();
-}
-
-// The style builds a fresh icon on every request, which costs more than the
-// rest of a node together; each kind's icon is fetched once and shared.
-const QIcon &Frmtree::kindIcon(ItemKind kind)
-{
-    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_DirHomeIcon, QStyle::SP_DirIcon, QStyle::SP_FileIcon};
-    QIcon &icon = m_kindIcons[int(kind)];
-    if (icon.isNull())
-        icon = style()->standardIcon(pixmaps[int(kind)]);
-    return icon;
 }
 
 QTreeWidgetItem *Frmtree::selectedNode() const

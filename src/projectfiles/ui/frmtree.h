@@ -6,7 +6,6 @@
 #include "projectfiles/itemtree.h"
 
 #include <QHash>
-#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -90,7 +89,6 @@ signals:
 private:
     void addTool(const QString &id, const QString &caption, const QString &toolTip, void (Frmtree::*handler)());
     void showListing(const ItemListing &listing, int selected);
-    const QIcon &kindIcon(ItemKind kind);
     QTreeWidgetItem *selectedNode() const;
     void onSelectionChanged();
     void onNodeClicked(QTreeWidgetItem *node);
@@ -119,7 +117,6 @@ private:
     std::function<bool(Frmnewgc &)> m_runDialog;
     QToolBar *m_toolBar = nullptr;
     QHash<QString, QAction *> m_tools;
-    QIcon m_kindIcons[3];   // by ItemKind, fetched on first use
     QTreeWidget *m_tree = nullptr;
     QGroupBox *m_frame = nullptr;
     QLineEdit *m_text[3] = {nullptr, nullptr, nullptr};
