@@ -367,6 +367,14 @@ public:
         for (const QString &name : folder.entryList({QStringLiteral("~$*.qdrp")}, QDir::Files))
             checkReadable(folder.filePath(name), nullptr);
         const QDir projects(programFile(QStringLiteral("我的工程")));
+        // A file a completed save or build left must still be there.
+        QStringList expected = m_progress.saved.keys();
+        if (m_progress.oldBuilt >= 0)
+            expected.append(QFileInfo(oldProject()).fileName());
+        for (const QString &name : expected) {
+            if (!projects.exists(name))
+                loss(name, QStringLiteral("is gone"));
+        }
         for (const QString &name : projects.entryList({QStringLiteral("*.qdrp")}, QDir::Files)) {
             const QString path = projects.filePath(name);
             Database db;
