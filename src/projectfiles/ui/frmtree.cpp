@@ -163,23 +163,15 @@ void Frmtree::showListing(const ItemListing &listing, int selected)
         m_tree->clear();
         QVector<QTreeWidgetItem *> made;
         made.reserve(listing.nodes.size());
-        // The nodes are built apart from the tree and handed over at once:
-        // a node made inside it costs the view an update per node and per
-        // value set.
-        QList<QTreeWidgetItem *> tops;
         for (const ItemNode &node : listing.nodes) {
-            auto *item = new QTreeWidgetItem;
+            auto *item = node.parent >= 0 ? new QTreeWidgetItem(made.at(node.parent))
+                                          : new QTreeWidgetItem(m_tree);
             item->setText(0, node.name);
             item->setData(0, CodeRole, node.code);
             item->setData(0, KindRole, int(node.kind));
             item->setIcon(0, kindIcon(*style(), node.kind));
-            if (node.parent >= 0)
-                made.at(node.parent)->addChild(item);
-            else
-                tops.append(item);
             made.append(item);
         }
-        m_tree->addTopLevelItems(tops);
         m_tree->expandAll();
         if (selected >= 0 && selected < made.size())
             m_tree->setCurrentItem(made.at(selected));
