@@ -9,6 +9,7 @@
 #include <system_error>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
@@ -184,8 +185,26 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
         return false;
     QFile output(temporary);
     bool ok = output.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool copied = false;
+#if defined(Q_OS_LINUX)
+    // The kernel copies without a round trip through this process. A file
+    // system that cannot refuses at once or copies nothing, and the loop
+    // below does the work; a failure part-way is a failure.
+    for (qint64 total = 0; ok;) {
+        const ssize_t n = ::copy_file_range(input.handle(), nullptr, output.handle(), nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        copied = n == 0 && total > 0;
+        ok = copied || total == 0;
+        break;
+    }
+#endif
     char buffer[64 * 1024];
-    while (ok) {
+    while (ok && !copied) {
         const qint64 n = input.read(buffer, sizeof buffer);
         if (n <= 0) {
             ok = n == 0;
@@ -200,7 +219,7 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
     const bool durable = flush == CopyFlush::ToDisk;
     if (!ok || (durable && !flushToDisk(temporary)) || !QFile::rename(temporary, target)) {
         QFile::remove(temporary);
-        setError(error, ok ? QStringLiteral("cannot write %1").arg(target) : reason);
+        setError(error, ok || reason.isEmpty() ? QStringLiteral("cannot write %1").arg(target) : reason);
         return false;
     }
     if (durable)
