@@ -1,6 +1,8 @@
 // Runs the benchmarks and then prints, for each one that has a floor, its
 // ratio to the floor and how its time grows from the smallest to the
 // largest row count.
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,7 +43,7 @@ public:
                             name.c_str(), large.first, large.second / small.second, small.first);
             }
         }
-        std::printf("target: within 3 times the floor\n");
+        std::printf("target: within 3 times the floor, opening within 2\n");
     }
 
 private:
@@ -52,6 +54,10 @@ private:
 
 int main(int argc, char **argv)
 {
+    // The window benchmarks need no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

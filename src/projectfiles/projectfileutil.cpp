@@ -12,6 +12,7 @@
 #include <system_error>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
@@ -270,7 +271,7 @@ bool writeDatabaseFile(const Database &source, const QString &path, QString *err
     return true;
 }
 
-bool copyFileExclusive(const QString &source, const QString &target, QString *error)
+bool copyFileExclusive(const QString &source, const QString &target, QString *error, CopyFlush flush)
 {
     if (QFileInfo::exists(target)) {
         setError(error, QStringLiteral("%1 exists").arg(target));
@@ -286,8 +287,26 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
         return false;
     QFile output(temporary.path);
     bool ok = output.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool copied = false;
+#if defined(Q_OS_LINUX)
+    // The kernel copies without a round trip through this process. A file
+    // system that cannot refuses at once or copies nothing, and the loop
+    // below does the work; a failure part-way is a failure.
+    for (qint64 total = 0; ok;) {
+        const ssize_t n = ::copy_file_range(input.handle(), nullptr, output.handle(), nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        copied = n == 0 && total > 0;
+        ok = copied || total == 0;
+        break;
+    }
+#endif
     char buffer[64 * 1024];
-    while (ok) {
+    while (ok && !copied) {
         const qint64 n = input.read(buffer, sizeof buffer);
         if (n <= 0) {
             ok = n == 0;
@@ -299,13 +318,15 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
     output.close();
     // QFile::rename never replaces an existing file, so a file that appeared
     // meanwhile under the target name is left alone.
-    if (!ok || !flushToDisk(temporary.path) || !QFile::rename(temporary.path, target)) {
+    const bool durable = flush == CopyFlush::ToDisk;
+    if (!ok || (durable && !flushToDisk(temporary.path)) || !QFile::rename(temporary.path, target)) {
         discardTemporary(temporary);
-        setError(error, ok ? QStringLiteral("cannot write %1").arg(target) : reason);
+        setError(error, ok || reason.isEmpty() ? QStringLiteral("cannot write %1").arg(target) : reason);
         return false;
     }
     temporary.hold.release();
-    flushFolder(QFileInfo(target).absolutePath());
+    if (durable)
+        flushFolder(QFileInfo(target).absolutePath());
     return true;
 }
 

@@ -35,10 +35,17 @@ QString freshFilePath(const QString &folder, const QString &name, const QString 
 // unless a running program is writing them.
 bool writeDatabaseFile(const Database &source, const QString &path, QString *error = nullptr);
 
+// Whether a copy is forced to disk before it takes its name. A scratch copy
+// (a working copy, whose source stays intact on disk) needs no flush: a kill
+// cannot tear it, since it only appears whole under its name.
+enum class CopyFlush { ToDisk, Scratch };
+
 // Copies the closed file source to target, never replacing a file that
-// exists: the copy is written and flushed to a temporary file in the target
-// folder and only then given the target's name. Fails when target exists.
-bool copyFileExclusive(const QString &source, const QString &target, QString *error = nullptr);
+// exists: the copy is written (and flushed, unless a scratch copy) to a
+// temporary file in the target folder and only then given the target's name.
+// Fails when target exists.
+bool copyFileExclusive(const QString &source, const QString &target, QString *error = nullptr,
+                       CopyFlush flush = CopyFlush::ToDisk);
 
 // "对不起！工程文件[" + path + "]无法保存！", with the reason on a second line
 // when there is one.

@@ -153,6 +153,17 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
         keepFile = answer == Prompter::Answer::Yes;
     }
 
+    // A working copy is not forced to disk when it is made, so a power cut
+    // can leave it empty or torn. Such a copy holds nothing readable, and it
+    // must not lock the user out of a sound file: the file is opened instead.
+    if (!inPlace && !keepFile && QFileInfo::exists(copy)) {
+        settleInterruptedWrite(copy);
+        if (!isProjectFile(copy) && isProjectFile(filepath)) {
+            QFile::remove(copy);
+            QFile::remove(copy + QStringLiteral("-journal"));
+        }
+    }
+
     // A file that is not ours is refused before anything is closed or copied.
     const QString candidate = !inPlace && !keepFile && QFileInfo::exists(copy) ? copy : filepath;
     settleInterruptedWrite(candidate);
@@ -177,7 +188,7 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     const bool leftover = !inPlace && QFileInfo::exists(copy);
     bool createdCopy = false;
     if (!inPlace && !leftover)
-        createdCopy = CopyFileShell(filepath, copy);
+        createdCopy = copyFileExclusive(filepath, copy, nullptr, CopyFlush::Scratch);
     // A failed copy leaves no working copy; loading then reports it.
     const QString database = inPlace ? filepath : copy;
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -127,6 +128,34 @@ TEST_F(FrmtreeTest, ShowsTheTreeWithItsCodesAndTheSelectedItemsFrame)
     EXPECT_TRUE(enabled("miecopy"));
     EXPECT_FALSE(enabled("minew0"));
     EXPECT_FALSE(enabled("miepaste"));
+}
+
+// The style makes a new icon on every request, which cost more than the rest
+// of the tree: each kind's icon is asked for once and shared, by a reload and
+// by the tree of the next window as well.
+TEST_F(FrmtreeTest, NodesOfOneKindShareOneIcon)
+{
+    m_pane->reload();
+    Frmtree later(m_state, m_prompter, m_dialogs);
+    later.reload();
+    const auto icon = [](const Frmtree &pane, const char *code) {
+        for (QTreeWidgetItemIterator it(pane.tree()); *it; ++it) {
+            if ((*it)->data(0, Frmtree::CodeRole).toString() == QString::fromUtf8(code))
+                return (*it)->icon(0);
+        }
+        return QIcon();
+    };
+    const QIcon unit = icon(*m_pane, "A1");
+    const QIcon single = icon(*m_pane, "S1");
+    const QIcon project = icon(*m_pane, "");
+    for (const QIcon &kind : {unit, single, project})
+        EXPECT_FALSE(kind.isNull());
+    EXPECT_EQ(icon(*m_pane, "A2").cacheKey(), unit.cacheKey());
+    EXPECT_EQ(icon(*m_pane, "S2").cacheKey(), single.cacheKey());
+    EXPECT_EQ(icon(later, "A2").cacheKey(), unit.cacheKey());
+    EXPECT_EQ(icon(later, "").cacheKey(), project.cacheKey());
+    EXPECT_NE(unit.cacheKey(), single.cacheKey());
+    EXPECT_NE(single.cacheKey(), project.cacheKey());
 }
 
 TEST_F(FrmtreeTest, ClickingAUnitItemMakesItCurrent)

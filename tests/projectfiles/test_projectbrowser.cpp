@@ -217,3 +217,22 @@ TEST(ProjectFileUtil, ATemporaryFileStillBeingWrittenIsNoLeftOver)
     EXPECT_EQ(fileBytes(target), QByteArray("fast"));
     EXPECT_TRUE(temporaries().isEmpty());
 }
+
+// A working copy skips the flush, nothing else: the copy is whole under its
+// name, no temporary file stays, and an existing file is never replaced.
+TEST(ProjectFileUtil, CopiesWithAndWithoutFlushAlike)
+{
+    TestHome home;
+    const QString folder = home.file(QStringLiteral("我的工程"));
+    const QByteArray content = QByteArray("SQLite format 3").repeated(10000);
+    writeFile(folder + QStringLiteral("/源.qdrp"), content);
+    for (const CopyFlush flush : {CopyFlush::ToDisk, CopyFlush::Scratch}) {
+        const QString target = folder + QStringLiteral("/副本%1.qdrp").arg(int(flush));
+        ASSERT_TRUE(copyFileExclusive(folder + QStringLiteral("/源.qdrp"), target, nullptr, flush));
+        EXPECT_EQ(fileBytes(target), content);
+        writeFile(folder + QStringLiteral("/占用.qdrp"), "kept");
+        EXPECT_FALSE(copyFileExclusive(target, folder + QStringLiteral("/占用.qdrp"), nullptr, flush));
+        EXPECT_EQ(fileBytes(folder + QStringLiteral("/占用.qdrp")), QByteArray("kept"));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}

@@ -203,6 +203,31 @@ TEST_F(Session, ALeftOverCopyIsOpenedAndCountsAsUnsaved)
     EXPECT_EQ(rootName(file), QStringLiteral("崩溃前的工作"));
 }
 
+// A working copy is made without forcing it to disk: after a power cut it may
+// be empty or torn. The sound file opens; the unreadable copy never locks the
+// project out.
+TEST_F(Session, AnUnreadableLeftOverCopyGivesWayToTheFile)
+{
+    const QString file = project(QStringLiteral("工程/报价.qdrp"));
+    const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+    const QByteArray original = fileBytes(file);
+    for (const QByteArray &torn : {QByteArray(), original.left(1000)}) {
+        SCOPED_TRACE(torn.size());
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(torn);
+        out.close();
+        m_prompter.clear();
+        ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+        EXPECT_EQ(m_prompter.texts(), QStringList {});
+        EXPECT_EQ(m_state.workingCopyPath, copy);
+        EXPECT_EQ(m_state.rootItemName, QStringLiteral("空白工程"));
+        EXPECT_FALSE(m_session.hasUnsavedChanges());
+        ASSERT_TRUE(m_session.closeProject());
+        EXPECT_EQ(fileBytes(file), original);
+    }
+}
+
 TEST_F(Session, InPlaceOpensTheFileItselfAndNeverALeftOverCopy)
 {
     const QString file = project(QStringLiteral("工程/报价.qdrp"));

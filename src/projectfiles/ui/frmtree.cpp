@@ -4,6 +4,7 @@
 #include "projectfiles/ui/frmnewgc.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,6 +16,31 @@
 #include <QVBoxLayout>
 
 namespace Quadrel {
+
+namespace {
+
+// The style builds a fresh icon on every request, which costs more than the
+// rest of a whole tree; each kind's icon is fetched once per program run and
+// shared by every tree. They go before the application does.
+const QIcon &kindIcon(const QStyle &style, ItemKind kind)
+{
+    static QIcon icons[3];
+    static const bool released = [] {
+        qAddPostRoutine([] {
+            for (QIcon &icon : icons)
+                icon = QIcon();
+        });
+        return true;
+    }();
+    Q_UNUSED(released)
+    static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_DirHomeIcon, QStyle::SP_DirIcon, QStyle::SP_FileIcon};
+    QIcon &icon = icons[int(kind)];
+    if (icon.isNull())
+        icon = style.standardIcon(pixmaps[int(kind)]);
+    return icon;
+}
+
+} // namespace
 
 Frmtree::Frmtree(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidget *parent)
     : QWidget(parent), m_state(state), m_prompter(prompter), m_dialogs(dialogs), m_items(state, prompter)
@@ -143,17 +169,7 @@ void Frmtree::showListing(const ItemListing &listing, int selected)
             item->setText(0, node.name);
             item->setData(0, CodeRole, node.code);
             item->setData(0, KindRole, int(node.kind));
-            switch (node.kind) {
-            case ItemKind::Project:
-                item->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
-                break;
-            case ItemKind::SingleItem:
-                item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-                break;
-            case ItemKind::UnitItem:
-                item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-                break;
-            }
+            item->setIcon(0, kindIcon(*style(), node.kind));
             made.append(item);
         }
         m_tree->expandAll();

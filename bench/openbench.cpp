@@ -1,0 +1,209 @@
+// Opening a project of 100 unit items and 20,000 quota rows in the estimate
+// window, beside the bare work it cannot avoid: copying the file, opening the
+// copy with SQLite, reading the item tree and the first item's 表三甲 rows.
+// The window runs on Qt's offscreen platform unless another one is set.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "platform/db/database.h"
+#include "platform/ui/prompter.h"
+#include "shell/tips.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace Quadrel;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSingleItems = 2;
+constexpr int kUnitItemsPerSingle = 50;
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A seeded program folder holding 我的工程/大工程.qdrp: the shipped blank
+// project with two single items of 50 unit items each, every unit item
+// rows / 100 quota rows cycling through the shipped library with their
+// material and machine lines.
+class LargeProject
+{
+public:
+    explicit LargeProject(int rows)
+    {
+        qputenv("QUADREL_HOME", QFile::encodeName(m_home.path()));
+        qputenv("QUADREL_SHARE", QByteArray(QUADREL_BENCH_SHARE_DIR));
+        if (!seedProgramFolder(&m_error))
+            return;
+        setTipsShownAtStartup(false);
+        path = programFile(QStringLiteral("我的工程/大工程.qdrp"));
+        if (!QFile::copy(programFile(QStringLiteral("模板文件/空白工程.qdrp")), path)) {
+            m_error = QStringLiteral("the shipped blank project was not found; build the quadrel_data target");
+            return;
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        m_ready = fill(rows / (kSingleItems * kUnitItemsPerSingle));
+    }
+
+    bool isReady() const { return m_ready; }
+    QString errorText() const { return m_error; }
+    QString path;
+
+private:
+    bool fill(int rowsPerItem)
+    {
+        Database db;
+        if (!db.open(path, &m_error)
+            || !db.exec(QStringLiteral("ATTACH DATABASE ? AS lib"), {programFile(QStringLiteral("定额文件/db.qdlb"))},
+                        &m_error))
+            return false;
+        Transaction transaction(db);
+        for (int s = 1; s <= kSingleItems; ++s) {
+            const QString single = QStringLiteral("01%1").arg(s, 2, 10, QLatin1Char('0'));
+            if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                         {single, QStringLiteral("S%1").arg(s), QStringLiteral("单项工程%1").arg(s)}, &m_error))
+                return false;
+            for (int u = 1; u <= kUnitItemsPerSingle; ++u) {
+                const QString code = QStringLiteral("A%1").arg((s - 1) * kUnitItemsPerSingle + u, 3, 10, QLatin1Char('0'));
+                if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                             {QString(single + QStringLiteral("%1").arg(u, 2, 10, QLatin1Char('0'))), code,
+                              QString(QLatin1Char('[') + code + QStringLiteral("]单位工程"))},
+                             &m_error)
+                    || !db.exec(QStringLiteral(
+                                    "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 定额编号1, 项目名称, 单位, 数量, "
+                                    "单位技工, 单位普工, 结算技工, 结算普工, option1) "
+                                    "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?2), "
+                                    "q AS (SELECT row_number() OVER (ORDER BY id) - 1 AS r, * FROM lib.dek) "
+                                    "SELECT ?1, k + 1, k + 1, q.编号, q.编号, q.名称, q.单位, 1 + k % 7 * 0.5, q.技工工日, "
+                                    "q.普工工日, (1 + k % 7 * 0.5) * q.技工工日, (1 + k % 7 * 0.5) * q.普工工日, q.参数 "
+                                    "FROM n JOIN q ON q.r = n.k % (SELECT count(*) FROM lib.dek) ORDER BY k"),
+                                {code, rowsPerItem}, &m_error))
+                    return false;
+            }
+        }
+        // The project was last closed on its first unit item.
+        return db.exec(QStringLiteral("UPDATE xtxx SET nr = '[A001]单位工程' WHERE mc = '工程名称'"), {}, &m_error)
+            && db.exec(QStringLiteral("INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, "
+                                      "来源, 输出, 系数, 税率) "
+                                      "SELECT b.id, b.项目编号, z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, z.数量, "
+                                      "'主要材料', '自购主材', 0, 1, c.税率 FROM b3j b "
+                                      "JOIN lib.dezck z ON z.定额编号 = b.定额编号 JOIN lib.clk c ON c.材料编号 = z.材料编号"),
+                       {}, &m_error)
+            && db.exec(QStringLiteral("INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 类别, 输出, 系数) "
+                                      "SELECT b.id, b.项目编号, x.机械编号, j.机械名称, j.单位, j.台班单价, x.台班数量, "
+                                      "j.备注, 1, 1 FROM b3j b "
+                                      "JOIN lib.dejxk x ON x.定额编号 = b.定额编号 JOIN lib.jxk j ON j.机械编号 = x.机械编号"),
+                       {}, &m_error)
+            && transaction.commit(&m_error);
+    }
+
+    QTemporaryDir m_home;
+    bool m_ready = false;
+    QString m_error;
+};
+
+// The program as started by the user, its questions answered No.
+struct RunningProgram
+{
+    RunningProgram()
+    {
+        start.start();
+        main = start.mainWindow();
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        main->setPrompter(std::make_unique<ScriptedPrompter>());
+    }
+    ~RunningProgram() { delete main; }
+    AppState state {Configuration::load()};
+    Forgy start {state, QString()};
+    MDIForm1 *main = nullptr;
+};
+
+// Opening the file from the recent list: working copy, loading, the window
+// with its item tree, library panel and first table. Closing is not timed.
+void OpenInWindow(benchmark::State &state)
+{
+    LargeProject project(int(state.range(0)));
+    if (!project.isReady()) {
+        state.SkipWithError(project.errorText().toUtf8().constData());
+        return;
+    }
+    RunningProgram program;
+    ProjectController &projects = program.main->projects();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const ProjectSession::OpenOutcome outcome = projects.openProject(project.path, false);
+        state.SetIterationTime(seconds(start));
+        if (outcome != ProjectSession::OpenOutcome::Opened || program.state.currentItemCode != QLatin1String("A001")) {
+            state.SkipWithError("the project did not open on its first unit item");
+            break;
+        }
+        projects.session().closeProject();
+        QCoreApplication::processEvents();
+    }
+}
+
+void OpenInWindowFloor(benchmark::State &state)
+{
+    LargeProject project(int(state.range(0)));
+    if (!project.isReady()) {
+        state.SkipWithError(project.errorText().toUtf8().constData());
+        return;
+    }
+    const QString copy = programFile(QStringLiteral("floor.qdrp"));
+    for (auto _ : state) {
+        QFile::remove(copy);
+        const auto start = Clock::now();
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *tree = nullptr;
+        sqlite3_stmt *rows = nullptr;
+        bool ok = QFile::copy(project.path, copy)
+            && sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引", -1, &tree, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "SELECT * FROM b3j WHERE 项目编号=? ORDER BY sort, id", -1, &rows, nullptr) == SQLITE_OK;
+        QByteArray first;
+        while (ok && sqlite3_step(tree) == SQLITE_ROW) {
+            const int indexLength = sqlite3_column_bytes(tree, 0);
+            benchmark::DoNotOptimize(sqlite3_column_text(tree, 2));
+            if (first.isEmpty() && indexLength != 2 && indexLength != 4)
+                first = reinterpret_cast<const char *>(sqlite3_column_text(tree, 1));
+        }
+        int count = 0;
+        if (ok) {
+            sqlite3_bind_text(rows, 1, first.constData(), -1, SQLITE_STATIC);
+            const int columns = sqlite3_column_count(rows);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                ++count;
+                for (int c = 0; c < columns; ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(rows, c));
+            }
+        }
+        sqlite3_finalize(tree);
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        state.SetIterationTime(seconds(start));
+        if (!ok || count == 0) {
+            state.SkipWithError("the floor found no rows");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(OpenInWindow)->Arg(20000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenInWindowFloor)->Arg(20000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
