@@ -290,6 +290,12 @@ bool ProjectSession::save()
         return false;
     }
     m_state.projectChangeCount = 0;
+    // The copy now holds what the file holds. Left behind by a crash, it must
+    // not pass for older than the file, or the next opening asks which of two
+    // equal states to keep.
+    QFile copy(m_state.workingCopyPath);
+    if (copy.open(QIODevice::ReadWrite))
+        copy.setFileTime(QFileInfo(m_state.projectPath).lastModified(), QFileDevice::FileModificationTime);
     recordRecent(m_state.projectPath);
     return true;
 }

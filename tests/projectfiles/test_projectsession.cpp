@@ -698,6 +698,13 @@ TEST_F(Session, SaveReplacesTheFileWithoutDeletingItFirst)
     // No temporary file is left beside the project.
     EXPECT_EQ(QDir(m_home.file(QStringLiteral("工程"))).entryList(QDir::Files | QDir::Hidden),
               QStringList {QStringLiteral("报价.qdrp")});
+
+    // The copy's last write may be long before the save; once saved it holds
+    // what the file holds, so a crash now must not make the next opening ask
+    // which of the two is newer.
+    setModified(m_state.workingCopyPath, QDateTime::currentDateTime().addSecs(-3600));
+    ASSERT_TRUE(m_session.save());
+    EXPECT_GE(QFileInfo(m_state.workingCopyPath).lastModified(), QFileInfo(file).lastModified());
 }
 
 TEST_F(Session, AFailedSaveShowsAMessageAndKeepsEverything)
