@@ -180,21 +180,6 @@ QVariantList anchorValues(const Database &db, const QString &table, const QStrin
     return rows.isEmpty() ? QVariantList() : rows.first();
 }
 
-// Library material, first in clk, then among the user rows of clk_yh.
-QVector<QVariantList> libraryMaterial(const Database &library, const QString &code, bool withRate)
-{
-    const QString rate = withRate ? QStringLiteral(", 税率") : QStringLiteral(", NULL");
-    for (const char *table : {"clk", "clk_yh"}) {
-        const QVector<QVariantList> rows = library.queryRows(
-            QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价") + rate + QStringLiteral(" FROM ")
-                + QLatin1String(table) + QStringLiteral(" WHERE 材料编号 = ? ORDER BY id LIMIT 1"),
-            {code});
-        if (!rows.isEmpty())
-            return rows;
-    }
-    return {};
-}
-
 struct LibraryQuota
 {
     QString code;
@@ -656,8 +641,7 @@ private:
                                   qint64 rowId)
     {
         const QString item = m_state.currentItemCode;
-        const bool withRate = m_state.vatMode == vatLayoutMode() && m_state.isVatEraLibrary()
-            && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
+        const bool withRate = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
             && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
         for (int i = 0; i < input.mainMaterials.size(); ++i) {
             const QString listed = input.mainMaterials.at(i).code;
@@ -672,15 +656,14 @@ private:
             if (choice.isEmpty())
                 continue;
             const QString replacement = choice.section(QLatin1Char('|'), 0, 0);
-            const QVector<QVariantList> found = libraryMaterial(m_state.libraryConnection, replacement, withRate);
-            if (found.isEmpty())
+            LibraryMaterial m;
+            if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate, &m))
                 continue;
-            const QVariantList &m = found.first();
             QString sql = QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?");
-            QVariantList values {m.value(0), m.value(1), m.value(2), m.value(3), m.value(4)};
+            QVariantList values {m.code, m.name, m.spec, m.unit, m.price};
             if (withRate) {
                 sql += QStringLiteral(", 税率 = ?");
-                values.append(m.value(5).isNull() ? QVariant(0.0) : m.value(5));
+                values.append(m.rate);
             }
             sql += QStringLiteral(" WHERE bh = ? AND 材料编号 = ? AND 项目编号 = ?");
             values += QVariantList {rowId, listed, item};

@@ -171,6 +171,21 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     ASSERT_TRUE(unknown.written);
     EXPECT_EQ(e.p.row(u("材料编号, 数量, auto"), unknown.rowId, QStringLiteral("b4")), (QVariantList {u("bc1"), 1.0, 0}));
     EXPECT_TRUE(e.enter("but41", QString(), 0, first).unsupported);
+
+    // The entry is one transaction: a failing rercj takes the new row back.
+    EntryServices failing;
+    failing.rercj = [](const QString &, const QString &, const QString &, QString *error) {
+        *error = QStringLiteral("disk full");
+        return false;
+    };
+    const int rows = e.p.count(QStringLiteral("b4"));
+    EntryOutcome outcome;
+    QString error;
+    EXPECT_FALSE(addh(e.p.state, e.p.prompter, EntryAnchor {first}, QStringLiteral("GL002B01"), 2, failing, &outcome,
+                      &error));
+    EXPECT_EQ(error, QStringLiteral("disk full"));
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(e.p.count(QStringLiteral("b4")), rows);
 }
 
 TEST(MaterialEntry, PickerFillsTheConsumptionList)
