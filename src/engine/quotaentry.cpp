@@ -6,6 +6,7 @@
 #include "common/rounding.h"
 #include "engine/adjustmentcomposition.h"
 #include "engine/consumption.h"
+#include "engine/materialentry.h"
 #include "engine/quotacode.h"
 #include "engine/rowedits.h"
 #include "engine/rowkinds.h"
@@ -179,21 +180,6 @@ QVariantList anchorValues(const Database &db, const QString &table, const QStrin
     return rows.isEmpty() ? QVariantList() : rows.first();
 }
 
-// Library material, first in clk, then among the user rows of clk_yh.
-QVector<QVariantList> libraryMaterial(const Database &library, const QString &code, bool withRate)
-{
-    const QString rate = withRate ? QStringLiteral(", 税率") : QStringLiteral(", NULL");
-    for (const char *table : {"clk", "clk_yh"}) {
-        const QVector<QVariantList> rows = library.queryRows(
-            QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价") + rate + QStringLiteral(" FROM ")
-                + QLatin1String(table) + QStringLiteral(" WHERE 材料编号 = ? ORDER BY id LIMIT 1"),
-            {code});
-        if (!rows.isEmpty())
-            return rows;
-    }
-    return {};
-}
-
 struct LibraryQuota
 {
     QString code;
@@ -257,10 +243,10 @@ public:
                               QStringLiteral("option, subsort, base"), QStringLiteral("option, subsort, base"), {});
         if (key == TableKeys::b5y)
             return foreignCostRow(anchor);
-        if (key == TableKeys::b3y || key == TableKeys::b3b || key == TableKeys::b4) {
-            m_outcome.unsupported = true;
-            return true;
-        }
+        if (key == TableKeys::b3y || key == TableKeys::b3b)
+            return shiftLine(anchor, deh, mode, key == TableKeys::b3y ? QString(Tables::b3y) : QString(Tables::b3b));
+        if (key == TableKeys::b4)
+            return materialRow(anchor, deh, mode);
         m_prompter.info(tableTakesNoRowsMessage());
         m_outcome.refused = true;
         return true;
@@ -322,6 +308,162 @@ private:
                        {item, sort, false, B5ySubsort::Detail}, m_error))
             return false;
         return finish(transaction, m_db.lastInsertId(), 0);
+    }
+
+    // 表三乙/丙: a machine or instrument line the user enters (auto False),
+    // which no rebuild from the consumption lists touches.
+    bool shiftLine(const EntryAnchor &anchor, const QString &deh, int mode, const QString &table)
+    {
+        const QString item = m_state.currentItemCode;
+        const QString code = deh.trimmed();
+        const QString name = quoteIdentifier(table);
+        Transaction transaction(m_db);
+        qint64 rowId = anchor.rowId;
+        if (mode == 0) {
+            int sort = 0;
+            bool found = false;
+            const TableOrder order {table, QStringLiteral("subsort = 1"), QStringLiteral("subsort, sort, id")};
+            if (!makeRoomAfter(m_db, order, item, anchor.rowId, &sort, &found, m_error))
+                return false;
+            if (!m_db.exec(QStringLiteral("INSERT INTO ") + name
+                               + QStringLiteral(" (项目编号, 序号, sort, auto, 数量, 单位数量) VALUES (?, ?, ?, ?, ?, ?)"),
+                           {item, QString::number(sort), sort, false, 0.0, 1.0}, m_error))
+                return false;
+            rowId = m_db.lastInsertId();
+            if (code.isEmpty())
+                return finishEdit(transaction, rowId, 1);
+        } else {
+            // Only a line of the item is filled, never a structure row.
+            bool found = false;
+            m_db.queryValue(QStringLiteral("SELECT id FROM ") + name
+                                + QStringLiteral(" WHERE id = ? AND 项目编号 = ? AND subsort = 1"),
+                            {rowId, item}, &found);
+            if (!found || code.isEmpty())
+                return true;
+        }
+
+        LibraryMachine machine;
+        if (findLibraryMachine(m_state.libraryConnection, code, &machine)) {
+            QString sql = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 机械名称 = ?, 单位 = ?, 单位单价 = ?");
+            QVariantList values {machine.name, machine.unit, machine.price};
+            if (m_db.hasColumn(table, QStringLiteral("机械编号"))) {
+                sql += QStringLiteral(", 机械编号 = ?");
+                values.append(machine.code);
+            }
+            values.append(rowId);
+            if (!m_db.exec(sql + QStringLiteral(" WHERE id = ?"), values, m_error))
+                return false;
+        }
+        // The line's settled shifts and amount follow its new price at once.
+        if (!m_db.exec(QStringLiteral("UPDATE ") + name
+                           + QStringLiteral(" SET 结算数量 = ifnull(数量, 0) * ifnull(单位数量, 0), "
+                                            "结算合价 = ifnull(数量, 0) * ifnull(单位数量, 0) * ifnull(单位单价, 0) "
+                                            "WHERE id = ?"),
+                       {rowId}, m_error))
+            return false;
+        if (m_services.jsb32 && !m_services.jsb32(m_error))
+            return false;
+        return finishEdit(transaction, rowId, 5);
+    }
+
+    // 表四: a library material for the master list (mode 2) or into the
+    // anchor row (mode 1). The insert (mode 0) is the supplementary material
+    // dialog's, which the window shows.
+    bool materialRow(const EntryAnchor &anchor, const QString &deh, int mode)
+    {
+        if (mode == 0) {
+            m_outcome.unsupported = true;
+            return true;
+        }
+        const QString item = m_state.currentItemCode;
+        const QString code = deh.trimmed();
+        const auto listedElsewhere = [&](qint64 exceptId) {
+            bool found = false;
+            m_db.queryValue(QStringLiteral("SELECT id FROM b4 WHERE 项目编号 = ? AND 材料编号 = ? AND id <> ? LIMIT 1"),
+                            {item, code, exceptId}, &found);
+            return found;
+        };
+        Transaction transaction(m_db);
+        qint64 rowId = anchor.rowId;
+        double quantity = 1;
+        QString oldSource;
+        if (mode == 2) {
+            if (!code.isEmpty() && listedElsewhere(0)) {
+                m_prompter.info(materialListedMessage());
+                return true;
+            }
+            int sort = 0;
+            bool found = false;
+            if (!makeRoomAfter(m_db, {QString(Tables::b4), QString(), QStringLiteral("sort, id")}, item, anchor.rowId,
+                               &sort, &found, m_error))
+                return false;
+            if (!m_db.exec(QStringLiteral("INSERT INTO b4 (项目编号, 序号, sort, auto, 数量, 材料编号) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)"),
+                           {item, QString::number(sort), sort, false, quantity,
+                            QString(QStringLiteral("bc") + QString::number(sort - 1))},
+                           m_error))
+                return false;
+            rowId = m_db.lastInsertId();
+            if (code.isEmpty())
+                return finishEdit(transaction, rowId, 1);
+        } else {
+            const QVector<QVariantList> rows = m_db.queryRows(
+                QStringLiteral("SELECT 数量, SOURCE FROM b4 WHERE id = ? AND 项目编号 = ?"), {rowId, item});
+            if (rows.isEmpty() || code.isEmpty())
+                return true;
+            // The master list holds a material once: a code another row
+            // carries is refused here as well.
+            if (listedElsewhere(rowId)) {
+                m_prompter.info(materialListedMessage());
+                return true;
+            }
+            quantity = rows.first().value(0).toDouble();
+            oldSource = rows.first().value(1).toString();
+        }
+
+        const bool withRate = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::b4), QStringLiteral("税率"));
+        LibraryMaterial material;
+        if (!findLibraryMaterial(m_state.libraryConnection, code, withRate, &material))
+            return finishEdit(transaction, rowId, 5);
+        const QString source = defaultSourceForCategory(material.category);
+        const VatAmounts amounts = vatAmounts(material.price, material.rate.toDouble(), quantity);
+        QString sql = QStringLiteral("UPDATE b4 SET 材料编号 = ?, 名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?, 合计 = ?, "
+                                     "TYPE = ?, SOURCE = ?");
+        QVariantList values {material.code, material.name, material.spec, material.unit, material.price,
+                             amounts.total, material.category, source};
+        if (withRate) {
+            sql += QStringLiteral(", 税率 = ?, 增值税 = ?, 含税价 = ?, 合计_增值税 = ?, 合计_含税价 = ?");
+            values += QVariantList {material.rate, amounts.vat, amounts.withTax, amounts.totalVat, amounts.totalWithTax};
+        }
+        values.append(rowId);
+        if (!m_db.exec(sql + QStringLiteral(" WHERE id = ?"), values, m_error))
+            return false;
+        bool rebuildLater = false;
+        if (!material.category.isEmpty()) {
+            // A refilled row leaves the print table of its former source.
+            const QString from = oldSource == source ? QString() : oldSource;
+            if (m_services.rercj) {
+                if (!m_services.rercj(material.code, from, source, m_error))
+                    return false;
+            } else {
+                rebuildLater = true;
+            }
+        }
+        if (!finishEdit(transaction, rowId, 5))
+            return false;
+        if (rebuildLater)
+            m_state.materialsDirty = true;
+        return true;
+    }
+
+    // finish for a table whose totals feed 表二 and 表一.
+    bool finishEdit(Transaction &transaction, qint64 rowId, int column)
+    {
+        if (!finish(transaction, rowId, column))
+            return false;
+        m_state.table2Dirty = true;
+        m_state.table1Dirty = true;
+        return true;
     }
 
     bool quotaTable(const EntryAnchor &anchor, const QString &deh, int mode)
@@ -499,8 +641,7 @@ private:
                                   qint64 rowId)
     {
         const QString item = m_state.currentItemCode;
-        const bool withRate = m_state.vatMode == vatLayoutMode() && m_state.isVatEraLibrary()
-            && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
+        const bool withRate = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
             && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
         for (int i = 0; i < input.mainMaterials.size(); ++i) {
             const QString listed = input.mainMaterials.at(i).code;
@@ -515,15 +656,14 @@ private:
             if (choice.isEmpty())
                 continue;
             const QString replacement = choice.section(QLatin1Char('|'), 0, 0);
-            const QVector<QVariantList> found = libraryMaterial(m_state.libraryConnection, replacement, withRate);
-            if (found.isEmpty())
+            LibraryMaterial m;
+            if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate, &m))
                 continue;
-            const QVariantList &m = found.first();
             QString sql = QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?");
-            QVariantList values {m.value(0), m.value(1), m.value(2), m.value(3), m.value(4)};
+            QVariantList values {m.code, m.name, m.spec, m.unit, m.price};
             if (withRate) {
                 sql += QStringLiteral(", 税率 = ?");
-                values.append(m.value(5).isNull() ? QVariant(0.0) : m.value(5));
+                values.append(m.rate);
             }
             sql += QStringLiteral(" WHERE bh = ? AND 材料编号 = ? AND 项目编号 = ?");
             values += QVariantList {rowId, listed, item};
@@ -600,6 +740,11 @@ private:
 QString tableTakesNoRowsMessage()
 {
     return QString::fromUtf8("对不起！当前表格不可以增加行!");
+}
+
+QString materialListedMessage()
+{
+    return QString::fromUtf8("对不起!当前工程材料已存在!");
 }
 
 QString quantityRefusedMessage()

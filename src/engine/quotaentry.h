@@ -82,9 +82,9 @@ struct EntryOutcome
 {
     bool written = false;          // a row was added or filled
     qint64 rowId = 0;              // the row to select; 0: move one row down
-    int cursorColumn = 0;          // 1 empty row, 4 quota row (quantity), 0 otherwise
+    int cursorColumn = 0;          // 1 empty row, 4 quota row (quantity), 5 material or machine, 0 otherwise
     bool refused = false;          // the table takes no rows (message shown)
-    bool unsupported = false;      // a table whose entry lives elsewhere (表三乙/丙, 表四)
+    bool unsupported = false;      // the insert on 表四, whose supplementary material dialog lives elsewhere
 };
 
 // What quota entry calls out to.
@@ -92,13 +92,22 @@ struct EntryServices
 {
     QuotaEntryDialog dialog;                  // Frmhs; without it the entry takes an accepted, empty result
     std::function<bool(QString *)> jsb3;      // recomputes 表三甲 after a quota row; optional
+    std::function<bool(QString *)> jsb32;     // recomputes the 表三乙/丙 totals after a line; optional
+    // rercj (code, old source, new source): copies a material written into
+    // 表四 into the print table of its source and recomputes that table.
+    // Optional: without it the entry marks 表四 for rebuilding
+    // (MaterialsDirty) instead.
+    std::function<bool(const QString &, const QString &, const QString &, QString *)> rercj;
 };
 
 // addh: adds a row to the table on screen (state.currentTableKey) after the
-// anchor, or, with mode 1, fills the anchor row of 表三甲 from library code
-// deh. Mode 0 adds, 1 fills, 2 is the 表四 library case. A quota the library
-// lacks adds nothing and says nothing; a Cancel in the dialog writes nothing,
-// and so does a quantity that is no number (quantityRefusedMessage is shown).
+// anchor, or, with mode 1, fills the anchor row of 表三甲, 表三乙/丙 or 表四
+// from library code deh. Mode 0 adds, 1 fills, 2 is the 表四 library case. A
+// quota the library lacks adds nothing and says nothing; a Cancel in the
+// dialog writes nothing, and so does a quantity that is no number
+// (quantityRefusedMessage is shown). A machine or instrument line is saved
+// whether or not jxk holds its code. A material already listed in the item's
+// 表四 is refused with materialListedMessage.
 // Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
 // entry is one transaction; a failure rolls it back and is returned.
 // state.currentTableKey and currentTableName name the table on screen.
@@ -134,5 +143,8 @@ bool quantityBoxValue(const QString &text, double *quantity);
 
 // The message a refused quantity gets.
 QString quantityRefusedMessage();
+
+// "对不起!当前工程材料已存在!"
+QString materialListedMessage();
 
 } // namespace Quadrel

@@ -6,6 +6,7 @@
 #include "common/programfolder.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectloader.h"
@@ -351,4 +352,71 @@ TEST(Frmys, AQuantityWhoseRecomputationFailsIsRolledBackAndReported)
     EXPECT_NEAR(db.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 3.22,
                 1e-9);
     EXPECT_TRUE(project.state.machinesDirty);
+}
+
+TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
+{
+    OpenProject project;
+    Frmys &window = *project.window;
+    Database &db = project.state.projectConnection;
+    auto *list = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_3"));
+    ASSERT_TRUE(list);
+    const auto doubleClickFirst = [list] {
+        const QString code = list->model()->index(0, 1).data().toString();
+        emit list->doubleClicked(list->model()->index(0, 0));
+        return code;
+    };
+    const auto count = [&db](const char *sql, const QString &code) {
+        return db.queryValue(QString::fromUtf8(sql), {code}).toInt();
+    };
+
+    // 表四: the first material of the list joins the master list, once.
+    window.openTableBand(QStringLiteral("but4"));
+    auto *categories = window.libraryPanel()->findChild<QTreeWidget *>(QStringLiteral("Tree1_1"));
+    ASSERT_TRUE(categories);
+    const QList<QTreeWidgetItem *> cables =
+        categories->findItems(QStringLiteral("室外光缆"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(cables.size(), 1);
+    emit categories->itemClicked(cables.first(), 0);
+    ASSERT_GT(list->model()->rowCount(), 0);
+    const QString material = doubleClickFirst();
+    ASSERT_FALSE(material.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM b4 WHERE 项目编号='A1' AND 材料编号=? AND 数量=1 AND auto=0", material), 1);
+    EXPECT_EQ(window.model().rowCount(), 1);
+    EXPECT_EQ(window.grid()->currentIndex().column(), 5);
+    project.prompter.clear();
+    doubleClickFirst();
+    EXPECT_EQ(project.prompter.texts(), QStringList {QStringLiteral("对不起!当前工程材料已存在!")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM b4 WHERE 材料编号=?", material), 1);
+
+    // 表三乙 takes the machine, 表三丙 the instrument, each as a user line.
+    window.clickTableTool(QStringLiteral("but32"));
+    const QString machine = doubleClickFirst();
+    EXPECT_EQ(machine, QStringLiteral("TXJ001"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM b3y WHERE 项目编号='A1' AND 机械编号=? AND 单位单价=144 AND auto=0", machine), 1);
+    window.clickTableTool(QStringLiteral("but33"));
+    const QString instrument = doubleClickFirst();
+    EXPECT_EQ(instrument, QStringLiteral("TXY001"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM b3b WHERE 项目编号='A1' AND 机械编号=? AND 单位单价=153", instrument), 1);
+    // The insert command adds an empty line there.
+    window.addh(QString(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM b3b WHERE 项目编号='A1' AND ifnull(机械编号, '')=?", QString()), 1);
+
+    // The picker fills the consumption list of the current 表三甲 row, and
+    // with cjid0 1 replaces the detail pane's current row.
+    window.openTableBand(QStringLiteral("but3"));
+    window.grid()->setCurrentIndex(window.model().index(0, 1));
+    project.state.materialsDirty = false;
+    window.addjg(QStringLiteral("0"), 0, QStringLiteral("GL001"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM hlb WHERE 项目编号='A1' AND 材料编号=? AND 输出=0", QStringLiteral("GL001")), 1);
+    EXPECT_TRUE(project.state.materialsDirty);
+    window.libraryPanel()->setDetailTab(DetailTab::Materials);
+    auto *detail = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_2"));
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->model()->rowCount(), 1);
+    detail->setCurrentIndex(detail->model()->index(0, 1));
+    window.addjg(QStringLiteral("0"), 1, QStringLiteral("GL002"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM hlb WHERE 项目编号='A1' AND 材料编号=?", QStringLiteral("GL001")), 0);
+    EXPECT_EQ(detail->model()->rowCount(), 1);
+    EXPECT_EQ(detail->model()->index(0, 1).data().toString(), QStringLiteral("GL002"));
 }

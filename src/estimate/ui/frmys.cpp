@@ -1,6 +1,8 @@
 #include "estimate/ui/frmys.h"
 
+#include "engine/materialentry.h"
 #include "engine/quotaentry.h"
+#include "engine/rowkinds.h"
 #include "engine/rowedits.h"
 #include "engine/shifttables.h"
 #include "engine/structurerows.h"
@@ -165,6 +167,11 @@ void Frmys::buildMainPane()
     m_panel = new LibraryPanel(m_state, m_prompter, m_band2);
     bandLayout->addWidget(m_panel, 1);
     connect(m_panel, &LibraryPanel::quotaActivated, this, [this](const QString &code) { addh(code, 0); });
+    // A material goes into the 表四 master list as a library material (mode
+    // 2); on any other table the code is entered as a new row.
+    connect(m_panel, &LibraryPanel::libraryItemActivated, this, [this](const QString &code, int) {
+        addh(code, sameTableName(m_state.currentTableName, Tables::b4) ? 2 : 0);
+    });
     m_band2->hide();
     m_abar2->setStretchFactor(0, 3);
     m_abar2->setStretchFactor(1, 2);
@@ -438,6 +445,7 @@ void Frmys::addh(const QString &code, int mode)
         return result;
     };
     services.jsb3 = [this](QString *error) { return jsb3(m_state, m_totals, error); };
+    services.jsb32 = [this](QString *error) { return jsb32(m_state, m_totals, error); };
 
     EntryOutcome outcome;
     QString error;
@@ -462,6 +470,21 @@ void Frmys::addh(const QString &code, int mode)
         const int column = outcome.cursorColumn > 0 ? outcome.cursorColumn : qMax(current.column(), 0);
         m_grid->setCurrentIndex(m_model->index(target, column));
     }
+}
+
+void Frmys::addjg(const QString &lb, int cjid0, const QString &cjid)
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!sameTableName(m_view.table, Tables::b3j) || !current.isValid())
+        return;
+    const QVariant rowId = m_model->rowId(current.row());
+    const QString replaced = cjid0 == 1 ? m_panel->detailCurrentCode() : QString();
+    QString error;
+    if (!Quadrel::addjg(m_state, lb, rowId.toLongLong(), replaced, cjid, &error)) {
+        m_prompter.exclamation(error);
+        return;
+    }
+    m_panel->setDetailRow(rowId, ViewContext::of(m_state));
 }
 
 void Frmys::newUnitItem(const NewUnitItemPreset &preset)

@@ -57,6 +57,10 @@ public:
     bool zjs(QString *error = nullptr);
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, int mode = 0);
+    // The library picker's target: library material (lb "0") or machine
+    // (lb "1") cjid goes into the consumption list of the current 表三甲
+    // row, replacing the detail pane's current row when cjid0 is 1.
+    void addjg(const QString &lb, int cjid0, const QString &cjid);
     // Shows or hides band "预算表" / "项目管理" (the window menu's toggles).
     void toggleTableBand();
     void toggleItemBand();

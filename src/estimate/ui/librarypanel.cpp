@@ -294,6 +294,14 @@ void LibraryPanel::setDetailRow(const QVariant &rowId, const ViewContext &contex
     refreshDetail();
 }
 
+QString LibraryPanel::detailCurrentCode() const
+{
+    const QModelIndex current = m_detailGrid->currentIndex();
+    if (m_detailTab == DetailTab::Library || !current.isValid())
+        return QString();
+    return m_detailModel->value(current.row(), 1).toString();
+}
+
 void LibraryPanel::setDetailTab(DetailTab tab)
 {
     m_detailTabs->setCurrentIndex(int(tab) - 1);

@@ -58,6 +58,9 @@ public:
     // consumption materials, machines or take-off lines.
     void setDetailRow(const QVariant &rowId, const ViewContext &context);
     DetailTab detailTab() const { return m_detailTab; }
+    // The code (column 1) of the detail grid's current row; empty on tab 1
+    // or without a current row.
+    QString detailCurrentCode() const;
     // As a click on the tab: tab 1 shows the quota list, tabs 2 to 4 the
     // detail grid; detailTabChanged follows when the tab changes.
     void setDetailTab(DetailTab tab);
