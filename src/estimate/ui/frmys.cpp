@@ -1,5 +1,6 @@
 #include "estimate/ui/frmys.h"
 
+#include "engine/materialtables.h"
 #include "engine/quotaentry.h"
 #include "engine/rowedits.h"
 #include "engine/shifttables.h"
@@ -218,13 +219,18 @@ void Frmys::toggleItemBand()
 EngineHooks Frmys::engineHooks()
 {
     EngineHooks hooks;
-    hooks.rejxb = [this] {
-        QString error;
-        const bool ok = Quadrel::rejxb(m_state, m_totals, &error);
-        if (!ok && !error.isEmpty())
-            m_prompter.exclamation(error);
-        return ok;
+    // A computation that fails is shown, never swallowed.
+    const auto shown = [this](bool (*computation)(AppState &, FeeTotals &, QString *)) {
+        return [this, computation] {
+            QString error;
+            const bool ok = computation(m_state, m_totals, &error);
+            if (!ok && !error.isEmpty())
+                m_prompter.exclamation(error);
+            return ok;
+        };
     };
+    hooks.rejxb = shown(&Quadrel::rejxb);
+    hooks.rcj = shown(&Quadrel::rcj);
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
