@@ -128,8 +128,9 @@ int count(ComputeProject &p, const QString &sql, const QVariantList &values = {}
 //   合计 F = 15 + 7.2 + 1.2 + 13.2 = 36.6; 总计 1200 + 36.6 = 1236.6 → slot 3.
 // VAT column: T = 156; fees on it 0.156 and 1.716 (category fees keep 0);
 //   合计 1.872 → 1.87; 总计 156 + 1.872 = 157.872 → 157.87.
-// Rows nobody charges (局领, agency) are not copied. A second pass copies
-// nothing again and gives the same amounts.
+// Rows nobody charges (局领, agency) are not copied. A second pass, after
+// the freight rates changed in the settings, copies nothing again and gives
+// the same amounts.
 TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
 {
     ComputeProject p;
@@ -176,6 +177,9 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
         EXPECT_DOUBLE_EQ(amount(p, "B4j", "GL2"), 500);
         EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE 名称 LIKE '(局领)%' OR 名称 LIKE '采购代理%'")), 0);
         EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=0")), 2);
+        // A rate changed in the settings afterwards reaches a category that
+        // already has its fee rows only through the rebuild.
+        p.state.projectConnection.exec(u("UPDATE yfset SET 费率=9 WHERE subsort=3"));
     }
 }
 
@@ -240,10 +244,10 @@ qint64 quota(ComputeProject &p, double quantity, int sort)
 }
 
 void consumption(ComputeProject &p, qint64 quotaRow, const char *code, const char *category, const QString &source,
-                 double perUnit, double price)
+                 double perUnit, double price, double coefficient = 1)
 {
     p.insert("hlb", row({{"bh", quotaRow}, {"材料编号", u(code)}, {"材料名称", u(code)}, {"单位", u("m")},
-                         {"单价", price}, {"数量", perUnit}, {"系数", 1}, {"类别", u(category)}, {"来源", source},
+                         {"单价", price}, {"数量", perUnit}, {"系数", coefficient}, {"类别", u(category)}, {"来源", source},
                          {"输出", 0}, {"税率", 13}}));
 }
 
@@ -265,7 +269,8 @@ QVector<QVariantList> b4Rows(ComputeProject &p, const char *code)
 } // namespace
 
 // One material consumed at 2 per unit by a quota row of quantity 10 and at
-// 3 per unit by one of quantity 1: 2 × 10 + 3 × 1 = 23 at 5 yuan = 115
+// 3 per unit (1.5 at coefficient 2, a merged quota's second part) by one of
+// quantity 1: 2 × 10 + 3 × 1 = 23 at 5 yuan = 115
 // (VAT 13 %: 0.65 a unit, 14.95 in all). B4j: 钢材及其它(小计) 115, freight
 // 115 × 3.6 % = 4.14, insurance 0.115, storage 115 × 1.1 % = 1.265;
 // 合计 5.52, 总计 120.52 in slot 3.
@@ -274,12 +279,19 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     writeFeeSettings(p);
-    consumption(p, quota(p, 10, 1), "GC1", "钢材及其它", Sources::selfPurchased(), 2, 5);
-    consumption(p, quota(p, 1, 2), "GC1", "钢材及其它", Sources::selfPurchased(), 3, 5);
+    const qint64 first = quota(p, 10, 1);
+    consumption(p, first, "GC1", "钢材及其它", Sources::selfPurchased(), 2, 5);
+    consumption(p, quota(p, 1, 2), "GC1", "钢材及其它", Sources::selfPurchased(), 1.5, 5, 2);
     // A user's material keeps its quantity; its price is not the lists'.
     p.insert("b4", row({{"材料编号", u("OWN")}, {"名称", u("自备材料")}, {"TYPE", u("钢材及其它")},
                         {"SOURCE", Sources::selfPurchased()}, {"数量", 2}, {"单价", 10}, {"合计", 20}, {"auto", 0}}));
+    // Also when the lists consume the same material: no automatic twin.
+    consumption(p, first, "OWN", "钢材及其它", Sources::selfPurchased(), 1, 10);
+    // An imported material, numbered after the first new one.
+    consumption(p, first, "YJ1", "塑料及塑料制品", Sources::importedMaterial(), 1, 1);
     p.state.materialsDirty = true;
+    // A table without materials publishes nothing: its old total goes.
+    p.totals.set(FeeTotals::IssuedMaterials, 99);
 
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
@@ -299,8 +311,13 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
         EXPECT_DOUBLE_EQ(printed.first().value(0).toDouble(), 23);
         EXPECT_DOUBLE_EQ(printed.first().value(2).toDouble(), 115);
         EXPECT_EQ(printed.first().value(5).toInt(), 1);
+        ASSERT_EQ(b4Rows(p, "YJ1").size(), 1);
+        EXPECT_EQ(b4Rows(p, "YJ1").first().value(5).toString(), u("3"));
+        EXPECT_EQ(materialRows(p, "B4y_ZC", "YJ1").size(), 1);
         // The user's row is never the engine's to change.
+        ASSERT_EQ(b4Rows(p, "OWN").size(), 1);
         EXPECT_DOUBLE_EQ(b4Rows(p, "OWN").first().value(0).toDouble(), 2);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::IssuedMaterials), 0);
 
         // Only the automatic material is in B4j (the user's was never
         // copied here, nobody asked rercj): 115 → 总计 120.52.
@@ -309,6 +326,14 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
         EXPECT_NEAR(amount(p, "B4j", "总计"), 120.52, 1e-9);
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.52);
     }
+
+    // The rebuild copies the fee rows anew: a freight rate changed in the
+    // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.115 + 1.265
+    // = 5.98, 总计 120.98.
+    p.state.projectConnection.exec(u("UPDATE yfset SET 费率=4 WHERE subsort=3 AND 材料类别=?"), {u("钢材及其它")});
+    ASSERT_TRUE(rcj(p.state, p.totals));
+    EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.6, 1e-9);
+    EXPECT_NEAR(amount(p, "B4j", "总计"), 120.98, 1e-9);
 }
 
 // The cable rule moves cables bought, issued or installed as equipment to
@@ -361,6 +386,7 @@ TEST(Rcj, CableRuleMovesOnlyCablesOfTheThreeSources)
         const QVector<QVariantList> printed = materialRows(p, c.expectedTable, "GL1");
         ASSERT_EQ(printed.size(), 1);
         EXPECT_EQ(printed.first().value(3).toString(), c.expectedSource);
+        EXPECT_EQ(printed.first().value(5).toInt(), printSort1ForSource(c.expectedSource));
         EXPECT_DOUBLE_EQ(printed.first().value(2).toDouble(), 2020);   // 101 × 10 × 2
         EXPECT_TRUE(materialRows(p, c.leftTable, "GL1").isEmpty());
         // 1010 m × 2 = 2020 counts once, in its own table's slot only. In
