@@ -382,6 +382,8 @@ TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
     const QString material = doubleClickFirst();
     ASSERT_FALSE(material.isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM b4 WHERE 项目编号='A1' AND 材料编号=? AND 数量=1 AND auto=0", material), 1);
+    // A cable bought by the contractor lands in its print table at once.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM B4j WHERE 项目编号='A1' AND 材料编号=?", material), 1);
     EXPECT_EQ(window.model().rowCount(), 1);
     EXPECT_EQ(window.grid()->currentIndex().column(), 5);
     project.prompter.clear();

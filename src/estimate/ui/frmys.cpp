@@ -1,6 +1,7 @@
 #include "estimate/ui/frmys.h"
 
 #include "engine/materialentry.h"
+#include "engine/materialtables.h"
 #include "engine/quotaentry.h"
 #include "engine/rowkinds.h"
 #include "engine/rowedits.h"
@@ -225,13 +226,18 @@ void Frmys::toggleItemBand()
 EngineHooks Frmys::engineHooks()
 {
     EngineHooks hooks;
-    hooks.rejxb = [this] {
-        QString error;
-        const bool ok = Quadrel::rejxb(m_state, m_totals, &error);
-        if (!ok && !error.isEmpty())
-            m_prompter.exclamation(error);
-        return ok;
+    // A computation that fails is shown, never swallowed.
+    const auto shown = [this](bool (*computation)(AppState &, FeeTotals &, QString *)) {
+        return [this, computation] {
+            QString error;
+            const bool ok = computation(m_state, m_totals, &error);
+            if (!ok && !error.isEmpty())
+                m_prompter.exclamation(error);
+            return ok;
+        };
     };
+    hooks.rejxb = shown(&Quadrel::rejxb);
+    hooks.rcj = shown(&Quadrel::rcj);
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
@@ -446,6 +452,8 @@ void Frmys::addh(const QString &code, int mode)
     };
     services.jsb3 = [this](QString *error) { return jsb3(m_state, m_totals, error); };
     services.jsb32 = [this](QString *error) { return jsb32(m_state, m_totals, error); };
+    services.rercj = [this](const QString &code, const QString &oldSource, const QString &newSource,
+                            QString *error) { return rercj(m_state, m_totals, code, oldSource, newSource, error); };
 
     EntryOutcome outcome;
     QString error;

@@ -1,0 +1,538 @@
+#include "engine/materialtables.h"
+
+#include "common/rounding.h"
+#include "engine/rowkinds.h"
+
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+
+namespace Quadrel {
+
+namespace {
+
+double number(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString equipmentCategory() { return QString::fromUtf8("设备"); }
+QString wholeSourceType() { return QString::fromUtf8("小计"); }
+
+// The stored name of a print table, case aside; empty for any other table.
+QString printTableNamed(const QString &name)
+{
+    for (const QString &table : printTables()) {
+        if (sameTableName(table, name))
+            return table;
+    }
+    return QString();
+}
+
+// The fee-total slot of a print table's 总计; -1 for none.
+int slotOfPrintTable(const QString &table)
+{
+    for (const QString &source : materialSources()) {
+        if (sameTableName(printTableForSource(source), table))
+            return feeTotalSlotForSource(source);
+    }
+    return -1;
+}
+
+// The print tables whose fee rows the rebuild regenerates: the imported
+// ones keep theirs.
+QStringList domesticPrintTables()
+{
+    return {QString(Tables::b4j), QString(Tables::b4jBX), QString(Tables::b4jJL), QString(Tables::b4jXY)};
+}
+
+// The work of one computation on the current item. Procedures call one
+// another through here, inside the one transaction the public entry opened.
+class MaterialTables
+{
+public:
+    MaterialTables(AppState &state, FeeTotals &totals, QString *error)
+        : m_state(state),
+          m_db(state.projectConnection),
+          m_totals(totals),
+          m_item(state.currentItemCode),
+          m_vat(state.vatMode == vatLayoutMode()),
+          m_error(error)
+    {
+    }
+
+    bool jsb4(const QString &tname, const QString &lb, const QString &ly);
+    bool rercj(const QString &cjid, const QString &mc1, const QString &mc2);
+    bool rcj();
+
+private:
+    bool exec(const QString &sql, const QVariantList &params) { return m_db.exec(sql, params, m_error); }
+    // The amount columns every subtotal and total is computed for.
+    QStringList amountColumns() const;
+    bool copyFeeRows(const QString &table, const QString &category, const QString &source, bool chargedOnly,
+                     bool totalsOnly = false);
+    bool copyMaterial(const QString &table, const QString &cjid, QString *category);
+    bool applyCableRule();
+    bool regenerate();
+    bool itemSettingIsOne(int number) const;
+
+    AppState &m_state;
+    Database &m_db;
+    FeeTotals &m_totals;
+    const QString m_item;
+    const bool m_vat;
+    QString *m_error;
+};
+
+QStringList MaterialTables::amountColumns() const
+{
+    QStringList columns {QStringLiteral("合计")};
+    if (m_vat)
+        columns << QStringLiteral("合计_增值税") << QStringLiteral("合计_含税价");
+    return columns;
+}
+
+bool MaterialTables::copyFeeRows(const QString &table, const QString &category, const QString &source,
+                                 bool chargedOnly, bool totalsOnly)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table)
+        + QStringLiteral(" (项目编号, 名称, rate, type, subsort, 数量) "
+                         "SELECT 项目编号, 费用名称, 费率, 材料类别, subsort, 数量 FROM yfset "
+                         "WHERE 项目编号=? AND 材料类别=? AND 来源=?");
+    QVariantList params {m_item, category, source};
+    if (chargedOnly)
+        sql += QStringLiteral(" AND 是否<>0");
+    if (totalsOnly) {
+        sql += QStringLiteral(" AND subsort IN (?,?)");
+        params << PrintSubsort::FeeTotal << PrintSubsort::GrandTotal;
+    }
+    return exec(sql + QStringLiteral(" ORDER BY id"), params);
+}
+
+bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly)
+{
+    m_state.table2Dirty = true;
+    const QString table = printTableNamed(tname);
+    if (table.isEmpty()) {
+        setError(m_error, QStringLiteral("jsb4: %1 is no 表四 print table").arg(tname));
+        return false;
+    }
+    const QString name = quoteIdentifier(table);
+    const QStringList columns = amountColumns();
+
+    QStringList zeroed;
+    for (const QString &column : columns)
+        zeroed << quoteIdentifier(column) + QStringLiteral("=0");
+    if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + zeroed.join(QLatin1Char(','))
+                  + QStringLiteral(" WHERE 项目编号=? AND subsort>?"),
+              {m_item, PrintSubsort::Material}))
+        return false;
+
+    if (!lb.isEmpty()) {
+        // A category's fee rows are copied once; later rate changes reach
+        // the table only through the rebuild, which clears them first.
+        bool found = false;
+        m_db.queryValue(QStringLiteral("SELECT 1 FROM ") + name
+                            + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort>? LIMIT 1"),
+                        {m_item, lb, PrintSubsort::Material}, &found, m_error);
+        if (!found) {
+            if (!exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort<>?"),
+                      {m_item, lb, PrintSubsort::Material}))
+                return false;
+            // Only fees that are charged enter a table: an equipment fee the
+            // settings left unchecked must not add to its total.
+            if (lb == equipmentCategory()
+                && !copyFeeRows(table, lb,
+                                ly == Sources::looseEquipment() ? Sources::looseEquipment()
+                                                                : Sources::installedEquipment(),
+                                true))
+                return false;
+            if (!copyFeeRows(table, lb, QStringLiteral("0"), false)
+                || !copyFeeRows(table, lb, ly == Sources::issued() ? Sources::issued() : Sources::selfPurchased(),
+                                true))
+                return false;
+        }
+        if (!exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND type=?"),
+                  {m_item, wholeSourceType()}))
+            return false;
+        if (ly.contains(equipmentCategory())) {
+            if (!copyFeeRows(table, wholeSourceType(),
+                             ly == Sources::looseEquipment() ? Sources::looseEquipment() : Sources::installedEquipment(),
+                             true)
+                || !copyFeeRows(table, wholeSourceType(), Sources::selfPurchased(), true, true))
+                return false;
+        } else if (!copyFeeRows(table, wholeSourceType(),
+                                ly == Sources::issued() ? Sources::issued() : Sources::selfPurchased(), true)) {
+            return false;
+        }
+    }
+
+    // Category subtotals and fees; reused materials are listed but paid
+    // for by nobody, so they stay out of every sum.
+    QStringList sums;
+    for (const QString &column : columns)
+        sums << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
+    const QVector<QVariantList> groups = m_db.queryRows(
+        QStringLiteral("SELECT type, ") + sums.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
+            + QStringLiteral(" WHERE 项目编号=? AND subsort=? AND ifnull(SOURCE,'')<>? GROUP BY type"),
+        {m_item, PrintSubsort::Material, Sources::reused()}, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    QStringList assigned;
+    for (const QString &column : columns)
+        assigned << quoteIdentifier(column) + QStringLiteral("=?");
+    QVector<double> materialTotal(columns.size(), 0.0);
+    for (const QVariantList &group : groups) {
+        QVariantList params;
+        for (int i = 0; i < columns.size(); ++i) {
+            const double sum = number(group.value(i + 1));
+            materialTotal[i] += sum;
+            params << sum;
+        }
+        if (group.value(0).isNull())
+            continue;
+        params << m_item << group.value(0) << PrintSubsort::CategorySubtotal;
+        if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QLatin1Char(','))
+                      + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort=?"),
+                  params)
+            || !exec(QStringLiteral("UPDATE ") + name
+                         + QStringLiteral(" SET 合计=?*ifnull(rate,0)/100.0 WHERE 项目编号=? AND type=? AND subsort=?"),
+                     {params.value(0), m_item, group.value(0), PrintSubsort::CategoryFee}))
+            return false;
+    }
+
+    double grandTotal = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString column = quoteIdentifier(columns.at(i));
+        const double subtotal = roundHalfAway(materialTotal.at(i));
+        if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
+                      + QStringLiteral("=? WHERE 项目编号=? AND subsort=?"),
+                  {subtotal, m_item, PrintSubsort::Subtotal})
+            || !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
+                         + QStringLiteral("=?*ifnull(rate,0)/100.0 WHERE 项目编号=? AND subsort=?"),
+                     {subtotal, m_item, PrintSubsort::SubtotalFee}))
+            return false;
+        const QVector<QVariantList> fees = m_db.queryRows(
+            QStringLiteral("SELECT count(*), total(") + column + QStringLiteral(") FROM ") + name
+                + QStringLiteral(" WHERE 项目编号=? AND subsort IN (?,?)"),
+            {m_item, PrintSubsort::CategoryFee, PrintSubsort::SubtotalFee}, m_error);
+        if (fees.isEmpty())
+            return false;
+        const double feeTotal = number(fees.first().value(1));
+        if (fees.first().value(0).toInt() > 0
+            && !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
+                         + QStringLiteral("=? WHERE 项目编号=? AND subsort=?"),
+                     {roundHalfAway(feeTotal), m_item, PrintSubsort::FeeTotal}))
+            return false;
+        const double total = roundHalfAway(materialTotal.at(i) + feeTotal);
+        if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
+                      + QStringLiteral("=? WHERE 项目编号=? AND subsort=?"),
+                  {total, m_item, PrintSubsort::GrandTotal}))
+            return false;
+        if (i == 0)
+            grandTotal = total;
+    }
+    const int slot = slotOfPrintTable(table);
+    if (slot >= 0)
+        m_totals.set(slot, grandTotal);
+    return true;
+}
+
+// rercj's copy: the material's rows leave the table, then its first b4 row,
+// when it has a name, enters it as it stands. category gets the copied row's
+// category, or nothing when nothing was copied.
+bool MaterialTables::copyMaterial(const QString &table, const QString &cjid, QString *category)
+{
+    category->clear();
+    const QString name = quoteIdentifier(table);
+    if (!exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND 材料编号=?"), {m_item, cjid}))
+        return false;
+    const QVector<QVariantList> rows = m_db.queryRows(
+        QStringLiteral("SELECT id, 名称, TYPE FROM b4 WHERE 项目编号=? AND 材料编号=? ORDER BY id LIMIT 1"),
+        {m_item, cjid}, m_error);
+    if (rows.isEmpty())
+        return !(m_error && !m_error->isEmpty());
+    if (rows.first().value(1).toString().isEmpty())
+        return true;
+    const QString columns = m_vat
+        ? QStringLiteral("序号, 项目编号, 材料编号, 名称, 规格程式, 单位, 数量, 单价, 税率, 增值税, 含税价, 合计, "
+                         "合计_增值税, 合计_含税价, TYPE, SOURCE, subsort, 备注, auto, sort")
+        : QStringLiteral("序号, 项目编号, 材料编号, 名称, 规格程式, 单位, 数量, 单价, 合计, TYPE, SOURCE, subsort, 备注, "
+                         "auto, sort");
+    if (!exec(QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (") + columns
+                  + QStringLiteral(", sort1) SELECT ") + columns
+                  + QStringLiteral(", CASE WHEN SOURCE=? THEN ? ELSE ? END FROM b4 WHERE id=?"),
+              {Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary, rows.first().value(0)}))
+        return false;
+    *category = rows.first().value(2).toString();
+    return true;
+}
+
+bool MaterialTables::rercj(const QString &cjid, const QString &mc1, const QString &mc2)
+{
+    const QString oldTable = printTableForSource(mc1);
+    if (mc1 != mc2 && !oldTable.isEmpty()) {
+        if (!cjid.isEmpty()
+            && !exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(oldTable)
+                         + QStringLiteral(" WHERE 项目编号=? AND 材料编号=?"),
+                     {m_item, cjid}))
+            return false;
+        if (!jsb4(oldTable, QString(), mc1))
+            return false;
+    }
+    const QString newTable = printTableForSource(mc2);
+    if (newTable.isEmpty() || cjid.isEmpty())
+        return true;
+    QString category;
+    return copyMaterial(newTable, cjid, &category) && jsb4(newTable, category, mc2);
+}
+
+bool MaterialTables::itemSettingIsOne(int number) const
+{
+    return m_db
+               .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='K' AND 编号=? ORDER BY id LIMIT 1"),
+                           {m_item, number})
+               .toString()
+               .trimmed()
+        == QLatin1String("1");
+}
+
+// Cables follow the project's rule. Only cables bought or issued as
+// materials or installed as equipment move; a cable the user set apart as
+// loose equipment, reused or imported keeps its source, so no cable is ever
+// counted in two print tables. The new source is written first, so the
+// copy in the target table carries it.
+bool MaterialTables::applyCableRule()
+{
+    const QString target = m_state.cablesAsInstalledEquipment ? Sources::installedEquipment()
+        : m_state.cablesAsIssuedMaterial                      ? Sources::issued()
+                                                              : Sources::selfPurchased();
+    const QVector<QVariantList> cables = m_db.queryRows(
+        QStringLiteral("SELECT id, 材料编号, SOURCE FROM b4 WHERE 项目编号=? AND TYPE IN (?,?) AND SOURCE IN (?,?,?) "
+                       "AND SOURCE<>? ORDER BY id"),
+        {m_item, categoryName(2), categoryName(4), Sources::selfPurchased(), Sources::issued(),
+         Sources::installedEquipment(), target},
+        m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    for (const QVariantList &cable : cables) {
+        if (!exec(QStringLiteral("UPDATE b4 SET SOURCE=? WHERE id=?"), {target, cable.value(0)})
+            || !rercj(cable.value(1).toString(), cable.value(2).toString(), target))
+            return false;
+    }
+    return true;
+}
+
+// The automatic materials from the consumption lists: quantities of the
+// materials b4 already has, new rows for the others. The fee rows the
+// copies would get are cleared by the rebuild anyway, so the copies here
+// skip rercj's recomputation.
+bool MaterialTables::regenerate()
+{
+    const QStringList quantityTables = QStringList {QString(Tables::b4)} + domesticPrintTables();
+    for (const QString &table : quantityTables) {
+        if (!exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET 数量=0 WHERE 项目编号=? AND auto<>0"),
+                  {m_item}))
+            return false;
+    }
+    int next = m_db.queryValue(QStringLiteral("SELECT count(*) FROM b4 WHERE 项目编号=?"), {m_item}, nullptr, m_error)
+                   .toInt()
+        + 1;
+
+    // In the order the materials were first consumed; the first consumption
+    // row of a material gives a new row its name, price and source.
+    const QVector<QVariantList> consumed = m_db.queryRows(
+        QStringLiteral("SELECT h.材料编号, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)), min(h.id) "
+                       "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=? AND h.输出=0 "
+                       "AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号 ORDER BY min(h.id)"),
+        {m_item}, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+
+    const QString amounts = m_vat
+        ? QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1, 合计_增值税=ifnull(增值税,0)*?1, 合计_含税价=ifnull(含税价,0)*?1")
+        : QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1");
+    for (const QVariantList &material : consumed) {
+        const QString code = material.value(0).toString();
+        const double quantity = material.value(1).toDouble();
+        const QVector<QVariantList> held = m_db.queryRows(
+            QStringLiteral("SELECT id, auto<>0, SOURCE FROM b4 WHERE 项目编号=? AND 材料编号=? "
+                           "ORDER BY auto<>0 DESC, id LIMIT 1"),
+            {m_item, code}, m_error);
+        if (m_error && !m_error->isEmpty())
+            return false;
+        QString source;
+        if (!held.isEmpty()) {
+            // The user's own row of a material keeps its quantity.
+            if (!held.first().value(1).toBool())
+                continue;
+            source = held.first().value(2).toString();
+            if (!exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" WHERE id=?2"),
+                      {quantity, held.first().value(0)}))
+                return false;
+            const QString table = printTableForSource(source);
+            if (table.isEmpty())
+                continue;
+            if (!exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + amounts
+                          + QStringLiteral(" WHERE 项目编号=?2 AND 材料编号=?3 AND auto<>0 AND subsort=?4"),
+                      {quantity, m_item, code, PrintSubsort::Material}))
+                return false;
+            if (m_db.changes() > 0)
+                continue;
+        } else {
+            // A material consumed at nothing would only be made to go again.
+            if (quantity == 0)
+                continue;
+            const QVector<QVariantList> first = m_db.queryRows(
+                m_vat ? QStringLiteral("SELECT 材料名称, 规格程式, 单位, 单价, 类别, 来源, 税率 FROM hlb WHERE id=?")
+                      : QStringLiteral("SELECT 材料名称, 规格程式, 单位, 单价, 类别, 来源 FROM hlb WHERE id=?"),
+                {material.value(2)}, m_error);
+            if (first.isEmpty())
+                return false;
+            const QVariantList &line = first.first();
+            source = line.value(5).toString();
+            const double price = number(line.value(3));
+            QString sql = QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, "
+                                         "SOURCE, 数量, 合计, auto");
+            QVariantList params {next, next, m_item, code, line.value(0), line.value(1), line.value(2), line.value(3),
+                                 line.value(4), line.value(5), quantity, price * quantity, 1};
+            if (m_vat) {
+                const VatAmounts vat = vatAmounts(price, number(line.value(6)), quantity);
+                sql += QStringLiteral(", 税率, 增值税, 含税价, 合计_增值税, 合计_含税价");
+                params << line.value(6) << vat.vat << vat.withTax << vat.totalVat << vat.totalWithTax;
+            }
+            QStringList marks;
+            for (int i = 0; i < params.size(); ++i)
+                marks << QStringLiteral("?");
+            if (!exec(sql + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'), params))
+                return false;
+            ++next;
+        }
+        const QString table = printTableForSource(source);
+        QString category;
+        if (!table.isEmpty() && !copyMaterial(table, code, &category))
+            return false;
+    }
+    return true;
+}
+
+bool MaterialTables::rcj()
+{
+    if (!applyCableRule())
+        return false;
+
+    const bool noAutomatic = itemSettingIsOne(34);   // 不自动根据定额生成主材
+    const bool makeAnew = itemSettingIsOne(38);      // 自动根据定额重新生成主材
+    const QStringList materialTables = QStringList {QString(Tables::b4)} + domesticPrintTables();
+    if (noAutomatic || makeAnew) {
+        for (const QString &table : materialTables) {
+            if (!exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE 项目编号=? AND auto<>0"),
+                      {m_item}))
+                return false;
+        }
+    }
+    if (!noAutomatic && !regenerate())
+        return false;
+
+    // Materials consumed no more go; every generated heading, fee and total
+    // of the domestic tables goes too and is copied anew from the settings.
+    for (const QString &table : materialTables) {
+        if (!exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table)
+                      + QStringLiteral(" WHERE 项目编号=? AND auto<>0 AND subsort=? AND ifnull(数量,0)=0"),
+                  {m_item, PrintSubsort::Material}))
+            return false;
+    }
+    for (const QString &table : domesticPrintTables()) {
+        if (!exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table)
+                      + QStringLiteral(" WHERE 项目编号=? AND auto<>0 AND subsort<>?"),
+                  {m_item, PrintSubsort::Material}))
+            return false;
+    }
+
+    for (int slot : {FeeTotals::DomesticMaterials, FeeTotals::LooseEquipment, FeeTotals::IssuedMaterials,
+                     FeeTotals::InstalledEquipment, FeeTotals::ImportedMaterials, FeeTotals::ImportedLooseEquipment,
+                     FeeTotals::ImportedInstalledEquipment})
+        m_totals.set(slot, 0);
+
+    const QVector<QVariantList> rows = m_db.queryRows(
+        QStringLiteral("SELECT SOURCE, TYPE FROM b4 WHERE 项目编号=? ORDER BY id"), {m_item}, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    // Every pair of source and category once; then a source whose first
+    // row has no category still has its table recomputed.
+    QSet<QPair<QString, QString>> done;
+    for (const QVariantList &row : rows) {
+        const QPair<QString, QString> pair {row.value(0).toString(), row.value(1).toString()};
+        const QString table = printTableForSource(pair.first);
+        if (pair.second.isEmpty() || table.isEmpty() || done.contains(pair))
+            continue;
+        done.insert(pair);
+        if (!jsb4(table, pair.second, pair.first))
+            return false;
+    }
+    QSet<QString> sources;
+    for (const QVariantList &row : rows) {
+        const QPair<QString, QString> pair {row.value(0).toString(), row.value(1).toString()};
+        if (sources.contains(pair.first))
+            continue;
+        sources.insert(pair.first);
+        const QString table = printTableForSource(pair.first);
+        if (table.isEmpty() || done.contains(pair))
+            continue;
+        done.insert(pair);
+        if (!jsb4(table, pair.second, pair.first))
+            return false;
+    }
+    return true;
+}
+
+// Runs one computation in its own transaction on a copy of the totals,
+// which replace the caller's only when everything was written.
+template<typename Work>
+bool inTransaction(AppState &state, FeeTotals &totals, QString *error, Work work)
+{
+    QString failure;
+    Transaction transaction(state.projectConnection);
+    if (!transaction.isActive()) {
+        setError(error, state.projectConnection.errorString());
+        return false;
+    }
+    FeeTotals computed = totals;
+    MaterialTables tables(state, computed, &failure);
+    if (!work(tables) || !transaction.commit(&failure)) {
+        setError(error, failure);
+        return false;
+    }
+    totals = computed;
+    return true;
+}
+
+} // namespace
+
+bool jsb4(AppState &state, FeeTotals &totals, const QString &tname, const QString &lb, const QString &ly, QString *error)
+{
+    return inTransaction(state, totals, error, [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
+}
+
+bool rercj(AppState &state, FeeTotals &totals, const QString &cjid, const QString &mc1, const QString &mc2,
+           QString *error)
+{
+    return inTransaction(state, totals, error, [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
+}
+
+bool rcj(AppState &state, FeeTotals &totals, QString *error)
+{
+    if (!inTransaction(state, totals, error, [](MaterialTables &tables) { return tables.rcj(); }))
+        return false;
+    state.materialsDirty = false;
+    return true;
+}
+
+} // namespace Quadrel

@@ -1,0 +1,498 @@
+#include "computeproject.h"
+
+#include "engine/materialtables.h"
+#include "engine/rowkinds.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using namespace ComputeTest;
+
+namespace {
+
+// The material fee settings as the settings write them for a 通信线路工程
+// item of the telecom family with K1–K3 checked (freight, insurance and
+// storage of bought materials charged; nothing else), distances 光缆 150 km
+// (T6), 钢材及其它 80 km (T8) and 设备 50 km (T12), the others empty:
+//   光缆 150 km: band 2 of parent 110 → 类小计×1.5%;
+//   钢材及其它 80 km: band 1 of parent 112 → 类小计×3.6%;
+//   设备 50 km: band 1 of parent 651 → 类小计×0.8%, charged only by K9
+//     (unchecked here), so its rows are written but not charged;
+//   insurance id 67 材料原价×0.1% (K2), equipment id 664 ×0.4% (K10 off);
+//   storage of 通信线路工程 材料原价×1.1% (K3), equipment 666/667 (K11 off);
+//   purchasing agency id 250 and the equipment supply fee id 1060 (按实计列,
+//   K0 and K8 off).
+void writeFeeSettings(ComputeProject &p)
+{
+    const QString own = Sources::selfPurchased();
+    const QString issued = Sources::issued();
+    const QString installed = Sources::installedEquipment();
+    const QString loose = Sources::looseEquipment();
+    struct Fee
+    {
+        QString name;
+        QVariant rate;
+        QString category;
+        QString source;
+        int subsort;
+        bool charged;
+    };
+    QVector<Fee> fees;
+    for (const MaterialCategory &category : materialCategories()) {
+        const QString c = category.name;
+        fees.append({c, QVariant(), c, u("0"), 0, false});
+        fees.append({c + u("(小计)"), QVariant(), c, u("0"), 2, false});
+        if (c == u("光缆") || c == u("钢材及其它")) {
+            const QString rate = c == u("光缆") ? u("1.5") : u("3.6");
+            const QString name = c + u("运杂费(类小计×") + rate + u("%)");
+            fees.append({name, rate.toDouble(), c, own, 3, true});
+            fees.append({u("(局领)") + name, rate.toDouble(), c, issued, 3, false});
+        } else if (c == u("设备")) {
+            const QString name = u("设备运杂费(类小计×0.8%)");
+            fees.append({name, 0.8, c, installed, 3, false});
+            fees.append({name, 0.8, c, loose, 3, false});
+            fees.append({u("(局领)") + name, 0.8, c, issued, 3, false});
+        }
+    }
+    const QString total = u("小计");
+    fees += {
+        {u("分类小计"), 1, total, own, 4, true},
+        {u("(局领)分类小计"), 1, total, issued, 4, true},
+        {u("运输保险费(材料原价×0.1%)"), 0.1, total, own, 5, true},
+        {u("(局领)运输保险费(材料原价×0.1%)"), 0.1, total, issued, 5, false},
+        {u("运输保险费(设备原价×0.4%)"), 0.4, total, installed, 5, false},
+        {u("运输保险费(设备原价×0.4%)"), 0.4, total, loose, 5, false},
+        {u("采购及保管费(材料原价×1.1%)"), 1.1, total, own, 5, true},
+        {u("(局领)采购及保管费(材料原价×1.1%)"), 1.1, total, issued, 5, false},
+        {u("采购及保管费(设备原价×0.82%)"), 0.82, total, installed, 5, false},
+        {u("采购及保管费(设备原价×0.41%)"), 0.41, total, loose, 5, false},
+        {u("采购代理服务费(按实计列)"), QVariant(), total, own, 5, false},
+        {u("(局领)采购代理服务费(按实计列)"), QVariant(), total, issued, 5, false},
+        {u("采购代理服务费(设备)(按实计列)"), QVariant(), total, installed, 5, false},
+        {u("采购代理服务费(设备)(按实计列)"), QVariant(), total, loose, 5, false},
+        {u("合计"), 1, total, own, 6, true},
+        {u("(局领)合计"), 1, total, issued, 6, true},
+        {u("总计"), 1, total, own, 7, true},
+        {u("总计"), 1, total, issued, 7, true},
+    };
+    for (const Fee &fee : fees) {
+        QVariantMap values = row({{"费用名称", fee.name}, {"费率", fee.rate}, {"材料类别", fee.category},
+                                  {"来源", fee.source}, {"subsort", fee.subsort}});
+        // Unchecked boxes leave 是否 at its default.
+        if (fee.charged)
+            values.insert(u("是否"), 1);
+        p.insert("yfset", values);
+    }
+}
+
+// A material row of a print table as a copy from b4 would make it.
+void material(ComputeProject &p, const char *table, const char *code, const char *category, const QString &source,
+              double quantity, double price, double vatRate)
+{
+    const VatAmounts vat = vatAmounts(price, vatRate, quantity);
+    p.insert(table, row({{"材料编号", u(code)}, {"名称", u(code)}, {"TYPE", u(category)}, {"SOURCE", source},
+                         {"数量", quantity}, {"单价", price}, {"合计", vat.total}, {"税率", vatRate},
+                         {"增值税", vat.vat}, {"含税价", vat.withTax}, {"合计_增值税", vat.totalVat},
+                         {"合计_含税价", vat.totalWithTax}, {"subsort", 1}, {"auto", 1},
+                         {"sort1", printSort1ForSource(source)}}));
+}
+
+// 合计 (and 合计_增值税) of the rows of a print table named so, in row order.
+QVector<QVariantList> amounts(ComputeProject &p, const char *table, const char *name)
+{
+    return p.state.projectConnection.queryRows(u("SELECT 合计, 合计_增值税 FROM ") + u(table)
+                                                   + u(" WHERE 项目编号=? AND 名称=? ORDER BY id"),
+                                               {p.state.currentItemCode, u(name)});
+}
+
+double amount(ComputeProject &p, const char *table, const char *name)
+{
+    const QVector<QVariantList> rows = amounts(p, table, name);
+    EXPECT_EQ(rows.size(), 1) << name;
+    return rows.isEmpty() ? -1 : rows.first().value(0).toDouble();
+}
+
+int count(ComputeProject &p, const QString &sql, const QVariantList &values = {})
+{
+    return p.state.projectConnection.queryValue(sql, values).toInt();
+}
+
+} // namespace
+
+// 光缆 1000 (10 × 100, VAT 13 %: 130), 钢材及其它 200 (4 × 50, VAT 13 %: 26)
+// and a reused 光缆 of 500 in B4j:
+//   光缆(小计) 1000, 光缆运杂费 1000 × 1.5 % = 15;
+//   钢材及其它(小计) 200, 钢材及其它运杂费 200 × 3.6 % = 7.2;
+//   分类小计 T = 1200 (the reused cable stays out);
+//   运输保险费 1200 × 0.1 % = 1.2, 采购及保管费 1200 × 1.1 % = 13.2;
+//   合计 F = 15 + 7.2 + 1.2 + 13.2 = 36.6; 总计 1200 + 36.6 = 1236.6 → slot 3.
+// VAT column: T = 156; fees on it 0.156 and 1.716 (category fees keep 0);
+//   合计 1.872 → 1.87; 总计 156 + 1.872 = 157.872 → 157.87.
+// Rows nobody charges (局领, agency) are not copied. A second pass, after
+// the freight rates changed in the settings, copies nothing again and gives
+// the same amounts.
+TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    material(p, "B4j", "GL1", "光缆", Sources::selfPurchased(), 10, 100, 13);
+    material(p, "B4j", "GC1", "钢材及其它", Sources::selfPurchased(), 4, 50, 13);
+    material(p, "B4j", "GL2", "光缆", Sources::reused(), 5, 100, 13);
+    p.totals.set(FeeTotals::DomesticMaterials, 99);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        p.state.table2Dirty = false;
+        QString error;
+        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4J"), u("光缆"), Sources::selfPurchased(), &error))
+            << error.toStdString();
+        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j"), u("钢材及其它"), Sources::selfPurchased(), &error))
+            << error.toStdString();
+        EXPECT_TRUE(p.state.table2Dirty);
+
+        const struct
+        {
+            const char *name;
+            double total;
+            double vat;
+        } expected[] = {
+            {"光缆(小计)", 1000, 130},
+            {"光缆运杂费(类小计×1.5%)", 15, 0},
+            {"钢材及其它(小计)", 200, 26},
+            {"钢材及其它运杂费(类小计×3.6%)", 7.2, 0},
+            {"分类小计", 1200, 156},
+            {"运输保险费(材料原价×0.1%)", 1.2, 0.156},
+            {"采购及保管费(材料原价×1.1%)", 13.2, 1.716},
+            {"合计", 36.6, 1.87},
+            {"总计", 1236.6, 157.87},
+        };
+        for (const auto &e : expected) {
+            const QVector<QVariantList> rows = amounts(p, "B4j", e.name);
+            ASSERT_EQ(rows.size(), 1) << e.name;
+            EXPECT_NEAR(rows.first().value(0).toDouble(), e.total, 1e-9) << e.name;
+            EXPECT_NEAR(rows.first().value(1).toDouble(), e.vat, 1e-9) << e.name;
+        }
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 1236.6);
+        EXPECT_DOUBLE_EQ(amount(p, "B4j", "GL2"), 500);
+        EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE 名称 LIKE '(局领)%' OR 名称 LIKE '采购代理%'")), 0);
+        EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=0")), 2);
+        // A rate changed in the settings afterwards reaches a category that
+        // already has its fee rows only through the rebuild.
+        p.state.projectConnection.exec(u("UPDATE yfset SET 费率=9 WHERE subsort=3"));
+    }
+}
+
+// The table, its materials and what its 总计 and slot must hold:
+//   all reused: every subtotal, fee and total 0 (slot 3 from 99 to 0);
+//   B4y, 设备 300 引进设备: no fee is charged → 总计 300 in slot 15, never
+//     in slot 10 (普工费);
+//   B4j_XY, 设备 1000 需要安装设备: its freight (0.8 %) is written but not
+//     charged, so it is not copied: 总计 1000 in slot 6, not 1008.
+TEST(Jsb4, TotalsLandInTheSlotOfTheirTable)
+{
+    const struct
+    {
+        const char *table;
+        const char *category;
+        QString source;
+        double quantity, price;
+        double grandTotal;
+        int slot;
+    } cases[] = {
+        {"B4j", "光缆", Sources::reused(), 5, 100, 0, FeeTotals::DomesticMaterials},
+        {"B4y", "设备", Sources::importedEquipment(), 1, 300, 300, FeeTotals::ImportedInstalledEquipment},
+        {"B4j_XY", "设备", Sources::installedEquipment(), 2, 500, 1000, FeeTotals::InstalledEquipment},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        writeFeeSettings(p);
+        material(p, c.table, "M1", c.category, c.source, c.quantity, c.price, 13);
+        for (int slot = 0; slot < FeeTotals::SlotCount; ++slot)
+            p.totals.set(slot, 99);
+
+        QString error;
+        ASSERT_TRUE(jsb4(p.state, p.totals, u(c.table), u(c.category), c.source, &error)) << error.toStdString();
+        const QVector<QVariantList> totals = p.state.projectConnection.queryRows(
+            u("SELECT 合计 FROM ") + u(c.table) + u(" WHERE subsort=7"));
+        ASSERT_EQ(totals.size(), 1);
+        EXPECT_DOUBLE_EQ(totals.first().value(0).toDouble(), c.grandTotal);
+        EXPECT_EQ(count(p, u("SELECT count(*) FROM ") + u(c.table) + u(" WHERE subsort>1 AND 合计<>0")),
+                  c.grandTotal == 0 ? 0 : 2);   // (小计) and 总计; the fees' 合计 stays 0
+        for (int slot = 0; slot < FeeTotals::SlotCount; ++slot)
+            EXPECT_DOUBLE_EQ(p.totals.value(slot), slot == c.slot ? c.grandTotal : 99) << slot;
+        EXPECT_DOUBLE_EQ(amount(p, c.table, "M1"), c.quantity * c.price);
+    }
+}
+
+TEST(Jsb4, RefusesATableThatIsNoPrintTable)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady());
+    QString error;
+    EXPECT_FALSE(jsb4(p.state, p.totals, u("b4"), u("光缆"), Sources::selfPurchased(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+qint64 quota(ComputeProject &p, double quantity, int sort)
+{
+    return p.insert("b3j", row({{"定额编号", u("TXL4-010")}, {"数量", quantity}, {"sort", sort}}));
+}
+
+void consumption(ComputeProject &p, qint64 quotaRow, const char *code, const char *category, const QString &source,
+                 double perUnit, double price, double coefficient = 1)
+{
+    p.insert("hlb", row({{"bh", quotaRow}, {"材料编号", u(code)}, {"材料名称", u(code)}, {"单位", u("m")},
+                         {"单价", price}, {"数量", perUnit}, {"系数", coefficient}, {"类别", u(category)}, {"来源", source},
+                         {"输出", 0}, {"税率", 13}}));
+}
+
+// 数量, 单价, 合计 and SOURCE of a material in a table; empty when absent.
+QVector<QVariantList> materialRows(ComputeProject &p, const char *table, const char *code)
+{
+    return p.state.projectConnection.queryRows(u("SELECT 数量, 单价, 合计, SOURCE, auto, sort1 FROM ")
+                                                   + u(table) + u(" WHERE 材料编号=? ORDER BY id"),
+                                               {u(code)});
+}
+
+QVector<QVariantList> b4Rows(ComputeProject &p, const char *code)
+{
+    return p.state.projectConnection.queryRows(
+        u("SELECT 数量, 单价, 合计, SOURCE, auto, 序号, 增值税, 合计_增值税 FROM b4 WHERE 材料编号=? ORDER BY id"),
+        {u(code)});
+}
+
+} // namespace
+
+// One material consumed at 2 per unit by a quota row of quantity 10 and at
+// 3 per unit (1.5 at coefficient 2, a merged quota's second part) by one of
+// quantity 1: 2 × 10 + 3 × 1 = 23 at 5 yuan = 115
+// (VAT 13 %: 0.65 a unit, 14.95 in all). B4j: 钢材及其它(小计) 115, freight
+// 115 × 3.6 % = 4.14, insurance 0.115, storage 115 × 1.1 % = 1.265;
+// 合计 5.52, 总计 120.52 in slot 3.
+TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    const qint64 first = quota(p, 10, 1);
+    consumption(p, first, "GC1", "钢材及其它", Sources::selfPurchased(), 2, 5);
+    consumption(p, quota(p, 1, 2), "GC1", "钢材及其它", Sources::selfPurchased(), 1.5, 5, 2);
+    // A user's material keeps its quantity; its price is not the lists'.
+    p.insert("b4", row({{"材料编号", u("OWN")}, {"名称", u("自备材料")}, {"TYPE", u("钢材及其它")},
+                        {"SOURCE", Sources::selfPurchased()}, {"数量", 2}, {"单价", 10}, {"合计", 20}, {"auto", 0}}));
+    // Also when the lists consume the same material: no automatic twin.
+    consumption(p, first, "OWN", "钢材及其它", Sources::selfPurchased(), 1, 10);
+    // An imported material, numbered after the first new one.
+    consumption(p, first, "YJ1", "塑料及塑料制品", Sources::importedMaterial(), 1, 1);
+    p.state.materialsDirty = true;
+    // A table without materials publishes nothing: its old total goes.
+    p.totals.set(FeeTotals::IssuedMaterials, 99);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        QString error;
+        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_FALSE(p.state.materialsDirty);
+        const QVector<QVariantList> master = b4Rows(p, "GC1");
+        ASSERT_EQ(master.size(), 1);
+        EXPECT_DOUBLE_EQ(master.first().value(0).toDouble(), 23);
+        EXPECT_DOUBLE_EQ(master.first().value(2).toDouble(), 115);
+        EXPECT_TRUE(master.first().value(4).toBool());
+        EXPECT_EQ(master.first().value(5).toString(), u("2"));   // after the user's row
+        EXPECT_DOUBLE_EQ(master.first().value(6).toDouble(), 0.65);
+        EXPECT_NEAR(master.first().value(7).toDouble(), 14.95, 1e-9);
+        const QVector<QVariantList> printed = materialRows(p, "B4j", "GC1");
+        ASSERT_EQ(printed.size(), 1);
+        EXPECT_DOUBLE_EQ(printed.first().value(0).toDouble(), 23);
+        EXPECT_DOUBLE_EQ(printed.first().value(2).toDouble(), 115);
+        EXPECT_EQ(printed.first().value(5).toInt(), 1);
+        ASSERT_EQ(b4Rows(p, "YJ1").size(), 1);
+        EXPECT_EQ(b4Rows(p, "YJ1").first().value(5).toString(), u("3"));
+        EXPECT_EQ(materialRows(p, "B4y_ZC", "YJ1").size(), 1);
+        // The user's row is never the engine's to change.
+        ASSERT_EQ(b4Rows(p, "OWN").size(), 1);
+        EXPECT_DOUBLE_EQ(b4Rows(p, "OWN").first().value(0).toDouble(), 2);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::IssuedMaterials), 0);
+
+        // Only the automatic material is in B4j (the user's was never
+        // copied here, nobody asked rercj): 115 → 总计 120.52.
+        EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.14, 1e-9);
+        EXPECT_NEAR(amount(p, "B4j", "合计"), 5.52, 1e-9);
+        EXPECT_NEAR(amount(p, "B4j", "总计"), 120.52, 1e-9);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.52);
+    }
+
+    // The rebuild copies the fee rows anew: a freight rate changed in the
+    // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.115 + 1.265
+    // = 5.98, 总计 120.98.
+    p.state.projectConnection.exec(u("UPDATE yfset SET 费率=4 WHERE subsort=3 AND 材料类别=?"), {u("钢材及其它")});
+    ASSERT_TRUE(rcj(p.state, p.totals));
+    EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.6, 1e-9);
+    EXPECT_NEAR(amount(p, "B4j", "总计"), 120.98, 1e-9);
+}
+
+// The cable rule moves cables bought, issued or installed as equipment to
+// the target source, in b4 and between print tables. A cable set apart as
+// loose equipment or reused keeps its source and its one table: it is never
+// counted in B4j as well.
+TEST(Rcj, CableRuleMovesOnlyCablesOfTheThreeSources)
+{
+    const struct
+    {
+        const char *what;
+        bool asEquipment, asIssued;
+        QString source;            // the consumption lists' source
+        QString expectedSource;    // in b4 after the rule
+        const char *expectedTable;
+        const char *leftTable;     // where it must no longer be
+    } cases[] = {
+        {"issued cable → bought", false, false, Sources::issued(), Sources::selfPurchased(), "B4j", "B4j_JL"},
+        {"bought cable → equipment", true, false, Sources::selfPurchased(), Sources::installedEquipment(), "B4j_XY",
+         "B4j"},
+        {"bought cable → issued", false, true, Sources::selfPurchased(), Sources::issued(), "B4j_JL", "B4j"},
+        {"loose-equipment cable stays", false, false, Sources::looseEquipment(), Sources::looseEquipment(), "B4j_BX",
+         "B4j"},
+        {"reused cable stays", true, false, Sources::reused(), Sources::reused(), "B4j", "B4j_XY"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        writeFeeSettings(p);
+        consumption(p, quota(p, 10, 1), "GL1", "光缆", c.source, 101, 2);
+        // The first rebuild enters the cable under the lists' source; the
+        // rule applies from the next one on.
+        const auto copies = [&p] {
+            int n = 0;
+            for (const QString &table : printTables())
+                n += count(p, u("SELECT count(*) FROM ") + table + u(" WHERE 材料编号='GL1'"));
+            return n;
+        };
+        ASSERT_TRUE(rcj(p.state, p.totals));
+        ASSERT_EQ(copies(), 1);
+        p.state.cablesAsInstalledEquipment = c.asEquipment;
+        p.state.cablesAsIssuedMaterial = c.asIssued;
+        QString error;
+        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+
+        ASSERT_EQ(b4Rows(p, "GL1").size(), 1);
+        EXPECT_EQ(b4Rows(p, "GL1").first().value(3).toString(), c.expectedSource);
+        EXPECT_EQ(copies(), 1);
+        const QVector<QVariantList> printed = materialRows(p, c.expectedTable, "GL1");
+        ASSERT_EQ(printed.size(), 1);
+        EXPECT_EQ(printed.first().value(3).toString(), c.expectedSource);
+        EXPECT_EQ(printed.first().value(5).toInt(), printSort1ForSource(c.expectedSource));
+        EXPECT_DOUBLE_EQ(printed.first().value(2).toDouble(), 2020);   // 101 × 10 × 2
+        EXPECT_TRUE(materialRows(p, c.leftTable, "GL1").isEmpty());
+        // 1010 m × 2 = 2020 counts once, in its own table's slot only. In
+        // B4j_BX the cable takes the 光缆 freight of bought materials
+        // (2020 × 1.5 % = 30.3) and no fee of loose equipment is charged:
+        // 2050.3 in slot 4, nothing in slot 3.
+        const double loose = p.totals.value(FeeTotals::LooseEquipment);
+        if (c.expectedSource == Sources::looseEquipment()) {
+            EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 0);
+            EXPECT_NEAR(loose, 2050.3, 1e-9);
+        } else {
+            EXPECT_DOUBLE_EQ(loose, 0);
+        }
+    }
+}
+
+// Settings K34 and K38 and a consumption that falls to 0.
+TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
+{
+    enum class Step { TypedPriceKept, NoConsumption, NoAutomatic, MadeAnew };
+    const struct
+    {
+        const char *what;
+        Step step;
+        int rows;          // GC1 rows in b4 and B4j after the rebuild
+        double price;
+    } cases[] = {
+        {"typed price kept", Step::TypedPriceKept, 1, 9},
+        {"consumption 0 → row gone", Step::NoConsumption, 0, 0},
+        {"K34: automatic rows gone, none made", Step::NoAutomatic, 0, 0},
+        {"K38: typed price back to the lists'", Step::MadeAnew, 1, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        writeFeeSettings(p);
+        const qint64 quotaRow = quota(p, 10, 1);
+        consumption(p, quotaRow, "GC1", "钢材及其它", Sources::selfPurchased(), 2, 5);
+        p.insert("b4", row({{"材料编号", u("OWN")}, {"名称", u("自备材料")}, {"TYPE", u("钢材及其它")},
+                            {"SOURCE", Sources::selfPurchased()}, {"数量", 2}, {"单价", 10}, {"合计", 20},
+                            {"auto", 0}}));
+        ASSERT_TRUE(rcj(p.state, p.totals));
+        // The user types a price on the generated material, as the cell
+        // edit writes it into b4 and the print table.
+        for (const char *table : {"b4", "B4j"})
+            p.state.projectConnection.exec(u("UPDATE ") + u(table) + u(" SET 单价=9, 合计=180 WHERE 材料编号='GC1'"));
+
+        switch (c.step) {
+        case Step::TypedPriceKept:
+            break;
+        case Step::NoConsumption:
+            p.state.projectConnection.exec(u("UPDATE b3j SET 数量=0 WHERE id=?"), {quotaRow});
+            break;
+        case Step::NoAutomatic:
+            p.setSetting("K", 34, u("1"));
+            break;
+        case Step::MadeAnew:
+            p.setSetting("K", 38, u("1"));
+            break;
+        }
+        QString error;
+        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+
+        const QVector<QVariantList> master = b4Rows(p, "GC1");
+        const QVector<QVariantList> printed = materialRows(p, "B4j", "GC1");
+        ASSERT_EQ(master.size(), c.rows);
+        ASSERT_EQ(printed.size(), c.rows);
+        if (c.rows > 0) {
+            EXPECT_DOUBLE_EQ(master.first().value(1).toDouble(), c.price);
+            EXPECT_DOUBLE_EQ(master.first().value(2).toDouble(), 20 * c.price);
+            EXPECT_DOUBLE_EQ(printed.first().value(2).toDouble(), 20 * c.price);
+        } else {
+            // No material left in B4j (the user's row was never copied
+            // there): its 总计 and slot are 0.
+            EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=1")), 0);
+            EXPECT_DOUBLE_EQ(amount(p, "B4j", "总计"), 0);
+            EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 0);
+        }
+        EXPECT_EQ(b4Rows(p, "OWN").size(), 1);
+    }
+}
+
+// A source changed from 自购主材 to 不需安装设备: out of B4j (recomputed
+// to 0), into B4j_BX (recomputed: no fee of loose equipment is charged, so
+// 总计 = the material's 2 × 500 = 1000 in slot 4).
+TEST(Rercj, MovesAMaterialBetweenThePrintTablesOfItsSources)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    consumption(p, quota(p, 1, 1), "SB1", "设备", Sources::selfPurchased(), 2, 500);
+    ASSERT_TRUE(rcj(p.state, p.totals));
+    ASSERT_EQ(materialRows(p, "B4j", "SB1").size(), 1);
+    // 1000 + 1000 × (0.1 % + 1.1 %) = 1012.
+    EXPECT_NEAR(p.totals.value(FeeTotals::DomesticMaterials), 1012, 1e-9);
+
+    p.state.projectConnection.exec(u("UPDATE b4 SET SOURCE=? WHERE 材料编号='SB1'"), {Sources::looseEquipment()});
+    QString error;
+    ASSERT_TRUE(rercj(p.state, p.totals, u("SB1"), Sources::selfPurchased(), Sources::looseEquipment(), &error))
+        << error.toStdString();
+    EXPECT_TRUE(materialRows(p, "B4j", "SB1").isEmpty());
+    const QVector<QVariantList> printed = materialRows(p, "B4j_BX", "SB1");
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed.first().value(3).toString(), Sources::looseEquipment());
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 0);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::LooseEquipment), 1000);
+    EXPECT_DOUBLE_EQ(amount(p, "B4j_BX", "总计"), 1000);
+}
