@@ -63,6 +63,11 @@ TEST(Jsgs, EvaluatesFeeFormulaTextsByTheirRules)
         {"人工费", {}, {{FeeTotals::LabourFee, 1234.567}}, 1234.567, "a single number is not rounded"},
         {"人工费×1", {}, {{FeeTotals::LabourFee, 1234.567}}, 1234.57, "1234.567*1 rounds to two decimals"},
         {"人工费×10%/按规定", {}, {{FeeTotals::LabourFee, 100}}, 10, "cut at the /: 100*10*0.01 = 10"},
+        {"人工费×2 按实计列", {}, {{FeeTotals::LabourFee, 100}}, 200, "the note after the blank is cut: 100*2"},
+        {"人工费×2/3", {}, {{FeeTotals::LabourFee, 100}}, 200, "a formula cannot divide: /3 is cut, 100*2"},
+        {"人工费5×2", {}, {{FeeTotals::LabourFee, 100}}, 10,
+         "a name directly before a number is a label, even a fee variable: 5*2"},
+        {"100元×2", {}, {}, 200, "元 is ignored: 100*2"},
         {"按实计列", {}, {}, 0, "no variable and no 表二 row of that name: 0"},
         {"其它", {}, {}, 250, "no fee variable: the 合计 of this item's 表二 row 其它"},
         {"工程费×2%", {}, {{FeeTotals::BuildingAndInstallation, 20000}, {FeeTotals::InstalledEquipment, 5000}}, 500,
@@ -241,11 +246,14 @@ void savedTotals(ComputeProject &p, const char *item, double scale)
         add(t.table, row({{"名称", u("总计")}, {"subsort", PrintSubsort::GrandTotal}, {"合计", t.total * scale}}));
     add("b2", row({{"费用名称", u("建筑安装工程费")}, {"OPTION", B2Option::Root}, {"sort", 1}, {"合计", 18465.70 * scale}}));
     add("b2", row({{"费用名称", u("人工费")}, {"OPTION", 4}, {"sort", 4}, {"合计", 3558.36 * scale}}));
+    // Two rows of a name: the first with an amount counts, in sort order.
+    add("b2", row({{"费用名称", u("技工费")}, {"OPTION", 4}, {"sort", 3}, {"合计", QVariant()}}));
     add("b2", row({{"费用名称", u("技工费")}, {"OPTION", 4}, {"sort", 5}, {"合计", 2456.70 * scale}}));
+    add("b2", row({{"费用名称", u("技工费")}, {"OPTION", 4}, {"sort", 7}, {"合计", 11 * scale}}));
     add("b2", row({{"费用名称", u("普工费")}, {"OPTION", 4}, {"sort", 6}, {"合计", 1101.66 * scale}}));
-    // An empty 主要材料费 row first: the first one with an amount counts.
     add("b2", row({{"费用名称", u("主要材料费")}, {"OPTION", 4}, {"sort", 8}, {"合计", 0}}));
     add("b2", row({{"费用名称", u("主要材料费")}, {"OPTION", 4}, {"sort", 9}, {"合计", 6993 * scale}}));
+    add("b2", row({{"费用名称", u("主要材料费")}, {"OPTION", 4}, {"sort", 10}, {"合计", 5 * scale}}));
     add("b2", row({{"费用名称", u("建安工程费(含税价)")}, {"OPTION", 1}, {"sort", 40}, {"合计", 20127.61 * scale}}));
     add("B5j", row({{"费用名称", u("建设单位管理费")}, {"option", 1}, {"合计", 402.55 * scale}}));
     add("B5j", row({{"费用名称", u("总计")}, {"option", B5jOption::Root}, {"合计", 679.54 * scale}}));
@@ -286,7 +294,7 @@ TEST(LoadFeeTotals, RestoresEverySlotATableKeepsFromTheItemsSavedRows)
         {FeeTotals::InstalledEquipment, 300, "B4j_XY"},
         {FeeTotals::ImportedMaterials, 400, "B4y_ZC"},
         {FeeTotals::MainMaterialFee, 6993, "表二 主要材料费, the first with an amount"},
-        {FeeTotals::SkilledLabourFee, 2456.70, "表二 技工费"},
+        {FeeTotals::SkilledLabourFee, 2456.70, "表二 技工费, the first with an amount"},
         {FeeTotals::OrdinaryLabourFee, 1101.66, "表二 普工费, never the B4y total"},
         {FeeTotals::ImportedLooseEquipment, 500, "B4y_BX"},
         {FeeTotals::BuildingAndInstallation, 20127.61, "建安工程费(含税价) before the root"},
