@@ -58,7 +58,8 @@ public:
 // opened through a session whose opening shows it in the window.
 struct OpenProject
 {
-    OpenProject()
+    // extraRows: SQL run on the file before it is opened.
+    explicit OpenProject(const QStringList &extraRows = {})
     {
         EXPECT_TRUE(seedProgramFolder());
         path = home.file(QStringLiteral("我的工程/样例.qdrp"));
@@ -75,6 +76,8 @@ struct OpenProject
               // The item current when the project was last used no longer exists.
               "UPDATE xtxx SET nr='[A9]已删除' WHERE mc='工程名称'"})
             EXPECT_TRUE(db.exec(QString::fromUtf8(sql)));
+        for (const QString &sql : extraRows)
+            EXPECT_TRUE(db.exec(sql)) << sql.toStdString();
         db.close();
 
         SessionHooks hooks;
@@ -155,6 +158,32 @@ TEST(Frmys, AnItemWithoutQuotaRowsHidesTheTables)
     EXPECT_EQ(project.state.projectConnection.queryValue(QStringLiteral("SELECT nr FROM xtxx WHERE mc='工程名称'"))
                   .toString(),
               QStringLiteral("[A2]设备"));
+}
+
+TEST(Frmys, OpeningAndSwitchingItemsRestoreTheFeeTotalsFromTheSavedTables)
+{
+    OpenProject project({
+        QStringLiteral("INSERT INTO b2 (项目编号, 费用名称, 合计, OPTION, sort) VALUES ('A1', '人工费', 3558.36, 4, 4)"),
+        QStringLiteral("INSERT INTO b2 (项目编号, 费用名称, 合计, OPTION, sort) VALUES ('A2', '人工费', 100, 4, 4)"),
+        QStringLiteral("INSERT INTO B4y (项目编号, 名称, 合计, subsort) VALUES ('A1', '总计', 600, 7)"),
+        QStringLiteral("INSERT INTO B5j (项目编号, 费用名称, 合计, option) VALUES ('A1', '总计', 679.54, 0)"),
+    });
+    Frmys &window = *project.window;
+    FeeTotals &totals = window.feeTotals();
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::LabourFee), 3558.36);
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::ImportedInstalledEquipment), 600);
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::OrdinaryLabourFee), 0);
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::OtherCosts), 679.54);
+
+    // Another item: its own totals, nothing left of the first.
+    totals.set(FeeTotals::DispatchPeople, 5);
+    project.state.currentItemCode = QStringLiteral("A2");
+    project.state.currentItemName = QStringLiteral("[A2]设备");
+    window.refreshItem();
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::LabourFee), 100);
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::ImportedInstalledEquipment), 0);
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::OtherCosts), 0);
+    EXPECT_TRUE(totals.isEmpty(FeeTotals::DispatchPeople));
 }
 
 TEST(Frmys, CancelToTheSaveQuestionKeepsTheWindowOpen)

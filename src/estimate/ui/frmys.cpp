@@ -1,5 +1,6 @@
 #include "estimate/ui/frmys.h"
 
+#include "engine/feeformulas.h"
 #include "engine/materialentry.h"
 #include "engine/materialtables.h"
 #include "engine/quotaentry.h"
@@ -254,8 +255,7 @@ void Frmys::projectOpened(const ProjectLoadResult &result)
     m_panel->FillLibraryList();
     m_panel->LoadLibraryBrowser();
     m_tree->reload(m_state.currentItemCode);
-    m_totals = FeeTotals();
-    m_totals.set(FeeTotals::OtherCosts, result.view.feeTotal13);
+    loadFeeTotals();
     applyStatusTexts(result.view.statusTexts);
     loadbg(m_state.currentTableKey);
     applyItemState();
@@ -264,11 +264,19 @@ void Frmys::projectOpened(const ProjectLoadResult &result)
 void Frmys::refreshItem()
 {
     const ItemViewState view = m_session.refreshCurrentItem();
-    m_totals = FeeTotals();
-    m_totals.set(FeeTotals::OtherCosts, view.feeTotal13);
+    loadFeeTotals();
     applyStatusTexts(view.statusTexts);
     loadbg(m_state.currentTableKey);
     applyItemState();
+}
+
+// The fee totals of the item on screen, from its saved tables, before the
+// table view reads them.
+void Frmys::loadFeeTotals()
+{
+    QString error;
+    if (!LoadFeeTotals(m_state, m_totals, &error) && !error.isEmpty())
+        m_prompter.exclamation(error);
 }
 
 void Frmys::applyStatusTexts(const QMap<int, QString> &texts)

@@ -99,6 +99,7 @@ private:
     void applyOutcome(const BarOutcome &outcome);
     void applyItemState();
     void applyStatusTexts(const QMap<int, QString> &texts);
+    void loadFeeTotals();
     void layoutColumns();
     void showLibraryFor(const TableView &view);
     void setTableBandShown(bool shown);

@@ -1,0 +1,385 @@
+#include "engine/feeformulas.h"
+
+#include "common/formula.h"
+#include "common/numberformat.h"
+#include "common/rounding.h"
+#include "engine/rowkinds.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace Quadrel {
+
+namespace {
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// An empty field counts as 0 wherever a fee variable or a total is read.
+double number(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
+}
+
+// The first field of a query on the current item (its 项目编号 is the first
+// parameter): 0 when there is no row, the field is empty or the query fails.
+double itemValue(const AppState &state, const QString &sql, const QVariantList &params, bool *found = nullptr,
+                 QString *error = nullptr)
+{
+    QString failure;
+    const QVariant value =
+        state.projectConnection.queryValue(sql, QVariantList {state.currentItemCode} + params, found, &failure);
+    if (!failure.isEmpty()) {
+        if (error && error->isEmpty())
+            *error = failure;
+        if (found)
+            *found = false;
+        return 0;
+    }
+    return number(value);
+}
+
+// The rows of a query on the current item; none when it fails.
+QVector<QVariantList> itemRows(const AppState &state, const QString &sql, const QVariantList &params, QString *error)
+{
+    QString failure;
+    const QVector<QVariantList> rows =
+        state.projectConnection.queryRows(sql, QVariantList {state.currentItemCode} + params, &failure);
+    if (!failure.isEmpty() && error && error->isEmpty())
+        *error = failure;
+    return failure.isEmpty() ? rows : QVector<QVariantList>();
+}
+
+// SELECT column FROM table WHERE 项目编号=? AND <condition>, first row in table
+// order. Table, column and condition are the program's own texts.
+QString firstRowSql(const QString &table, const char *column, const char *condition)
+{
+    return QStringLiteral("SELECT ") + quoteIdentifier(utf8(column)) + QStringLiteral(" FROM ")
+        + quoteIdentifier(table) + QStringLiteral(" WHERE 项目编号=? AND ") + utf8(condition)
+        + QStringLiteral(" ORDER BY id LIMIT 1");
+}
+
+// A fee variable read from one saved row (or the sum of two): the query and
+// its parameters after the item code.
+struct RowLookup
+{
+    QString sql;
+    QVariantList params;
+};
+
+const QHash<QString, QVector<RowLookup>> &rowVariables()
+{
+    static const QHash<QString, QVector<RowLookup>> variables = [] {
+        QHash<QString, QVector<RowLookup>> map;
+        // The VAT part of a 表四 print table stays out of the slots: its 总计 row keeps it.
+        const struct {
+            const char *name;
+            QLatin1String table;
+        } vatTotals[] = {
+            {"国内主材_增值税", Tables::b4j},
+            {"局领主材_增值税", Tables::b4jJL},
+            {"需要安装设备_增值税", Tables::b4jXY},
+            {"不需安装设备_增值税", Tables::b4jBX},
+        };
+        for (const auto &entry : vatTotals)
+            map.insert(utf8(entry.name),
+                       {{firstRowSql(QString(entry.table), "合计_增值税", "subsort=?"), {PrintSubsort::GrandTotal}}});
+
+        // The labour days before the table's discount: its 合计 row.
+        map.insert(utf8("技工总工日_折扣前"),
+                   {{firstRowSql(QString(Tables::b3j), "结算技工", "SUBSORT=? AND 项目名称=?"),
+                     {B3jSubSort::Total, utf8("合计")}}});
+        map.insert(utf8("普工总工日_折扣前"),
+                   {{firstRowSql(QString(Tables::b3j), "结算普工", "SUBSORT=? AND 项目名称=?"),
+                     {B3jSubSort::Total, utf8("合计")}}});
+
+        const QString b2Row = firstRowSql(QString(Tables::b2), "合计", "费用名称=?");
+        map.insert(utf8("建安费_除税价"), {{b2Row, {utf8("建安工程费(除税价)")}}});
+        map.insert(utf8("建安费_含税价"), {{b2Row, {utf8("建安工程费(含税价)")}}});
+        map.insert(utf8("建安费_增值税"), {{b2Row, {utf8("销项税额")}}});
+        map.insert(utf8("销项税额"), {{b2Row, {utf8("销项税额")}}});
+
+        map.insert(utf8("其它费_增值税"),
+                   {{firstRowSql(QString(Tables::b5j), "合计_增值税", "费用名称=?"), {utf8("总计")}}});
+        map.insert(utf8("其它费_含税价"),
+                   {{firstRowSql(QString(Tables::b5j), "合计_含税价", "费用名称=?"), {utf8("总计")}}});
+
+        // Project settings of the item (xtbl, kind T).
+        const QString setting = firstRowSql(QStringLiteral("xtbl"), "值", "变量=? AND 编号=?");
+        const struct {
+            const char *name;
+            int number;
+        } settings[] = {
+            {"调遣运距", 4},        // 施工调遣里程
+            {"总吨位", 16},         // 机械调遣总吨位
+            {"设计定员", 14},       // 新增定员人数
+            {"新增定员人数", 14},
+            {"生产准备费指标", 25}, // 生产准备指标
+        };
+        for (const auto &entry : settings)
+            map.insert(utf8(entry.name), {{setting, {QStringLiteral("T"), entry.number}}});
+
+        // Optical and electric cable: the two category subtotals of a print table.
+        const auto cables = [](QLatin1String table) {
+            const QString sql = firstRowSql(QString(table), "合计", "名称=?");
+            return QVector<RowLookup> {{sql, {utf8("光缆(小计)")}}, {sql, {utf8("电缆(小计)")}}};
+        };
+        map.insert(utf8("光电缆费"), cables(Tables::b4j));
+        map.insert(utf8("光电缆设备费"), cables(Tables::b4jXY));
+        return map;
+    }();
+    return variables;
+}
+
+// "一+一": the first 一 was replaced by the caller, the second stays a name.
+QString replaceFirst(QString text, const QString &name, const QString &replacement)
+{
+    const int at = text.indexOf(name);
+    if (at >= 0)
+        text.replace(at, name.size(), replacement);
+    return text;
+}
+
+// The part of a fee formula text that counts (see jsgs).
+QString countedPart(QString text)
+{
+    // Leading blanks are no note: a formula typed with a blank in front
+    // still counts.
+    int start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    text = text.mid(start);
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isSpace()) {
+            text.truncate(i);
+            break;
+        }
+    }
+    const int slash = text.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        text.truncate(slash);
+    const int open = text.indexOf(QLatin1Char('['));
+    if (open >= 0)
+        text = text.mid(open + 1);
+    const int close = text.indexOf(QLatin1Char(']'));
+    if (close >= 0)
+        text.truncate(close);
+    return text;
+}
+
+} // namespace
+
+FeeFormulas::FeeFormulas(const AppState &state, FeeTotals &totals, DispatchComputation dispatch)
+    : m_state(state)
+    , m_totals(totals)
+    , m_dispatch(std::move(dispatch))
+{
+}
+
+double FeeFormulas::jsgs(const QString &gs, const QVector<FormulaReplacement> &replacements)
+{
+    QString text = countedPart(gs);
+    for (const FormulaReplacement &replacement : replacements) {
+        if (!replacement.name.isEmpty())
+            text = replaceFirst(text, replacement.name, replacement.text);
+    }
+
+    // Names become their values in place; the arithmetic is left to
+    // EvaluateFormula.
+    QString expression;
+    QString pending;
+    const auto flushName = [&] {
+        if (!pending.isEmpty()) {
+            expression += plainDecimal(jsbl(pending));
+            pending.clear();
+        }
+    };
+    for (const QChar c : qAsConst(text)) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            // A label directly before a number (运价:120) is no variable.
+            pending.clear();
+            expression += c;
+        } else if (c == QChar(0x00D7) || c == QLatin1Char('*')) {   // ×
+            flushName();
+            expression += QLatin1Char('*');
+        } else if (c == QChar(0x5143)) {   // 元
+            continue;
+        } else if (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('(') || c == QLatin1Char(')')
+                   || c == QLatin1Char('.')) {
+            flushName();
+            expression += c;
+        } else if (c == QLatin1Char('%')) {
+            flushName();
+            expression += QStringLiteral("*0.01");
+        } else {
+            pending += c;
+        }
+    }
+    flushName();
+
+    if (expression.isEmpty())
+        return 0;
+    double value = 0;
+    if (toFiniteNumber(expression, &value))
+        return value;
+    bool ok = false;
+    const QString result = EvaluateFormula(expression, &ok);
+    return ok && toFiniteNumber(result, &value) ? value : 0;
+}
+
+double FeeFormulas::runDispatchThenRead(int slot)
+{
+    if (m_dispatch)
+        m_dispatch(m_state, m_totals);
+    return slotValue(slot);
+}
+
+double FeeFormulas::jsbl(const QString &bl)
+{
+    if (bl.isEmpty())
+        return 0;
+
+    if (bl == utf8("人工费")) {
+        const double labour = slotValue(FeeTotals::LabourFee);
+        if (labour != 0)
+            m_totals.labourCostSkilledShare = roundHalfAway(slotValue(FeeTotals::SkilledLabourFee) / labour);
+        return labour;
+    }
+    if (bl == utf8("总工日")) {
+        const double days = slotValue(FeeTotals::SkilledDays) + slotValue(FeeTotals::OrdinaryDays);
+        if (days != 0)
+            m_totals.workdaySkilledShare = roundHalfAway(slotValue(FeeTotals::SkilledDays) / days);
+        return days;
+    }
+    if (bl == utf8("工程费"))
+        return slotValue(FeeTotals::BuildingAndInstallation) + slotValue(FeeTotals::InstalledEquipment);
+    // Both dispatch names compute first, so a formula reads the same amount
+    // whichever of the two it names first (调遣人数×单位调遣费定额×2).
+    if (bl == utf8("单位调遣费定额"))
+        return runDispatchThenRead(FeeTotals::DispatchFeePerPerson);
+    if (bl == utf8("调遣人数"))
+        return runDispatchThenRead(FeeTotals::DispatchPeople);
+
+    const int slot = FeeTotals::slotOfVariable(bl);
+    if (slot >= 0)
+        return slotValue(slot);
+
+    const auto lookups = rowVariables().constFind(bl);
+    if (lookups != rowVariables().constEnd()) {
+        double sum = 0;
+        for (const RowLookup &lookup : *lookups)
+            sum += itemValue(m_state, lookup.sql, lookup.params);
+        return sum;
+    }
+
+    double value = 0;
+    if (toFiniteNumber(bl, &value))
+        return value;
+
+    // Any other name is a fee of 表二 (其它, 辅助材料费, …), or nothing.
+    static const QString b2Row = firstRowSql(QString(Tables::b2), "合计", "费用名称=?");
+    return itemValue(m_state, b2Row, {bl});
+}
+
+bool LoadFeeTotals(const AppState &state, FeeTotals &totals, QString *error)
+{
+    QString failure;
+    totals.reset();
+    const QString grandTotal = utf8("总计");
+
+    const QVector<QVariantList> labour = itemRows(
+        state, QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号=? AND 项目名称=? ORDER BY id LIMIT 1"),
+        {grandTotal}, &failure);
+    totals.set(FeeTotals::SkilledDays, labour.isEmpty() ? 0.0 : number(labour.first().value(0)));
+    totals.set(FeeTotals::OrdinaryDays, labour.isEmpty() ? 0.0 : number(labour.first().value(1)));
+
+    totals.set(FeeTotals::MachineUse,
+               itemValue(state, firstRowSql(QString(Tables::b3y), "结算合价", "项目名称=?"), {grandTotal}, nullptr,
+                         &failure));
+    totals.set(FeeTotals::InstrumentUse,
+               itemValue(state, firstRowSql(QString(Tables::b3b), "结算合价", "项目名称=?"), {grandTotal}, nullptr,
+                         &failure));
+
+    // Each print table's 总计 goes to the slot its computation publishes to;
+    // B4y's is 引进需要安装设备 (15), never 普工费.
+    QSet<QString> printTablesRead;
+    for (const QString &source : materialSources()) {
+        const QString table = printTableForSource(source);
+        if (table.isEmpty() || printTablesRead.contains(table.toLower()))
+            continue;
+        printTablesRead.insert(table.toLower());
+        totals.set(feeTotalSlotForSource(source),
+                   itemValue(state, firstRowSql(table, "合计", "名称=?"), {grandTotal}, nullptr, &failure));
+    }
+
+    // 表二 as its computation leaves the fee totals: 建筑安装工程费 from the
+    // root, or from 建安工程费(含税价) where the item has that row.
+    bool withTax = false;
+    const double withTaxTotal =
+        itemValue(state, firstRowSql(QString(Tables::b2), "合计", "费用名称=?"), {utf8("建安工程费(含税价)")}, &withTax,
+                  &failure);
+    totals.set(FeeTotals::BuildingAndInstallation,
+               withTax ? withTaxTotal
+                       : itemValue(state,
+                                   QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND OPTION=? "
+                                                  "ORDER BY sort, id LIMIT 1"),
+                                   {B2Option::Root}, nullptr, &failure));
+
+    // The labour and material fees of 表二, read the way its computation
+    // meets them in sort order: 主要材料费 and 技工费 from the first row with an
+    // amount; 普工费 as the sum of the rows 成建制普工费, 非成建制普工费 and
+    // 普工费 up to and including the first 非成建制普工费; 人工费 from the row
+    // its bottom-up pass meets last.
+    const QString mainMaterial = utf8("主要材料费");
+    const QString skilled = utf8("技工费");
+    const QString labourFee = utf8("人工费");
+    const QString crewOrdinary = utf8("成建制普工费");
+    const QString otherOrdinary = utf8("非成建制普工费");
+    const QString ordinary = utf8("普工费");
+    const QVector<QVariantList> feeRows =
+        itemRows(state,
+                 QStringLiteral("SELECT 费用名称, 合计 FROM b2 WHERE 项目编号=? AND 费用名称 IN (?, ?, ?, ?, ?) "
+                                "ORDER BY sort, id"),
+                 {mainMaterial, skilled, crewOrdinary, otherOrdinary, ordinary}, &failure);
+    double mainMaterialFee = 0, skilledFee = 0, ordinaryFee = 0;
+    bool ordinaryClosed = false;
+    for (const QVariantList &row : feeRows) {
+        const QString name = row.value(0).toString();
+        const QVariant amount = row.value(1);
+        if (name == mainMaterial && mainMaterialFee == 0) {
+            mainMaterialFee = number(amount);
+        } else if (name == skilled && skilledFee == 0) {
+            skilledFee = number(amount);
+        } else if (!ordinaryClosed && (name == crewOrdinary || name == otherOrdinary || name == ordinary)) {
+            ordinaryFee += number(amount);
+            ordinaryClosed = name == otherOrdinary;
+        }
+    }
+    totals.set(FeeTotals::MainMaterialFee, mainMaterialFee);
+    totals.set(FeeTotals::SkilledLabourFee, skilledFee);
+    totals.set(FeeTotals::OrdinaryLabourFee, ordinaryFee);
+    totals.set(FeeTotals::LabourFee,
+               itemValue(state,
+                         QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND 费用名称=? "
+                                        "ORDER BY OPTION ASC, sort DESC, id DESC LIMIT 1"),
+                         {labourFee}, nullptr, &failure));
+
+    totals.set(FeeTotals::OtherCosts,
+               itemValue(state, firstRowSql(QString(Tables::b5j), "合计", "费用名称=?"), {grandTotal}, nullptr,
+                         &failure));
+    // 表五乙 in RMB only; its foreign-currency total has no slot.
+    totals.set(FeeTotals::ImportedOtherCosts,
+               itemValue(state, firstRowSql(QString(Tables::b5y), "合计_折合人民币", "费用名称=?"), {grandTotal},
+                         nullptr, &failure));
+
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Quadrel
