@@ -1,5 +1,6 @@
 #include "computeproject.h"
 
+#include "engine/feeformulas.h"
 #include "engine/materialtables.h"
 #include "engine/rowkinds.h"
 
@@ -174,6 +175,10 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
             EXPECT_NEAR(rows.first().value(1).toDouble(), e.vat, 1e-9) << e.name;
         }
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 1236.6);
+        // Reopened, the item reads the same total back from the saved rows.
+        FeeTotals reopened;
+        ASSERT_TRUE(LoadFeeTotals(p.state, reopened));
+        EXPECT_DOUBLE_EQ(reopened.value(FeeTotals::DomesticMaterials), 1236.6);
         EXPECT_DOUBLE_EQ(amount(p, "B4j", "GL2"), 500);
         EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE 名称 LIKE '(局领)%' OR 名称 LIKE '采购代理%'")), 0);
         EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=0")), 2);
