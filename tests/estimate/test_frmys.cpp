@@ -415,6 +415,8 @@ TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
     EXPECT_EQ(count("SELECT COUNT(*) FROM B4j WHERE 项目编号='A1' AND 材料编号=?", material), 1);
     EXPECT_EQ(window.model().rowCount(), 1);
     EXPECT_EQ(window.grid()->currentIndex().column(), 5);
+    // The panel stays open for the next material.
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("Band2"))->isHidden());
     project.prompter.clear();
     doubleClickFirst();
     EXPECT_EQ(project.prompter.texts(), QStringList {QStringLiteral("对不起!当前工程材料已存在!")});

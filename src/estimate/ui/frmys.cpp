@@ -474,7 +474,12 @@ void Frmys::addh(const QString &code, int mode)
         return;
     m_model->reload();
     layoutColumns();
+    // The first quota row brings the tables out; a line or material added
+    // from the library panel leaves the panel open for the next one.
+    const bool panelOpen = !m_band2->isHidden();
     applyItemState();
+    if (panelOpen && m_state.currentTableKey != QLatin1String("but31"))
+        m_band2->setVisible(true);
     int target = -1;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (outcome.rowId != 0 && m_model->rowId(row).toLongLong() == outcome.rowId)
