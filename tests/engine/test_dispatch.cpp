@@ -106,6 +106,14 @@ TEST(ComputeDispatchTotals, DistanceBandsFollowTheLibrarysStandard)
         EXPECT_TRUE(ComputeDispatchTotals(p.state, totals));
         EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchFeePerPerson), c.fee) << c.why;
     }
+
+    // Of two distance rows the first counts, as every settings read: still
+    // 150 km under the 2017 rules, 174, not 4401 km's 1319.
+    p.state.quotaStandardCode = u("#3");
+    p.insert("xtbl", row({{"变量", u("T")}, {"编号", 4}, {"值", u("4401")}}));
+    FeeTotals totals;
+    EXPECT_TRUE(ComputeDispatchTotals(p.state, totals));
+    EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchFeePerPerson), 174);
 }
 
 TEST(ComputeDispatchTotals, AFailingQueryLeavesNoDispatch)
