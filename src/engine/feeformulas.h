@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/appstate.h"
+#include "engine/dispatch.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -36,11 +37,11 @@ public:
     using DispatchComputation = std::function<void(const AppState &, FeeTotals &)>;
 
     // dispatch is the construction-team dispatch computation that the names
-    // 调遣人数 and 单位调遣费定额 run before they read their slots. The engine
-    // has no dispatch computation yet: until it has one, an empty dispatch
-    // leaves both names reading their slots as they stand. When it exists,
-    // it becomes the default here, so that callers need not pass it.
-    FeeFormulas(const AppState &state, FeeTotals &totals, DispatchComputation dispatch = {});
+    // 调遣人数 and 单位调遣费定额 run before they read their slots; by default
+    // the engine's own (ComputeDispatchTotals). An empty dispatch leaves both
+    // names reading their slots as they stand.
+    FeeFormulas(const AppState &state, FeeTotals &totals,
+                DispatchComputation dispatch = [](const AppState &s, FeeTotals &t) { ComputeDispatchTotals(s, t); });
 
     // jsgs: the value of formula text gs.
     //  - Only one part of the text counts: what stands before the first blank

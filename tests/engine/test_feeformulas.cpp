@@ -118,7 +118,7 @@ TEST(Jsgs, BothDispatchNamesRunTheDispatchComputationFirst)
     }
     // Without a dispatch computation the names read their slots as they stand.
     FeeTotals totals = totalsWith({{FeeTotals::DispatchPeople, 3}, {FeeTotals::DispatchFeePerPerson, 100}});
-    FeeFormulas formulas(p.state, totals);
+    FeeFormulas formulas(p.state, totals, FeeFormulas::DispatchComputation());
     EXPECT_DOUBLE_EQ(formulas.jsgs(u("调遣人数×单位调遣费定额×2")), 600);   // 3*100*2
 }
 
