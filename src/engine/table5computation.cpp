@@ -5,6 +5,7 @@
 #include "engine/rowkinds.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
