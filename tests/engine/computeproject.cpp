@@ -1,7 +1,12 @@
 #include "computeproject.h"
 
 #include "common/quotalibrary.h"
+#include "engine/feeformulas.h"
+#include "engine/feeparents.h"
+#include "engine/rowkinds.h"
+#include "projectfiles/applyvatrate.h"
 #include "projectfiles/projectschema.h"
+#include "settings/feeratetree.h"
 #include "support/projectfixture.h"
 
 #include <QDir>
@@ -78,6 +83,66 @@ void ComputeProject::setSetting(const char *kind, int number, const QString &val
     state.projectConnection.exec(u("DELETE FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=?"),
                                  {state.currentItemCode, QString::fromUtf8(kind), number});
     insert("xtbl", row({{"变量", QString::fromUtf8(kind)}, {"编号", number}, {"值", value}}));
+}
+
+bool ComputeProject::writeTable5FromTree()
+{
+    Database &db = state.projectConnection;
+    const QString item = state.currentItemCode;
+    const FeeRateTree tree(state.libraryConnection);
+    const QVector<FeeRateRow> fees = tree.table5Rows(&m_error);
+    if (fees.isEmpty() || !db.exec(u("DELETE FROM B5j WHERE 项目编号=?"), {item}, &m_error))
+        return false;
+
+    const double amount =
+        db.queryValue(u("SELECT 合计 FROM b2 WHERE 项目编号=? AND sort=1 ORDER BY id LIMIT 1"), {item}).toDouble() / 10000;
+    const std::optional<FeeRateRow> band =
+        tree.rowByCategoryAndSelector(u("建设单位管理费"), FeeRateTree::Selector::SubIndex1, managementFeeBand(amount));
+    const auto setting = [&](int number) {
+        return db.queryValue(u("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='T' AND 编号=? ORDER BY id LIMIT 1"),
+                             {item, number})
+            .toString();
+    };
+
+    int number = 0, sort = 1, previousSort = 0, stageParent = 0;
+    for (const FeeRateRow &fee : fees) {
+        QVariantMap values;
+        if (&fee == &fees.first()) {
+            values = row({{"费用名称", u("总计")}, {"option", B5jOption::Root}, {"subsort", B5jSubsort::NotCounted},
+                          {"sort", int(fees.size()) + 1}, {"备注", fee.formula}});
+            ++number;
+        } else {
+            values = row({{"序号", QString::number(number)}, {"费用名称", fee.name}, {"sort", sort}, {"备注", fee.formula}});
+            bool counted = true;
+            if (fee.name == u("生产准备费")) {
+                const QString staff = setting(14);
+                FeeFormulas formulas(state, totals);
+                values.insert(u("合计"), staff <= u("0") ? 0.0 : formulas.jsgs(fee.formula, {{u("新增定员人数"), staff}}));
+                values.insert(u("NEEDED"), false);
+                values.insert(u("subsort"), B5jSubsort::NotCounted);
+            } else if (fee.name == u("设计阶段(含设计招标)") || fee.name == u("施工(含施工招标)及保修阶段")) {
+                const bool first = fee.name.startsWith(u("设计"));
+                if (first)
+                    stageParent = previousSort;
+                values.insert(u("序号"), QString());
+                values.insert(u("费用名称"), QString((first ? u("(1)") : u("(2)")) + fee.name));
+                values.insert(u("备注"), QString());
+                values.insert(u("option"), B5jOption::Stage);
+                values.insert(u("subsort"), stageParent);
+                counted = false;
+            } else if (fee.name == u("建设单位管理费")) {
+                values.insert(u("备注"), band ? band->formula : QString());
+            }
+            if (counted)
+                ++number;
+            previousSort = sort++;
+        }
+        if (insert("B5j", values) == 0)
+            return false;
+    }
+    if (!sjfyb(state, 2, &m_error))
+        return false;
+    return state.vatMode != vatLayoutMode() || ApplyVatRate(state, item, 9, &m_error);
 }
 
 } // namespace ComputeTest

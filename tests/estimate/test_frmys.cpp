@@ -186,6 +186,29 @@ TEST(Frmys, OpeningAndSwitchingItemsRestoreTheFeeTotalsFromTheSavedTables)
     EXPECT_TRUE(totals.isEmpty(FeeTotals::DispatchPeople));
 }
 
+TEST(Frmys, ABandChangeWithTable1StaleComputesTable5AndShowsItsFailure)
+{
+    OpenProject project({
+        QStringLiteral("INSERT INTO B5j (项目编号, 费用名称, option, subsort, sort) VALUES ('A1', '总计', 0, 0, 2)"),
+        QStringLiteral("INSERT INTO B5j (项目编号, 费用名称, 数量, 单价, sort) VALUES ('A1', '费用', 2, 150.5, 1)"),
+        QStringLiteral("UPDATE B5j SET base=(SELECT id FROM B5j WHERE option=0) WHERE subsort=1"),
+    });
+    Frmys &window = *project.window;
+    project.state.table1Dirty = true;
+    window.openTableBand(QStringLiteral("but5"));
+    // 2 × 150.5 = 301, the root's total and 工程建设其它费.
+    EXPECT_DOUBLE_EQ(window.feeTotals().value(FeeTotals::OtherCosts), 301);
+    EXPECT_TRUE(project.prompter.texts().isEmpty());
+
+    window.openTableBand(QStringLiteral("but3"));
+    ASSERT_TRUE(project.state.projectConnection.exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON B5j BEGIN SELECT RAISE(ABORT, 'B5j refused'); END")));
+    project.state.table1Dirty = true;
+    window.openTableBand(QStringLiteral("but5"));
+    ASSERT_EQ(project.prompter.texts().size(), 1);
+    EXPECT_TRUE(project.prompter.texts().first().contains(QStringLiteral("B5j refused")));
+}
+
 TEST(Frmys, CancelToTheSaveQuestionKeepsTheWindowOpen)
 {
     OpenProject project;

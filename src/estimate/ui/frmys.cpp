@@ -9,6 +9,7 @@
 #include "engine/shifttables.h"
 #include "engine/structurerows.h"
 #include "engine/table3computation.h"
+#include "engine/table5computation.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmhs.h"
@@ -239,6 +240,7 @@ EngineHooks Frmys::engineHooks()
     };
     hooks.rejxb = shown(&Quadrel::rejxb);
     hooks.rcj = shown(&Quadrel::rcj);
+    hooks.jsb5 = shown(&Quadrel::jsb5);
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }

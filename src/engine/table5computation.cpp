@@ -1,0 +1,236 @@
+#include "engine/table5computation.h"
+
+#include "common/rounding.h"
+#include "engine/feeformulas.h"
+#include "engine/rowkinds.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// A stored number; empty (NULL or blank text) gives no value.
+std::optional<double> stored(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+QVariant toField(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// Adds a child's amount to a sum that stays empty until one child has one.
+void addTo(std::optional<double> &sum, const std::optional<double> &amount)
+{
+    if (amount)
+        sum = sum.value_or(0.0) + *amount;
+}
+
+// One row of 表五甲 as it is read, computed and written back.
+struct OtherCostRow
+{
+    qint64 id = 0;
+    qint64 base = 0;
+    int option = 0;
+    bool needed = false;
+    QString formula;                    // 备注
+    std::optional<double> quantity;     // 数量
+    std::optional<double> price;        // 单价
+    double rate = 0;                    // 税率
+    std::optional<double> total;        // 合计
+    std::optional<double> vat;          // 合计_增值税
+    std::optional<double> withTax;      // 合计_含税价
+    bool changed = false;
+};
+
+// Runs one computation in its own transaction on a copy of the totals,
+// which replace the caller's only when everything was written.
+template<typename Work>
+bool inTransaction(AppState &state, FeeTotals &totals, QString *error, Work work)
+{
+    Transaction transaction(state.projectConnection);
+    if (!transaction.isActive()) {
+        setError(error, state.projectConnection.errorString());
+        return false;
+    }
+    FeeTotals computed = totals;
+    QString failure;
+    if (!work(computed, &failure) || !transaction.commit(&failure)) {
+        setError(error, failure);
+        return false;
+    }
+    totals = computed;
+    return true;
+}
+
+bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
+{
+    Database &db = state.projectConnection;
+    const bool vat = state.vatMode == vatLayoutMode();
+
+    // Children before their parents: stage rows (option 2), then the fee
+    // rows, the root (option 0) last. The generated fee rows leave option
+    // empty; counted as 1 they come before the root, which would otherwise
+    // add up the amounts of the previous computation.
+    Statement read = db.prepare(
+        QStringLiteral("SELECT id, base, CASE WHEN ifnull(option,'')='' THEN 1 ELSE option END AS rowOption, "
+                       "NEEDED, 备注, 数量, 单价, 合计")
+            + (vat ? QStringLiteral(", 税率, 合计_增值税, 合计_含税价") : QString())
+            + QStringLiteral(" FROM B5j WHERE 项目编号=? ORDER BY rowOption DESC, sort, id"),
+        error);
+    if (!read.isValid())
+        return false;
+    read.bindAll({state.currentItemCode});
+    QVector<OtherCostRow> rows;
+    QHash<qint64, QVector<int>> children;
+    while (read.next()) {
+        OtherCostRow row;
+        row.id = read.value(0).toLongLong();
+        row.base = stored(read.value(1)).value_or(0.0);
+        row.option = int(read.value(2).toDouble());
+        row.needed = stored(read.value(3)).value_or(0.0) != 0;
+        row.formula = read.value(4).toString();
+        row.quantity = stored(read.value(5));
+        row.price = stored(read.value(6));
+        row.total = stored(read.value(7));
+        if (vat) {
+            row.rate = stored(read.value(8)).value_or(0.0);
+            row.vat = stored(read.value(9));
+            row.withTax = stored(read.value(10));
+        }
+        if (row.base != NoParentBase)
+            children[row.base].append(int(rows.size()));
+        rows.append(row);
+    }
+    if (!read.errorString().isEmpty()) {
+        setError(error, read.errorString());
+        return false;
+    }
+
+    FeeFormulas formulas(state, totals);
+    int root = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        OtherCostRow &row = rows[i];
+        std::optional<double> sum, vatSum, withTaxSum;
+        for (const int child : children.value(row.id)) {
+            addTo(sum, rows.at(child).total);
+            addTo(vatSum, rows.at(child).vat);
+            addTo(withTaxSum, rows.at(child).withTax);
+        }
+        if (sum) {
+            row.total = sum;
+            if (vat) {
+                row.vat = vatSum;
+                row.withTax = withTaxSum;
+            }
+            row.changed = true;
+        } else if (row.needed) {
+            if (!row.formula.trimmed().isEmpty())
+                row.total = formulas.jsgs(row.formula);
+            else if (row.quantity && row.price)
+                row.total = *row.price * *row.quantity;
+            if (vat) {
+                const double amount = row.total.value_or(0.0);
+                row.vat = roundHalfAway(amount * row.rate / 100.0);
+                row.withTax = *row.vat + amount;
+            }
+            row.changed = true;
+        }
+        // The root the parent links lead to is the first in sort order; a
+        // row the user added beside it copies its option but is no total.
+        if (row.option == B5jOption::Root && root < 0)
+            root = i;
+    }
+
+    Statement write = db.prepare(vat ? QStringLiteral("UPDATE B5j SET 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?")
+                                     : QStringLiteral("UPDATE B5j SET 合计=? WHERE id=?"),
+                                 error);
+    if (!write.isValid())
+        return false;
+    for (const OtherCostRow &row : qAsConst(rows)) {
+        if (!row.changed)
+            continue;
+        write.reset();
+        write.bindAll(vat ? QVariantList {toField(row.total), toField(row.vat), toField(row.withTax), row.id}
+                          : QVariantList {toField(row.total), row.id});
+        if (!write.exec(error))
+            return false;
+    }
+    if (root >= 0)
+        totals.set(FeeTotals::OtherCosts, rows.at(root).total.value_or(0.0));
+    return true;
+}
+
+bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *error)
+{
+    Database &db = state.projectConnection;
+    const bool vat = state.vatMode == vatLayoutMode();
+    QStringList columns {QStringLiteral("合计_外币"), QStringLiteral("合计_折合人民币")};
+    if (vat)
+        columns << QStringLiteral("合计_增值税") << QStringLiteral("合计_含税价");
+
+    QStringList sums, assigned;
+    for (const QString &column : qAsConst(columns)) {
+        sums << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
+        assigned << quoteIdentifier(column) + QStringLiteral("=?");
+    }
+    Statement read = db.prepare(QStringLiteral("SELECT ") + sums.join(QLatin1Char(','))
+                                    + QStringLiteral(" FROM B5y WHERE 项目编号=? AND subsort=?"),
+                                error);
+    if (!read.isValid())
+        return false;
+    read.bindAll({state.currentItemCode, B5ySubsort::Detail});
+    if (!read.next() && !read.errorString().isEmpty()) {
+        setError(error, read.errorString());
+        return false;
+    }
+    // total() of no rows is 0: an empty sum is written as 0.
+    QVariantList values;
+    for (int i = 0; i < columns.size(); ++i)
+        values << read.value(i).toDouble();
+    const double rmb = values.at(1).toDouble();
+    read.reset();
+
+    if (!db.exec(QStringLiteral("UPDATE B5y SET ") + assigned.join(QLatin1Char(','))
+                     + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
+                 values + QVariantList {state.currentItemCode, B5ySubsort::Total}, error))
+        return false;
+    totals.set(FeeTotals::ImportedOtherCosts, rmb);
+    return true;
+}
+
+} // namespace
+
+bool jsb5(AppState &state, FeeTotals &totals, QString *error)
+{
+    state.table1Dirty = true;
+    return inTransaction(state, totals, error,
+                         [&state](FeeTotals &computed, QString *failure) {
+                             return computeOtherCosts(state, computed, failure);
+                         });
+}
+
+bool jsb52(AppState &state, FeeTotals &totals, QString *error)
+{
+    state.table1Dirty = true;
+    return inTransaction(state, totals, error,
+                         [&state](FeeTotals &computed, QString *failure) {
+                             return computeImportedOtherCosts(state, computed, failure);
+                         });
+}
+
+} // namespace Quadrel
