@@ -26,7 +26,7 @@ namespace {
 // its parent (0: none, the root).
 struct FeeRowSpec
 {
-    int option;
+    int option;         // -1: left empty, as in a row typed by hand
     const char *number;
     const char *name;
     const char *formula;
@@ -44,8 +44,9 @@ QVector<qint64> writeTable2(ComputeProject &p, const std::vector<FeeRowSpec> &ro
         QVariantMap values = row({{"序号", u(spec.number)},
                                   {"费用名称", u(spec.name)},
                                   {"依据和算法", u(spec.formula)},
-                                  {"OPTION", spec.option},
                                   {"sort", sort}});
+        if (spec.option >= 0)
+            values.insert(u("OPTION"), spec.option);
         if (spec.parent > 0)
             values.insert(u("subsort"), spec.parent);
         if (spec.total)
@@ -271,6 +272,14 @@ TEST(Jsb2, RowRulesAndTheSlotsTheyFeed)
                {1, "二", "建安工程费(含税价)", "一×1.09", 1}},
          {{1, {1000, std::nullopt, std::nullopt}}, {3, {1090, std::nullopt, std::nullopt}}},
          {{FeeTotals::BuildingAndInstallation, 1090}}},
+        {"a row with an empty OPTION is an ordinary parent, settled before the root: 二 = its child 70 (not its "
+         "own 5), root 一+二 = 100+70 = 170",
+         Rows {{0, "", "建筑安装工程费", "一+二", 0},
+               {1, "一", "直接费", "100", 1},
+               {-1, "二", "其它费", "5", 1},
+               {2, "(一)", "其它", "70", 3}},
+         {{3, {70, std::nullopt, std::nullopt}}, {1, {170, std::nullopt, std::nullopt}}},
+         {{FeeTotals::BuildingAndInstallation, 170}}},
         {"技工 and 普工 both named: the whole 10+20 = 30 in both; 总工日 30 split by 10/30 = 0.33: 技工 9.9, "
          "普工 20.1",
          Rows {{1, "一", "人工", "技工总工日+普工总工日", 0}, {1, "二", "特殊地区施工增加费", "总工日", 0}},
