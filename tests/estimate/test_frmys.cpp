@@ -476,3 +476,40 @@ TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
     EXPECT_EQ(detail->model()->rowCount(), 1);
     EXPECT_EQ(detail->model()->index(0, 1).data().toString(), QStringLiteral("GL002"));
 }
+
+TEST(Frmys, The表二BandComputesAStale表二AndShowsItsFailure)
+{
+    OpenProject project({
+        QStringLiteral("INSERT INTO b2 (项目编号, 费用名称, 依据和算法, OPTION, sort) VALUES ('A1', '建筑安装工程费', '一×2', 0, 1)"),
+        QStringLiteral("INSERT INTO b2 (项目编号, 序号, 费用名称, 依据和算法, OPTION, subsort, sort) "
+                       "VALUES ('A1', '一', '直接费', '150', 1, 1, 2)"),
+    });
+    Frmys &window = *project.window;
+    Database &db = project.state.projectConnection;
+    const auto root = [&db] {
+        return db.queryValue(QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号='A1' AND OPTION=0"));
+    };
+
+    // The disk fails on the first write: nothing is kept, the band says so
+    // and 表二 stays stale.
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TEMP TRIGGER failing BEFORE UPDATE OF 合计 ON main.b2 "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+    project.state.table2Dirty = true;
+    project.prompter.clear();
+    window.openTableBand(QStringLiteral("but2"));
+    ASSERT_EQ(project.prompter.messages().size(), 1);
+    EXPECT_TRUE(project.prompter.texts().first().contains(QStringLiteral("disk I/O error")));
+    EXPECT_TRUE(root().isNull());
+    EXPECT_TRUE(project.state.table2Dirty);
+
+    // Without the fault: 一 = 150, the root 一×2 = 300 in 表二 and in slot 12.
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TRIGGER temp.failing")));
+    project.prompter.clear();
+    window.openTableBand(QStringLiteral("but3"));
+    window.openTableBand(QStringLiteral("but2"));
+    EXPECT_TRUE(project.prompter.messages().isEmpty());
+    EXPECT_DOUBLE_EQ(root().toDouble(), 300);
+    EXPECT_DOUBLE_EQ(window.feeTotals().value(FeeTotals::BuildingAndInstallation), 300);
+    EXPECT_FALSE(project.state.table2Dirty);
+    EXPECT_TRUE(project.state.table1Dirty);
+}

@@ -8,6 +8,7 @@
 #include "engine/rowedits.h"
 #include "engine/shifttables.h"
 #include "engine/structurerows.h"
+#include "engine/table2computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
 #include "estimate/ui/celldelegate.h"
@@ -240,6 +241,7 @@ EngineHooks Frmys::engineHooks()
     };
     hooks.rejxb = shown(&Quadrel::rejxb);
     hooks.rcj = shown(&Quadrel::rcj);
+    hooks.jsb2 = shown(&Quadrel::jsb2);
     hooks.jsb5 = shown(&Quadrel::jsb5);
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
