@@ -1,6 +1,7 @@
 #include "engine/table2computation.h"
 
 #include "common/numberformat.h"
+#include "common/progresssteps.h"
 #include "common/rounding.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
@@ -99,18 +100,24 @@ public:
         // First in sort order: parents see their children's previous
         // amounts and formulas may read stale row numbers. Then bottom-up,
         // the root last, which settles both.
+        // Both passes share the bar of row count + 10: it moves one step
+        // every second row computed.
+        ProgressSteps progress(m_state, int(m_rows.size()) + 10);
+        int computed = 0;
         QVector<int> order(m_rows.size());
         for (int i = 0; i < order.size(); ++i)
             order[i] = i;
         for (int index : qAsConst(order)) {
             if (!computeRow(index, true))
                 return false;
+            progress.setValue(++computed / 2);
         }
         std::stable_sort(order.begin(), order.end(),
                          [this](int a, int b) { return m_rows.at(a).option > m_rows.at(b).option; });
         for (int index : qAsConst(order)) {
             if (!computeRow(index, false))
                 return false;
+            progress.setValue(++computed / 2);
         }
 
         publishBuildingAndInstallation();

@@ -1,6 +1,7 @@
 #include "estimate/ui/frmys.h"
 
 #include "engine/feeformulas.h"
+#include "engine/fullcomputation.h"
 #include "engine/materialentry.h"
 #include "engine/materialtables.h"
 #include "engine/quotaentry.h"
@@ -230,7 +231,7 @@ EngineHooks Frmys::engineHooks()
 {
     EngineHooks hooks;
     // A computation that fails is shown, never swallowed.
-    const auto shown = [this](bool (*computation)(AppState &, FeeTotals &, QString *)) {
+    const auto shown = [this](std::function<bool(AppState &, FeeTotals &, QString *)> computation) {
         return [this, computation] {
             QString error;
             const bool ok = computation(m_state, m_totals, &error);
@@ -243,6 +244,8 @@ EngineHooks Frmys::engineHooks()
     hooks.rcj = shown(&Quadrel::rcj);
     hooks.jsb2 = shown(&Quadrel::jsb2);
     hooks.jsb5 = shown(&Quadrel::jsb5);
+    if (m_table1)
+        hooks.jsb1 = shown(m_table1);
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
@@ -534,11 +537,36 @@ void Frmys::newUnitItem(const NewUnitItemPreset &preset)
 
 bool Frmys::zjs(QString *error)
 {
-    // Only the computations the engine has so far; the others keep their
-    // flags for when they arrive.
-    if (m_state.machinesDirty && !rejxb(m_state, m_totals, error))
+    const bool stale = m_state.machinesDirty || m_state.materialsDirty || m_state.table2Dirty || m_state.table1Dirty;
+    if (!Quadrel::zjs(m_state, m_totals, m_table1, error))
         return false;
+    if (stale)
+        showComputedTable();
     return true;
+}
+
+bool Frmys::jsall(QString *error)
+{
+    if (!Quadrel::jsall(m_state, m_totals, m_table1, error))
+        return false;
+    showComputedTable();
+    return true;
+}
+
+void Frmys::computeCost()
+{
+    QString error;
+    if (!Quadrel::computeCost(m_state, m_totals, m_table1, &error))
+        m_prompter.exclamation(error);
+    showComputedTable();
+}
+
+// The table on screen read again after a computation, restyled with the
+// totals it left; the report view shows no table.
+void Frmys::showComputedTable()
+{
+    if (m_pic0->currentWidget() == m_grid)
+        loadbg(m_state.currentTableKey);
 }
 
 void Frmys::closeEvent(QCloseEvent *event)

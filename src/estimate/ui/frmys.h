@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "engine/feetotals.h"
+#include "engine/fullcomputation.h"
 #include "estimate/tablebars.h"
 #include "estimate/tablestyle.h"
 #include "estimate/tableviews.h"
@@ -55,6 +56,13 @@ public:
     // zjs: brings every stale table up to date; false, with the reason in
     // error, when a computation failed (rolled back, its flag kept).
     bool zjs(QString *error = nullptr);
+    // jsall: every table of the current item computed again, the table on
+    // screen reloaded; false, with the reason in error, when a computation
+    // failed (everything rolled back).
+    bool jsall(QString *error = nullptr);
+    // 造价计算: 表三乙/丙 and 表四 rebuilt, then jsall, as one action; a
+    // failure is rolled back and shown.
+    void computeCost();
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, int mode = 0);
     // The library picker's target: library material (lb "0") or machine
@@ -108,6 +116,7 @@ private:
     void reloadKeepingRow(qint64 rowId);
     void pressTool(const QString &id, bool pressed);
     void newUnitItem(const NewUnitItemPreset &preset);
+    void showComputedTable();
 
     AppState &m_state;
     ProjectSession &m_session;
@@ -115,6 +124,9 @@ private:
     FileDialogs &m_dialogs;
     CommandHost &m_host;
     FeeTotals m_totals;
+    // jsb1 (表一 and the item total) for the band change, zjs, jsall and
+    // 造价计算; empty until the engine computes 表一.
+    Table1Computation m_table1;
     TableView m_view;
     StyleContext m_style;
     std::unique_ptr<SqlTableModel> m_model;
