@@ -8,6 +8,7 @@
 #include "engine/rowedits.h"
 #include "engine/shifttables.h"
 #include "engine/structurerows.h"
+#include "engine/table1computation.h"
 #include "engine/table3computation.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
@@ -239,6 +240,13 @@ EngineHooks Frmys::engineHooks()
     };
     hooks.rejxb = shown(&Quadrel::rejxb);
     hooks.rcj = shown(&Quadrel::rcj);
+    hooks.jsb1 = [this] {
+        QString error;
+        const bool ok = jsb1(&error);
+        if (!ok && !error.isEmpty())
+            m_prompter.exclamation(error);
+        return ok;
+    };
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
@@ -521,6 +529,13 @@ void Frmys::newUnitItem(const NewUnitItemPreset &preset)
     if (!ensureTable3StructureRows(m_state.projectConnection, m_state.currentItemCode, &error))
         m_prompter.exclamation(error);
     refreshItem();
+}
+
+bool Frmys::jsb1(QString *error)
+{
+    const bool ok = Quadrel::jsb1(m_state, m_totals, error);
+    m_tree->refreshFrame();
+    return ok;
 }
 
 bool Frmys::zjs(QString *error)
