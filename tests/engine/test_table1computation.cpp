@@ -248,21 +248,42 @@ TEST(Table1Computation, VatLayoutShowsTheBuildingCostWithoutTaxAndTheItemWithTax
     EXPECT_NEAR(itemFrame(p.state.projectConnection, u("T1"), false).totalCost, 909679.54, 1e-6);
 }
 
-// Without 建安工程费(除税价) in 表二 the B2 row takes the tax off its own amount.
-TEST(Table1Computation, VatLayoutWithoutTheNetBuildingCostTakesTheTaxOff)
+// The B2 row in the VAT layout: 表二's rows with and without tax when it has
+// them, else the tax taken off the building cost 表二 published.
+TEST(Table1Computation, VatLayoutTakesTheBuildingCostWithoutTaxFromTable2)
 {
-    ComputeProject p;
-    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-    const qint64 b2 = p.insert("b1", row({{"表编号", u("B2")}, {"工程或费用名称", u("建筑安装工程费")}, {"sort", 1}}));
-    p.insert("b2", row({{"费用名称", u("销项税额")}, {"合计", 90}, {"OPTION", 1}, {"sort", 2}}));
-    p.totals.set(FeeTotals::BuildingAndInstallation, 1090);
-    QString error;
-    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
-    // 1,090 - 90 = 1,000 without tax; with tax the 1,090 表二 published.
-    EXPECT_DOUBLE_EQ(amount(p, b2, "安装工程"), 1000);
-    EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_人民币"), 1000);
-    EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_增值税"), 90);
-    EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_含税价"), 1090);
+    struct Case
+    {
+        const char *label;
+        double published;   // fee total 建筑安装工程费
+        QVariant net;       // 表二 建安工程费(除税价)
+        QVariant gross;     // 表二 建安工程费(含税价)
+        double installation;
+        double withTax;
+    };
+    const Case cases[] = {
+        // 1,090 - 90 = 1,000 without tax; with tax the 1,090 表二 published.
+        {"no net row", 1090, QVariant(), QVariant(), 1000, 1090},
+        // The rows, not a fee total published before the last 表二 edit.
+        {"net and gross rows", 1100, 1000, 1090, 1000, 1090},
+    };
+    for (const Case &c : cases) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        const qint64 b2 = p.insert("b1", row({{"表编号", u("B2")}, {"工程或费用名称", u("建筑安装工程费")}, {"sort", 1}}));
+        p.insert("b2", row({{"费用名称", u("销项税额")}, {"合计", 90}, {"OPTION", 1}, {"sort", 2}}));
+        if (c.net.isValid()) {
+            p.insert("b2", row({{"费用名称", u("建安工程费(除税价)")}, {"合计", c.net}, {"OPTION", 1}, {"sort", 1}}));
+            p.insert("b2", row({{"费用名称", u("建安工程费(含税价)")}, {"合计", c.gross}, {"OPTION", 1}, {"sort", 3}}));
+        }
+        p.totals.set(FeeTotals::BuildingAndInstallation, c.published);
+        QString error;
+        ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_DOUBLE_EQ(amount(p, b2, "安装工程"), c.installation) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_人民币"), c.installation) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_增值税"), 90) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_含税价"), c.withTax) << c.label;
+    }
 }
 
 // 总价值_外币 is the total (with tax in the VAT layout) at ExchangeRate; no

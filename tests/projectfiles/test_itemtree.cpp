@@ -229,10 +229,11 @@ TEST_F(ItemTreeTest, FrameSumsTheUnitItemsBelowAnItem)
 // item counts: a second RecType 4 row is an ordinary row.
 TEST_F(ItemTreeTest, FrameShowsTheTotalsTheComputationsPublish)
 {
-    exec("UPDATE b1 SET 总价值_含税价=109.55 WHERE 项目编号='A1'");
     exec("UPDATE b1 SET 总价值_含税价=218.27 WHERE 项目编号='A2'");
     exec("UPDATE b1 SET 总价值_含税价=54.5 WHERE 项目编号='B1'");
-    exec("INSERT INTO b1 (项目编号, 总价值_人民币, 总价值_含税价, RecType, sort) VALUES ('A1', 1000, 1000, 4, 9)");
+    // A1's first 总计 in sort order is a row added later.
+    exec("UPDATE b1 SET 总价值_人民币=1000, 总价值_含税价=1000, sort=9 WHERE 项目编号='A1' AND RecType=4");
+    exec("INSERT INTO b1 (项目编号, 总价值_人民币, 总价值_含税价, RecType, sort) VALUES ('A1', 100.5, 109.55, 4, 1)");
     exec("INSERT INTO b2 (项目编号, 费用名称, 合计, OPTION, sort) VALUES ('A1', '建安工程费(含税价)', 87.2, 1, 5)");
     struct Case
     {
