@@ -255,22 +255,35 @@ TEST(Table1Computation, VatLayoutTakesTheBuildingCostWithoutTaxFromTable2)
     struct Case
     {
         const char *label;
+        const char *code;
+        QVariant typed;     // 安装工程 of a typed row; none: an automatic row
         double published;   // fee total 建筑安装工程费
         QVariant net;       // 表二 建安工程费(除税价)
         QVariant gross;     // 表二 建安工程费(含税价)
         double installation;
+        double vat;
         double withTax;
     };
     const Case cases[] = {
         // 1,090 - 90 = 1,000 without tax; with tax the 1,090 表二 published.
-        {"no net row", 1090, QVariant(), QVariant(), 1000, 1090},
+        {"no net row", "B2", QVariant(), 1090, QVariant(), QVariant(), 1000, 90, 1090},
         // The rows, not a fee total published before the last 表二 edit.
-        {"net and gross rows", 1100, 1000, 1090, 1000, 1090},
+        {"net and gross rows", "B2", QVariant(), 1100, 1000, 1090, 1000, 90, 1090},
+        // Half of 表二, tax included: 500, 45, 545.
+        {"multiplied", "b2*0.5", QVariant(), 1090, 1000, 1090, 500, 45, 545},
+        {"multiplied, no net row", "B2*0.5", QVariant(), 1090, QVariant(), QVariant(), 500, 45, 545},
+        // A typed row keeps its amount and has no tax of its own.
+        {"typed", "B2", 800, 1090, 1000, 1090, 800, 0, 800},
     };
     for (const Case &c : cases) {
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-        const qint64 b2 = p.insert("b1", row({{"表编号", u("B2")}, {"工程或费用名称", u("建筑安装工程费")}, {"sort", 1}}));
+        QVariantMap values = row({{"表编号", u(c.code)}, {"工程或费用名称", u("建筑安装工程费")}, {"sort", 1}});
+        if (c.typed.isValid()) {
+            values.insert(u("auto"), 0);
+            values.insert(u("安装工程"), c.typed);
+        }
+        const qint64 b2 = p.insert("b1", values);
         p.insert("b2", row({{"费用名称", u("销项税额")}, {"合计", 90}, {"OPTION", 1}, {"sort", 2}}));
         if (c.net.isValid()) {
             p.insert("b2", row({{"费用名称", u("建安工程费(除税价)")}, {"合计", c.net}, {"OPTION", 1}, {"sort", 1}}));
@@ -281,7 +294,7 @@ TEST(Table1Computation, VatLayoutTakesTheBuildingCostWithoutTaxFromTable2)
         ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
         EXPECT_DOUBLE_EQ(amount(p, b2, "安装工程"), c.installation) << c.label;
         EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_人民币"), c.installation) << c.label;
-        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_增值税"), 90) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_增值税"), c.vat) << c.label;
         EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_含税价"), c.withTax) << c.label;
     }
 }
