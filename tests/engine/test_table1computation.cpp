@@ -373,3 +373,35 @@ TEST(Table1Computation, AFailureRollsBackAndKeepsTheTableStale)
     EXPECT_TRUE(p.value("b1", ids.value(u("总计")), "总价值_人民币").isNull());
     EXPECT_DOUBLE_EQ(itemCost(p), 5);
 }
+
+// A multiplied row stands for that share of its table, its tax included.
+TEST(Table1Computation, VatLayoutMultipliesTheTaxOfATableWithItsAmount)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.insert("B4j_XY", row({{"名称", u("总计")}, {"合计", 100}, {"合计_增值税", 13}, {"subsort", PrintSubsort::GrandTotal}}));
+    p.insert("B4j_BX", row({{"名称", u("总计")}, {"合计", 50}, {"合计_增值税", 6.5}, {"subsort", PrintSubsort::GrandTotal}}));
+    p.insert("B5j", row({{"费用名称", u("总计")}, {"合计", 200}, {"合计_增值税", 12}, {"option", 0}}));
+    p.totals.set(FeeTotals::InstalledEquipment, 100);
+    p.totals.set(FeeTotals::LooseEquipment, 50);
+    p.totals.set(FeeTotals::OtherCosts, 200);
+    struct Case
+    {
+        const char *code;
+        double amount;
+        double vat;
+    };
+    // 2 × (100 + 13), 1 × (50 + 6.5), 0.5 × (200 + 12).
+    const Case cases[] = {{"B4J_XY*2", 200, 26}, {"B4J_BX", 50, 6.5}, {"B5J*0.5", 100, 6}};
+    QVector<qint64> ids;
+    for (const Case &c : cases)
+        ids.append(p.insert("b1", row({{"表编号", u(c.code)}, {"工程或费用名称", u(c.code)}, {"sort", int(ids.size()) + 1}})));
+    QString error;
+    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    for (int i = 0; i < ids.size(); ++i) {
+        const Case &c = cases[i];
+        EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_人民币"), c.amount) << c.code;
+        EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_增值税"), c.vat) << c.code;
+        EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_含税价"), c.amount + c.vat) << c.code;
+    }
+}
