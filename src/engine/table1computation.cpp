@@ -78,7 +78,7 @@ public:
           m_db(state.projectConnection),
           m_formulas(state, totals),
           m_item(state.currentItemCode),
-          m_vat(state.vatMode == vatLayoutMode()),
+          m_vat(state.isVatLayout()),
           m_error(error)
     {
     }
