@@ -9,6 +9,7 @@
 #include "engine/shifttables.h"
 #include "engine/structurerows.h"
 #include "engine/table2computation.h"
+#include "engine/table1computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
 #include "estimate/ui/celldelegate.h"
@@ -243,6 +244,13 @@ EngineHooks Frmys::engineHooks()
     hooks.rcj = shown(&Quadrel::rcj);
     hooks.jsb2 = shown(&Quadrel::jsb2);
     hooks.jsb5 = shown(&Quadrel::jsb5);
+    hooks.jsb1 = [this] {
+        QString error;
+        const bool ok = jsb1(&error);
+        if (!ok && !error.isEmpty())
+            m_prompter.exclamation(error);
+        return ok;
+    };
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
@@ -530,6 +538,13 @@ void Frmys::newUnitItem(const NewUnitItemPreset &preset)
     if (!ensureTable3StructureRows(m_state.projectConnection, m_state.currentItemCode, &error))
         m_prompter.exclamation(error);
     refreshItem();
+}
+
+bool Frmys::jsb1(QString *error)
+{
+    const bool ok = Quadrel::jsb1(m_state, m_totals, error);
+    m_tree->refreshFrame();
+    return ok;
 }
 
 bool Frmys::zjs(QString *error)

@@ -55,6 +55,9 @@ public:
     // zjs: brings every stale table up to date; false, with the reason in
     // error, when a computation failed (rolled back, its flag kept).
     bool zjs(QString *error = nullptr);
+    // jsb1: computes 表一 and the item's cost, then shows the totals in the
+    // item tree's frame; false, with the reason in error, when it failed.
+    bool jsb1(QString *error = nullptr);
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, int mode = 0);
     // The library picker's target: library material (lb "0") or machine
