@@ -118,6 +118,8 @@ struct AppState
 
     // True when a "#" marks the open library as VAT era.
     bool isVatEraLibrary() const { return quotaStandardCode.contains(QLatin1Char('#')); }
+    // True in the VAT layout of the tables (VatMode 营改增).
+    bool isVatLayout() const { return vatMode == QStringLiteral("营改增"); }
     // The title every message box carries.
     QString messageTitle() const;
 };

@@ -3,6 +3,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowkinds.h"
 #include "engine/shifttables.h"
+#include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
@@ -70,11 +71,9 @@ bool settleLines(Database &db, const QString &table, const QString &item, QStrin
 }
 
 // 表五甲, then 表一 from it.
-bool table5And1(AppState &state, FeeTotals &totals, const Table1Computation &table1, QString *error)
+bool table5And1(AppState &state, FeeTotals &totals, QString *error)
 {
-    if (!jsb5(state, totals, error))
-        return false;
-    return !table1 || table1(state, totals, error);
+    return jsb5(state, totals, error) && jsb1(state, totals, error);
 }
 
 } // namespace
@@ -91,15 +90,15 @@ bool settleShiftLines(AppState &state, QString *error)
         && settleLines(db, Tables::b3b, state.currentItemCode, error) && transaction.commit(error);
 }
 
-bool jsall(AppState &state, FeeTotals &totals, const Table1Computation &table1, QString *error)
+bool jsall(AppState &state, FeeTotals &totals, QString *error)
 {
     return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
         return jsb3(state, computed, failure) && settleShiftLines(state, failure) && jsb32(state, computed, failure)
-            && jsb2(state, computed, failure) && table5And1(state, computed, table1, failure);
+            && jsb2(state, computed, failure) && table5And1(state, computed, failure);
     });
 }
 
-bool zjs(AppState &state, FeeTotals &totals, const Table1Computation &table1, QString *error)
+bool zjs(AppState &state, FeeTotals &totals, QString *error)
 {
     const Flags stale = flagsOf(state);
     if (!stale.machines && !stale.materials && !stale.table2 && !stale.table1)
@@ -113,16 +112,16 @@ bool zjs(AppState &state, FeeTotals &totals, const Table1Computation &table1, QS
             return false;
         // jsb2 leaves 表五甲 and 表一 stale; an edit of 表五甲 alone does too.
         if (state.table1Dirty)
-            return table5And1(state, computed, table1, failure);
+            return table5And1(state, computed, failure);
         return true;
     });
 }
 
-bool computeCost(AppState &state, FeeTotals &totals, const Table1Computation &table1, QString *error)
+bool computeCost(AppState &state, FeeTotals &totals, QString *error)
 {
     return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
         return rejxb(state, computed, failure) && rcj(state, computed, failure)
-            && jsall(state, computed, table1, failure);
+            && jsall(state, computed, failure);
     });
 }
 

@@ -56,14 +56,29 @@ QString unitItemName(const QString &code, const QString &name)
     return QLatin1Char('[') + code + QLatin1Char(']') + name;
 }
 
-// Sums one total over the unit items at or below the item with this 索引.
-double sumOverUnits(const Database &db, const QString &sumSql, const QString &index)
+// The frame's two totals of the unit items a query lists as "code": 工程造价,
+// the first 总计 row of each item's 表一, and 工程费, its 表二 building cost
+// as the 表二 computation publishes it (建安工程费(含税价) where the item has
+// that row, else the root).
+void frameTotals(const Database &db, bool vatLayout, const QString &unitsSql, const QVariantList &unitParams,
+                 double *totalCost, double *worksCost)
 {
-    const QVariant value = db.queryValue(
-        sumSql + QStringLiteral(" AND 项目编号 IN (SELECT 项目编号 FROM gcxx WHERE length(索引)>4 "
-                                "AND substr(索引, 1, ?)=? AND COALESCE(项目编号, '')<>'')"),
-        {index.size(), index});
-    return value.toDouble();
+    const QString total = vatLayout && db.hasColumn(QStringLiteral("b1"), QStringLiteral("总价值_含税价"))
+                              ? QStringLiteral("总价值_含税价")
+                              : QStringLiteral("总价值_人民币");
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT COALESCE(SUM((SELECT ") + total
+            + QStringLiteral(" FROM b1 WHERE 项目编号=u.code AND RecType=4 ORDER BY sort, id LIMIT 1)), 0), "
+                             "COALESCE(SUM(COALESCE("
+                             "(SELECT 合计 FROM b2 WHERE 项目编号=u.code AND 费用名称=? ORDER BY id LIMIT 1), "
+                             "(SELECT 合计 FROM b2 WHERE 项目编号=u.code AND OPTION=0 ORDER BY sort, id LIMIT 1))), 0) "
+                             "FROM (")
+            + unitsSql + QStringLiteral(") u"),
+        QVariantList {QStringLiteral("建安工程费(含税价)")} + unitParams);
+    if (rows.isEmpty())
+        return;
+    *totalCost = rows.first().value(0).toDouble();
+    *worksCost = rows.first().value(1).toDouble();
 }
 
 } // namespace
@@ -236,7 +251,7 @@ QHash<QString, bool> itemCommandStates(ItemKind kind, bool hasChildren, bool can
     return states;
 }
 
-ItemFrame itemFrame(const Database &db, const QString &itemCode)
+ItemFrame itemFrame(const Database &db, const QString &itemCode, bool vatLayout)
 {
     ItemFrame frame;
     frame.caption = QStringLiteral("项目属性");
@@ -256,16 +271,14 @@ ItemFrame itemFrame(const Database &db, const QString &itemCode)
     frame.kind = itemKindOfIndex(index);
     frame.caption = QStringLiteral("项目属性(") + code + QLatin1Char(')');
 
-    const QString totalSql = QStringLiteral("SELECT COALESCE(SUM(总价值_人民币), 0) FROM b1 WHERE RecType=4");
-    const QString worksSql = QStringLiteral("SELECT COALESCE(SUM(合计), 0) FROM b2 WHERE OPTION=0");
     if (frame.kind == ItemKind::UnitItem) {
-        if (!code.isEmpty()) {
-            frame.totalCost = db.queryValue(totalSql + QStringLiteral(" AND 项目编号=?"), {code}).toDouble();
-            frame.worksCost = db.queryValue(worksSql + QStringLiteral(" AND 项目编号=?"), {code}).toDouble();
-        }
+        if (!code.isEmpty())
+            frameTotals(db, vatLayout, QStringLiteral("SELECT ? AS code"), {code}, &frame.totalCost, &frame.worksCost);
     } else {
-        frame.totalCost = sumOverUnits(db, totalSql, index);
-        frame.worksCost = sumOverUnits(db, worksSql, index);
+        frameTotals(db, vatLayout,
+                    QStringLiteral("SELECT DISTINCT 项目编号 AS code FROM gcxx WHERE length(索引)>4 "
+                                   "AND substr(索引, 1, ?)=? AND COALESCE(项目编号, '')<>''"),
+                    {index.size(), index}, &frame.totalCost, &frame.worksCost);
     }
     return frame;
 }

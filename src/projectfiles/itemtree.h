@@ -93,9 +93,11 @@ bool planInsertAfter(const QStringList &indexes, const QString &selectedIndex, I
 QHash<QString, bool> itemCommandStates(ItemKind kind, bool hasChildren, bool canPaste);
 
 // What the frame "项目属性" under the tree shows for one item: 工程造价 is the
-// 表一 total (总价值_人民币 of the RecType 4 row), 工程费 the 表二 root row
-// (合计 of the OPTION 0 row). A unit item shows its own tables; a single item
-// and the project the sums over the unit items below them.
+// 表一 total (总价值_人民币 of the first RecType 4 row; 总价值_含税价 in the VAT
+// layout), 工程费 the 表二 building cost (合计 of the row 建安工程费(含税价)
+// when the item has one, else of the OPTION 0 root). A unit item shows its
+// own tables; a single item and the project the sums over the unit items
+// below them.
 struct ItemFrame
 {
     bool found = false;
@@ -105,7 +107,7 @@ struct ItemFrame
     double totalCost = 0;
     double worksCost = 0;
 };
-ItemFrame itemFrame(const Database &db, const QString &itemCode);
+ItemFrame itemFrame(const Database &db, const QString &itemCode, bool vatLayout = false);
 
 // Every table whose rows belong to one item through 项目编号, gcxx included.
 QStringList perItemTables();

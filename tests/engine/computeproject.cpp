@@ -145,4 +145,57 @@ bool ComputeProject::writeTable5FromTree()
     return state.vatMode != vatLayoutMode() || ApplyVatRate(state, item, 9, &m_error);
 }
 
+QHash<QString, qint64> ComputeProject::writeTable1(const Table1Settings &settings)
+{
+    struct Candidate
+    {
+        bool written;
+        QString name;
+        QString code;
+        QVariant subsort;
+        QVariant recType;
+    };
+    const QVariant none;
+    QString discountCode;
+    bool isNumber = false;
+    const double discount = settings.t27.toDouble(&isNumber);
+    if (isNumber)
+        discountCode = u("折扣*-") + QString::number(discount / 100, 'f', 2);
+    const Candidate candidates[] = {
+        {true, u("建筑安装工程费"), u("B2"), 2, none},
+        {settings.k14, u("(国内)需要安装的设备"), u("B4J_XY"), 2, none},
+        {settings.k16, u("(引进)需要安装的设备"), u("B4Y_XY"), 2, none},
+        {settings.k17, u("(引进)不需安装的设备"), u("B4Y_BX"), 2, none},
+        {true, settings.k16 ? u("工程费(建筑安装工程费+设备费)") : u("小计(工程费)"), QString(), 3, 2},
+        {true, u("工程建设其它费"), u("B5J"), 3, none},
+        {settings.k41, u("引进工程建设其它费"), u("B5y"), 3, none},
+        {true, u("小计(工程费+其他费)"), QString(), 4, 3},
+        {!settings.t27.isEmpty(), u("折扣[(工程费+其他费)×") + settings.t27 + u("%]"), discountCode, 4, 3},
+        {settings.k13, u("施工项目承包费[") + settings.contractFormula + u("]"), QString(), 4, none},
+        {settings.k12, u("预备费[") + settings.reserveFormula + u("]"), QString(), 4, none},
+        {settings.k32, u("建设期利息[(工程费+其他费)×0%]"), QString(), 4, none},
+        {true, u("总计"), QString(), 0, 4},
+        {settings.k15, u("(国内)不需安装的设备"), u("B4J_BX"), 5, none},
+        {settings.k15, u("企业运营费"), QString(), none, 5},
+    };
+    QHash<QString, qint64> ids;
+    int number = 1;
+    for (const Candidate &candidate : candidates) {
+        if (!candidate.written)
+            continue;
+        QVariantMap values = row({{"序号", QString::number(number)}, {"sort", number}, {"工程或费用名称", candidate.name}});
+        if (!candidate.code.isEmpty())
+            values.insert(u("表编号"), candidate.code);
+        if (!candidate.subsort.isNull())
+            values.insert(u("subsort"), candidate.subsort);
+        if (!candidate.recType.isNull())
+            values.insert(u("RecType"), candidate.recType);
+        if (candidate.recType == QVariant(4))
+            values.insert(u("auto"), 0);
+        ids.insert(candidate.name.section(QLatin1Char('['), 0, 0), insert("b1", values));
+        ++number;
+    }
+    return ids;
+}
+
 } // namespace ComputeTest

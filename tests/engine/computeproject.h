@@ -4,11 +4,29 @@
 #include "engine/feetotals.h"
 #include "support/testhome.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 namespace ComputeTest {
+
+// The settings that decide which 表一 rows the settings dialog writes, by
+// their codes; the defaults are the dialog's (K14 and K15 checked).
+struct Table1Settings
+{
+    bool k14 = true;           // (国内)需要安装的设备
+    bool k15 = true;           // (国内)不需安装的设备, and 企业运营费
+    bool k16 = false;          // (引进)需要安装的设备
+    bool k17 = false;          // (引进)不需安装的设备
+    bool k41 = false;          // 引进工程建设其它费
+    QString t27;               // 表一折扣 in percent; empty: no discount row
+    bool k13 = false;          // 施工项目承包费 with contractFormula
+    QString contractFormula;
+    bool k12 = false;          // 预备费 with reserveFormula
+    QString reserveFormula;
+    bool k32 = false;          // 建设期利息
+};
 
 // A version-6 project and a writable copy of the shipped telecom library in
 // a temporary program folder, opened on an AppState with the current item
@@ -26,6 +44,11 @@ public:
     QVariant value(const char *table, qint64 id, const char *column);
     // A project setting of the current item (xtbl).
     void setSetting(const char *kind, int number, const QString &value);
+    // Writes the current item's 表一 as the settings dialog does: the
+    // candidate rows in their fixed order, 序号 = sort = running number, with
+    // 表编号, subsort, RecType and auto (False only on 总计). The ids by row
+    // name, a formula row by the name before its "[" (折扣, 预备费, ...).
+    QHash<QString, qint64> writeTable1(const Table1Settings &settings = {});
 
     // 表五甲 of the current item as the settings write it from the library's
     // fee-rate tree (shown rows under 0102, in outline order): the root 总计

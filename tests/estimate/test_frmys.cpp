@@ -209,6 +209,35 @@ TEST(Frmys, ABandChangeWithTable1StaleComputesTable5AndShowsItsFailure)
     EXPECT_TRUE(project.prompter.texts().first().contains(QStringLiteral("B5j refused")));
 }
 
+// 表一 of the current item is computed into its cost, which the item tree's
+// frame shows at once.
+TEST(Frmys, Table1ComputationShowsTheItemCostInTheTree)
+{
+    OpenProject project({
+        QStringLiteral("INSERT INTO b2 (项目编号, 费用名称, 合计, OPTION, sort) VALUES ('A1', '建筑安装工程费', 1000, 0, 1)"),
+        QStringLiteral("INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, subsort, sort) "
+                       "VALUES ('A1', 'B2', '建筑安装工程费', 4, 1)"),
+        QStringLiteral("INSERT INTO b1 (项目编号, 工程或费用名称, subsort, RecType, auto, sort) "
+                       "VALUES ('A1', '总计', 0, 4, 0, 2)"),
+    });
+    Frmys &window = *project.window;
+    Frmtree &tree = *window.itemTree();
+    ASSERT_EQ(tree.selectedCode(), QStringLiteral("A1"));
+    EXPECT_EQ(tree.totalCostBox()->text(), QStringLiteral("0"));
+
+    project.state.table1Dirty = true;
+    QString error;
+    ASSERT_TRUE(window.jsb1(&error)) << error.toStdString();
+    // 建筑安装工程费 1,000 from 表二's root, no 销项税额: the 总计 is 1,000.
+    EXPECT_FALSE(project.state.table1Dirty);
+    EXPECT_EQ(tree.totalCostBox()->text(), QStringLiteral("1000"));
+    EXPECT_EQ(tree.worksCostBox()->text(), QStringLiteral("1000"));
+    EXPECT_DOUBLE_EQ(project.state.projectConnection
+                         .queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'"))
+                         .toDouble(),
+                     1000);
+}
+
 TEST(Frmys, CancelToTheSaveQuestionKeepsTheWindowOpen)
 {
     OpenProject project;

@@ -224,6 +224,40 @@ TEST_F(ItemTreeTest, FrameSumsTheUnitItemsBelowAnItem)
     EXPECT_FALSE(itemFrame(db(), QStringLiteral("ZZ")).found);
 }
 
+// In the VAT layout 工程造价 is the 总计 with tax; 工程费 is 表二's building
+// cost with tax where the item has that row. Only the first 总计 row of an
+// item counts: a second RecType 4 row is an ordinary row.
+TEST_F(ItemTreeTest, FrameShowsTheTotalsTheComputationsPublish)
+{
+    exec("UPDATE b1 SET 总价值_含税价=218.27 WHERE 项目编号='A2'");
+    exec("UPDATE b1 SET 总价值_含税价=54.5 WHERE 项目编号='B1'");
+    // A1's first 总计 in sort order is a row added later.
+    exec("UPDATE b1 SET 总价值_人民币=1000, 总价值_含税价=1000, sort=9 WHERE 项目编号='A1' AND RecType=4");
+    exec("INSERT INTO b1 (项目编号, 总价值_人民币, 总价值_含税价, RecType, sort) VALUES ('A1', 100.5, 109.55, 4, 1)");
+    exec("INSERT INTO b2 (项目编号, 费用名称, 合计, OPTION, sort) VALUES ('A1', '建安工程费(含税价)', 87.2, 1, 5)");
+    struct Case
+    {
+        const char *code;
+        bool vat;
+        double total;
+        double works;
+    };
+    // 工程费: A1 87.2 (not its root 80), A2 150, B1 30.
+    const Case cases[] = {
+        {"A1", false, 100.5, 87.2},
+        {"A1", true, 109.55, 87.2},
+        {"S1", false, 300.75, 237.2},
+        {"S1", true, 327.82, 237.2},
+        {"", false, 350.75, 267.2},
+        {"", true, 382.32, 267.2},
+    };
+    for (const Case &c : cases) {
+        const ItemFrame frame = itemFrame(db(), QString::fromUtf8(c.code), c.vat);
+        EXPECT_NEAR(frame.totalCost, c.total, 1e-9) << c.code << " vat " << c.vat;
+        EXPECT_NEAR(frame.worksCost, c.works, 1e-9) << c.code << " vat " << c.vat;
+    }
+}
+
 TEST_F(ItemTreeTest, NewSingleItemTakesTheNextFreeNumberAndBecomesCurrent)
 {
     // S2 (0102) was deleted once; a later single item holds 0103.

@@ -9,6 +9,7 @@
 #include "engine/rowedits.h"
 #include "engine/shifttables.h"
 #include "engine/structurerows.h"
+#include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
@@ -231,7 +232,7 @@ EngineHooks Frmys::engineHooks()
 {
     EngineHooks hooks;
     // A computation that fails is shown, never swallowed.
-    const auto shown = [this](std::function<bool(AppState &, FeeTotals &, QString *)> computation) {
+    const auto shown = [this](bool (*computation)(AppState &, FeeTotals &, QString *)) {
         return [this, computation] {
             QString error;
             const bool ok = computation(m_state, m_totals, &error);
@@ -244,8 +245,13 @@ EngineHooks Frmys::engineHooks()
     hooks.rcj = shown(&Quadrel::rcj);
     hooks.jsb2 = shown(&Quadrel::jsb2);
     hooks.jsb5 = shown(&Quadrel::jsb5);
-    if (m_table1)
-        hooks.jsb1 = shown(m_table1);
+    hooks.jsb1 = [this] {
+        QString error;
+        const bool ok = jsb1(&error);
+        if (!ok && !error.isEmpty())
+            m_prompter.exclamation(error);
+        return ok;
+    };
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
@@ -535,10 +541,17 @@ void Frmys::newUnitItem(const NewUnitItemPreset &preset)
     refreshItem();
 }
 
+bool Frmys::jsb1(QString *error)
+{
+    const bool ok = Quadrel::jsb1(m_state, m_totals, error);
+    m_tree->refreshFrame();
+    return ok;
+}
+
 bool Frmys::zjs(QString *error)
 {
     const bool stale = m_state.machinesDirty || m_state.materialsDirty || m_state.table2Dirty || m_state.table1Dirty;
-    if (!Quadrel::zjs(m_state, m_totals, m_table1, error))
+    if (!Quadrel::zjs(m_state, m_totals, error))
         return false;
     if (stale)
         showComputedTable();
@@ -547,7 +560,7 @@ bool Frmys::zjs(QString *error)
 
 bool Frmys::jsall(QString *error)
 {
-    if (!Quadrel::jsall(m_state, m_totals, m_table1, error))
+    if (!Quadrel::jsall(m_state, m_totals, error))
         return false;
     showComputedTable();
     return true;
@@ -556,17 +569,19 @@ bool Frmys::jsall(QString *error)
 void Frmys::computeCost()
 {
     QString error;
-    if (!Quadrel::computeCost(m_state, m_totals, m_table1, &error))
+    if (!Quadrel::computeCost(m_state, m_totals, &error))
         m_prompter.exclamation(error);
     showComputedTable();
 }
 
 // The table on screen read again after a computation, restyled with the
-// totals it left; the report view shows no table.
+// totals it left (the report view shows no table), and the item's totals in
+// the item tree.
 void Frmys::showComputedTable()
 {
     if (m_pic0->currentWidget() == m_grid)
         loadbg(m_state.currentTableKey);
+    m_tree->refreshFrame();
 }
 
 void Frmys::closeEvent(QCloseEvent *event)

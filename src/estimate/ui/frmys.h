@@ -2,7 +2,6 @@
 
 #include "common/appstate.h"
 #include "engine/feetotals.h"
-#include "engine/fullcomputation.h"
 #include "estimate/tablebars.h"
 #include "estimate/tablestyle.h"
 #include "estimate/tableviews.h"
@@ -63,6 +62,9 @@ public:
     // 造价计算: 表三乙/丙 and 表四 rebuilt, then jsall, as one action; a
     // failure is rolled back and shown.
     void computeCost();
+    // jsb1: computes 表一 and the item's cost, then shows the totals in the
+    // item tree's frame; false, with the reason in error, when it failed.
+    bool jsb1(QString *error = nullptr);
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, int mode = 0);
     // The library picker's target: library material (lb "0") or machine
@@ -124,9 +126,6 @@ private:
     FileDialogs &m_dialogs;
     CommandHost &m_host;
     FeeTotals m_totals;
-    // jsb1 (表一 and the item total) for the band change, zjs, jsall and
-    // 造价计算; empty until the engine computes 表一.
-    Table1Computation m_table1;
     TableView m_view;
     StyleContext m_style;
     std::unique_ptr<SqlTableModel> m_model;

@@ -280,7 +280,7 @@ void Frmtree::refreshFrame()
         return;
     }
     m_frameCode = node->data(0, CodeRole).toString();
-    const ItemFrame frame = itemFrame(m_state.projectConnection, m_frameCode);
+    const ItemFrame frame = itemFrame(m_state.projectConnection, m_frameCode, m_state.isVatLayout());
     m_frame->setTitle(frame.caption);
     m_text[0]->setText(node->text(0));
     m_text[1]->setText(plainDecimal(frame.totalCost));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+
+#include <QString>
+
+namespace Quadrel {
+
+// jsb1: 表一 of the current item (CurrentItemCode), the last step of every
+// computation chain, and the item's cost.
+//  - A row marked automatic takes its amount from its 表编号 (B2, B4J_XY,
+//    B4J_BX, B4Y_ZC, B4Y_XY, B4Y_BX, B5J, B5Y, any case, an optional "*m"
+//    multiplier; 折扣*-r discounts 建筑安装工程费, both equipment totals and
+//    其它费 in their own columns), or from the fee formula in brackets in its
+//    name (to 预备费 when the name holds 预备费 or 利息, else to 其他费用).
+//    Typed rows keep their amounts.
+//  - Every row gets its totals: 总价值_人民币, 总价值_外币 at ExchangeRate (0
+//    without a rate) and, in the VAT layout, 总价值_增值税 and 总价值_含税价;
+//    there the B2 row shows 建安工程费 without tax and the 销项税额 of 表二.
+//  - The first row of each RecType 2, 3, 4, 5 (in sort order) receives the
+//    sums of the rows whose subsort equals it; the groups chain upwards.
+//  - The 总计 (RecType 4) becomes 造价 of the item's gcxx row: 总价值_人民币,
+//    in the VAT layout 总价值_含税价. An item without 表一 rows keeps its cost.
+// One transaction (a savepoint inside a caller's): a failing statement rolls
+// it back, keeps Table1Dirty and the fee totals as they were and is reported
+// in error. Clears Table1Dirty on success.
+bool jsb1(AppState &state, FeeTotals &totals, QString *error = nullptr);
+
+} // namespace Quadrel

@@ -1,0 +1,407 @@
+#include "computeproject.h"
+
+#include "engine/rowkinds.h"
+#include "engine/table1computation.h"
+#include "projectfiles/itemtree.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using namespace ComputeTest;
+
+namespace {
+
+double amount(ComputeProject &p, qint64 id, const char *column)
+{
+    return p.value("b1", id, column).toDouble();
+}
+
+double itemCost(ComputeProject &p)
+{
+    return p.state.projectConnection.queryValue(u("SELECT 造价 FROM gcxx WHERE 项目编号=?"), {p.state.currentItemCode})
+        .toDouble();
+}
+
+void addItem(ComputeProject &p, QVariant cost = QVariant())
+{
+    p.insert("gcxx", row({{"索引", u("010101")}, {"项目名称", u("[T1]线路")}, {"造价", cost}}));
+}
+
+} // namespace
+
+// The standard 表一 without VAT: every source, the formula rows, the chained
+// subtotals and the discount, which takes 建筑安装工程费 (not 工程费, which
+// already holds the equipment) into 安装工程.
+TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.vatMode.clear();
+    Table1Settings settings;
+    settings.t27 = u("5");
+    settings.k13 = true;
+    settings.contractFormula = u("工程费×2%");
+    settings.k12 = true;
+    settings.reserveFormula = u("(工程费+其他费)×3%");
+    settings.k32 = true;
+    const QHash<QString, qint64> ids = p.writeTable1(settings);
+    addItem(p, 1);
+    p.totals.set(FeeTotals::BuildingAndInstallation, 1000000);
+    p.totals.set(FeeTotals::InstalledEquipment, 200000);
+    p.totals.set(FeeTotals::LooseEquipment, 40000);
+    p.totals.set(FeeTotals::OtherCosts, 100000);
+    p.state.table1Dirty = true;
+
+    QString error;
+    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    EXPECT_FALSE(p.state.table1Dirty);
+
+    // 工程费 = 1,000,000 + 200,000 = 1,200,000; 其他费 = 100,000.
+    //  折扣*-0.05: 安装工程 -0.05 × 1,000,000 = -50,000, 需要安装的设备
+    //   -0.05 × 200,000 = -10,000, 不需安装的设备 -0.05 × 40,000 = -2,000,
+    //   其他费用 -0.05 × 100,000 = -5,000; total -67,000. It is the second
+    //   RecType 3 row, so it keeps these and takes no sums.
+    //  施工项目承包费[工程费×2%] = 24,000 in 其他费用;
+    //  预备费[(工程费+其他费)×3%] = 1,300,000 × 3% = 39,000 in 预备费;
+    //  建设期利息[(工程费+其他费)×0%] = 0 in 预备费.
+    //  小计(工程费) = 1,000,000 + 200,000 = 1,200,000;
+    //  小计(工程费+其他费) = 1,200,000 + 100,000 = 1,300,000;
+    //  总计 = 1,300,000 - 67,000 + 24,000 + 39,000 + 0 = 1,296,000:
+    //   安装工程 950,000, 需要安装的设备 190,000, 不需安装的设备 -2,000,
+    //   其他费用 100,000 - 5,000 + 24,000 = 119,000, 预备费 39,000;
+    //  企业运营费 = (国内)不需安装的设备 40,000.
+    struct Expected
+    {
+        const char *row;
+        const char *column;
+        double value;
+    };
+    const Expected cases[] = {
+        {"建筑安装工程费", "安装工程", 1000000},
+        {"建筑安装工程费", "总价值_人民币", 1000000},
+        {"(国内)需要安装的设备", "需要安装的设备", 200000},
+        {"小计(工程费)", "安装工程", 1000000},
+        {"小计(工程费)", "需要安装的设备", 200000},
+        {"小计(工程费)", "总价值_人民币", 1200000},
+        {"工程建设其它费", "其他费用", 100000},
+        {"小计(工程费+其他费)", "其他费用", 100000},
+        {"小计(工程费+其他费)", "总价值_人民币", 1300000},
+        {"折扣", "安装工程", -50000},
+        {"折扣", "需要安装的设备", -10000},
+        {"折扣", "不需安装的设备", -2000},
+        {"折扣", "其他费用", -5000},
+        {"折扣", "总价值_人民币", -67000},
+        {"施工项目承包费", "其他费用", 24000},
+        {"施工项目承包费", "预备费", 0},
+        {"预备费", "预备费", 39000},
+        {"预备费", "其他费用", 0},
+        {"建设期利息", "预备费", 0},
+        {"建设期利息", "总价值_人民币", 0},
+        {"总计", "安装工程", 950000},
+        {"总计", "需要安装的设备", 190000},
+        {"总计", "不需安装的设备", -2000},
+        {"总计", "其他费用", 119000},
+        {"总计", "预备费", 39000},
+        {"总计", "总价值_人民币", 1296000},
+        {"总计", "总价值_外币", 0},
+        {"(国内)不需安装的设备", "不需安装的设备", 40000},
+        {"企业运营费", "不需安装的设备", 40000},
+        {"企业运营费", "总价值_人民币", 40000},
+    };
+    for (const Expected &c : cases) {
+        ASSERT_TRUE(ids.contains(u(c.row))) << c.row;
+        EXPECT_NEAR(amount(p, ids.value(u(c.row)), c.column), c.value, 1e-6) << c.row << " " << c.column;
+    }
+    EXPECT_DOUBLE_EQ(itemCost(p), 1296000);
+}
+
+// Each source code, in any case and with or without a multiplier, fills its
+// own column from its fee variable; a formula in the name fills 预备费 or
+// 其他费用; a typed row keeps what was typed.
+TEST(Table1Computation, RowsTakeTheirSourceTimesTheirMultiplier)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.vatMode.clear();
+    p.totals.set(FeeTotals::BuildingAndInstallation, 1000);
+    p.totals.set(FeeTotals::InstalledEquipment, 200);
+    p.totals.set(FeeTotals::ImportedMaterials, 70);
+    p.totals.set(FeeTotals::ImportedInstalledEquipment, 150);
+    p.totals.set(FeeTotals::ImportedLooseEquipment, 110);
+    p.totals.set(FeeTotals::LooseEquipment, 40);
+    p.totals.set(FeeTotals::OtherCosts, 10000);
+    p.totals.set(FeeTotals::ImportedOtherCosts, 140);
+    struct Case
+    {
+        const char *code;
+        const char *name;
+        bool automatic;
+        const char *column;
+        QVariant typed;    // typed into column before the computation
+        double expected;
+    };
+    const Case cases[] = {
+        {"b5j*0.5", "其它费的一半", true, "其他费用", QVariant(), 5000},
+        {"b4j_xy*2", "设备两倍", true, "需要安装的设备", QVariant(), 400},
+        {"B2*x", "乘数不是数", true, "安装工程", QVariant(), 1000},
+        {"B2", "建筑安装工程费", true, "安装工程", QVariant(), 1000},
+        {"B4Y_ZC", "引进主材", true, "需要安装的设备", QVariant(), 70},
+        {"B4Y_XY", "引进需要安装设备", true, "需要安装的设备", QVariant(), 150},
+        {"B4Y_BX", "引进不需安装设备", true, "不需安装的设备", QVariant(), 110},
+        {"B4J_BX*3", "不需安装设备", true, "不需安装的设备", QVariant(), 120},
+        {"B5Y", "引进其它费", true, "其他费用", QVariant(), 140},
+        // 工程费 1,200 + 其他费 10,000 = 11,200.
+        {"", "预备费[(工程费+其他费)×3%]", true, "预备费", QVariant(), 336},
+        {"", "建设期利息[(工程费+其他费)×1%]", true, "预备费", QVariant(), 112},
+        {"", "施工项目承包费[工程费×2%]", true, "其他费用", QVariant(), 24},
+        {"B3", "没有来源", true, "其他费用", 7, 7},
+        {"B5J", "手填的其它费", false, "其他费用", 12, 12},
+    };
+    QVector<qint64> ids;
+    int sort = 1;
+    for (const Case &c : cases) {
+        QVariantMap values = row({{"表编号", u(c.code)}, {"工程或费用名称", u(c.name)}, {"auto", c.automatic ? 1 : 0},
+                                  {"sort", sort++}});
+        if (c.typed.isValid())
+            values.insert(u(c.column), c.typed);
+        ids.append(p.insert("b1", values));
+    }
+    QString error;
+    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    for (int i = 0; i < ids.size(); ++i) {
+        const Case &c = cases[i];
+        EXPECT_NEAR(amount(p, ids[i], c.column), c.expected, 1e-9) << c.code << " " << c.name;
+        EXPECT_NEAR(amount(p, ids[i], "总价值_人民币"), c.expected, 1e-9) << c.code << " " << c.name;
+    }
+}
+
+// The 2017 standard in the VAT layout: 表二 holds 建安工程费 with and
+// without tax; the B2 row shows it without tax and the tax of 表二, other
+// rows add their own tax, and the item costs the total with tax.
+TEST(Table1Computation, VatLayoutShowsTheBuildingCostWithoutTaxAndTheItemWithTax)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.quotaStandardCode = u("#3");
+    Table1Settings settings;
+    settings.k14 = false;
+    settings.k15 = false;
+    settings.k13 = true;
+    settings.contractFormula = u("建安费_除税价×1%");
+    const QHash<QString, qint64> ids = p.writeTable1(settings);
+    p.state.projectConnection.exec(u("UPDATE b1 SET 税率=6 WHERE id=?"), {ids.value(u("施工项目承包费"))});
+    addItem(p);
+    p.insert("b2", row({{"费用名称", u("建筑安装工程费")}, {"合计", 900000}, {"OPTION", 0}, {"sort", 1}}));
+    p.insert("b2", row({{"费用名称", u("建安工程费(除税价)")}, {"合计", 900000}, {"OPTION", 1}, {"sort", 2}}));
+    p.insert("b2", row({{"费用名称", u("销项税额")}, {"合计", 81000}, {"OPTION", 1}, {"sort", 3}}));
+    p.insert("b2", row({{"费用名称", u("建安工程费(含税价)")}, {"合计", 981000}, {"OPTION", 1}, {"sort", 4}}));
+    p.insert("B5j", row({{"费用名称", u("总计")}, {"合计", 679.54}, {"合计_增值税", 24.93}, {"合计_含税价", 704.47},
+                         {"option", 0}}));
+    // As the 表二 and 表五甲 computations publish them.
+    p.totals.set(FeeTotals::BuildingAndInstallation, 981000);
+    p.totals.set(FeeTotals::OtherCosts, 679.54);
+
+    QString error;
+    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    // B2: 安装工程 = 建安工程费(除税价) 900,000, 增值税 = 销项税额 81,000,
+    //     含税价 = 建安工程费(含税价) 981,000.
+    // B5J: 其他费用 679.54, 增值税 24.93, 含税价 704.47.
+    // 施工项目承包费[建安费_除税价×1%] = 9,000 at 6 %: 增值税 540, 含税价 9,540.
+    // 小计(工程费) = B2; 小计(工程费+其他费) = 900,679.54 / 81,024.93 / 981,704.47;
+    // 总计 = 909,679.54, 增值税 81,564.93, 含税价 991,244.47 = 造价.
+    struct Expected
+    {
+        const char *row;
+        const char *column;
+        double value;
+    };
+    const Expected cases[] = {
+        {"建筑安装工程费", "安装工程", 900000},
+        {"建筑安装工程费", "总价值_人民币", 900000},
+        {"建筑安装工程费", "总价值_增值税", 81000},
+        {"建筑安装工程费", "总价值_含税价", 981000},
+        {"小计(工程费)", "总价值_含税价", 981000},
+        {"工程建设其它费", "其他费用", 679.54},
+        {"工程建设其它费", "总价值_增值税", 24.93},
+        {"工程建设其它费", "总价值_含税价", 704.47},
+        {"小计(工程费+其他费)", "总价值_人民币", 900679.54},
+        {"小计(工程费+其他费)", "总价值_增值税", 81024.93},
+        {"施工项目承包费", "其他费用", 9000},
+        {"施工项目承包费", "总价值_增值税", 540},
+        {"施工项目承包费", "总价值_含税价", 9540},
+        {"总计", "安装工程", 900000},
+        {"总计", "其他费用", 9679.54},
+        {"总计", "总价值_人民币", 909679.54},
+        {"总计", "总价值_增值税", 81564.93},
+        {"总计", "总价值_含税价", 991244.47},
+        {"总计", "总价值_外币", 0},
+    };
+    for (const Expected &c : cases)
+        EXPECT_NEAR(amount(p, ids.value(u(c.row)), c.column), c.value, 1e-6) << c.row << " " << c.column;
+    EXPECT_NEAR(itemCost(p), 991244.47, 1e-6);
+
+    // The tree's frame shows the same totals: 工程造价 with tax, 工程费 the
+    // building cost with tax that 表二 publishes.
+    const ItemFrame frame = itemFrame(p.state.projectConnection, u("T1"), true);
+    EXPECT_NEAR(frame.totalCost, 991244.47, 1e-6);
+    EXPECT_DOUBLE_EQ(frame.worksCost, 981000);
+    EXPECT_NEAR(itemFrame(p.state.projectConnection, u("T1"), false).totalCost, 909679.54, 1e-6);
+}
+
+// The B2 row in the VAT layout: 表二's rows with and without tax when it has
+// them, else the tax taken off the building cost 表二 published.
+TEST(Table1Computation, VatLayoutTakesTheBuildingCostWithoutTaxFromTable2)
+{
+    struct Case
+    {
+        const char *label;
+        const char *code;
+        QVariant typed;     // 安装工程 of a typed row; none: an automatic row
+        double published;   // fee total 建筑安装工程费
+        QVariant net;       // 表二 建安工程费(除税价)
+        QVariant gross;     // 表二 建安工程费(含税价)
+        double installation;
+        double vat;
+        double withTax;
+    };
+    const Case cases[] = {
+        // 1,090 - 90 = 1,000 without tax; with tax the 1,090 表二 published.
+        {"no net row", "B2", QVariant(), 1090, QVariant(), QVariant(), 1000, 90, 1090},
+        // The rows, not a fee total published before the last 表二 edit.
+        {"net and gross rows", "B2", QVariant(), 1100, 1000, 1090, 1000, 90, 1090},
+        // Half of 表二, tax included: 500, 45, 545.
+        {"multiplied", "b2*0.5", QVariant(), 1090, 1000, 1090, 500, 45, 545},
+        {"multiplied, no net row", "B2*0.5", QVariant(), 1090, QVariant(), QVariant(), 500, 45, 545},
+        // A typed row keeps its amount and has no tax of its own.
+        {"typed", "B2", 800, 1090, 1000, 1090, 800, 0, 800},
+    };
+    for (const Case &c : cases) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        QVariantMap values = row({{"表编号", u(c.code)}, {"工程或费用名称", u("建筑安装工程费")}, {"sort", 1}});
+        if (c.typed.isValid()) {
+            values.insert(u("auto"), 0);
+            values.insert(u("安装工程"), c.typed);
+        }
+        const qint64 b2 = p.insert("b1", values);
+        p.insert("b2", row({{"费用名称", u("销项税额")}, {"合计", 90}, {"OPTION", 1}, {"sort", 2}}));
+        if (c.net.isValid()) {
+            p.insert("b2", row({{"费用名称", u("建安工程费(除税价)")}, {"合计", c.net}, {"OPTION", 1}, {"sort", 1}}));
+            p.insert("b2", row({{"费用名称", u("建安工程费(含税价)")}, {"合计", c.gross}, {"OPTION", 1}, {"sort", 3}}));
+        }
+        p.totals.set(FeeTotals::BuildingAndInstallation, c.published);
+        QString error;
+        ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_DOUBLE_EQ(amount(p, b2, "安装工程"), c.installation) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_人民币"), c.installation) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_增值税"), c.vat) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_含税价"), c.withTax) << c.label;
+    }
+}
+
+// 总价值_外币 is the total (with tax in the VAT layout) at ExchangeRate; no
+// rate gives 0. The subtotal sums the rows' foreign amounts.
+TEST(Table1Computation, ForeignCurrencyAtTheExchangeRate)
+{
+    struct Case
+    {
+        const char *label;
+        bool vat;
+        double rate;
+        double amount;
+        double tax;
+        double foreign;
+    };
+    const Case cases[] = {
+        {"6,500 at 6.5", false, 6.5, 6500, 0, 1000},
+        {"no rate", false, 0, 6500, 0, 0},
+        // 6,000 + 500 of tax = 6,500 with tax.
+        {"with tax at 6.5", true, 6.5, 6000, 500, 1000},
+        {"with tax, no rate", true, 0, 6000, 500, 0},
+    };
+    for (const Case &c : cases) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        if (!c.vat)
+            p.state.vatMode.clear();
+        p.state.exchangeRate = c.rate;
+        QVariantMap typed = row({{"工程或费用名称", u("手填费用")}, {"其他费用", c.amount}, {"auto", 0}, {"subsort", 4},
+                                 {"sort", 1}});
+        if (c.vat)
+            typed.insert(u("总价值_增值税"), c.tax);
+        const qint64 id = p.insert("b1", typed);
+        const qint64 total = p.insert("b1", row({{"工程或费用名称", u("总计")}, {"auto", 0}, {"subsort", 0},
+                                                 {"RecType", 4}, {"sort", 2}}));
+        QString error;
+        ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_DOUBLE_EQ(amount(p, id, "其他费用"), c.amount) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, id, "总价值_外币"), c.foreign) << c.label;
+        EXPECT_DOUBLE_EQ(amount(p, total, "总价值_外币"), c.foreign) << c.label;
+    }
+}
+
+TEST(Table1Computation, AnItemWithoutRowsKeepsItsCost)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    addItem(p, 123.45);
+    p.state.table1Dirty = true;
+    QString error;
+    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    EXPECT_DOUBLE_EQ(itemCost(p), 123.45);
+    EXPECT_FALSE(p.state.table1Dirty);
+}
+
+// A statement that fails rolls the whole computation back: no row shows an
+// amount the item's cost does not, and 表一 stays stale.
+TEST(Table1Computation, AFailureRollsBackAndKeepsTheTableStale)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.vatMode.clear();
+    const QHash<QString, qint64> ids = p.writeTable1();
+    addItem(p, 5);
+    ASSERT_TRUE(p.state.projectConnection.exec(
+        u("CREATE TRIGGER refuse BEFORE UPDATE ON gcxx BEGIN SELECT RAISE(ABORT, 'gcxx is read-only'); END")));
+    p.totals.set(FeeTotals::BuildingAndInstallation, 1000);
+    p.state.table1Dirty = true;
+    QString error;
+    EXPECT_FALSE(jsb1(p.state, p.totals, &error));
+    EXPECT_TRUE(error.contains(u("read-only"))) << error.toStdString();
+    EXPECT_TRUE(p.state.table1Dirty);
+    EXPECT_TRUE(p.value("b1", ids.value(u("建筑安装工程费")), "安装工程").isNull());
+    EXPECT_TRUE(p.value("b1", ids.value(u("总计")), "总价值_人民币").isNull());
+    EXPECT_DOUBLE_EQ(itemCost(p), 5);
+}
+
+// A multiplied row stands for that share of its table, its tax included.
+TEST(Table1Computation, VatLayoutMultipliesTheTaxOfATableWithItsAmount)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.insert("B4j_XY", row({{"名称", u("总计")}, {"合计", 100}, {"合计_增值税", 13}, {"subsort", PrintSubsort::GrandTotal}}));
+    p.insert("B4j_BX", row({{"名称", u("总计")}, {"合计", 50}, {"合计_增值税", 6.5}, {"subsort", PrintSubsort::GrandTotal}}));
+    p.insert("B5j", row({{"费用名称", u("总计")}, {"合计", 200}, {"合计_增值税", 12}, {"option", 0}}));
+    p.totals.set(FeeTotals::InstalledEquipment, 100);
+    p.totals.set(FeeTotals::LooseEquipment, 50);
+    p.totals.set(FeeTotals::OtherCosts, 200);
+    struct Case
+    {
+        const char *code;
+        double amount;
+        double vat;
+    };
+    // 2 × (100 + 13), 1 × (50 + 6.5), 0.5 × (200 + 12).
+    const Case cases[] = {{"B4J_XY*2", 200, 26}, {"B4J_BX", 50, 6.5}, {"B5J*0.5", 100, 6}};
+    QVector<qint64> ids;
+    for (const Case &c : cases)
+        ids.append(p.insert("b1", row({{"表编号", u(c.code)}, {"工程或费用名称", u(c.code)}, {"sort", int(ids.size()) + 1}})));
+    QString error;
+    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    for (int i = 0; i < ids.size(); ++i) {
+        const Case &c = cases[i];
+        EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_人民币"), c.amount) << c.code;
+        EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_增值税"), c.vat) << c.code;
+        EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_含税价"), c.amount + c.vat) << c.code;
+    }
+}
