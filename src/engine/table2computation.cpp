@@ -101,7 +101,7 @@ public:
         // amounts and formulas may read stale row numbers. Then bottom-up,
         // the root last, which settles both.
         // Both passes share the bar of row count + 10: it moves one step
-        // every second row computed.
+        // every second row computed, the first with the first row.
         ProgressSteps progress(m_state, int(m_rows.size()) + 10);
         int computed = 0;
         QVector<int> order(m_rows.size());
@@ -110,14 +110,14 @@ public:
         for (int index : qAsConst(order)) {
             if (!computeRow(index, true))
                 return false;
-            progress.setValue(++computed / 2);
+            progress.setValue((++computed + 1) / 2);
         }
         std::stable_sort(order.begin(), order.end(),
                          [this](int a, int b) { return m_rows.at(a).option > m_rows.at(b).option; });
         for (int index : qAsConst(order)) {
             if (!computeRow(index, false))
                 return false;
-            progress.setValue(++computed / 2);
+            progress.setValue((++computed + 1) / 2);
         }
 
         publishBuildingAndInstallation();
