@@ -282,8 +282,12 @@ TEST(FullComputation, SettleValuesOfEmptyNumbersAreZero)
     QString error;
     ASSERT_TRUE(settleShiftLines(p.state, &error)) << error.toStdString();
     for (int i = 0; i < ids.size(); ++i) {
-        EXPECT_DOUBLE_EQ(p.value("b3b", ids[i], "结算数量").toDouble(), cases[i].settled) << i;
-        EXPECT_DOUBLE_EQ(p.value("b3b", ids[i], "结算合价").toDouble(), cases[i].amount) << i;
+        // Stored as numbers: an empty input gives 0, never an empty amount.
+        const QVariant settled = p.value("b3b", ids[i], "结算数量");
+        const QVariant amount = p.value("b3b", ids[i], "结算合价");
+        ASSERT_FALSE(settled.isNull() || amount.isNull()) << i;
+        EXPECT_DOUBLE_EQ(settled.toDouble(), cases[i].settled) << i;
+        EXPECT_DOUBLE_EQ(amount.toDouble(), cases[i].amount) << i;
     }
     EXPECT_DOUBLE_EQ(p.value("b3b", otherItem, "结算数量").toDouble(), 9);
 }
