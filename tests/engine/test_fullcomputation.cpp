@@ -88,6 +88,23 @@ struct Chain
         }
         return runs;
     }
+    // The highest value of each of those runs: every row was a step.
+    QVector<int> progressPeaks() const
+    {
+        QVector<int> peaks;
+        bool running = false;
+        for (const auto &[value, maximum] : progress) {
+            if (!running) {
+                peaks.append(value);
+                running = true;
+            } else if (value == 0) {
+                running = false;
+            } else {
+                peaks.last() = qMax(peaks.last(), value);
+            }
+        }
+        return peaks;
+    }
 
     ComputeProject p;
     qint64 machineLine = 0;
@@ -131,6 +148,9 @@ TEST(FullComputation, JsallComputesEveryTableAfterTheTablesItReads)
     EXPECT_NEAR(chain.itemCost(), 1779.9, 1e-9);
     // 表二 (5 rows), 表五甲 (2 rows), 表一, each back at 0.
     EXPECT_EQ(chain.progressRuns(), (QVector<int> {15, 12, chain.table1Rows + 5}));
+    // 表二 steps every second row of its two passes, 表一 also once for the
+    // four subtotal groups.
+    EXPECT_EQ(chain.progressPeaks(), (QVector<int> {5, 2, chain.table1Rows + 4}));
     ASSERT_FALSE(chain.progress.isEmpty());
     EXPECT_EQ(chain.progress.last().first, 0);
     for (const auto &[value, maximum] : chain.progress)
