@@ -97,13 +97,14 @@ public:
         m_totals.set(FeeTotals::SkilledLabourFee, 0);
         m_totals.set(FeeTotals::OrdinaryLabourFee, 0);
 
-        // First in sort order: parents see their children's previous
-        // amounts and formulas may read stale row numbers. Then bottom-up,
-        // the root last, which settles both.
         // Both passes share the bar of row count + 10: it moves one step
         // every second row computed, the first with the first row.
         ProgressSteps progress(m_state, int(m_rows.size()) + 10);
         int computed = 0;
+
+        // First in sort order: parents see their children's previous
+        // amounts and formulas may read stale row numbers. Then bottom-up,
+        // the root last, which settles both.
         QVector<int> order(m_rows.size());
         for (int i = 0; i < order.size(); ++i)
             order[i] = i;
