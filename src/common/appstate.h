@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 namespace Quadrel {
 
@@ -78,6 +79,11 @@ struct AppState
     bool table2Dirty = false;     // 表二
     bool materialsDirty = false;  // 表四
     bool machinesDirty = false;   // 表三乙 and 表三丙
+
+    // The main window's status-bar progress bar, as the long computations
+    // drive it: value out of maximum, value 0 when the computation is over.
+    // The engine has no widgets; the window binds this, tests record it.
+    std::function<void(int value, int maximum)> progress;
 
     // Edits of the open project since it was opened or last saved; the
     // close asks to save only when there are any (ProjectSession).

@@ -1,6 +1,7 @@
 #include "engine/table1computation.h"
 
 #include "common/formula.h"
+#include "common/progresssteps.h"
 #include "common/rounding.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
@@ -308,12 +309,16 @@ bool Table1Computation::run()
         return true;
     if (m_vat)
         m_outputVat = variable("销项税额");
+    // A step per row, then the four subtotal groups.
+    ProgressSteps progress(m_state, int(m_rows.size()) + 5);
     for (Table1Row &row : m_rows) {
         if (row.automatic)
             computeSource(row);
         computeTotals(row);
+        progress.step();
     }
     sumGroups();
+    progress.setValue(int(m_rows.size()) + 4);
     return writeRows() && writeItemCost();
 }
 

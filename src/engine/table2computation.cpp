@@ -1,6 +1,7 @@
 #include "engine/table2computation.h"
 
 #include "common/numberformat.h"
+#include "common/progresssteps.h"
 #include "common/rounding.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
@@ -96,6 +97,11 @@ public:
         m_totals.set(FeeTotals::SkilledLabourFee, 0);
         m_totals.set(FeeTotals::OrdinaryLabourFee, 0);
 
+        // Both passes share the bar of row count + 10: it moves one step
+        // every second row computed, the first with the first row.
+        ProgressSteps progress(m_state, int(m_rows.size()) + 10);
+        int computed = 0;
+
         // First in sort order: parents see their children's previous
         // amounts and formulas may read stale row numbers. Then bottom-up,
         // the root last, which settles both.
@@ -105,12 +111,14 @@ public:
         for (int index : qAsConst(order)) {
             if (!computeRow(index, true))
                 return false;
+            progress.setValue((++computed + 1) / 2);
         }
         std::stable_sort(order.begin(), order.end(),
                          [this](int a, int b) { return m_rows.at(a).option > m_rows.at(b).option; });
         for (int index : qAsConst(order)) {
             if (!computeRow(index, false))
                 return false;
+            progress.setValue((++computed + 1) / 2);
         }
 
         publishBuildingAndInstallation();

@@ -1,5 +1,6 @@
 #include "engine/table5computation.h"
 
+#include "common/progresssteps.h"
 #include "common/rounding.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
@@ -122,8 +123,10 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
     }
 
     FeeFormulas formulas(state, totals);
+    ProgressSteps progress(state, int(rows.size()) + 10);
     int root = -1;
     for (int i = 0; i < rows.size(); ++i) {
+        progress.step();
         OtherCostRow &row = rows[i];
         std::optional<double> sum, vatSum, withTaxSum;
         for (const int child : children.value(row.id)) {

@@ -238,6 +238,46 @@ TEST(Frmys, Table1ComputationShowsTheItemCostInTheTree)
                      1000);
 }
 
+// Every band change brings its stale tables up to date with the engine's
+// own computations, and 造价计算 shows what it computed: the table on screen
+// and the item's cost in the tree.
+TEST(Frmys, StaleTablesAreComputedByTheBandAndCostComputationShowsTheResult)
+{
+    OpenProject project({
+        QStringLiteral("INSERT INTO b2 (项目编号, 费用名称, 依据和算法, OPTION, sort) VALUES ('A1', '建筑安装工程费', '1000', 0, 1)"),
+        QStringLiteral("INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, subsort, sort) "
+                       "VALUES ('A1', 'B2', '建筑安装工程费', 4, 1)"),
+        QStringLiteral("INSERT INTO b1 (项目编号, 工程或费用名称, subsort, RecType, auto, sort) "
+                       "VALUES ('A1', '总计', 0, 4, 0, 2)"),
+    });
+    Frmys &window = *project.window;
+    Frmtree &tree = *window.itemTree();
+    AppState &state = project.state;
+    state.machinesDirty = state.materialsDirty = state.table2Dirty = state.table1Dirty = true;
+    window.openTableBand(QStringLiteral("but1"));
+    EXPECT_TRUE(project.prompter.texts().isEmpty()) << qPrintable(project.prompter.texts().join(QLatin1Char('|')));
+    EXPECT_FALSE(state.machinesDirty || state.materialsDirty || state.table2Dirty || state.table1Dirty);
+    // 表二's root evaluates 1000; 表一's 总计 takes it.
+    EXPECT_EQ(tree.totalCostBox()->text(), QStringLiteral("1000"));
+
+    ASSERT_TRUE(state.projectConnection.exec(QStringLiteral("UPDATE b2 SET 依据和算法='2500' WHERE 项目编号='A1'")));
+    window.computeCost();
+    EXPECT_TRUE(project.prompter.texts().isEmpty()) << qPrintable(project.prompter.texts().join(QLatin1Char('|')));
+    EXPECT_EQ(tree.totalCostBox()->text(), QStringLiteral("2500"));
+    const int name = window.currentView().query.columnOf(QStringLiteral("工程或费用名称"));
+    const int total = window.currentView().query.columnOf(QStringLiteral("总价值_含税价"));
+    ASSERT_GE(name, 0);
+    ASSERT_GE(total, 0);
+    bool shown = false;
+    for (int row = 0; row < window.model().rowCount(); ++row) {
+        if (window.model().value(row, name).toString() == QStringLiteral("总计")) {
+            EXPECT_DOUBLE_EQ(window.model().value(row, total).toDouble(), 2500);
+            shown = true;
+        }
+    }
+    EXPECT_TRUE(shown);
+}
+
 TEST(Frmys, CancelToTheSaveQuestionKeepsTheWindowOpen)
 {
     OpenProject project;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
@@ -382,4 +383,147 @@ TEST(EndToEnd, ClosingRecomputesTheStaleTablesIntoTheSavedFileOrSaysWhyNot)
     EXPECT_EQ(lines[0][0].toString(), QStringLiteral("TXJ008"));
     EXPECT_NEAR(lines[0][1].toDouble(), 0.32, 1e-9);
     EXPECT_NEAR(lines[0][2].toDouble(), 32, 1e-9);
+}
+
+namespace {
+
+// Unit item A1 with one quota row, a 表五甲 of one fee (2 × 150.5 at 6 %
+// VAT) under its 总计, and a 表一 whose 总计 takes 表五甲. Every computed
+// amount is stored stale (0).
+QString projectWithOtherCosts(const TestHome &home)
+{
+    const QString path = home.file(QStringLiteral("我的工程/其他费.qdrp"));
+    EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    Database db;
+    EXPECT_TRUE(db.open(path));
+    for (const char *sql :
+         {"INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S1', '单项一', 0)",
+          "INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('010101', 'A1', '[A1]线路', 0)",
+          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
+          "VALUES ('A1', 'TXL1-002', '测量', 5, 0.46, 1)",
+          "INSERT INTO B5j (项目编号, 费用名称, option, subsort, sort, 合计) VALUES ('A1', '总计', 0, 0, 2, 0)",
+          "INSERT INTO B5j (项目编号, 费用名称, 数量, 单价, 税率, sort, 合计) VALUES ('A1', '勘察费', 2, 150.5, 6, 1, 0)",
+          "UPDATE B5j SET base=(SELECT id FROM B5j WHERE option=0) WHERE subsort=1",
+          "INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, subsort, auto, sort) "
+          "VALUES ('A1', 'B5J', '工程建设其它费', 4, 1, 1)",
+          "INSERT INTO b1 (项目编号, 工程或费用名称, RecType, subsort, auto, sort, 总价值_含税价) "
+          "VALUES ('A1', '总计', 4, 0, 0, 2, 0)",
+          "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+        EXPECT_TRUE(db.exec(QString::fromUtf8(sql))) << sql << qPrintable(db.errorString());
+    return path;
+}
+
+double itemCost(const Database &db)
+{
+    return db.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble();
+}
+
+} // namespace
+
+TEST(EndToEnd, CostComputationDrivesTheProgressBarAndShowsAFailure)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString path = projectWithOtherCosts(home);
+    RunningProgram program;
+    AppState &state = program.state;
+    ScriptedPrompter *answers = program.answers;
+    ASSERT_EQ(program.main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+    QAction *command = program.main->tool(QStringLiteral("miEzjs"));
+    ASSERT_TRUE(command->isEnabled());
+
+    // What the computations hand the window, and what the bar then shows.
+    QVector<QPair<int, int>> reported;
+    const auto bound = state.progress;
+    ASSERT_TRUE(bound);
+    state.progress = [&](int value, int maximum) {
+        reported.append({value, maximum});
+        bound(value, maximum);
+    };
+    QProgressBar *bar = program.main->progressBar();
+    QVector<int> shown;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&shown](int value) { shown.append(value); });
+
+    state.machinesDirty = state.materialsDirty = state.table2Dirty = state.table1Dirty = true;
+    command->trigger();
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(QLatin1Char('|')));
+    EXPECT_FALSE(state.machinesDirty || state.materialsDirty || state.table2Dirty || state.table1Dirty);
+    // 2 × 150.5 = 301, VAT 6 % 18.06, with tax 319.06: 表一's 总计 and 造价.
+    EXPECT_NEAR(itemCost(state.projectConnection), 319.06, 1e-9);
+    // 表二 without rows (0 + 10), 表五甲 of two rows (2 + 10), 表一 of two (2 + 5).
+    QVector<int> maxima;
+    for (const auto &step : reported) {
+        if (maxima.isEmpty() || maxima.last() != step.second)
+            maxima.append(step.second);
+    }
+    EXPECT_EQ(maxima, (QVector<int> {10, 12, 7}));
+    EXPECT_TRUE(shown.contains(2)) << "the bar moved with the rows of 表五甲";
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(reported.last().first, 0);
+
+    // A computation that fails takes the whole command back and says why.
+    ASSERT_TRUE(state.projectConnection.exec(QStringLiteral("UPDATE B5j SET 数量=4 WHERE 费用名称='勘察费'")));
+    ASSERT_TRUE(state.projectConnection.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.b1 BEGIN SELECT RAISE(ABORT, '表一写入失败'); END")));
+    answers->clear();
+    state.table1Dirty = true;
+    command->trigger();
+    ASSERT_EQ(answers->texts().size(), 1);
+    EXPECT_TRUE(answers->texts().first().contains(QStringLiteral("表一写入失败")));
+    EXPECT_TRUE(state.table1Dirty);
+    EXPECT_DOUBLE_EQ(state.projectConnection.queryValue(QStringLiteral("SELECT 合计 FROM B5j WHERE 费用名称='勘察费'"))
+                         .toDouble(),
+                     301);
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(state.projectConnection.exec(QStringLiteral("DROP TRIGGER temp.refuse")));
+    answers->queueAnswer(Prompter::Answer::No);
+    ASSERT_TRUE(program.main->close());
+}
+
+TEST(EndToEnd, ClosingAfterATable5EditKeepsTable1CurrentInTheSavedFile)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString path = projectWithOtherCosts(home);
+    RunningProgram program;
+    AppState &state = program.state;
+    ScriptedPrompter *answers = program.answers;
+    ASSERT_EQ(program.main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+
+    // 勘察费's VAT rate 6 → 9 in the grid of 表五甲; the band computes 表五甲
+    // again and leaves 表一 for its own band.
+    Frmys *window = program.main->projects().window();
+    window->openTableBand(QStringLiteral("but5"));
+    SqlTableModel &model = window->model();
+    const int rate = window->currentView().query.columnOf(QStringLiteral("税率"));
+    const int name = window->currentView().query.columnOf(QStringLiteral("费用名称"));
+    ASSERT_GE(rate, 0);
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.value(r, name).toString() == QStringLiteral("勘察费"))
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(model.setData(model.index(row, rate), QStringLiteral("9")));
+    QApplication::processEvents();
+    window->openTableBand(QStringLiteral("but5"));
+    ASSERT_FALSE(state.table2Dirty);
+    ASSERT_TRUE(state.table1Dirty);
+
+    answers->clear();
+    answers->queueAnswer(Prompter::Answer::Yes);
+    ASSERT_TRUE(program.main->close());
+    EXPECT_EQ(answers->texts(), QStringList {QStringLiteral("退出本系统，是否保存[其他费]工程文件！")});
+    // 2 × 150.5 = 301, VAT 9 % 27.09, with tax 328.09, in 表一 and 造价.
+    Database saved;
+    ASSERT_TRUE(saved.open(path));
+    EXPECT_NEAR(saved.queryValue(QStringLiteral("SELECT 合计_含税价 FROM B5j WHERE 费用名称='总计'")).toDouble(), 328.09,
+                1e-9);
+    EXPECT_NEAR(saved.queryValue(QStringLiteral("SELECT 总价值_含税价 FROM b1 WHERE RecType=4")).toDouble(), 328.09,
+                1e-9);
+    EXPECT_NEAR(itemCost(saved), 328.09, 1e-9);
 }

@@ -108,7 +108,8 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
     EXPECT_FALSE(main->tool(QStringLiteral("miFSave"))->isEnabled());
     main->closecd(0, true);
     EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
-    EXPECT_FALSE(main->tool(QStringLiteral("miEzjs"))->isEnabled());
+    EXPECT_TRUE(main->tool(QStringLiteral("miEzjs"))->isEnabled());
+    EXPECT_FALSE(main->tool(QStringLiteral("miEjg"))->isEnabled());
 
     // isdb=0 chose the second library password; the shipped library is open.
     EXPECT_EQ(program.state.libraryPassword, program.state.config.libraryPassword2);

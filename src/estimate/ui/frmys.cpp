@@ -1,6 +1,7 @@
 #include "estimate/ui/frmys.h"
 
 #include "engine/feeformulas.h"
+#include "engine/fullcomputation.h"
 #include "engine/materialentry.h"
 #include "engine/materialtables.h"
 #include "engine/quotaentry.h"
@@ -549,11 +550,38 @@ bool Frmys::jsb1(QString *error)
 
 bool Frmys::zjs(QString *error)
 {
-    // Only the computations the engine has so far; the others keep their
-    // flags for when they arrive.
-    if (m_state.machinesDirty && !rejxb(m_state, m_totals, error))
+    const bool stale = m_state.machinesDirty || m_state.materialsDirty || m_state.table2Dirty || m_state.table1Dirty;
+    if (!Quadrel::zjs(m_state, m_totals, error))
         return false;
+    if (stale)
+        showComputedTable();
     return true;
+}
+
+bool Frmys::jsall(QString *error)
+{
+    if (!Quadrel::jsall(m_state, m_totals, error))
+        return false;
+    showComputedTable();
+    return true;
+}
+
+void Frmys::computeCost()
+{
+    QString error;
+    if (!Quadrel::computeCost(m_state, m_totals, &error))
+        m_prompter.exclamation(error);
+    showComputedTable();
+}
+
+// The table on screen read again after a computation, restyled with the
+// totals it left (the report view shows no table), and the item's totals in
+// the item tree.
+void Frmys::showComputedTable()
+{
+    if (m_pic0->currentWidget() == m_grid)
+        loadbg(m_state.currentTableKey);
+    m_tree->refreshFrame();
 }
 
 void Frmys::closeEvent(QCloseEvent *event)

@@ -55,6 +55,13 @@ public:
     // zjs: brings every stale table up to date; false, with the reason in
     // error, when a computation failed (rolled back, its flag kept).
     bool zjs(QString *error = nullptr);
+    // jsall: every table of the current item computed again, the table on
+    // screen reloaded; false, with the reason in error, when a computation
+    // failed (everything rolled back).
+    bool jsall(QString *error = nullptr);
+    // 造价计算: 表三乙/丙 and 表四 rebuilt, then jsall, as one action; a
+    // failure is rolled back and shown.
+    void computeCost();
     // jsb1: computes 表一 and the item's cost, then shows the totals in the
     // item tree's frame; false, with the reason in error, when it failed.
     bool jsb1(QString *error = nullptr);
@@ -111,6 +118,7 @@ private:
     void reloadKeepingRow(qint64 rowId);
     void pressTool(const QString &id, bool pressed);
     void newUnitItem(const NewUnitItemPreset &preset);
+    void showComputedTable();
 
     AppState &m_state;
     ProjectSession &m_session;

@@ -58,7 +58,11 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
     applyStartupSettings(settings);
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1()
+{
+    // The state outlives the window and its progress bar.
+    m_state.progress = nullptr;
+}
 
 void MDIForm1::buildActions()
 {
@@ -133,6 +137,10 @@ void MDIForm1::buildStatusBar()
             m_progress->setValue(0);
             m_progress->setTextVisible(false);
             statusBar()->addPermanentWidget(m_progress);
+            m_state.progress = [bar = m_progress](int value, int maximum) {
+                bar->setMaximum(maximum);
+                bar->setValue(value);
+            };
             continue;
         }
         auto *label = new QLabel(this);

@@ -169,6 +169,10 @@ void ProjectController::registerCommands()
         if (m_frmys)
             m_frmys->addh(QString(), 0);
     });
+    m_main.registerTool(QStringLiteral("miEzjs"), [this] {
+        if (m_frmys)
+            m_frmys->computeCost();
+    });
     m_main.registerTool(QStringLiteral("miEysc"), [this] {
         if (!m_frmys)
             return;
@@ -181,7 +185,7 @@ void ProjectController::registerCommands()
         m_frmys->toggleItemBand();
         m_main.tool(QStringLiteral("miEgcc"))->setChecked(m_frmys->isItemBandShown());
     });
-    for (const char *id : {"miFSave", "miFSaveAs", "miEinsert", "miEysc", "miEgcc"})
+    for (const char *id : {"miFSave", "miFSaveAs", "miEinsert", "miEzjs", "miEysc", "miEgcc"})
         m_main.setToolEnabled(QString::fromUtf8(id), false);
     m_main.tool(QStringLiteral("miEysc"))->setCheckable(true);
     m_main.tool(QStringLiteral("miEgcc"))->setCheckable(true);
