@@ -4,11 +4,14 @@
 #include "engine/rowkinds.h"
 #include "projectfiles/projectschema.h"
 
+#include "engine/computeproject.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <tuple>
 #include <utility>
 
@@ -25,7 +28,12 @@ const char *const itemCode = "0101";
 class Raw
 {
 public:
-    Raw(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    Raw(sqlite3 *db, const char *sql)
+    {
+        // A floor that cannot prepare its statement says why.
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s: %s\n", sqlite3_errmsg(db), sql);
+    }
     ~Raw() { sqlite3_finalize(m_stmt); }
     Raw(const Raw &) = delete;
     Raw &operator=(const Raw &) = delete;
@@ -95,6 +103,17 @@ sqlite3 *BenchProject::project() const
 sqlite3 *BenchProject::library() const
 {
     return state.libraryConnection.handle();
+}
+
+bool BenchProject::writeFeeRows()
+{
+    // Settle, 大型施工机械调遣费 and the fee-rate tree of the 2016 rules.
+    state.quotaStandardCode = QStringLiteral("#3");
+    Transaction transaction(state.projectConnection);
+    return ComputeTest::writeTable2(state, ComputeTest::standardTable2(), nullptr, &m_error)
+        && ComputeTest::writeTable5FromTree(state, totals, &m_error)
+        && !ComputeTest::writeTable1(state, {}, &m_error).isEmpty()
+        && ComputeTest::writeFeeSettings(state, &m_error) && transaction.commit(&m_error);
 }
 
 bool BenchProject::createStructureRows()
@@ -316,6 +335,102 @@ bool floorCompute(BenchProject &project)
         }
     }
     return true;
+}
+
+bool floorComputeCost(BenchProject &project)
+{
+    if (!floorCompute(project))
+        return false;
+    sqlite3 *db = project.project();
+    Raw clearB4(db, "DELETE FROM b4 WHERE 项目编号=?1 AND auto<>0");
+    Raw clearPrint(db, "DELETE FROM B4j WHERE 项目编号=?1 AND auto<>0");
+    Raw clearInstalled(db, "DELETE FROM B4j_XY WHERE 项目编号=?1 AND auto<>0");
+    Raw materials(db,
+                  "SELECT h.材料编号, min(h.材料名称), min(h.规格程式), min(h.单位), min(h.单价), min(h.类别), "
+                  "min(h.来源), min(h.税率), sum(h.数量*h.系数*j.数量) FROM hlb h JOIN b3j j ON j.id=h.bh "
+                  "WHERE j.项目编号=?1 AND h.输出=0 GROUP BY h.材料编号 ORDER BY min(h.id)");
+    const char *columns = " (项目编号, 序号, sort, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 税率, 数量, 合计, "
+                          "subsort, auto) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?7*?11, 1, 1)";
+    Raw insertB4(db, QByteArray(QByteArray("INSERT INTO b4") + columns).constData());
+    Raw insertPrint(db, QByteArray(QByteArray("INSERT INTO B4j") + columns).constData());
+    Raw insertInstalled(db, QByteArray(QByteArray("INSERT INTO B4j_XY") + columns).constData());
+    Raw fees(db, "SELECT 费用名称, 费率, 材料类别, 来源, subsort FROM yfset WHERE 项目编号=?1 AND 是否<>0 ORDER BY id");
+    Raw insertFee(db, "INSERT INTO B4j (项目编号, 名称, TYPE, SOURCE, rate, subsort, 合计, auto, sort1) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, 1)");
+    Raw table2(db, "SELECT id FROM b2 WHERE 项目编号=?1");
+    Raw table5(db, "SELECT id FROM B5j WHERE 项目编号=?1");
+    Raw table1(db, "SELECT id FROM b1 WHERE 项目编号=?1");
+    Raw updateTable2(db, "UPDATE b2 SET 技工费=?1, 普工费=?1, 合计=?1 WHERE id=?2");
+    Raw updateTable5(db, "UPDATE B5j SET 合计=?1, 合计_增值税=?1, 合计_含税价=?1 WHERE id=?2");
+    Raw updateTable1(db, "UPDATE b1 SET 建筑工程=?1, 安装工程=?1, 需要安装的设备=?1, 不需安装的设备=?1, 其他费用=?1, "
+                      "预备费=?1, 总价值_人民币=?1, 总价值_外币=?1, 总价值_增值税=?1, 总价值_含税价=?1 WHERE id=?2");
+    Raw itemCost(db, "UPDATE gcxx SET 造价=?1 WHERE 项目编号=?2");
+    for (const Raw *statement : {&clearB4, &clearPrint, &clearInstalled, &materials, &insertB4, &insertPrint,
+                                 &insertInstalled, &fees, &insertFee, &table2, &table5, &table1, &updateTable2,
+                                 &updateTable5, &updateTable1, &itemCost}) {
+        if (!statement->ok())
+            return false;
+    }
+    for (Raw *clear : {&clearB4, &clearPrint, &clearInstalled}) {
+        clear->text(1, itemCode);
+        if (!clear->run())
+            return false;
+    }
+
+    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
+    double materialSum = 0;
+    int count = 0;
+    materials.text(1, itemCode);
+    while (materials.row()) {
+        const char *source = reinterpret_cast<const char *>(sqlite3_column_text(materials.get(), 6));
+        Raw &print = source && equipment == source ? insertInstalled : insertPrint;
+        ++count;
+        for (Raw *target : {&insertB4, &print}) {
+            target->text(1, itemCode);
+            target->integer(2, count);
+            for (int c = 0; c < 9; ++c)
+                target->copy(3 + c, materials.get(), c);
+            if (!target->run())
+                return false;
+        }
+        materialSum += materials.numberAt(4) * materials.numberAt(8);
+    }
+    fees.text(1, itemCode);
+    while (fees.row()) {
+        insertFee.text(1, itemCode);
+        for (int c = 0; c < 5; ++c)
+            insertFee.copy(2 + c, fees.get(), c);
+        insertFee.number(7, materialSum * fees.numberAt(1) / 100);
+        if (!insertFee.run())
+            return false;
+    }
+
+    for (auto [select, update] : {std::pair<Raw *, Raw *>(&table2, &updateTable2), {&table5, &updateTable5},
+                                  {&table1, &updateTable1}}) {
+        QVector<sqlite3_int64> ids;
+        select->text(1, itemCode);
+        while (select->row())
+            ids.append(sqlite3_column_int64(select->get(), 0));
+        for (sqlite3_int64 id : ids) {
+            update->number(1, materialSum);
+            update->integer(2, id);
+            if (!update->run())
+                return false;
+        }
+    }
+    itemCost.number(1, materialSum);
+    itemCost.text(2, itemCode);
+    return itemCost.run();
+}
+
+bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
+{
+    Raw edit(project.project(), "UPDATE b3j SET 数量=?1, 结算技工=?1*单位技工, 结算普工=?1*单位普工 WHERE id=?2");
+    if (!edit.ok())
+        return false;
+    edit.number(1, quantity);
+    edit.integer(2, id);
+    return edit.run() && floorComputeCost(project);
 }
 
 } // namespace QuadrelBench

@@ -34,6 +34,11 @@ public:
     Quadrel::FeeTotals totals;
     Quadrel::ScriptedPrompter prompter;
 
+    // The item's fee rows as the settings' apply writes them for a
+    // 通信线路工程 item: 表一, 表二, 表五甲 and the material fee settings
+    // (yfset).
+    bool writeFeeRows();
+
 private:
     bool createStructureRows();
 
@@ -57,5 +62,17 @@ bool floorEnter(BenchProject &project, int rows);
 // the generated 表三乙/丙 lines and the structure rows once. Inside the
 // caller's transaction.
 bool floorCompute(BenchProject &project);
+
+// The bare SQLite work of 造价计算 of the item: floorCompute, then the
+// materials of the consumption lists read once (summed per material) and
+// written once to b4 and their print table with the charged fee rows of the
+// settings, and every row of 表二, 表五甲 and 表一 and the item total written
+// once. Inside the caller's transaction.
+bool floorComputeCost(BenchProject &project);
+
+// The bare SQLite work of a quantity edit of the quota row id: the row's
+// quantity and settled labour, then everything computed from it again
+// (floorComputeCost). Inside the caller's transaction.
+bool floorEditQuantity(BenchProject &project, qint64 id, double quantity);
 
 } // namespace QuadrelBench

@@ -51,7 +51,7 @@ ComputeProject::ComputeProject()
     m_ready = true;
 }
 
-qint64 ComputeProject::insert(const char *table, const QVariantMap &values)
+qint64 insertRow(AppState &state, const char *table, const QVariantMap &values, QString *error)
 {
     QVariantMap all = values;
     if (!all.contains(u("项目编号")))
@@ -66,9 +66,14 @@ qint64 ComputeProject::insert(const char *table, const QVariantMap &values)
     if (!state.projectConnection.exec(u("INSERT INTO ") + quoteIdentifier(QString::fromUtf8(table)) + u(" (")
                                           + columns.join(QLatin1Char(',')) + u(") VALUES (") + marks.join(QLatin1Char(','))
                                           + u(")"),
-                                      params, &m_error))
+                                      params, error))
         return 0;
     return state.projectConnection.lastInsertId();
+}
+
+qint64 ComputeProject::insert(const char *table, const QVariantMap &values)
+{
+    return insertRow(state, table, values, &m_error);
 }
 
 QVariant ComputeProject::value(const char *table, qint64 id, const char *column)
@@ -87,11 +92,16 @@ void ComputeProject::setSetting(const char *kind, int number, const QString &val
 
 bool ComputeProject::writeTable5FromTree()
 {
+    return ComputeTest::writeTable5FromTree(state, totals, &m_error);
+}
+
+bool writeTable5FromTree(AppState &state, FeeTotals &totals, QString *error)
+{
     Database &db = state.projectConnection;
     const QString item = state.currentItemCode;
     const FeeRateTree tree(state.libraryConnection);
-    const QVector<FeeRateRow> fees = tree.table5Rows(&m_error);
-    if (fees.isEmpty() || !db.exec(u("DELETE FROM B5j WHERE 项目编号=?"), {item}, &m_error))
+    const QVector<FeeRateRow> fees = tree.table5Rows(error);
+    if (fees.isEmpty() || !db.exec(u("DELETE FROM B5j WHERE 项目编号=?"), {item}, error))
         return false;
 
     const double amount =
@@ -137,15 +147,20 @@ bool ComputeProject::writeTable5FromTree()
                 ++number;
             previousSort = sort++;
         }
-        if (insert("B5j", values) == 0)
+        if (insertRow(state, "B5j", values, error) == 0)
             return false;
     }
-    if (!sjfyb(state, 2, &m_error))
+    if (!sjfyb(state, 2, error))
         return false;
-    return state.vatMode != vatLayoutMode() || ApplyVatRate(state, item, 9, &m_error);
+    return state.vatMode != vatLayoutMode() || ApplyVatRate(state, item, 9, error);
 }
 
 QHash<QString, qint64> ComputeProject::writeTable1(const Table1Settings &settings)
+{
+    return ComputeTest::writeTable1(state, settings, &m_error);
+}
+
+QHash<QString, qint64> writeTable1(AppState &state, const Table1Settings &settings, QString *error)
 {
     struct Candidate
     {
@@ -192,10 +207,137 @@ QHash<QString, qint64> ComputeProject::writeTable1(const Table1Settings &setting
             values.insert(u("RecType"), candidate.recType);
         if (candidate.recType == QVariant(4))
             values.insert(u("auto"), 0);
-        ids.insert(candidate.name.section(QLatin1Char('['), 0, 0), insert("b1", values));
+        ids.insert(candidate.name.section(QLatin1Char('['), 0, 0), insertRow(state, "b1", values, error));
         ++number;
     }
     return ids;
+}
+
+bool writeTable2(AppState &state, const std::vector<FeeRowSpec> &rows, QVector<qint64> *ids, QString *error)
+{
+    int sort = 0;
+    for (const FeeRowSpec &spec : rows) {
+        ++sort;
+        QVariantMap values = row({{"序号", u(spec.number)},
+                                  {"费用名称", u(spec.name)},
+                                  {"依据和算法", u(spec.formula)},
+                                  {"sort", sort}});
+        if (spec.option >= 0)
+            values.insert(u("OPTION"), spec.option);
+        if (spec.parent > 0)
+            values.insert(u("subsort"), spec.parent);
+        if (spec.total)
+            values.insert(u("合计"), *spec.total);
+        const qint64 id = insertRow(state, "b2", values, error);
+        if (id == 0)
+            return false;
+        if (ids)
+            ids->append(id);
+    }
+    return sjfyb(state, 1, error);
+}
+
+// Sorts in the comments.
+const std::vector<FeeRowSpec> &standardTable2()
+{
+    static const std::vector<FeeRowSpec> rows = {
+        {0, " (1)", "建筑安装工程费", "一+二+三+四", 0},                               // 1
+        {1, "一", "直接费", "直接工程费+措施项目费", 1},                               // 2
+        {2, "(一)", "直接工程费", "人工费+材料费+机械使用费+仪表使用费", 2},           // 3
+        {3, "1.", "人工费", "技工费+普工费", 3},                                      // 4
+        {4, " (1)", "技工费", "技工总工日×114", 4},                                   // 5
+        {4, " (2)", "普工费", "普工总工日×61", 4},                                    // 6
+        {3, "2.", "材料费", "主要材料费+辅助材料费", 3},                               // 7
+        {4, " (1)", "主要材料费", "国内主材", 7},                                     // 8
+        {4, " (2)", "辅助材料费", "主要材料费×0.3%", 7},                              // 9
+        {3, "3.", "机械使用费", "机械费合计", 3},                                     // 10
+        {3, "4.", "仪表使用费", "仪表费合计", 3},                                     // 11
+        {2, "(二)", "措施项目费", "文明施工费+大型施工机械调遣费", 2},                 // 12
+        {3, "1.", "文明施工费", "人工费×1.5%", 12},                                   // 13
+        {3, "2.", "大型施工机械调遣费", "按实计列", 12},                               // 14
+        {1, "二", "间接费", "规费+企业管理费", 1},                                     // 15
+        {2, "(一)", "企业管理费", "人工费×27.4%", 15},                                // 16
+        {1, "三", "利润", "人工费×20%", 1},                                           // 17
+        {1, "四", "销项税额", "(一+二+三)×9%", 1},                                    // 18
+    };
+    return rows;
+}
+
+// The material fee settings as the settings write them for a 通信线路工程
+// item of the telecom family with K1–K3 checked (freight, insurance and
+// storage of bought materials charged; nothing else), distances 光缆 150 km
+// (T6), 钢材及其它 80 km (T8) and 设备 50 km (T12), the others empty:
+//   光缆 150 km: band 2 of parent 110 → 类小计×1.5%;
+//   钢材及其它 80 km: band 1 of parent 112 → 类小计×3.6%;
+//   设备 50 km: band 1 of parent 651 → 类小计×0.8%, charged only by K9
+//     (unchecked here), so its rows are written but not charged;
+//   insurance id 67 材料原价×0.1% (K2), equipment id 664 ×0.4% (K10 off);
+//   storage of 通信线路工程 材料原价×1.1% (K3), equipment 666/667 (K11 off);
+//   purchasing agency id 250 and the equipment supply fee id 1060 (按实计列,
+//   K0 and K8 off).
+bool writeFeeSettings(AppState &state, QString *error)
+{
+    const QString own = Sources::selfPurchased();
+    const QString issued = Sources::issued();
+    const QString installed = Sources::installedEquipment();
+    const QString loose = Sources::looseEquipment();
+    struct Fee
+    {
+        QString name;
+        QVariant rate;
+        QString category;
+        QString source;
+        int subsort;
+        bool charged;
+    };
+    QVector<Fee> fees;
+    for (const MaterialCategory &category : materialCategories()) {
+        const QString c = category.name;
+        fees.append({c, QVariant(), c, u("0"), 0, false});
+        fees.append({c + u("(小计)"), QVariant(), c, u("0"), 2, false});
+        if (c == u("光缆") || c == u("钢材及其它")) {
+            const QString rate = c == u("光缆") ? u("1.5") : u("3.6");
+            const QString name = c + u("运杂费(类小计×") + rate + u("%)");
+            fees.append({name, rate.toDouble(), c, own, 3, true});
+            fees.append({u("(局领)") + name, rate.toDouble(), c, issued, 3, false});
+        } else if (c == u("设备")) {
+            const QString name = u("设备运杂费(类小计×0.8%)");
+            fees.append({name, 0.8, c, installed, 3, false});
+            fees.append({name, 0.8, c, loose, 3, false});
+            fees.append({u("(局领)") + name, 0.8, c, issued, 3, false});
+        }
+    }
+    const QString total = u("小计");
+    fees += {
+        {u("分类小计"), 1, total, own, 4, true},
+        {u("(局领)分类小计"), 1, total, issued, 4, true},
+        {u("运输保险费(材料原价×0.1%)"), 0.1, total, own, 5, true},
+        {u("(局领)运输保险费(材料原价×0.1%)"), 0.1, total, issued, 5, false},
+        {u("运输保险费(设备原价×0.4%)"), 0.4, total, installed, 5, false},
+        {u("运输保险费(设备原价×0.4%)"), 0.4, total, loose, 5, false},
+        {u("采购及保管费(材料原价×1.1%)"), 1.1, total, own, 5, true},
+        {u("(局领)采购及保管费(材料原价×1.1%)"), 1.1, total, issued, 5, false},
+        {u("采购及保管费(设备原价×0.82%)"), 0.82, total, installed, 5, false},
+        {u("采购及保管费(设备原价×0.41%)"), 0.41, total, loose, 5, false},
+        {u("采购代理服务费(按实计列)"), QVariant(), total, own, 5, false},
+        {u("(局领)采购代理服务费(按实计列)"), QVariant(), total, issued, 5, false},
+        {u("采购代理服务费(设备)(按实计列)"), QVariant(), total, installed, 5, false},
+        {u("采购代理服务费(设备)(按实计列)"), QVariant(), total, loose, 5, false},
+        {u("合计"), 1, total, own, 6, true},
+        {u("(局领)合计"), 1, total, issued, 6, true},
+        {u("总计"), 1, total, own, 7, true},
+        {u("总计"), 1, total, issued, 7, true},
+    };
+    for (const Fee &fee : fees) {
+        QVariantMap values = row({{"费用名称", fee.name}, {"费率", fee.rate}, {"材料类别", fee.category},
+                                  {"来源", fee.source}, {"subsort", fee.subsort}});
+        // Unchecked boxes leave 是否 at its default.
+        if (fee.charged)
+            values.insert(u("是否"), 1);
+        if (insertRow(state, "yfset", values, error) == 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace ComputeTest

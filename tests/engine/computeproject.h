@@ -8,6 +8,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVector>
+
+#include <optional>
+#include <vector>
 
 namespace ComputeTest {
 
@@ -70,6 +74,42 @@ private:
     bool m_ready = false;
     QString m_error;
 };
+
+// The writers below fill the current item of any open project (the tests'
+// ComputeProject, the benchmarks' project) as the settings write it.
+
+// Inserts one row, 项目编号 defaulting to the current item. Returns the id, 0
+// on a failure.
+qint64 insertRow(Quadrel::AppState &state, const char *table, const QVariantMap &values, QString *error = nullptr);
+// See ComputeProject::writeTable1 and writeTable5FromTree.
+QHash<QString, qint64> writeTable1(Quadrel::AppState &state, const Table1Settings &settings, QString *error = nullptr);
+bool writeTable5FromTree(Quadrel::AppState &state, Quadrel::FeeTotals &totals, QString *error = nullptr);
+
+// One 表二 row; sort is its place in the list (1, 2, …), parent the sort of
+// its parent (0: none, the root).
+struct FeeRowSpec
+{
+    int option;         // -1: left empty, as in a row typed by hand
+    const char *number;
+    const char *name;
+    const char *formula;
+    int parent;
+    std::optional<double> total = std::nullopt;   // 合计 before the computation
+};
+
+// Writes the 表二 rows for the current item and links them (sjfyb); ids gets
+// their ids in list order.
+bool writeTable2(Quadrel::AppState &state, const std::vector<FeeRowSpec> &rows, QVector<qint64> *ids,
+                 QString *error = nullptr);
+
+// The 表二 of a telecom line item as the settings write it, cut to the fees
+// that show every rule.
+const std::vector<FeeRowSpec> &standardTable2();
+
+// The material fee settings (yfset) as the settings write them for a
+// 通信线路工程 item of the telecom family with K1–K3 checked (see the
+// definition for the rates).
+bool writeFeeSettings(Quadrel::AppState &state, QString *error = nullptr);
 
 // Column maps read more easily with UTF-8 literal keys.
 QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values);

@@ -11,79 +11,10 @@ using namespace ComputeTest;
 
 namespace {
 
-// The material fee settings as the settings write them for a 通信线路工程
-// item of the telecom family with K1–K3 checked (freight, insurance and
-// storage of bought materials charged; nothing else), distances 光缆 150 km
-// (T6), 钢材及其它 80 km (T8) and 设备 50 km (T12), the others empty:
-//   光缆 150 km: band 2 of parent 110 → 类小计×1.5%;
-//   钢材及其它 80 km: band 1 of parent 112 → 类小计×3.6%;
-//   设备 50 km: band 1 of parent 651 → 类小计×0.8%, charged only by K9
-//     (unchecked here), so its rows are written but not charged;
-//   insurance id 67 材料原价×0.1% (K2), equipment id 664 ×0.4% (K10 off);
-//   storage of 通信线路工程 材料原价×1.1% (K3), equipment 666/667 (K11 off);
-//   purchasing agency id 250 and the equipment supply fee id 1060 (按实计列,
-//   K0 and K8 off).
 void writeFeeSettings(ComputeProject &p)
 {
-    const QString own = Sources::selfPurchased();
-    const QString issued = Sources::issued();
-    const QString installed = Sources::installedEquipment();
-    const QString loose = Sources::looseEquipment();
-    struct Fee
-    {
-        QString name;
-        QVariant rate;
-        QString category;
-        QString source;
-        int subsort;
-        bool charged;
-    };
-    QVector<Fee> fees;
-    for (const MaterialCategory &category : materialCategories()) {
-        const QString c = category.name;
-        fees.append({c, QVariant(), c, u("0"), 0, false});
-        fees.append({c + u("(小计)"), QVariant(), c, u("0"), 2, false});
-        if (c == u("光缆") || c == u("钢材及其它")) {
-            const QString rate = c == u("光缆") ? u("1.5") : u("3.6");
-            const QString name = c + u("运杂费(类小计×") + rate + u("%)");
-            fees.append({name, rate.toDouble(), c, own, 3, true});
-            fees.append({u("(局领)") + name, rate.toDouble(), c, issued, 3, false});
-        } else if (c == u("设备")) {
-            const QString name = u("设备运杂费(类小计×0.8%)");
-            fees.append({name, 0.8, c, installed, 3, false});
-            fees.append({name, 0.8, c, loose, 3, false});
-            fees.append({u("(局领)") + name, 0.8, c, issued, 3, false});
-        }
-    }
-    const QString total = u("小计");
-    fees += {
-        {u("分类小计"), 1, total, own, 4, true},
-        {u("(局领)分类小计"), 1, total, issued, 4, true},
-        {u("运输保险费(材料原价×0.1%)"), 0.1, total, own, 5, true},
-        {u("(局领)运输保险费(材料原价×0.1%)"), 0.1, total, issued, 5, false},
-        {u("运输保险费(设备原价×0.4%)"), 0.4, total, installed, 5, false},
-        {u("运输保险费(设备原价×0.4%)"), 0.4, total, loose, 5, false},
-        {u("采购及保管费(材料原价×1.1%)"), 1.1, total, own, 5, true},
-        {u("(局领)采购及保管费(材料原价×1.1%)"), 1.1, total, issued, 5, false},
-        {u("采购及保管费(设备原价×0.82%)"), 0.82, total, installed, 5, false},
-        {u("采购及保管费(设备原价×0.41%)"), 0.41, total, loose, 5, false},
-        {u("采购代理服务费(按实计列)"), QVariant(), total, own, 5, false},
-        {u("(局领)采购代理服务费(按实计列)"), QVariant(), total, issued, 5, false},
-        {u("采购代理服务费(设备)(按实计列)"), QVariant(), total, installed, 5, false},
-        {u("采购代理服务费(设备)(按实计列)"), QVariant(), total, loose, 5, false},
-        {u("合计"), 1, total, own, 6, true},
-        {u("(局领)合计"), 1, total, issued, 6, true},
-        {u("总计"), 1, total, own, 7, true},
-        {u("总计"), 1, total, issued, 7, true},
-    };
-    for (const Fee &fee : fees) {
-        QVariantMap values = row({{"费用名称", fee.name}, {"费率", fee.rate}, {"材料类别", fee.category},
-                                  {"来源", fee.source}, {"subsort", fee.subsort}});
-        // Unchecked boxes leave 是否 at its default.
-        if (fee.charged)
-            values.insert(u("是否"), 1);
-        p.insert("yfset", values);
-    }
+    QString error;
+    EXPECT_TRUE(ComputeTest::writeFeeSettings(p.state, &error)) << error.toStdString();
 }
 
 // A material row of a print table as a copy from b4 would make it.

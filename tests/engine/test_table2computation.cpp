@@ -22,66 +22,13 @@ using namespace ComputeTest;
 
 namespace {
 
-// One 表二 row; sort is its place in the list (1, 2, …), parent the sort of
-// its parent (0: none, the root).
-struct FeeRowSpec
-{
-    int option;         // -1: left empty, as in a row typed by hand
-    const char *number;
-    const char *name;
-    const char *formula;
-    int parent;
-    std::optional<double> total = std::nullopt;   // 合计 before the computation
-};
-
 // Writes the rows for the current item and links them; the ids in list order.
 QVector<qint64> writeTable2(ComputeProject &p, const std::vector<FeeRowSpec> &rows)
 {
     QVector<qint64> ids;
-    int sort = 0;
-    for (const FeeRowSpec &spec : rows) {
-        ++sort;
-        QVariantMap values = row({{"序号", u(spec.number)},
-                                  {"费用名称", u(spec.name)},
-                                  {"依据和算法", u(spec.formula)},
-                                  {"sort", sort}});
-        if (spec.option >= 0)
-            values.insert(u("OPTION"), spec.option);
-        if (spec.parent > 0)
-            values.insert(u("subsort"), spec.parent);
-        if (spec.total)
-            values.insert(u("合计"), *spec.total);
-        ids.append(p.insert("b2", values));
-    }
-    EXPECT_TRUE(sjfyb(p.state, 1));
+    QString error;
+    EXPECT_TRUE(ComputeTest::writeTable2(p.state, rows, &ids, &error)) << error.toStdString();
     return ids;
-}
-
-// The 表二 of a telecom line item as the settings write it, cut to the fees
-// that show every rule (sorts in the comments).
-const std::vector<FeeRowSpec> &standardTable2()
-{
-    static const std::vector<FeeRowSpec> rows = {
-        {0, " (1)", "建筑安装工程费", "一+二+三+四", 0},                               // 1
-        {1, "一", "直接费", "直接工程费+措施项目费", 1},                               // 2
-        {2, "(一)", "直接工程费", "人工费+材料费+机械使用费+仪表使用费", 2},           // 3
-        {3, "1.", "人工费", "技工费+普工费", 3},                                      // 4
-        {4, " (1)", "技工费", "技工总工日×114", 4},                                   // 5
-        {4, " (2)", "普工费", "普工总工日×61", 4},                                    // 6
-        {3, "2.", "材料费", "主要材料费+辅助材料费", 3},                               // 7
-        {4, " (1)", "主要材料费", "国内主材", 7},                                     // 8
-        {4, " (2)", "辅助材料费", "主要材料费×0.3%", 7},                              // 9
-        {3, "3.", "机械使用费", "机械费合计", 3},                                     // 10
-        {3, "4.", "仪表使用费", "仪表费合计", 3},                                     // 11
-        {2, "(二)", "措施项目费", "文明施工费+大型施工机械调遣费", 2},                 // 12
-        {3, "1.", "文明施工费", "人工费×1.5%", 12},                                   // 13
-        {3, "2.", "大型施工机械调遣费", "按实计列", 12},                               // 14
-        {1, "二", "间接费", "规费+企业管理费", 1},                                     // 15
-        {2, "(一)", "企业管理费", "人工费×27.4%", 15},                                // 16
-        {1, "三", "利润", "人工费×20%", 1},                                           // 17
-        {1, "四", "销项税额", "(一+二+三)×9%", 1},                                    // 18
-    };
-    return rows;
 }
 
 // 表三甲 10 skilled and 20 ordinary days, 国内主材 1000, machines 300,
