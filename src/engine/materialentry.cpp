@@ -77,7 +77,7 @@ bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString 
         LibraryMachine m;
         if (!findLibraryMachine(state.libraryConnection, cjid, &m))
             return true;
-        // 规格程式 is cleared: a machine replacing a material keeps none of its specification.
+        // A machine has no 规格程式: one that replaces a material keeps none.
         columns = QStringLiteral("输出, 材料编号, 材料名称, 规格程式, 单位, 单价, 类别");
         values = {true, m.code, m.name, QString(), m.unit, m.price, m.kind};
     } else {

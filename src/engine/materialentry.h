@@ -51,12 +51,12 @@ bool entersVatRate(const AppState &state);
 bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString &replacedCode, const QString &cjid,
            QString *error = nullptr);
 
-// The text a consumption material is matched by: its name and specification
+// The text a consumption material is matched by: its name and 规格程式
 // joined by a blank, trimmed. The caller of newcjid passes the edited row's
 // text in this form, and the rows of the list are compared in it too.
 QString materialDescription(const QString &name, const QString &spec);
 
-// newcjid: the code for consumption row bh after its name, specification or
+// newcjid: the code for consumption row bh after its name, 规格程式 or
 // price was edited. cjid is cut to its base code (before the first "-"), for
 // the caller too. Another row of the item carrying the base code itself with
 // the same description (materialDescription) and price gives the base code;

@@ -252,7 +252,7 @@ TEST(MaterialEntry, VariantCodes)
         const char *what;
         QStringList others;     // codes of the item's other rows, each 光缆 GYTA-36B1 at 2.15
         const char *edited;     // the edited row's code
-        const char *name;       // what it is renamed to: name and specification
+        const char *name;       // what it is renamed to: name and 规格程式
         double price;
         const char *expected;
     };
@@ -291,7 +291,7 @@ TEST(MaterialEntry, VariantCodes)
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(code, QString::fromUtf8(c.edited).section(QLatin1Char('-'), 0, 0));
     }
-    // Name and specification as the detail pane joins them.
+    // Name and 规格程式 as the detail pane joins them.
     EXPECT_EQ(materialDescription(u("光缆"), u("GYTA-36B1")), u("光缆 GYTA-36B1"));
     EXPECT_EQ(materialDescription(u("光缆"), QString()), u("光缆"));
 }

@@ -137,7 +137,7 @@ TEST_P(ShippedLibraryTest, CarriesItsEditionQuotasAndEveryMaterialCategory)
     EXPECT_EQ(listed("SELECT DISTINCT type FROM clk ORDER BY type"), "2, 4, 6, 8, 10, 12, 14");
     EXPECT_EQ(listed("SELECT DISTINCT j.备注 FROM dejxk d JOIN jxk j ON j.机械编号 = d.机械编号 ORDER BY j.备注"),
               "仪表费, 机械费");
-    // The entry dialog offers other specifications of a main material.
+    // The entry dialog offers other 规格程式 of a main material.
     EXPECT_FALSE(column(QStringLiteral("SELECT r.材料编号 FROM dezck d JOIN clk r ON "
                                        "substr(r.材料编号, 1, length(d.材料编号) + 1) = d.材料编号||'B'"))
                      .isEmpty());
