@@ -1,6 +1,7 @@
 #include "engine/materialtables.h"
 
 #include "common/rounding.h"
+#include "engine/computationtransaction.h"
 #include "engine/rowkinds.h"
 
 #include <QPair>
@@ -493,43 +494,33 @@ bool MaterialTables::rcj()
     return true;
 }
 
-// Runs one computation in its own transaction on a copy of the totals,
-// which replace the caller's only when everything was written.
+// The 表四 computations share their statements through one MaterialTables
+// made on the totals of the transaction.
 template<typename Work>
-bool inTransaction(AppState &state, FeeTotals &totals, QString *error, Work work)
+bool inTables(AppState &state, FeeTotals &totals, QString *error, Work work)
 {
-    QString failure;
-    Transaction transaction(state.projectConnection);
-    if (!transaction.isActive()) {
-        setError(error, state.projectConnection.errorString());
-        return false;
-    }
-    FeeTotals computed = totals;
-    MaterialTables tables(state, computed, &failure);
-    if (!work(tables) || !transaction.commit(&failure)) {
-        setError(error, failure);
-        return false;
-    }
-    totals = computed;
-    return true;
+    return runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+        MaterialTables tables(state, computed, failure);
+        return work(tables);
+    });
 }
 
 } // namespace
 
 bool jsb4(AppState &state, FeeTotals &totals, const QString &tname, const QString &lb, const QString &ly, QString *error)
 {
-    return inTransaction(state, totals, error, [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
+    return inTables(state, totals, error, [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
 }
 
 bool rercj(AppState &state, FeeTotals &totals, const QString &cjid, const QString &mc1, const QString &mc2,
            QString *error)
 {
-    return inTransaction(state, totals, error, [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
+    return inTables(state, totals, error, [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
 }
 
 bool rcj(AppState &state, FeeTotals &totals, QString *error)
 {
-    if (!inTransaction(state, totals, error, [](MaterialTables &tables) { return tables.rcj(); }))
+    if (!inTables(state, totals, error, [](MaterialTables &tables) { return tables.rcj(); }))
         return false;
     state.materialsDirty = false;
     return true;

@@ -3,6 +3,7 @@
 #include "common/formula.h"
 #include "common/progresssteps.h"
 #include "common/rounding.h"
+#include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
 
@@ -326,21 +327,12 @@ bool Table1Computation::run()
 
 bool jsb1(AppState &state, FeeTotals &totals, QString *error)
 {
-    QString failure;
-    Transaction transaction(state.projectConnection);
-    if (!transaction.isActive()) {
-        setError(error, state.projectConnection.errorString());
-        return false;
-    }
     // The fee formulas may leave labour shares and dispatch slots behind:
     // they reach the caller only with the rows that were computed from them.
-    FeeTotals computed = totals;
-    Table1Computation computation(state, computed, &failure);
-    if (!computation.run() || !transaction.commit(&failure)) {
-        setError(error, failure);
+    if (!runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
+            return Table1Computation(state, computed, failure).run();
+        }))
         return false;
-    }
-    totals = computed;
     state.table1Dirty = false;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "common/numberformat.h"
 #include "common/progresssteps.h"
 #include "common/rounding.h"
+#include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
 #include "settings/feeratetree.h"
@@ -314,19 +315,10 @@ private:
 
 bool jsb2(AppState &state, FeeTotals &totals, QString *error)
 {
-    Transaction transaction(state.projectConnection);
-    if (!transaction.isActive()) {
-        setError(error, state.projectConnection.errorString());
+    if (!runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
+            return Table2Computation(state, computed, failure).run();
+        }))
         return false;
-    }
-    FeeTotals computed = totals;
-    QString failure;
-    Table2Computation computation(state, computed, &failure);
-    if (!computation.run() || !transaction.commit(&failure)) {
-        setError(error, failure);
-        return false;
-    }
-    totals = computed;
     state.table2Dirty = false;
     state.table1Dirty = true;
     return true;

@@ -2,6 +2,7 @@
 
 #include "common/progresssteps.h"
 #include "common/rounding.h"
+#include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
 
@@ -57,26 +58,6 @@ struct OtherCostRow
     std::optional<double> withTax;      // 合计_含税价
     bool changed = false;
 };
-
-// Runs one computation in its own transaction on a copy of the totals,
-// which replace the caller's only when everything was written.
-template<typename Work>
-bool inTransaction(AppState &state, FeeTotals &totals, QString *error, Work work)
-{
-    Transaction transaction(state.projectConnection);
-    if (!transaction.isActive()) {
-        setError(error, state.projectConnection.errorString());
-        return false;
-    }
-    FeeTotals computed = totals;
-    QString failure;
-    if (!work(computed, &failure) || !transaction.commit(&failure)) {
-        setError(error, failure);
-        return false;
-    }
-    totals = computed;
-    return true;
-}
 
 bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
 {
@@ -221,7 +202,7 @@ bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *erro
 bool jsb5(AppState &state, FeeTotals &totals, QString *error)
 {
     state.table1Dirty = true;
-    return inTransaction(state, totals, error,
+    return runComputation(state, totals, error,
                          [&state](FeeTotals &computed, QString *failure) {
                              return computeOtherCosts(state, computed, failure);
                          });
@@ -230,7 +211,7 @@ bool jsb5(AppState &state, FeeTotals &totals, QString *error)
 bool jsb52(AppState &state, FeeTotals &totals, QString *error)
 {
     state.table1Dirty = true;
-    return inTransaction(state, totals, error,
+    return runComputation(state, totals, error,
                          [&state](FeeTotals &computed, QString *failure) {
                              return computeImportedOtherCosts(state, computed, failure);
                          });
