@@ -1,0 +1,12 @@
+#include "settings/feerows/feerowphases.h"
+
+#include "common/queryscalar.h"
+
+namespace Quadrel {
+
+QString settingsTaxRate(const AppState &state)
+{
+    return QueryScalar(state, 0, QStringLiteral("SELECT 费率 FROM feilv WHERE MainIndex=?"), {QStringLiteral("税金")});
+}
+
+} // namespace Quadrel
