@@ -1,14 +1,9 @@
-#include "common/quotalibrary.h"
 #include "projectfiles/projectloader.h"
-#include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
 #include "settings/settingsmodel.h"
-#include "support/projectfixture.h"
-#include "support/testhome.h"
+#include "support/settingsproject.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFile>
 
 #include <functional>
 
@@ -29,38 +24,22 @@ constexpr SettingKind T = SettingKind::Text;
 constexpr SettingKind K = SettingKind::Check;
 constexpr SettingKind O = SettingKind::Option;
 
-// A version-6 project with the current item "T1" on a writable copy of the
-// shipped telecom library (the settings add to its lists).
-class SettingsProject
+// The blank project of the fixture with helpers for the item's rows.
+class SettingsProject : public QuadrelTest::SettingsProject
 {
 public:
-    explicit SettingsProject(const QString &family = QString())
-    {
-        const QString libraries = home.file(u("定额文件"));
-        QDir().mkpath(libraries);
-        const QString project = home.file(u("settings.qdrp"));
-        ready = QFile::copy(QuadrelTest::shareDir() + u("/定额文件/db.qdlb"), libraries + u("/db.qdlb"))
-            && QuadrelTest::createProjectAtVersion(project, u("6"), &error)
-            && openProjectDatabase(state.projectConnection, project, &error) && SelectQuotaLibrary(state, u("db"), &error);
-        state.editionFamily = family;
-        state.currentItemCode = u("T1");
-    }
+    using QuadrelTest::SettingsProject::SettingsProject;
 
-    QVector<QVariantList> rows(const QString &item = u("T1")) const
+    QVector<QVariantList> rows(const QString &item = QStringLiteral("T1")) const
     {
         return state.projectConnection.queryRows(u("SELECT 变量, 编号, 值 FROM xtbl WHERE 项目编号=? ORDER BY id"), {item});
     }
-    void store(const char *kind, int number, const QString &value, const QString &item = u("T1"))
+    void store(const char *kind, int number, const QString &value, const QString &item = QStringLiteral("T1"))
     {
         ASSERT_TRUE(state.projectConnection.exec(u("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, ?, ?, ?)"),
                                                  {item, QString::fromUtf8(kind), number, value}, &error))
             << qPrintable(error);
     }
-
-    QuadrelTest::TestHome home;
-    AppState state;
-    bool ready = false;
-    QString error;
 };
 
 std::vector<int> setFlags(const SettingsRebuildFlags &flags)
