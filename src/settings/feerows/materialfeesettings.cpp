@@ -4,6 +4,7 @@
 #include "engine/rowkinds.h"
 #include "settings/bands.h"
 #include "settings/feeratetree.h"
+#include "settings/feerows/phaseerror.h"
 
 #include <QVariant>
 #include <QVector>
@@ -19,12 +20,10 @@ QString utf8(const char *text)
     return QString::fromUtf8(text);
 }
 
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
+// The library's numbers of the categories the fees treat apart.
+constexpr int OpticalCableCode = 2;
+constexpr int ElectricCableCode = 4;
+constexpr int EquipmentCode = 14;
 
 // One row of the material fee settings as it is written.
 struct MaterialFeeRow
@@ -101,7 +100,7 @@ void MaterialFeeRows::freight(const MaterialCategory &category, const QString &d
     double km = 0;
     if (!toFiniteNumber(distance, &km))
         return;
-    const bool equipment = category.name == categoryName(14);
+    const bool equipment = category.code == EquipmentCode;
     const int band = freightDistanceBand(km);
     const std::optional<FeeRateRow> row = m_tree.childByBand(
         freightParent(category.code),
@@ -148,9 +147,9 @@ void MaterialFeeRows::materialFee(const FeeRateRow &row, const QString &name, bo
     for (const QString &source : {Sources::selfPurchased(), Sources::issued()}) {
         const bool charged = source == Sources::issued() ? issuedBox(m_values, box) : selfPurchasedBox(m_values, box);
         for (const MaterialCategory &category : materialCategories()) {
-            if (category.name == categoryName(14))
+            if (category.code == EquipmentCode)
                 continue;
-            if (cablesAsEquipment && (category.name == categoryName(2) || category.name == categoryName(4)))
+            if (cablesAsEquipment && (category.code == OpticalCableCode || category.code == ElectricCableCode))
                 continue;
             add(text, row.rate, category.name, source, PrintSubsort::CategoryFee, charged);
         }
@@ -178,7 +177,7 @@ bool MaterialFeeRows::build(QString *error)
         if (!distance.isEmpty() && (selfPurchasedBox(m_values, FreightBox) || equipmentBox(m_values, FreightBox)))
             freight(category, distance);
         if (!m_failure.isEmpty())
-            return fail(error, m_failure);
+            return phaseFailed(error, m_failure);
     }
     add(utf8("分类小计"), 1.0, subtotal, Sources::selfPurchased(), PrintSubsort::Subtotal, true);
     add(issuedName(utf8("分类小计")), 1.0, subtotal, Sources::issued(), PrintSubsort::Subtotal, true);
@@ -207,7 +206,7 @@ bool MaterialFeeRows::build(QString *error)
     if (const auto row = m_tree.row(supplyFee, &m_failure))
         equipmentFee(row->mainIndex, *row, SupplyFeeBox);
     if (!m_failure.isEmpty())
-        return fail(error, m_failure);
+        return phaseFailed(error, m_failure);
 
     add(utf8("合计"), 1.0, subtotal, Sources::selfPurchased(), PrintSubsort::FeeTotal, true);
     add(issuedName(utf8("合计")), 1.0, subtotal, Sources::issued(), PrintSubsort::FeeTotal, true);
@@ -229,7 +228,7 @@ bool writeMaterialFeeSettings(AppState &state, const SettingsValues &values, QSt
     const QString item = state.currentItemCode;
     Transaction transaction(db);
     if (!transaction.isActive())
-        return fail(error, db.errorString());
+        return phaseFailed(error, db.errorString());
     if (!db.exec(QStringLiteral("DELETE FROM yfset WHERE 项目编号=?"), {item}, error))
         return false;
     Statement insert = db.prepare(QStringLiteral("INSERT INTO yfset (项目编号, 费用名称, 费率, 材料类别, 来源, subsort, 是否) "

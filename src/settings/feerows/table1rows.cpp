@@ -5,6 +5,7 @@
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
 #include "settings/feeratetree.h"
+#include "settings/feerows/phaseerror.h"
 
 #include <QVariant>
 #include <QVector>
@@ -50,13 +51,6 @@ QString bracketed(const char *name, const std::optional<FeeRateRow> &rate)
     return utf8(name) + QLatin1Char('[') + (rate ? rate->formula : QString()) + QLatin1Char(']');
 }
 
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 } // namespace
 
 bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &totals, QString *error)
@@ -83,7 +77,7 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
     if (failure.isEmpty() && staffCounted)
         preparation = tree.firstRowOfCategory(utf8("生产准备费"), &failure);
     if (!failure.isEmpty())
-        return fail(error, failure);
+        return phaseFailed(error, failure);
 
     QVariant preparationAmount;
     if (preparation) {
@@ -119,7 +113,7 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
 
     Transaction transaction(db);
     if (!transaction.isActive())
-        return fail(error, db.errorString());
+        return phaseFailed(error, db.errorString());
     if (!db.exec(QStringLiteral("DELETE FROM b1 WHERE 项目编号=?"), {item}, error))
         return false;
     Statement insert = db.prepare(

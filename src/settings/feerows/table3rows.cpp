@@ -5,6 +5,7 @@
 #include "engine/rowkinds.h"
 #include "settings/bands.h"
 #include "settings/feeratetree.h"
+#include "settings/feerows/phaseerror.h"
 
 #include <QVariant>
 #include <QVector>
@@ -18,13 +19,6 @@ namespace {
 QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 // One structure row; rate stays unset on the rows the computation sums
@@ -87,7 +81,7 @@ bool smallLabourDays(const AppState &state, double *days, QString *error)
     QString failure;
     const QVariant sum = state.projectConnection.queryValue(sql, params, nullptr, &failure);
     if (!failure.isEmpty())
-        return fail(error, failure);
+        return phaseFailed(error, failure);
     *days = sum.isNull() ? 0.0 : sum.toDouble();
     return true;
 }
@@ -114,7 +108,7 @@ bool smallLabourRow(const AppState &state, const FeeRateTree &tree, const Settin
     QString failure;
     const std::optional<FeeRateRow> rate = tree.childByName(parent, band, &failure);
     if (!failure.isEmpty())
-        return fail(error, failure);
+        return phaseFailed(error, failure);
     if (rate) {
         row->name = rate->formula;
         row->rate = rate->rate.value_or(0) / 100;
@@ -190,12 +184,12 @@ bool writeTable3jRows(AppState &state, const SettingsValues &values, QString *er
                          B3jMainSort::Adjustment, region->rate.value_or(0)});
     }
     if (!failure.isEmpty())
-        return fail(error, failure);
+        return phaseFailed(error, failure);
 
     Database &db = state.projectConnection;
     Transaction transaction(db);
     if (!transaction.isActive())
-        return fail(error, db.errorString());
+        return phaseFailed(error, db.errorString());
     if (values.k[21]) {
         StructureRow smallLabour;
         if (!smallLabourRow(state, tree, values, &smallLabour, error))
@@ -220,7 +214,7 @@ bool writeTable3ybRows(AppState &state, const SettingsValues &values, QString *e
     QString failure;
     const std::optional<FeeRateRow> region = regionRow(tree, values, 2, &failure);
     if (!failure.isEmpty())
-        return fail(error, failure);
+        return phaseFailed(error, failure);
 
     QVector<StructureRow> machines {{utf8("小计"), ShiftSubsort::Subtotal, 0, std::nullopt}};
     if (region)
@@ -241,7 +235,7 @@ bool writeTable3ybRows(AppState &state, const SettingsValues &values, QString *e
     Database &db = state.projectConnection;
     Transaction transaction(db);
     if (!transaction.isActive())
-        return fail(error, db.errorString());
+        return phaseFailed(error, db.errorString());
     if (!replaceStructureRows(db, QString(Tables::b3y), state.currentItemCode, machines, error)
         || !replaceStructureRows(db, QString(Tables::b3b), state.currentItemCode, instruments, error))
         return false;
