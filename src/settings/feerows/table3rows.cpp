@@ -88,9 +88,9 @@ bool smallLabourDays(const AppState &state, double *days, QString *error)
 
 // The small-labour row. It is written whatever the labour days are: the
 // 表三甲 computation rates it anew from the days of the moment (0 % from 250
-// days on), so the adjustment comes back when quota rows are removed. Its
-// first name and rate are the library row of the band, as the computation
-// will find it.
+// days on), so the adjustment comes back when quota rows are removed. Until
+// the computation runs it carries the library row of the band, or 0 % from
+// 250 days and where the library has no row.
 bool smallLabourRow(const AppState &state, const FeeRateTree &tree, const SettingsValues &values, StructureRow *row,
                     QString *error)
 {
