@@ -203,7 +203,9 @@ const QStringList &SettingsModel::pageCaptions()
 
 const QVector<SettingFrame> &SettingsModel::frames()
 {
-    // page, caption, boxed, cells per row, place on the page (row, column, span)
+    // page, caption, boxed, cells per row, place on the page (row, column,
+    // span), the editions that show it
+    using Shown = SettingFrame::Shown;
     static const QVector<SettingFrame> list {
         {0, QString(), false, 2, 0, 0, 2},
         {1, QString(), false, 2, 0, 0, 2},
@@ -212,14 +214,14 @@ const QVector<SettingFrame> &SettingsModel::frames()
         {2, s("局领材料设备选项"), true, 2, 1, 1, 1},
         {2, s("设备工具购置费选项"), true, 2, 2, 0, 1},
         {2, s("其他选项"), true, 1, 0, 1, 1},
-        {2, s("供销部门手续费(设备)"), true, 2, 2, 1, 1},
+        {2, s("供销部门手续费(设备)"), true, 2, 2, 1, 1, Shown::OutsideTelecom},
         {3, s("表一(选项)"), true, 2, 0, 0, 1},
         {3, s("表二(选项)"), true, 2, 0, 1, 1},
         {3, s("折扣设置(选项)"), true, 2, 1, 0, 1},
         {3, s("表五甲(选项)"), true, 2, 1, 1, 1},
-        {3, QString(), true, 3, 2, 0, 2},
+        {3, QString(), true, 3, 2, 0, 2, Shown::OldestFamily},   // 长途线路工程
         {4, s("人民币汇率"), true, 2, 0, 0, 1},
-        {4, s("自定义工日单价"), true, 1, 0, 1, 1},
+        {4, s("自定义工日单价"), true, 1, 0, 1, 1, Shown::Never},   // kept, never shown
         {4, s("表格设置"), true, 1, 1, 0, 2},
     };
     return list;
