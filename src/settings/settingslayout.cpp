@@ -41,7 +41,7 @@ enum Frame {
     TableSettings,
 };
 
-struct Spec
+struct ControlRow
 {
     SettingKind kind;
     int number;
@@ -70,7 +70,7 @@ constexpr SettingKind O = SettingKind::Option;
 const char *const kSpecialArea = "影响特殊地区施工增加费";
 
 // Display order; the stored order is by code and lives in the writer.
-const Spec kSpecs[] = {
+const ControlRow kControls[] = {
     // 基本信息
     {T, 0, 0, BasicBody, 0, 0, "项目编号"},
     {T, 3, 0, BasicBody, 0, 1, "编制日期"},
@@ -236,18 +236,18 @@ const QVector<SettingControl> &SettingsModel::controls()
 {
     static const QVector<SettingControl> list = [] {
         QVector<SettingControl> out;
-        for (const Spec &spec : kSpecs) {
+        for (const ControlRow &row : kControls) {
             SettingControl control;
-            control.code = {spec.kind, spec.number, spec.group};
-            control.frame = spec.frame;
-            control.row = spec.row;
-            control.cell = spec.cell;
-            control.span = spec.span;
-            control.label = s(spec.label);
-            control.suffix = s(spec.suffix);
-            control.tooltip = s(spec.tooltip);
-            control.editable = spec.editable;
-            control.flags = spec.flags;
+            control.code = {row.kind, row.number, row.group};
+            control.frame = row.frame;
+            control.row = row.row;
+            control.cell = row.cell;
+            control.span = row.span;
+            control.label = s(row.label);
+            control.suffix = s(row.suffix);
+            control.tooltip = s(row.tooltip);
+            control.editable = row.editable;
+            control.flags = row.flags;
             out.append(control);
         }
         return out;
