@@ -41,7 +41,7 @@ enum Frame {
     TableSettings,
 };
 
-struct Spec
+struct ControlRow
 {
     SettingKind kind;
     int number;
@@ -70,7 +70,7 @@ constexpr SettingKind O = SettingKind::Option;
 const char *const kSpecialArea = "影响特殊地区施工增加费";
 
 // Display order; the stored order is by code and lives in the writer.
-const Spec kSpecs[] = {
+const ControlRow kControls[] = {
     // 基本信息
     {T, 0, 0, BasicBody, 0, 0, "项目编号"},
     {T, 3, 0, BasicBody, 0, 1, "编制日期"},
@@ -203,7 +203,9 @@ const QStringList &SettingsModel::pageCaptions()
 
 const QVector<SettingFrame> &SettingsModel::frames()
 {
-    // page, caption, boxed, cells per row, place on the page (row, column, span)
+    // page, caption, boxed, cells per row, place on the page (row, column,
+    // span), the editions that show it
+    using Shown = SettingFrame::Shown;
     static const QVector<SettingFrame> list {
         {0, QString(), false, 2, 0, 0, 2},
         {1, QString(), false, 2, 0, 0, 2},
@@ -212,14 +214,14 @@ const QVector<SettingFrame> &SettingsModel::frames()
         {2, s("局领材料设备选项"), true, 2, 1, 1, 1},
         {2, s("设备工具购置费选项"), true, 2, 2, 0, 1},
         {2, s("其他选项"), true, 1, 0, 1, 1},
-        {2, s("供销部门手续费(设备)"), true, 2, 2, 1, 1},
+        {2, s("供销部门手续费(设备)"), true, 2, 2, 1, 1, Shown::OutsideTelecom},
         {3, s("表一(选项)"), true, 2, 0, 0, 1},
         {3, s("表二(选项)"), true, 2, 0, 1, 1},
         {3, s("折扣设置(选项)"), true, 2, 1, 0, 1},
         {3, s("表五甲(选项)"), true, 2, 1, 1, 1},
-        {3, QString(), true, 3, 2, 0, 2},
+        {3, QString(), true, 3, 2, 0, 2, Shown::OldestFamily},   // 长途线路工程
         {4, s("人民币汇率"), true, 2, 0, 0, 1},
-        {4, s("自定义工日单价"), true, 1, 0, 1, 1},
+        {4, s("自定义工日单价"), true, 1, 0, 1, 1, Shown::Never},   // kept, never shown
         {4, s("表格设置"), true, 1, 1, 0, 2},
     };
     return list;
@@ -234,18 +236,18 @@ const QVector<SettingControl> &SettingsModel::controls()
 {
     static const QVector<SettingControl> list = [] {
         QVector<SettingControl> out;
-        for (const Spec &spec : kSpecs) {
+        for (const ControlRow &row : kControls) {
             SettingControl control;
-            control.code = {spec.kind, spec.number, spec.group};
-            control.frame = spec.frame;
-            control.row = spec.row;
-            control.cell = spec.cell;
-            control.span = spec.span;
-            control.label = s(spec.label);
-            control.suffix = s(spec.suffix);
-            control.tooltip = s(spec.tooltip);
-            control.editable = spec.editable;
-            control.flags = spec.flags;
+            control.code = {row.kind, row.number, row.group};
+            control.frame = row.frame;
+            control.row = row.row;
+            control.cell = row.cell;
+            control.span = row.span;
+            control.label = s(row.label);
+            control.suffix = s(row.suffix);
+            control.tooltip = s(row.tooltip);
+            control.editable = row.editable;
+            control.flags = row.flags;
             out.append(control);
         }
         return out;

@@ -194,7 +194,10 @@ bool SettingsModel::load(QString *error)
             if (kind == QLatin1String("C") && number == 12)
                 stationType = value;
         }
-        // Checking K20 refilled the station list and emptied the box.
+        // Checking K20 refilled the station list and emptied the box; the
+        // list is that of the 工程类型 the rows end with, whatever their order.
+        if (m_values.k[20])
+            refillStationTypes();
         if (stationType)
             assignCombo(12, *stationType);
     }
@@ -278,13 +281,19 @@ bool SettingsModel::isShown(const SettingCode &code) const
 
 bool SettingsModel::isFrameShown(int frame) const
 {
-    if (frame == 14)   // 自定义工日单价: kept, never shown
+    if (frame < 0 || frame >= frames().size())
         return false;
     const Family family = familyOf(m_state.editionFamily);
-    if (frame == 7)    // 供销部门手续费(设备)
+    switch (frames().at(frame).shown) {
+    case SettingFrame::Shown::Always:
+        return true;
+    case SettingFrame::Shown::OutsideTelecom:
         return family != Family::Telecom;
-    if (frame == 12)   // the long-distance frame
+    case SettingFrame::Shown::OldestFamily:
         return family == Family::Oldest;
+    case SettingFrame::Shown::Never:
+        return false;
+    }
     return true;
 }
 
@@ -508,12 +517,17 @@ bool saveSettingsLists(AppState &state, const SettingsValues &values, QString *e
     Database &library = state.libraryConnection;
     if (!values.c[1].isEmpty())
         state.defaultContractor = values.c[1];
+    if (!library.isOpen())
+        return true;
+    // An older library may lack a list: there is nothing to offer from it.
+    const bool companies = library.hasTable(QStringLiteral("list_gs"));
+    const bool persons = library.hasTable(QStringLiteral("list_bz"));
     Transaction transaction(library);
     // A company is offered in the list of its own 类别, so it is missing
     // there even when another list names it.
     for (int category = 0; category <= 2; ++category) {
         const QString &name = values.c[size_t(category)];
-        if (name.isEmpty())
+        if (!companies || name.isEmpty())
             continue;
         bool found = false;
         QString message;
@@ -529,7 +543,7 @@ bool saveSettingsLists(AppState &state, const SettingsValues &values, QString *e
     }
     for (int c : {9, 10, 11}) {
         const QString &name = values.c[size_t(c)];
-        if (name.isEmpty())
+        if (!persons || name.isEmpty())
             continue;
         bool found = false;
         QString message;

@@ -35,6 +35,9 @@ struct SettingCode
 // A frame of a page; the page's own body is a frame without a box.
 struct SettingFrame
 {
+    // The editions that show the frame.
+    enum class Shown { Always, OutsideTelecom, OldestFamily, Never };
+
     int page = 0;
     QString caption;
     bool boxed = true;
@@ -42,6 +45,7 @@ struct SettingFrame
     int gridRow = 0;     // place on the page
     int gridColumn = 0;
     int gridSpan = 1;
+    Shown shown = Shown::Always;
 };
 
 // One control of the dialog as the window lays it out: the cell at (row,

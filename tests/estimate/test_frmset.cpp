@@ -69,7 +69,12 @@ TEST(Frmset, PagesAndCaptionsFollowTheEdition)
         EXPECT_EQ(dialog.controlWidget({SettingKind::Combo, 4})->isHidden(), !c.c4Shown);
         EXPECT_EQ(dialog.labelOf({SettingKind::Combo, 4})->isHidden(), !c.c4Shown);
         EXPECT_EQ(items(dialog.controlWidget({SettingKind::Combo, 5})), c.projectTypes);
-        EXPECT_EQ(dialog.frameWidget(7)->isHidden(), !c.supplyFrameShown);
+        int supplyFrame = -1;
+        for (int f = 0; f < SettingsModel::frames().size(); ++f)
+            if (SettingsModel::frames().at(f).caption == u("供销部门手续费(设备)"))
+                supplyFrame = f;
+        ASSERT_GE(supplyFrame, 0);
+        EXPECT_EQ(dialog.frameWidget(supplyFrame)->isHidden(), !c.supplyFrameShown);
         EXPECT_EQ(dialog.controlWidget({SettingKind::Check, 26})->isHidden(), !c.longDistanceShown);
         EXPECT_EQ(qobject_cast<QComboBox *>(dialog.controlWidget({SettingKind::Combo, 13}))->currentText(), u("预算"));
         EXPECT_EQ(dialog.tableSettings()->rowCount(), 15);

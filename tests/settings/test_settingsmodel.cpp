@@ -267,14 +267,16 @@ TEST(SettingsModel, LoadingAppliesStoredRowsWithoutFlags)
 {
     SettingsProject project(u("1"));
     ASSERT_TRUE(project.ready);
-    // K20 after C12 in table order empties the box; the stored station type
-    // comes back. C7 stored as 高原地区 does not touch the stored K22.
-    project.store("C", 5, u("设备安装工程"));
+    // K20 refills the station types and empties the box: the list is that
+    // of the stored 工程类型 even when K20 comes first, and the stored
+    // station type comes back. C7 stored as 高原地区 does not touch the
+    // stored K22.
+    project.store("K", 20, u("1"));
     project.store("C", 12, u("移动通信设备安装工程－基站（站）"));
+    project.store("C", 5, u("设备安装工程"));
     project.store("C", 7, u("高原地区"));
     project.store("C", 6, u("不在列表中"));
     project.store("T", 4, u("150"));
-    project.store("K", 20, u("1"));
     project.store("K", 22, u("0"));
     project.store("K", 26, u("1"));
     project.store("K", 29, u("0"));
@@ -345,7 +347,7 @@ TEST(SettingsModel, UnifiedFileTypeReachesOnlyItemsWithOne)
     SettingsProject project;
     ASSERT_TRUE(project.ready);
     project.store("C", 13, u("概算"), u("T2"));
-    project.store("T", 0, u("T3"), u("T3"));
+    project.store("T", 13, u("T3"), u("T3"));
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
     ASSERT_TRUE(model.selectCombo(13, u("结算")));
@@ -353,7 +355,7 @@ TEST(SettingsModel, UnifiedFileTypeReachesOnlyItemsWithOne)
     ASSERT_TRUE(writeSettingsRows(project.state.projectConnection, u("T1"), model.values(), model.values().c[13], &error))
         << qPrintable(error);
     EXPECT_EQ(project.rows(u("T2")), (QVector<QVariantList>{{u("C"), 13, u("结算")}}));
-    EXPECT_EQ(project.rows(u("T3")), (QVector<QVariantList>{{u("T"), 0, u("T3")}}));
+    EXPECT_EQ(project.rows(u("T3")), (QVector<QVariantList>{{u("T"), 13, u("T3")}}));
 
     // Without 统一设置 the others keep theirs.
     ASSERT_TRUE(model.selectCombo(13, u("决算")));
@@ -384,6 +386,12 @@ TEST(SettingsModel, TypedCompaniesAndPersonsJoinTheLibraryLists)
     EXPECT_EQ(count("SELECT COUNT(*) FROM list_bz WHERE 姓名=?", {values.c[9]}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM list_bz", {}), 5);
     EXPECT_EQ(project.state.defaultContractor, values.c[1]);
+
+    // A library without the persons' list still takes the companies.
+    ASSERT_TRUE(library.exec(u("DROP TABLE list_bz")));
+    values.c[2] = u("又一编制单位");
+    ASSERT_TRUE(saveSettingsLists(project.state, values, &error)) << qPrintable(error);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs WHERE 类别=2 AND 公司名称=?", {values.c[2]}), 1);
 }
 
 TEST(SettingsModel, StateTakesExchangeRateOnlyFromANumber)

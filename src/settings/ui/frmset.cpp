@@ -85,20 +85,20 @@ void Frmset::buildPages()
 
     const QVector<SettingFrame> &frames = SettingsModel::frames();
     QVector<QGridLayout *> frameLayouts;
-    for (const SettingFrame &spec : frames) {
-        QWidget *page = m_tabs->widget(spec.page);
-        QWidget *frame = spec.boxed ? new QGroupBox(spec.caption, page) : new QWidget(page);
+    for (const SettingFrame &layout : frames) {
+        QWidget *page = m_tabs->widget(layout.page);
+        QWidget *frame = layout.boxed ? new QGroupBox(layout.caption, page) : new QWidget(page);
         auto *grid = new QGridLayout(frame);
-        if (!spec.boxed)
+        if (!layout.boxed)
             grid->setContentsMargins(0, 0, 0, 0);
         grid->setVerticalSpacing(4);
         // Frames keep their height, but the table-settings grid takes what
         // its page has left.
         const bool fills = m_frames.size() == SettingsModel::tableSettingsFrame();
-        pageLayouts[spec.page]->addWidget(frame, spec.gridRow, spec.gridColumn, 1, spec.gridSpan,
+        pageLayouts[layout.page]->addWidget(frame, layout.gridRow, layout.gridColumn, 1, layout.gridSpan,
                                           fills ? Qt::Alignment() : Qt::AlignTop);
         if (fills)
-            pageLayouts[spec.page]->setRowStretch(spec.gridRow, 1);
+            pageLayouts[layout.page]->setRowStretch(layout.gridRow, 1);
         m_frames.append(frame);
         frameLayouts.append(grid);
     }
