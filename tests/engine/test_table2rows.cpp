@@ -82,14 +82,29 @@ QHash<QString, QString> formulasByName(ComputeProject &p)
     return formulas;
 }
 
-// Adds a row to the fee-rate tree of the fixture's library copy.
-void addTreeRow(ComputeProject &p, qint64 id, qint64 parent, const char *syid, const char *name, const char *formula,
-                const char *mainIndex, bool shown, bool childrenShown = false)
+// A row added to the fee-rate tree of the fixture's library copy.
+struct TreeRow
 {
-    ASSERT_TRUE(p.state.libraryConnection.exec(
-        u("INSERT INTO feilv (id, PARENT, syid, 编号, 费率名称, 依据和算法, MainIndex, sc, sc1, sc2) "
-          "VALUES (?,?,?,?,?,?,?,?,?,0)"),
-        {id, parent, u(syid), id, u(name), u(formula), u(mainIndex), shown ? 1 : 0, childrenShown ? 1 : 0}));
+    qint64 id;
+    qint64 parent;
+    const char *syid;
+    const char *name;
+    const char *formula;
+    const char *mainIndex = "";
+    bool shown = false;           // sc
+    bool childrenShown = false;   // sc1
+    QVariant rate = QVariant();
+    const char *unit = "";
+};
+
+void addTreeRows(ComputeProject &p, std::initializer_list<TreeRow> rows)
+{
+    for (const TreeRow &r : rows)
+        ASSERT_TRUE(p.state.libraryConnection.exec(
+            u("INSERT INTO feilv (id, PARENT, syid, 编号, 费率名称, 费率, 依据和算法, MainIndex, sc, sc1, sc2, 单位) "
+              "VALUES (?,?,?,?,?,?,?,?,?,?,0,?)"),
+            {r.id, r.parent, u(r.syid), r.id, u(r.name), r.rate, u(r.formula), u(r.mainIndex), r.shown ? 1 : 0,
+             r.childrenShown ? 1 : 0, u(r.unit)}));
 }
 
 } // namespace
@@ -343,8 +358,8 @@ TEST(Table2Rows, DiscountTaxAndOrganisedLabourVariants)
         p.state.editionFamily = u(c.family);
         if (!c.vat)
             p.state.vatMode.clear();
-        addTreeRow(p, 9001, 7, "01010101010103", "成建制普工费", "成建制普工总工日×61", "", true);
-        addTreeRow(p, 9002, 4, "01010108", "税金", "税金默认", "", true);
+        addTreeRows(p, {{9001, 7, "01010101010103", "成建制普工费", "成建制普工总工日×61", "", true},
+                        {9002, 4, "01010108", "税金", "税金默认", "", true}});
         SettingsValues values = defaultValues();
         values.t[26] = u(c.discount);
         values.k[35] = c.wholeMaterials;
@@ -381,9 +396,9 @@ TEST(Table2Rows, MarksShowTheChildrenOfTheSelectedRowsOnly)
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         useTelecom2017(p);
-        addTreeRow(p, 9010, 21, "010101010216", "通信线路工程附加费", "甲+乙", "", true, true);
-        addTreeRow(p, 9011, 9010, "01010101021601", "甲", "人工费×1%", "", false);
-        addTreeRow(p, 9012, 9010, "01010101021602", "乙", "人工费×2%", "", false);
+        addTreeRows(p, {{9010, 21, "010101010216", "通信线路工程附加费", "甲+乙", "", true, true},
+                        {9011, 9010, "01010101021601", "甲", "人工费×1%"},
+                        {9012, 9010, "01010101021602", "乙", "人工费×2%"}});
         ASSERT_TRUE(p.state.libraryConnection.exec(u("UPDATE feilv SET sc2=1 WHERE id=24")));
         SettingsValues values = defaultValues();
         values.c[5] = u(c.projectType);
@@ -458,9 +473,9 @@ TEST(Table2Rows, PreparationEmptyTreeDistanceAndFailures)
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         useTelecom2017(p);
         p.state.editionFamily = u("1");
-        addTreeRow(p, 9020, 21, "010101010216", "远征费", "", "", true);
-        addTreeRow(p, 9021, 9020, "01010101021601", "远征(26km内)", "人工费×1%", "远征费", false);
-        addTreeRow(p, 9022, 9020, "01010101021602", "远征(26km外)", "人工费×2%", "远征费", false);
+        addTreeRows(p, {{9020, 21, "010101010216", "远征费", "", "", true},
+                        {9021, 9020, "01010101021601", "远征(26km内)", "人工费×1%", "远征费"},
+                        {9022, 9020, "01010101021602", "远征(26km外)", "人工费×2%", "远征费"}});
         SettingsValues values = defaultValues();
         values.c[5].clear();
         values.t[4] = u(c.distance);
@@ -485,6 +500,249 @@ TEST(Table2Rows, PreparationEmptyTreeDistanceAndFailures)
         EXPECT_EQ(readTable2(p).size(), 1);
         EXPECT_EQ(p.state.libraryConnection.queryValue(u("SELECT sc2 FROM feilv WHERE id=24")).toInt(), 1);
     }
+}
+
+TEST(Table2Rows, LatchedFeesFollowTheirKeyRow)
+{
+    // 现场管理费 as the oldest rules keep it: under its key row (工程类型),
+    // the labour rows 技工, 普工, 成建制普工, each with its rates by 工程类别.
+    // 企业管理费 gets a 三类工程 row under its 通信线路工程 row; 财务费 a
+    // key row and two 三类工程 rows.
+    const auto addTree = [](ComputeProject &p) {
+        addTreeRows(p, {
+            {9030, 21, "010101010216", "现场经费", "现场管理费", "", true},
+            {9031, 9030, "01010101021601", "现场管理费", "技工+普工", "", true},
+            {9032, 9031, "0101010102160101", "通信线路工程", "", "现场管理费"},
+            {9033, 9032, "010101010216010101", "技工", "", "现场管理费"},
+            {9034, 9033, "01010101021601010101", "二类工程", "技工费×6%", "现场管理费"},
+            {9035, 9033, "01010101021601010102", "三类工程", "技工费×5%", "现场管理费"},
+            {9036, 9032, "010101010216010102", "普工", "", "现场管理费"},
+            {9037, 9036, "01010101021601010201", "二类工程", "普工费×3.5%", "现场管理费"},
+            {9038, 9036, "01010101021601010202", "三类工程", "普工费×4%", "现场管理费"},
+            {9039, 9032, "010101010216010103", "成建制普工", "", "现场管理费"},
+            {9040, 9039, "01010101021601010301", "三类工程", "普工费×3%", "现场管理费"},
+            {9041, 9039, "01010101021601010302", "二类工程", "普工费×3%", "现场管理费"},
+            {9042, 94, "01010102020101", "三类工程", "人工费×30%", "企业管理费"},
+            {9043, 86, "0101010203", "财务费", "人工费×2%", "", true},
+            {9044, 9043, "010101020301", "通信线路工程", "人工费×9%", "财务费"},
+            {9045, 9043, "010101020302", "三类工程", "人工费×1%", "财务费"},
+            {9046, 9043, "010101020303", "三类工程", "人工费×7%", "财务费"},
+        });
+    };
+    const struct
+    {
+        const char *why;
+        const char *family;
+        const char *projectType;
+        const char *category;
+        const char *skilled, *ordinary;   // nullptr: no such row
+        const char *management, *finance, *temporary;
+    } cases[] = {
+        {"oldest rules: each labour row its 三类工程 rate; the latch closes after 普工, so 成建制普工's rates "
+         "reach no row; 企业管理费 and 财务费 take the first 三类工程 row after their key; no 临时设施费 "
+         "from rate rows",
+         "1", "通信线路工程", "三类工程", "技工费×5%", "普工费×4%", "人工费×30%", "人工费×1%", "人工费×2.6%"},
+        {"oldest rules, 二类工程: no 二类 row for 企业管理费 or 财务费, they keep their own", "1", "通信线路工程",
+         "二类工程", "技工费×6%", "普工费×3.5%", "人工费×27.4%", "人工费×2%", "人工费×2.6%"},
+        {"telecom: the key row of 企业管理费 matches itself and closes the latch; beyond 35 km", "",
+         "通信线路工程", "三类工程", "技工费×5%", "普工费×4%", "人工费×27.4%", "人工费×1%", "人工费×5%"},
+        {"no key row for 通信管道工程 among the 现场管理费 rows: no labour rows", "1", "通信管道工程", "三类工程",
+         nullptr, nullptr, "人工费×27.4%", "人工费×2%", "人工费×2.6%"},
+    };
+    for (const auto &c : cases) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        useTelecom2017(p);
+        p.state.editionFamily = u(c.family);
+        addTree(p);
+        SettingsValues values = defaultValues();
+        values.c[5] = u(c.projectType);
+        values.c[6] = u(c.category);
+        values.k[33] = true;
+        QString error;
+        ASSERT_TRUE(write(p, values, &error)) << c.why << " " << error.toStdString();
+        const QVector<Table2Row> rows = readTable2(p);
+        const QHash<QString, QString> formulas = formulasByName(p);
+        EXPECT_EQ(formulas.contains(u("技工")), c.skilled != nullptr) << c.why;
+        if (c.skilled) {
+            EXPECT_EQ(formulas.value(u("技工")), u(c.skilled)) << c.why;
+            EXPECT_EQ(formulas.value(u("普工")), u(c.ordinary)) << c.why;
+            // 现场经费 (28) "16.", 现场管理费 (29) " (1)" under it, the labour
+            // rows unnumbered under 现场管理费.
+            ASSERT_GE(rows.size(), 31);
+            EXPECT_EQ(rows[27].name, u("现场经费"));
+            EXPECT_EQ(rows[28].number, u(" (1)"));
+            EXPECT_EQ(rows[28].base, rows[27].id);
+            for (int i : {29, 30}) {
+                EXPECT_TRUE(rows[i].number.isEmpty()) << c.why;
+                EXPECT_EQ(rows[i].option, 4) << c.why;
+                EXPECT_EQ(rows[i].base, rows[28].id) << c.why;
+            }
+            EXPECT_EQ(rows[29].name, u("技工"));
+            EXPECT_EQ(rows[30].name, u("普工"));
+        }
+        EXPECT_FALSE(formulas.contains(u("成建制普工"))) << c.why;
+        EXPECT_EQ(formulas.value(u("企业管理费")), u(c.management)) << c.why;
+        EXPECT_EQ(formulas.value(u("财务费")), u(c.finance)) << c.why;
+        EXPECT_EQ(formulas.value(u("临时设施费")), u(c.temporary)) << c.why;
+    }
+}
+
+TEST(Table2Rows, OptionalFeesInstrumentsAndLongDistanceRules)
+{
+    // Rows the shipped tree lacks: 新技术培训费 and 仪器仪表使用费 as fees,
+    // the long-distance instrument rates, the long-distance rows of 工地器材
+    // 搬运费 and 工程点交场地清理费, and 环境保护费 with a 市话线路工程 row.
+    const auto addTree = [](ComputeProject &p) {
+        addTreeRows(p, {
+            {9050, 21, "010101010216", "新技术培训费", "人工费×0.5%", "", true},
+            {9051, 21, "010101010217", "仪器仪表使用费", "", "", true},
+            {9052, 101, "0101010704", "长途光缆线路工程24芯以下", "100", "仪器仪表使用费"},
+            {9053, 101, "0101010705", "长途光缆线路工程24芯以上", "150", "仪器仪表使用费"},
+            {9054, 101, "0101010706", "长途电缆线路工程", "80", "仪器仪表使用费"},
+            {9055, 26, "01010101020204", "长途光、电缆(直埋)线路工程", "人工费×5%", "工地器材搬运费"},
+            {9056, 26, "01010101020205", "长途架空线路工程", "人工费×4%", "工地器材搬运费"},
+            {9057, 34, "01010101020404", "长途线路工程(直埋光、电缆、架空线路)", "人工费×2.8%", "工程点交场地清理费"},
+            {9058, 21, "010101010218", "环境保护费", "", "", true},
+            {9059, 9058, "01010101021801", "市话线路工程", "人工费×1.2%", "环境保护费"},
+        });
+    };
+    using Change = std::function<void(SettingsValues &)>;
+    using Formulas = std::vector<std::pair<const char *, const char *>>;
+    const auto longDistance = [](SettingsValues &v) {
+        v.k[26] = true;
+        v.c[12].clear();
+    };
+    const struct
+    {
+        const char *why;
+        const char *family;
+        Change change;
+        Formulas formulas;
+        std::vector<const char *> absent;
+    } cases[] = {
+        {"neither charged: no rows; 市话线路工程 counts as 通信线路工程", "", [](SettingsValues &) {},
+         {{"环境保护费", "人工费×1.2%"}, {"工地器材搬运费", "人工费×3.4%"}}, {"新技术培训费", "仪器仪表使用费"}},
+        {"charged: the station type's amount per station times the stations", "", [](SettingsValues &v) {
+             v.k[18] = true;
+             v.k[20] = true;
+             v.c[12] = u("通信线路工程－光(电)缆中继段测试（中继段）");
+             v.t[15] = u("3");
+         },
+         {{"新技术培训费", "人工费×0.5%"}, {"仪器仪表使用费", "3×450"}}, {}},
+        {"another station type", "", [](SettingsValues &v) {
+             v.k[20] = true;
+             v.c[12] = u("数字微波通信设备安装工程－中继站（站）");
+             v.t[15] = u("2");
+         },
+         {{"仪器仪表使用费", "2×1500"}}, {}},
+        {"long distance, more than 24 cores: the buried line's rows", "1", [&](SettingsValues &v) {
+             longDistance(v);
+             v.k[20] = true;
+             v.t[22] = u("36");
+             v.o3 = {true, false, false, true};
+         },
+         {{"仪器仪表使用费", "36×150"}, {"工地器材搬运费", "人工费×5%"}, {"工程点交场地清理费", "人工费×2.8%"}}, {}},
+        {"long distance, up to 24 cores, overhead", "1", [&](SettingsValues &v) {
+             longDistance(v);
+             v.k[20] = true;
+             v.t[22] = u("12");
+             v.o3 = {false, true, true, false};
+         },
+         {{"仪器仪表使用费", "12×100"}, {"工地器材搬运费", "人工费×4%"}}, {}},
+        {"long distance without a core count: the cable relay sections", "1", [&](SettingsValues &v) {
+             longDistance(v);
+             v.k[20] = true;
+             v.t[23] = u("4");
+         },
+         {{"仪器仪表使用费", "4×80"}}, {}},
+        {"oldest rules, pipeline: 工程车辆使用费 by the generic match", "1",
+         [](SettingsValues &v) { v.c[5] = u("通信管道工程"); }, {{"工程车辆使用费", "人工费×2.2%"}}, {}},
+        {"oldest rules, pipeline, long distance: no 工程车辆使用费 rate, the fee keeps its own", "1",
+         [&](SettingsValues &v) {
+             v.c[5] = u("通信管道工程");
+             longDistance(v);
+         },
+         {{"工程车辆使用费", "人工费×5%"}}, {}},
+        {"oldest rules, wireless installation: 文明施工费 by the generic match, the last row naming "
+         "设备安装工程 (通信电源, 0.8 %)", "1", [](SettingsValues &v) {
+             v.c[5] = u("设备安装工程");
+             v.c[14] = u("无线通信");
+         },
+         {{"文明施工费", "人工费×0.8%"}}, {}},
+    };
+    for (const auto &c : cases) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        useTelecom2017(p);
+        p.state.editionFamily = u(c.family);
+        addTree(p);
+        SettingsValues values = defaultValues();
+        c.change(values);
+        QString error;
+        ASSERT_TRUE(write(p, values, &error)) << c.why << " " << error.toStdString();
+        const QHash<QString, QString> formulas = formulasByName(p);
+        for (const auto &[name, formula] : c.formulas) {
+            ASSERT_TRUE(formulas.contains(u(name))) << c.why << ": " << name;
+            EXPECT_EQ(formulas.value(u(name)), u(formula)) << c.why << ": " << name;
+        }
+        for (const char *name : c.absent)
+            EXPECT_FALSE(formulas.contains(u(name))) << c.why << ": " << name;
+    }
+}
+
+TEST(Table2Rows, ImportedWorkShowsItsOwnRowsInsteadOfTheDomesticHeading)
+{
+    // A selected fee (its name holds 通信线路工程) shows its children: the
+    // heading 引进工程 with its own child, and 采用国产设备. An imported
+    // project shows 引进工程's child and drops 采用国产设备; a domestic one
+    // shows 采用国产设备 only.
+    for (const bool imported : {true, false}) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        useTelecom2017(p);
+        addTreeRows(p, {
+            {9070, 21, "010101010216", "通信线路工程设备来源", "", "", true, true},
+            {9071, 9070, "01010101021601", "引进工程", "", "", false, true},
+            {9072, 9071, "0101010102160101", "引进设备检验费", "人工费×1%"},
+            {9073, 9070, "01010101021602", "采用国产设备", "", "", false, false},
+        });
+        SettingsValues values = defaultValues();
+        values.k[41] = imported;
+        ASSERT_TRUE(write(p, values));
+        const QHash<QString, QString> formulas = formulasByName(p);
+        EXPECT_TRUE(formulas.contains(u("通信线路工程设备来源")));
+        EXPECT_FALSE(formulas.contains(u("引进工程"))) << imported;
+        EXPECT_EQ(formulas.contains(u("引进设备检验费")), imported);
+        EXPECT_EQ(formulas.contains(u("采用国产设备")), !imported);
+    }
+}
+
+TEST(Table2Rows, TheEleventhFirstLevelFeeHasNoNumeral)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    useTelecom2017(p);
+    // Five more first-level fees after 六 建安工程费(除税价); the last has a
+    // second-level child.
+    addTreeRows(p, {
+        {9080, 4, "01010108", "七号费", "1", "", true},
+        {9081, 4, "01010109", "八号费", "1", "", true},
+        {9082, 4, "01010110", "九号费", "1", "", true},
+        {9083, 4, "01010111", "十号费", "1", "", true},
+        {9084, 4, "01010112", "十一号费", "1", "", true},
+        {9085, 9084, "0101011201", "十一号子费", "1", "", true},
+    });
+    SettingsValues values = defaultValues();
+    ASSERT_TRUE(write(p, values));
+    const QVector<Table2Row> rows = readTable2(p);
+    ASSERT_EQ(rows.size(), 44);
+    EXPECT_EQ(rows[41].number, u("十"));
+    EXPECT_EQ(rows[42].name, u("十一号费"));
+    EXPECT_TRUE(rows[42].number.isEmpty());
+    EXPECT_EQ(rows[42].option, 1);
+    EXPECT_EQ(rows[43].number, u("(一)"));
+    EXPECT_EQ(rows[43].base, rows[42].id);
 }
 
 TEST(Table2Rows, LineItemInGuangdongComputesToTheIssuedAmounts)
