@@ -296,10 +296,11 @@ TEST(Table2Rows, EachFeeTakesTheRateOfTheRowsThatFitTheSettings)
           {"辅助材料费", "主要材料费×0.5%"}, {"工程车辆使用费", "人工费×2.2%"},
           {"已完工程及设备保护费", "人工费×1.8%"}, {"冬雨季施工增加费", "人工费×1.8%"}}},
     };
+    // One item regenerated case after case, as the settings do it.
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    useTelecom2017(p);
     for (const auto &c : cases) {
-        ComputeProject p;
-        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-        useTelecom2017(p);
         SettingsValues values = defaultValues();
         c.change(values);
         QString error;
@@ -350,16 +351,16 @@ TEST(Table2Rows, DiscountTaxAndOrganisedLabourVariants)
         {"K23 and K25 under the oldest rules: K25 means no tax there", true, "#3", "1", "", false, true, true, "",
          "一+二+三+四", "一+二+三+四", "一+二+三", "(材料费+机械费)×9%", ""},
     };
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    addTreeRows(p, {{9001, 7, "01010101010103", "成建制普工费", "成建制普工总工日×61", "", true},
+                    {9002, 4, "01010108", "税金", "税金默认", "", true}});
     for (const auto &c : cases) {
-        ComputeProject p;
-        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         useTelecom2017(p);
         p.state.quotaStandardCode = u(c.standard);
         p.state.editionFamily = u(c.family);
         if (!c.vat)
             p.state.vatMode.clear();
-        addTreeRows(p, {{9001, 7, "01010101010103", "成建制普工费", "成建制普工总工日×61", "", true},
-                        {9002, 4, "01010108", "税金", "税金默认", "", true}});
         SettingsValues values = defaultValues();
         values.t[26] = u(c.discount);
         values.k[35] = c.wholeMaterials;
@@ -549,12 +550,12 @@ TEST(Table2Rows, LatchedFeesFollowTheirKeyRow)
         {"no key row for 通信管道工程 among the 现场管理费 rows: no labour rows", "1", "通信管道工程", "三类工程",
          nullptr, nullptr, "人工费×27.4%", "人工费×2%", "人工费×2.6%"},
     };
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    useTelecom2017(p);
+    addTree(p);
     for (const auto &c : cases) {
-        ComputeProject p;
-        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-        useTelecom2017(p);
         p.state.editionFamily = u(c.family);
-        addTree(p);
         SettingsValues values = defaultValues();
         values.c[5] = u(c.projectType);
         values.c[6] = u(c.category);
@@ -671,12 +672,12 @@ TEST(Table2Rows, OptionalFeesInstrumentsAndLongDistanceRules)
          },
          {{"文明施工费", "人工费×0.8%"}}, {}},
     };
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    useTelecom2017(p);
+    addTree(p);
     for (const auto &c : cases) {
-        ComputeProject p;
-        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-        useTelecom2017(p);
         p.state.editionFamily = u(c.family);
-        addTree(p);
         SettingsValues values = defaultValues();
         c.change(values);
         QString error;
