@@ -41,18 +41,27 @@ QString outlineNumeral(int n)
     return n >= 1 && n <= numerals.size() ? numerals.mid(n - 1, 1) : QString();
 }
 
+// The rate rows of long-distance line work (长途线路工程) are named so.
+QString longDistanceLineWork()
+{
+    return text("长途线路工程(直埋光、电缆、架空线路)");
+}
+
 class Table2Writer
 {
 public:
     Table2Writer(AppState &state, const SettingsValues &values, const FeeRateTree &tree)
         : m_state(state), m_values(values), m_tree(tree), m_item(state.currentItemCode),
           m_projectType(values.c[5]), m_equipmentType(values.c[14]),
-          m_longDistanceKey(values.k[26] ? text("长途线路工程(直埋光、电缆、架空线路)") : values.c[5]),
+          m_longDistanceKey(values.k[26] ? longDistanceLineWork() : values.c[5]),
           m_labourSuffix(textAfterZero(values.t[5]) ? text(" (含成建制)") : QString()),
           m_family(state.editionFamily)
     {
+        // The rate rows by distance end in the bound the rules draw: 26 km
+        // by the dispatch distance under the oldest rules, 35 km by the
+        // site's distance from the firm (K33) under the later ones.
         const QString &distance = values.t[4];
-        if (m_family == QLatin1String("1")) {
+        if (isOldestRules()) {
             bool isNumber = false;
             const double km = distance.trimmed().toDouble(&isNumber);
             m_distanceKey = m_projectType + (isNumber && km > 26 ? text("(26km外)") : text("(26km内)"));
@@ -123,7 +132,7 @@ bool Table2Writer::markRows(const QVector<FeeRateRow> &rows, QString *error)
         if (name.contains(m_distanceKey))
             selected = true;
         if (row.mainIndex == text("工程车辆使用费") && m_values.k[26]
-            && name.contains(text("长途线路工程(直埋光、电缆、架空线路)")))
+            && name.contains(longDistanceLineWork()))
             selected = true;
         if (name == text("引进工程")) {
             selected = m_values.k[41];
@@ -312,7 +321,7 @@ bool Table2Writer::rateRowFormula(const FeeRateRow &row, const QString &name, QS
             matchWhen(name.contains(m_values.o3[0] ? text("长途光、电缆(直埋)线路工程") : text("长途架空线路工程")));
     } else if (fee == text("工程点交场地清理费")) {
         if (m_values.k[26])
-            matchWhen(name.contains(text("长途线路工程(直埋光、电缆、架空线路)")));
+            matchWhen(name.contains(longDistanceLineWork()));
     } else if (fee == text("现场管理费")) {
         if (name == m_longDistanceKey)
             m_siteManagementLatch = true;
