@@ -77,7 +77,7 @@ void addDispatchFees(ComputeProject &p)
     addFeeRow(p, 5001, 123, "010216", "施工队伍调遣费", "");
     addFeeRow(p, 5002, 5001, "01021601", "技工调遣费", "");
     addFeeRow(p, 5003, 5001, "01021602", "成建制普工", "");
-    addFeeRow(p, 5004, 123, "010217", "大型施工机械调遣费", "大型施工机械调遣总吨位×调遣里程×0.5");
+    addFeeRow(p, 5004, 123, "010217", "大型施工机械调遣费", "(大型施工机械调遣总吨位×调遣里程+200)×0.5");
 }
 
 } // namespace
@@ -207,7 +207,8 @@ TEST(Table5Rows, EditionFamilyDecidesManagementAndQualitySupervisionRows)
 {
     // 工程质量监督费 (shown here) takes its formula by 工程类型 from parent 92:
     // 线路 建筑安装工程费×0.15%. Telecom lists it as a numbered fee; the other
-    // families list it within the fee above, unnumbered and uncounted. The
+    // families list it within the fee above, unnumbered and uncounted, so
+    // the fee after it takes its number. The
     // oldest family takes 建设单位管理费 from 261 (线路, band 1 工程费×1.5%),
     // halved without 成立筹建机构.
     const struct
@@ -218,31 +219,32 @@ TEST(Table5Rows, EditionFamilyDecidesManagementAndQualitySupervisionRows)
         const char *qualityName;
         const char *qualityNumber;
         int qualitySubsort;
-        const char *lastNumber;   // 其他费用
+        const char *nextNumber;   // a fee listed after it
     } cases[] = {
-        {"", false, "工程费×2%", "工程质量监督费", "15", 1, "14"},
-        {"1", false, "工程费×1.5%×50%", "其中:工程质量监督费", "", 0, "14"},
-        {"1", true, "工程费×1.5%", "其中:工程质量监督费", "", 0, "14"},
-        {"2", false, "工程费×2%", "其中:工程质量监督费", "", 0, "14"},
+        {"", false, "工程费×2%", "工程质量监督费", "15", 1, "16"},
+        {"1", false, "工程费×1.5%×50%", "其中:工程质量监督费", "", 0, "15"},
+        {"1", true, "工程费×1.5%", "其中:工程质量监督费", "", 0, "15"},
+        {"2", false, "工程费×2%", "其中:工程质量监督费", "", 0, "15"},
     };
     for (const auto &c : cases) {
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         ASSERT_TRUE(p.state.libraryConnection.exec(u("UPDATE feilv SET sc=1 WHERE id=143")));
+        addFeeRow(p, 5010, 123, "010216", "其他费用(二)", "按实计列");
         p.state.editionFamily = u(c.family);
         SettingsValues values = lineItem();
         values.k[28] = c.k28;
         QString error;
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);
-        EXPECT_EQ(rows.size(), 18) << c.family;
+        EXPECT_EQ(rows.size(), 19) << c.family;
         EXPECT_EQ(rowNamed(rows, u("建设单位管理费"))->note, u(c.management)) << c.family;
         const std::optional<WrittenRow> quality = rowNamed(rows, u(c.qualityName));
         ASSERT_TRUE(quality) << c.family;
         EXPECT_EQ(quality->note, u("建筑安装工程费×0.15%"));
         EXPECT_EQ(quality->number.toString(), u(c.qualityNumber)) << c.family;
         EXPECT_EQ(quality->subsort, c.qualitySubsort) << c.family;
-        EXPECT_EQ(rowNamed(rows, u("其他费用"))->number.toString(), u(c.lastNumber)) << c.family;
+        EXPECT_EQ(rowNamed(rows, u("其他费用(二)"))->number.toString(), u(c.nextNumber)) << c.family;
     }
 }
 
@@ -331,16 +333,17 @@ TEST(Table5Rows, FormulasBoundToThisOksSettings)
     // The values typed in this OK count, not the rows saved before it (here
     // 2 people, index 5, 99 t): 10 people × 1000 = 10000; a count that is
     // not above "0" in text order gives 0. The machinery dispatch binds its
-    // tonnage and distance: 20 t × 150 km × 0.5 = 1500; no tonnage, 0.
+    // tonnage and distance: (20 t × 150 km + 200) × 0.5 = 1600; no tonnage
+    // gives 0, not the formula's (0 + 200) × 0.5.
     const struct
     {
         const char *staff, *index, *tonnage, *distance;
         double preparation, machinery;
     } cases[] = {
-        {"10", "1000", "20", "150", 10000, 1500},
+        {"10", "1000", "20", "150", 10000, 1600},
         {"0", "1000", "", "150", 0, 0},
-        {"-5", "1000", "4", "", 0, 0},
-        {"", "1000", "4", "30", 0, 60},
+        {"-5", "1000", "4", "", 0, 100},
+        {"", "1000", "4", "30", 0, 160},
     };
     for (const auto &c : cases) {
         ComputeProject p;
@@ -362,7 +365,7 @@ TEST(Table5Rows, FormulasBoundToThisOksSettings)
         const std::optional<WrittenRow> machinery = rowNamed(rows, u("大型施工机械调遣费"));
         EXPECT_DOUBLE_EQ(machinery->total.toDouble(), c.machinery) << c.tonnage;
         EXPECT_EQ(machinery->needed, 0);
-        EXPECT_EQ(machinery->note, u("大型施工机械调遣总吨位×调遣里程×0.5"));
+        EXPECT_EQ(machinery->note, u("(大型施工机械调遣总吨位×调遣里程+200)×0.5"));
     }
 }
 
