@@ -14,6 +14,7 @@
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
 #include "engine/rowedits.h"
+#include "support/settingsrunner.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
 
@@ -390,7 +391,7 @@ TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
          [](OpenProject &p) {
              Frmtree *tree = p.window->itemTree();
              clickItem(tree, QStringLiteral("S1"));
-             p.window->setItemDialogRunner(answerItemDialog(QStringLiteral("A4"), QStringLiteral("电源")));
+             QuadrelTest::SettingsAnswer answer(QStringLiteral("A4"), QStringLiteral("电源"));
              triggerTool(tree, "minew1");
          }},
         {"item properties",

@@ -19,6 +19,7 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "support/projectfixture.h"
+#include "support/settingsrunner.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -101,8 +102,12 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     Frmtree *tree = window->itemTree();
     tree->setDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("01"), QStringLiteral("一标段")); });
     tree->tool(QStringLiteral("minew0"))->trigger();
-    window->setItemDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("A1"), QStringLiteral("架空光缆")); });
-    tree->tool(QStringLiteral("minew1"))->trigger();
+    {
+        QuadrelTest::SettingsAnswer answer(QStringLiteral("A1"), QStringLiteral("架空光缆"));
+        tree->tool(QStringLiteral("minew1"))->trigger();
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(answer.caption, QStringLiteral("新建工程"));
+    }
     EXPECT_EQ(state.currentItemCode, QStringLiteral("A1"));
     ASSERT_TRUE(window->isTableBandShown());
     EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
