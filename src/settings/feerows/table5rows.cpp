@@ -1,0 +1,330 @@
+#include "settings/feerows/feerowphases.h"
+
+#include "common/formula.h"
+#include "common/numberformat.h"
+#include "common/rounding.h"
+#include "engine/feeformulas.h"
+#include "engine/feeparents.h"
+#include "engine/rowkinds.h"
+#include "settings/bands.h"
+#include "settings/feeratetree.h"
+
+#include <optional>
+
+namespace Quadrel {
+
+namespace {
+
+using Selector = FeeRateTree::Selector;
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+void fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+// A setting typed as a number; anything else is no quantity at all.
+std::optional<double> settingNumber(const QString &text)
+{
+    double value = 0;
+    if (toFiniteNumber(text, &value))
+        return value;
+    return std::nullopt;
+}
+
+// A setting bound into a fee formula in place of its variable: a text that
+// is no number would break the formula, so it counts as 0.
+QString formulaOperand(const QString &text)
+{
+    const std::optional<double> value = settingNumber(text);
+    return value ? plainDecimal(*value) : QStringLiteral("0");
+}
+
+QVariant amountOrEmpty(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// One dispatch: how many people go and what each costs, as the stage row of
+// 表五甲 shows them (people "×2×" fee "元/人").
+struct Dispatch
+{
+    std::optional<double> people;         // unrounded; no value without a band row
+    std::optional<double> feePerPerson;
+
+    QString text(bool roundPeople) const
+    {
+        QString count;
+        if (people)
+            count = plainDecimal(roundPeople ? roundHalfAway(*people, 0) : *people);
+        return count + utf8("×2×") + (feePerPerson ? plainDecimal(*feePerPerson) : QStringLiteral("0"))
+            + utf8("元/人");
+    }
+};
+
+// The formulas chosen by the item's quantities for this regeneration.
+struct BandFormulas
+{
+    bool dispatchShown = false;   // 施工调遣里程 given: the dispatch rows carry their texts
+    Dispatch crew;                // 技工调遣费
+    Dispatch organisedLabour;     // 成建制普工, 通信线路工程 only
+    bool organisedLabourShown = false;
+    QString management;           // 建设单位管理费
+    QString designSupervision;    // 监理费, design stage
+    QString constructionSupervision;
+    QString qualitySupervision;   // 工程质量监督费
+};
+
+bool chooseDispatch(const AppState &state, const FeeRateTree &tree, const SettingsValues &values,
+                    BandFormulas &formulas, QString *error)
+{
+    formulas.dispatchShown = !values.t[4].isEmpty();
+    if (!formulas.dispatchShown)
+        return true;
+    QString failure;
+    const QVariant days = state.projectConnection.queryValue(
+        QStringLiteral("SELECT SUM(结算技工) FROM b3j WHERE 项目编号=? AND MainSORT=?"),
+        {state.currentItemCode, B3jMainSort::Quota}, nullptr, &failure);
+    if (!failure.isEmpty()) {
+        fail(error, failure);
+        return false;
+    }
+    // Whole days choose the band and stand for n; an item without quota
+    // rows has no days and takes the first band.
+    const double labourDays = days.isNull() ? 0.0 : roundHalfAway(days.toDouble(), 0);
+    const WorkKind kind = workKindOf(values.c[5]);
+    const double distance = settingNumber(values.t[4]).value_or(0);
+
+    if (const qint64 parent = dispatchPeopleParent(kind))
+        formulas.crew.people =
+            tree.bandValue(parent, Selector::SubIndex2, dispatchPeopleBand(labourDays, kind), labourDays, &failure);
+    if (failure.isEmpty())
+        formulas.crew.feePerPerson = tree.bandValue(FeeRateId::DispatchFeePerPerson, Selector::SubIndex,
+                                                    settingsDispatchDistanceBand(distance), distance, &failure);
+
+    formulas.organisedLabourShown = values.c[5] == utf8("通信线路工程");
+    if (formulas.organisedLabourShown && failure.isEmpty()) {
+        // No 成建制 days typed: nobody is dispatched, even though the first
+        // band starts at 0.
+        const double organisedDays = settingNumber(values.t[5]).value_or(0);
+        if (organisedDays > 0)
+            formulas.organisedLabour.people =
+                tree.bandValue(FeeRateId::OrganisedLabourPeople, Selector::SubIndex2,
+                               organisedLabourPeopleBand(organisedDays), organisedDays, &failure);
+        if (failure.isEmpty())
+            formulas.organisedLabour.feePerPerson =
+                tree.bandValue(FeeRateId::OrganisedLabourFeePerPerson, Selector::SubIndex,
+                               organisedLabourDistanceBand(distance, true), distance, &failure);
+    }
+    if (!failure.isEmpty()) {
+        fail(error, failure);
+        return false;
+    }
+    return true;
+}
+
+// The formula of a band row; empty without one.
+QString bandFormula(const FeeRateTree &tree, qint64 parent, int band, QString *failure)
+{
+    if (parent == 0)
+        return QString();
+    const std::optional<FeeRateRow> found = tree.childByBand(parent, Selector::SubIndex1, band, failure);
+    return found ? found->formula : QString();
+}
+
+// The formulas chosen by the 表二 amount in 万元, as the item's 表二 root
+// holds it now, and the quality supervision by 工程类型.
+bool chooseAmountFormulas(const AppState &state, const FeeRateTree &tree, const SettingsValues &values,
+                          BandFormulas &formulas, QString *error)
+{
+    QString failure;
+    const QVariant root = state.projectConnection.queryValue(
+        QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND sort=? ORDER BY id LIMIT 1"),
+        {state.currentItemCode, 1}, nullptr, &failure);
+    const double amount = root.isNull() ? 0.0 : root.toDouble() / 10000;
+    const WorkKind kind = workKindOf(values.c[5]);
+
+    const int managementBand = managementFeeBand(amount);
+    if (failure.isEmpty()) {
+        if (state.editionFamily == QStringLiteral("1")) {
+            formulas.management = bandFormula(tree, oldManagementFeeParent(kind), managementBand, &failure);
+        } else {
+            const std::optional<FeeRateRow> found = tree.rowByCategoryAndSelector(
+                utf8("建设单位管理费"), Selector::SubIndex1, managementBand, &failure);
+            if (found)
+                formulas.management = found->formula;
+        }
+    }
+    if (values.k[24] && failure.isEmpty()) {
+        const int band = supervisionFeeBand(amount);
+        formulas.designSupervision = bandFormula(tree, FeeRateId::SupervisionDesignStage, band, &failure);
+        if (failure.isEmpty())
+            formulas.constructionSupervision =
+                bandFormula(tree, constructionSupervisionParent(kind), band, &failure);
+    }
+    if (failure.isEmpty()) {
+        const std::optional<FeeRateRow> found =
+            tree.childByName(FeeRateId::QualitySupervision, values.c[5], &failure);
+        if (found)
+            formulas.qualitySupervision = found->formula;
+    }
+    if (!failure.isEmpty()) {
+        fail(error, failure);
+        return false;
+    }
+    return true;
+}
+
+// One row of 表五甲 as the phase writes it. Columns the rules leave alone
+// carry the table's own defaults: computed from 备注, a child of the total.
+struct Table5Row
+{
+    QVariant number;        // 序号
+    QString name;           // 费用名称
+    QString note;           // 备注, the formula the computation reads
+    QVariant quantity;      // 数量
+    QVariant price;         // 单价
+    QVariant total;         // 合计
+    bool needed = true;     // NEEDED
+    QVariant option;
+    int subsort = B5jSubsort::RootChild;
+    int sort = 0;
+};
+
+} // namespace
+
+bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &totals, QString *error)
+{
+    Database &db = state.projectConnection;
+    const FeeRateTree tree(state.libraryConnection);
+    QString failure;
+    const QVector<FeeRateRow> fees = tree.table5Rows(&failure);
+    if (!failure.isEmpty()) {
+        fail(error, failure);
+        return false;
+    }
+    // A library without 表五甲 fee rows leaves the item's table as it is.
+    if (fees.isEmpty())
+        return true;
+
+    BandFormulas formulas;
+    if (!chooseDispatch(state, tree, values, formulas, error) || !chooseAmountFormulas(state, tree, values, formulas, error))
+        return false;
+
+    Transaction transaction(db);
+    if (!db.exec(QStringLiteral("DELETE FROM B5j WHERE 项目编号=?"), {state.currentItemCode}, error))
+        return false;
+    Statement insert = db.prepare(
+        QStringLiteral("INSERT INTO B5j (项目编号, 序号, 费用名称, 备注, 数量, 单价, 合计, NEEDED, option, subsort, sort) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        error);
+    if (!insert.isValid())
+        return false;
+
+    const bool telecomFamily = state.editionFamily.isEmpty();
+    const bool familyOne = state.editionFamily == QStringLiteral("1");
+    const QString stagePrefixes[] = {QStringLiteral("(1)"), QStringLiteral("(2)")};
+    FeeFormulas feeFormulas(state, totals);
+    int number = 0;
+    int sort = 1;
+    int previousSort = 0;
+    int stageParent = 0;
+    for (int i = 0; i < fees.size(); ++i) {
+        const FeeRateRow &fee = fees.at(i);
+        Table5Row out;
+        if (i == 0) {
+            out.name = utf8("总计");
+            out.option = B5jOption::Root;
+            out.subsort = B5jSubsort::NotCounted;
+            out.sort = int(fees.size()) + 1;
+            out.note = fee.formula;
+            ++number;
+        } else {
+            out.number = QString::number(number);
+            out.name = fee.name;
+            out.sort = sort++;
+            out.note = fee.formula;
+            bool numbered = true;
+            const auto stageRow = [&](int stage, const QString &note) {
+                out.number = QVariant();
+                out.name = stagePrefixes[stage] + fee.name;
+                out.note = note;
+                out.option = B5jOption::Stage;
+                if (stage == 0)
+                    stageParent = previousSort;
+                out.subsort = stageParent;
+                numbered = false;
+            };
+            if (fee.name == utf8("生产准备费")) {
+                // This OK's staff count and index, not the rows saved before it.
+                out.total = textAfterZero(values.t[14])
+                    ? feeFormulas.jsgs(fee.formula, {{utf8("新增定员人数"), formulaOperand(values.t[14])},
+                                                     {utf8("设计定员"), formulaOperand(values.t[14])},
+                                                     {utf8("生产准备费指标"), formulaOperand(values.t[25])}})
+                    : 0.0;
+                out.needed = false;
+                out.subsort = B5jSubsort::NotCounted;
+            } else if (fee.name == utf8("大型施工机械调遣费")) {
+                // The longer name goes first: 总吨位 is part of it.
+                out.total = values.t[16].isEmpty()
+                    ? 0.0
+                    : feeFormulas.jsgs(fee.formula, {{utf8("大型施工机械调遣总吨位"), formulaOperand(values.t[16])},
+                                                     {utf8("总吨位"), formulaOperand(values.t[16])},
+                                                     {utf8("调遣里程"), formulaOperand(values.t[4])},
+                                                     {utf8("调遣运距"), formulaOperand(values.t[4])}});
+                out.needed = false;
+            } else if (fee.name == utf8("技工调遣费")) {
+                stageRow(0, formulas.dispatchShown ? formulas.crew.text(true) : QString());
+                if (formulas.dispatchShown) {
+                    out.quantity = amountOrEmpty(formulas.crew.people);
+                    out.price = amountOrEmpty(formulas.crew.feePerPerson);
+                }
+            } else if (fee.name == utf8("成建制普工")) {
+                const bool shown = formulas.dispatchShown && formulas.organisedLabourShown;
+                stageRow(1, shown ? formulas.organisedLabour.text(false) : QString());
+                if (shown) {
+                    out.quantity = amountOrEmpty(formulas.organisedLabour.people);
+                    out.price = amountOrEmpty(formulas.organisedLabour.feePerPerson);
+                }
+            } else if (fee.name == utf8("设计阶段(含设计招标)")) {
+                stageRow(0, formulas.designSupervision);
+            } else if (fee.name == utf8("施工(含施工招标)及保修阶段")) {
+                stageRow(1, formulas.constructionSupervision);
+            } else if (fee.name == utf8("建设单位管理费")) {
+                // The oldest rules charge half without a project office of
+                // the owner's own; an empty formula stays empty.
+                out.note = formulas.management;
+                if (familyOne && !values.k[28] && !out.note.isEmpty())
+                    out.note += utf8("×50%");
+            } else if (fee.name == utf8("工程质量监督费")) {
+                out.note = formulas.qualitySupervision;
+                if (!telecomFamily) {
+                    // Listed within the fee above it, not numbered nor counted.
+                    out.number = QVariant();
+                    out.name = utf8("其中:") + fee.name;
+                    out.subsort = B5jSubsort::NotCounted;
+                    numbered = false;
+                }
+            }
+            if (numbered)
+                ++number;
+        }
+        previousSort = out.sort;
+
+        insert.reset();
+        insert.bindAll({state.currentItemCode, out.number, out.name, out.note, out.quantity, out.price, out.total,
+                        out.needed ? 1 : 0, out.option, out.subsort, out.sort});
+        if (!insert.exec(error))
+            return false;
+    }
+    if (!sjfyb(state, 2, error))
+        return false;
+    return transaction.commit(error);
+}
+
+} // namespace Quadrel
