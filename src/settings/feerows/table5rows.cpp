@@ -263,8 +263,8 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
             if (fee.name == utf8("生产准备费")) {
                 // This OK's staff count and index, not the rows saved before it.
                 out.total = textAfterZero(values.t[14])
-                    ? feeFormulas.jsgs(fee.formula, {{utf8("新增定员人数"), values.t[14]},
-                                                     {utf8("设计定员"), values.t[14]},
+                    ? feeFormulas.jsgs(fee.formula, {{utf8("新增定员人数"), formulaOperand(values.t[14])},
+                                                     {utf8("设计定员"), formulaOperand(values.t[14])},
                                                      {utf8("生产准备费指标"), formulaOperand(values.t[25])}})
                     : 0.0;
                 out.needed = false;
