@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(p.isReady()) << qPrintable(p.errorText());
+        ASSERT_TRUE(db().exec(u("DELETE FROM gcxx")));
+        ASSERT_TRUE(db().exec(u("DELETE FROM xtxx WHERE mc='工程名称'")));
         p.insert("gcxx", row({{"索引", u("01")}, {"项目编号", u("P")}, {"项目名称", u("光缆工程")}}));
         p.insert("gcxx", row({{"索引", u("0101")}, {"项目编号", u("S1")}, {"项目名称", u("一标段")}}));
         p.insert("gcxx", row({{"索引", u("010101")}, {"项目编号", u("T1")}, {"项目名称", u("[T1]旧名")}}));
@@ -99,6 +101,12 @@ TEST_F(SettingsOk, NewUnitItemGetsEveryGeneratedTableAndBecomesCurrent)
     EXPECT_EQ(db().queryValue(u("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='C' AND 编号=5"), a1).toString(),
               u("通信线路工程"));
     EXPECT_EQ(db().queryValue(u("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='T' AND 编号=4"), a1).toString(), u("0"));
+    // The VAT rates of the new item's 表五甲 follow its own 工程类型: the
+    // 通信线路工程 rate (6 %) reaches the fees no rate row names.
+    EXPECT_DOUBLE_EQ(
+        db().queryValue(u("SELECT 税率 FROM B5j WHERE 项目编号=? AND 费用名称='可行性研究费'"), a1).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(db().queryValue(u("SELECT 税率 FROM B5j WHERE 项目编号=? AND 费用名称='安全生产费'"), a1).toDouble(),
+                     9);
     EXPECT_TRUE(p.state.table1Dirty);
     EXPECT_TRUE(p.state.table2Dirty);
     EXPECT_TRUE(prompter.messages().isEmpty()) << qPrintable(prompter.texts().join(u("|")));
@@ -156,11 +164,20 @@ TEST_F(SettingsOk, ValuesTypedTogetherReachTheFeeRows)
 
 // With 表二 regenerated in the same OK, the supervision band goes by the 表二
 // the item's tables give: 5,000,000 of main materials put the 表二 root far
-// above 500万, so band 1 (×3.3%) must not be chosen.
+// above 500万, so band 1 (×3.3%) must not be chosen. (Hidden, as the
+// converters press OK, so that no full computation follows and the root
+// keeps what the OK saw.)
 TEST_F(SettingsOk, Table5BandsReadTheTable2ComputedInTheSameOk)
 {
     p.insert("B4j", row({{"名称", u("总计")}, {"合计", 5000000.0}}));
-    ASSERT_TRUE(apply(load(u("导入工程"), [](SettingsModel &m) { m.setChecked(24, true); })));
+    SettingsApplyRequest request = load(u("工程属性"), [](SettingsModel &m) {
+        m.setChecked(24, true);   // 计取监理费: 表五甲
+        m.setChecked(22, true);   // 特殊地区施工增加费: 表二
+    });
+    ASSERT_TRUE(request.flags[RebuildFlag::Table2]);
+    ASSERT_TRUE(request.flags[RebuildFlag::Table5j]);
+    request.dialogVisible = false;
+    ASSERT_TRUE(apply(request));
     const double root = db().queryValue(u("SELECT 合计 FROM b2 WHERE 项目编号='T1' AND sort=1")).toDouble();
     ASSERT_GT(root, 5000000);
     const int band = supervisionFeeBand(root / 10000);

@@ -17,6 +17,7 @@
 #include "estimate/ui/frmhs.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/ui/frmset.h"
+#include "settings/ui/frmzcjs.h"
 #include "estimate/ui/librarypanel.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
@@ -599,6 +600,16 @@ void Frmys::showSettings(const SettingsDialogPreset &preset)
         refreshItem();
     else
         showComputedTable();
+}
+
+void Frmys::editMaterialFeeRates()
+{
+    bool accepted = false;
+    QString error;
+    if (!Quadrel::editMaterialFeeRates(this, m_state, m_totals, &accepted, &error, m_runFrmzcjs))
+        m_prompter.exclamation(error);
+    if (accepted)
+        loadbg(m_state.currentTableKey);
 }
 
 bool Frmys::jsb1(QString *error)

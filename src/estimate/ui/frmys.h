@@ -23,6 +23,7 @@ namespace Quadrel {
 class CommandHost;
 class FileDialogs;
 class Frmhs;
+class Frmzcjs;
 class Frmtree;
 class LibraryPanel;
 class ProjectSession;
@@ -80,6 +81,9 @@ public:
     // Frmset: the settings of the current item, or of a new unit item;
     // its OK regenerates and computes what changed.
     void showSettings(const SettingsDialogPreset &preset);
+    // 材料计算费率设置 (Frmzcjs): the material fee rates of the current item,
+    // then 表四 rebuilt and shown.
+    void editMaterialFeeRates();
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, int mode = 0);
     // The library picker's target: library material (lb "0") or machine
@@ -102,7 +106,9 @@ public:
     bool isItemBandShown() const;
     bool isLibraryBandShown() const;
 
-    // Tests answer the quantity dialog without showing it.
+    // Tests answer the quantity dialog and the material fee rates without
+    // showing them.
+    void setMaterialFeeRatesRunner(std::function<bool(Frmzcjs &)> runner) { m_runFrmzcjs = std::move(runner); }
     void setQuantityDialogRunner(std::function<bool(Frmhs &)> runner) { m_runFrmhs = std::move(runner); }
 
     // Clicks of the bars, as the user makes them.
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<SqlTableModel> m_model;
     std::unique_ptr<Frmhs> m_frmhs;
     std::function<bool(Frmhs &)> m_runFrmhs;
+    std::function<bool(Frmzcjs &)> m_runFrmzcjs;
 
     QSplitter *m_pages = nullptr;        // picPages
     QToolBox *m_abar1 = nullptr;         // bands view and view2

@@ -175,6 +175,7 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         fail(error, failure);
     applySettingsToState(state, values);
     totals = computed;
+    state.table2Dirty = true;
     if (result)
         *result = outcome;
     return true;

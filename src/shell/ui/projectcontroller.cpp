@@ -187,6 +187,10 @@ void ProjectController::registerCommands()
         preset.page = settingsTabForTable(m_state.currentTableKey);
         m_frmys->showSettings(preset);
     });
+    m_main.registerTool(QStringLiteral("miEdjjs"), [this] {
+        if (m_frmys)
+            m_frmys->editMaterialFeeRates();
+    });
     m_main.registerTool(QStringLiteral("miEzjs"), [this] {
         if (m_frmys)
             m_frmys->computeCost();
