@@ -6,7 +6,7 @@
 #include "engine/materialentry.h"
 #include "engine/quotaentry.h"
 #include "engine/rowkinds.h"
-#include "engine/structurerows.h"
+#include "settings/feerows/feerowphases.h"
 #include "engine/table3computation.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,9 @@ TEST(MaterialEntry, MachineAndInstrumentLinesWithTheirAmounts)
     MaterialEntry e;
     ASSERT_TRUE(e.p.ready());
     Database &db = e.p.state.projectConnection;
-    ASSERT_TRUE(ensureTable3StructureRows(db, QStringLiteral("01")));
+    // The structure rows the settings give every new unit item.
+    e.p.state.currentItemCode = QStringLiteral("01");
+    ASSERT_TRUE(writeTable3ybRows(e.p.state, SettingsValues()));
 
     // The insert command: an empty line, cursor on its code.
     EntryOutcome empty = e.enter("but32", QString(), 0);

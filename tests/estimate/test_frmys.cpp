@@ -14,6 +14,10 @@
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
 #include "engine/rowedits.h"
+#include "projectfiles/itemtree.h"
+#include "settings/settingsmodel.h"
+#include "settings/ui/frmzcjs.h"
+#include "support/settingsrunner.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
 
@@ -25,6 +29,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -390,7 +395,7 @@ TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
          [](OpenProject &p) {
              Frmtree *tree = p.window->itemTree();
              clickItem(tree, QStringLiteral("S1"));
-             p.window->setItemDialogRunner(answerItemDialog(QStringLiteral("A4"), QStringLiteral("电源")));
+             QuadrelTest::SettingsAnswer answer(QStringLiteral("A4"), QStringLiteral("电源"));
              triggerTool(tree, "minew1");
          }},
         {"item properties",
@@ -581,4 +586,67 @@ TEST(Frmys, The表二BandComputesAStale表二AndShowsItsFailure)
     EXPECT_DOUBLE_EQ(window.feeTotals().value(FeeTotals::BuildingAndInstallation), 300);
     EXPECT_FALSE(project.state.table2Dirty);
     EXPECT_TRUE(project.state.table1Dirty);
+}
+
+// 工程属性 of the item tree opens the settings of the selected unit item on the
+// page of the table shown; Cancel writes nothing but leaves 表二 to be
+// computed again, OK regenerates what the change asks for.
+TEST(Frmys, ItemPropertiesOpenTheSettingsWhoseOkRegeneratesAndCancelWritesNothing)
+{
+    OpenProject p;
+    Frmtree *tree = p.window->itemTree();
+    const QString settingsRows = QStringLiteral("SELECT group_concat(变量 || 编号 || '=' || 值, '|') FROM xtbl");
+    const QString before = p.state.projectConnection.queryValue(settingsRows).toString();
+    const auto discountRows = [&p] {
+        return p.state.projectConnection
+            .queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1' AND 工程或费用名称=?"),
+                        {QStringLiteral("折扣[(工程费+其他费)×5%]")})
+            .toInt();
+    };
+    const auto discount = [](SettingsModel &m) { m.setText(27, QStringLiteral("5")); };
+
+    p.state.table2Dirty = false;
+    {
+        QuadrelTest::SettingsAnswer answer(QString(), QString(), discount, false);
+        clickItem(tree, QStringLiteral("A1"));
+        triggerTool(tree, "miedit");
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(answer.caption, QStringLiteral("工程属性"));
+        EXPECT_EQ(answer.page, settingsTabForTable(p.state.currentTableKey));
+    }
+    EXPECT_TRUE(p.state.table2Dirty);
+    EXPECT_EQ(p.state.projectConnection.queryValue(settingsRows).toString(), before);
+    EXPECT_EQ(discountRows(), 0);
+
+    {
+        QuadrelTest::SettingsAnswer answer(QString(), QString(), discount);
+        triggerTool(tree, "miedit");
+        EXPECT_EQ(answer.shown, 1);
+    }
+    EXPECT_EQ(discountRows(), 1);
+    EXPECT_EQ(p.state.projectConnection
+                  .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号='A1' AND 变量='T' AND 编号=27"))
+                  .toString(),
+              QStringLiteral("5"));
+    EXPECT_TRUE(p.prompter.messages().isEmpty()) << qPrintable(p.prompter.texts().join(QLatin1Char('|')));
+}
+
+// 材料计算费率设置: the distance typed for 钢材及其它 is its setting T8.
+TEST(Frmys, MaterialFeeRatesKeepTheDistanceTyped)
+{
+    OpenProject p;
+    int shown = 0;
+    p.window->setMaterialFeeRatesRunner([&shown](Frmzcjs &d) {
+        ++shown;
+        d.grid()->item(2, Frmzcjs::DistanceColumn)->setText(QStringLiteral("80"));
+        d.okButton()->click();
+        return d.result() == QDialog::Accepted;
+    });
+    p.window->editMaterialFeeRates();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(p.state.projectConnection
+                  .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号='A1' AND 变量='T' AND 编号=8"))
+                  .toString(),
+              QStringLiteral("80"));
+    EXPECT_TRUE(p.prompter.messages().isEmpty()) << qPrintable(p.prompter.texts().join(QLatin1Char('|')));
 }

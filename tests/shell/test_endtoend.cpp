@@ -19,6 +19,8 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "support/projectfixture.h"
+#include "support/settingsrunner.h"
+#include "settings/settingsmodel.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -75,6 +77,56 @@ struct RunningProgram
     ScriptedPrompter *answers = nullptr;
 };
 
+// A new project from the blank template with the single item 01 一标段 and,
+// through the settings dialog's 新建工程, the unit item A1 架空光缆 with the
+// settings edit gives it. Returns the estimate window.
+Frmys *newLineItem(RunningProgram &program, TestHome &home, const QuadrelTest::SettingsAnswer::Edit &edit = {})
+{
+    AppState &state = program.state;
+    ProjectController &projects = program.main->projects();
+    NewProjectPlan plan;
+    plan.name = QStringLiteral("光缆工程");
+    plan.target = home.file(QStringLiteral("我的工程/光缆工程.qdrp"));
+    plan.templatePath = home.file(QStringLiteral("模板文件/空白工程.qdrp"));
+    EXPECT_TRUE(projects.session().createProject(plan));
+    Frmys *window = projects.window();
+    if (!window)
+        return nullptr;
+    EXPECT_EQ(state.rootItemName, QStringLiteral("光缆工程"));
+
+    Frmtree *tree = window->itemTree();
+    tree->setDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("01"), QStringLiteral("一标段")); });
+    tree->tool(QStringLiteral("minew0"))->trigger();
+    QuadrelTest::SettingsAnswer answer(QStringLiteral("A1"), QStringLiteral("架空光缆"), edit);
+    tree->tool(QStringLiteral("minew1"))->trigger();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(answer.caption, QStringLiteral("新建工程"));
+    EXPECT_EQ(answer.page, 0);
+    EXPECT_EQ(state.currentItemCode, QStringLiteral("A1"));
+    return window;
+}
+
+const Quota lineQuotas[] = {
+    {"TXL1-002", "5", 0.46, 0.12},
+    {"TXL2-020", "2", 5.62, 4.8},
+    {"TXL3-010", "10", 0.52, 0.55},
+};
+
+// The quotas double-clicked in the library panel, each quantity typed into
+// the quantity dialog.
+void enterQuotas(Frmys *window)
+{
+    window->openTableBand(QStringLiteral("but3"));
+    for (const Quota &quota : lineQuotas) {
+        window->setQuantityDialogRunner([&quota](Frmhs &d) {
+            d.quantityBox()->setText(QString::fromUtf8(quota.quantity));
+            d.okButton()->click();
+            return true;
+        });
+        emit window->libraryPanel()->quotaActivated(QString::fromUtf8(quota.code));
+    }
+}
+
 } // namespace
 
 TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
@@ -87,46 +139,18 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     MDIForm1 *main = program.main;
     ScriptedPrompter *answers = program.answers;
     ProjectController &projects = main->projects();
-
-    NewProjectPlan plan;
-    plan.name = QStringLiteral("光缆工程");
-    plan.target = home.file(QStringLiteral("我的工程/光缆工程.qdrp"));
-    plan.templatePath = home.file(QStringLiteral("模板文件/空白工程.qdrp"));
-    ASSERT_TRUE(projects.session().createProject(plan));
-    Frmys *window = projects.window();
+    Frmys *window = newLineItem(program, home);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(state.rootItemName, QStringLiteral("光缆工程"));
-
-    // A single item, then a unit item under it.
-    Frmtree *tree = window->itemTree();
-    tree->setDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("01"), QStringLiteral("一标段")); });
-    tree->tool(QStringLiteral("minew0"))->trigger();
-    window->setItemDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("A1"), QStringLiteral("架空光缆")); });
-    tree->tool(QStringLiteral("minew1"))->trigger();
-    EXPECT_EQ(state.currentItemCode, QStringLiteral("A1"));
+    const QString target = home.file(QStringLiteral("我的工程/光缆工程.qdrp"));
     ASSERT_TRUE(window->isTableBandShown());
     EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
 
-    window->openTableBand(QStringLiteral("but3"));
+    enterQuotas(window);
     EXPECT_EQ(state.currentTableKey, QStringLiteral("but31"));
     EXPECT_TRUE(window->isLibraryBandShown());
 
-    const Quota quotas[] = {
-        {"TXL1-002", "5", 0.46, 0.12},
-        {"TXL2-020", "2", 5.62, 4.8},
-        {"TXL3-010", "10", 0.52, 0.55},
-    };
-    for (const Quota &quota : quotas) {
-        window->setQuantityDialogRunner([&quota](Frmhs &d) {
-            d.quantityBox()->setText(QString::fromUtf8(quota.quantity));
-            d.okButton()->click();
-            return true;
-        });
-        emit window->libraryPanel()->quotaActivated(QString::fromUtf8(quota.code));
-    }
-
     const Database &project = state.projectConnection;
-    for (const Quota &quota : quotas) {
+    for (const Quota &quota : lineQuotas) {
         const QString code = QString::fromUtf8(quota.code);
         const auto rows = project.queryRows(
             QStringLiteral("SELECT 数量, 结算技工, 结算普工, id FROM b3j WHERE 项目编号='A1' AND 定额编号=?"), {code});
@@ -138,12 +162,15 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
         EXPECT_GT(project.queryValue(QStringLiteral("SELECT count(*) FROM hlb WHERE bh=?"), {rows[0][3]}).toInt(), 0)
             << quota.code;
     }
-    // 技工 2.3 + 11.24 + 5.2 and 普工 0.6 + 9.6 + 5.5, rounded to 2 decimals.
+    // 小计: 技工 2.3 + 11.24 + 5.2 = 18.74 and 普工 0.6 + 9.6 + 5.5 = 15.70. The
+    // settings gave the new item 调整小工日: under 100 days 15 % more,
+    // 18.74 × 0.15 = 2.811 → 2.81 and 15.70 × 0.15 = 2.355 → 2.36, so 总计
+    // 21.55 and 18.06.
     const auto total = project.queryRows(
         QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
     ASSERT_EQ(total.size(), 1);
-    EXPECT_NEAR(total[0][0].toDouble(), 18.74, 1e-9);
-    EXPECT_NEAR(total[0][1].toDouble(), 15.7, 1e-9);
+    EXPECT_NEAR(total[0][0].toDouble(), 21.55, 1e-9);
+    EXPECT_NEAR(total[0][1].toDouble(), 18.06, 1e-9);
     EXPECT_TRUE(state.machinesDirty);
 
     // 表三乙 from the consumption lists when its tool is clicked: the machines
@@ -191,7 +218,7 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
 
     // Save writes the project file; closing then asks nothing.
     main->tool(QStringLiteral("miFSave"))->trigger();
-    EXPECT_TRUE(QFileInfo::exists(plan.target));
+    EXPECT_TRUE(QFileInfo::exists(target));
     answers->clear();
     ASSERT_TRUE(projects.session().closeProject());
     EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(QLatin1Char('|')));
@@ -208,6 +235,106 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
                   QStringLiteral("SELECT count(*) FROM b3j WHERE 项目编号='A1' AND 定额编号 IS NOT NULL AND 定额编号<>''"))
                   .toInt(),
               3);
+    ASSERT_TRUE(main->close());
+}
+
+// The whole road to the item's cost: a line item of 150 km dispatch in 广东
+// from the settings dialog, three quotas, 造价计算.
+//   表三甲: 技工 18.74 and 普工 15.70, 小工日调整 15 % 2.81 and 2.36: 21.55, 18.06.
+//   技工费 21.55 × 114 = 2456.70, 普工费 18.06 × 61 = 1101.66, 人工费 3558.36.
+//   主要材料费 2020 m × 2.15 + 10 × 265 = 6993, 辅助材料费 20.98; 机械 2462.40;
+//   仪表 0.25 × 119 = 29.75. 直接工程费 13064.49.
+//   措施项目费 2515.74: 文明 53.38, 搬运 120.98, 点交 117.43, 临时 92.52, 车辆
+//   177.92, 冬雨季 广东 2.5 % 88.96, 工具 53.38, 保护 71.17, 调遣 174 × 5 × 2 = 1740.
+//   一 15580.23, 二 1198.81 + 974.99 = 2173.80, 三 711.67,
+//   四 18465.70 × 9 % = 1661.91: 建安工程费(含税价) 20127.61, (除税价) 18465.70.
+//   表五甲: 建设单位管理费 20127.61 × 2 % = 402.55, 安全生产费 18465.70 × 1.5 %
+//   = 276.99 (VAT 9 %: 24.93): 总计 679.54, 含税 704.47.
+//   表一: 18465.70 + 679.54 = 19145.24, 增值税 1661.91 + 24.93 = 1686.84,
+//   含税价 20127.61 + 704.47 = 20832.08, the item's 造价.
+TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    RunningProgram program;
+    AppState &state = program.state;
+    MDIForm1 *main = program.main;
+    Frmys *window = newLineItem(program, home, [](SettingsModel &m) {
+        m.setText(4, QStringLiteral("150"));
+        EXPECT_TRUE(m.selectCombo(16, QStringLiteral("广东")));
+    });
+    ASSERT_NE(window, nullptr);
+    const Database &project = state.projectConnection;
+    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1'")).toInt(), 8);
+    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM B5j WHERE 项目编号='A1'")).toInt(), 17);
+    enterQuotas(window);
+
+    QAction *compute = main->tool(QStringLiteral("miEzjs"));
+    ASSERT_TRUE(compute->isEnabled());
+    compute->trigger();
+    EXPECT_TRUE(program.answers->messages().isEmpty()) << qPrintable(program.answers->texts().join(QLatin1Char('|')));
+
+    auto b2 = [&](const char *name) {
+        return project.queryValue(QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号='A1' AND 费用名称=?"),
+                                  {QString::fromUtf8(name)})
+            .toDouble();
+    };
+    const auto total3 = project.queryRows(
+        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
+    ASSERT_EQ(total3.size(), 1);
+    EXPECT_NEAR(total3[0][0].toDouble(), 21.55, 1e-9);
+    EXPECT_NEAR(total3[0][1].toDouble(), 18.06, 1e-9);
+    const struct
+    {
+        const char *name;
+        double amount;
+    } fees[] = {
+        {"技工费", 2456.70},           {"普工费", 1101.66},         {"人工费", 3558.36},
+        {"主要材料费", 6993},          {"辅助材料费", 20.98},       {"机械使用费", 2462.40},
+        {"仪表使用费", 29.75},         {"直接工程费", 13064.49},    {"冬雨季施工增加费", 88.96},
+        {"施工队伍调遣费", 1740},      {"措施项目费", 2515.74},     {"直接费", 15580.23},
+        {"间接费", 2173.80},           {"利润", 711.67},            {"销项税额", 1661.91},
+        {"建安工程费(含税价)", 20127.61}, {"建安工程费(除税价)", 18465.70}, {"建筑安装工程费", 20127.61},
+    };
+    for (const auto &fee : fees)
+        EXPECT_NEAR(b2(fee.name), fee.amount, 0.001) << fee.name;
+
+    auto b5 = [&](const char *name, const char *column) {
+        return project.queryValue(QStringLiteral("SELECT ") + QString::fromUtf8(column)
+                                      + QStringLiteral(" FROM B5j WHERE 项目编号='A1' AND 费用名称=?"),
+                                  {QString::fromUtf8(name)})
+            .toDouble();
+    };
+    EXPECT_NEAR(b5("建设单位管理费", "合计"), 402.55, 0.001);
+    EXPECT_NEAR(b5("安全生产费", "合计"), 276.99, 0.001);
+    EXPECT_NEAR(b5("总计", "合计"), 679.54, 0.001);
+    EXPECT_NEAR(b5("总计", "合计_含税价"), 704.47, 0.001);
+
+    const auto total1 = project.queryRows(QStringLiteral(
+        "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
+    ASSERT_EQ(total1.size(), 1);
+    EXPECT_NEAR(total1[0][0].toDouble(), 19145.24, 0.001);
+    EXPECT_NEAR(total1[0][1].toDouble(), 1686.84, 0.001);
+    EXPECT_NEAR(total1[0][2].toDouble(), 20832.08, 0.001);
+    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 20832.08,
+                0.001);
+
+    // 工程设置 on the toolbar opens on the page of the table shown: 表二's
+    // settings page is 工程信息. Changing the province regenerates 表二 and
+    // computes it at once: 黑龙江 charges 冬雨季 at 3.6 %, 3558.36 × 3.6 % = 128.10.
+    window->clickTableTool(QStringLiteral("but21"));
+    {
+        QuadrelTest::SettingsAnswer answer(QString(), QString(), [](SettingsModel &m) {
+            EXPECT_TRUE(m.selectCombo(16, QStringLiteral("黑龙江")));
+        });
+        main->tool(QStringLiteral("miFname"))->trigger();
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(answer.caption, QStringLiteral("工程属性"));
+        EXPECT_EQ(answer.page, 1);
+    }
+    EXPECT_NEAR(b2("冬雨季施工增加费"), 128.10, 0.001);
+    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1'")).toInt(), 8);
     ASSERT_TRUE(main->close());
 }
 

@@ -8,7 +8,6 @@
 #include "engine/rowkinds.h"
 #include "engine/rowedits.h"
 #include "engine/shifttables.h"
-#include "engine/structurerows.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
@@ -16,10 +15,12 @@
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmhs.h"
+#include "settings/feerows/applysettings.h"
+#include "settings/ui/frmset.h"
+#include "settings/ui/frmzcjs.h"
 #include "estimate/ui/librarypanel.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
-#include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
 #include "platform/ui/prompter.h"
 
@@ -131,6 +132,12 @@ void Frmys::buildBars()
     connect(m_tree, &Frmtree::openSharedFileRequested, this, &Frmys::openSharedFileRequested);
     connect(m_tree, &Frmtree::newUnitItemRequested, this,
             [this](const NewUnitItemPreset &preset) { newUnitItem(preset); });
+    connect(m_tree, &Frmtree::itemSettingsRequested, this, [this](int page) {
+        SettingsDialogPreset preset;
+        preset.mode = QStringLiteral("工程属性");
+        preset.page = page;
+        showSettings(preset);
+    });
     itemLayout->addWidget(m_tree);
     m_abar1->addItem(m_itemPage, kItemBandCaption);
     m_abar1->setCurrentWidget(m_itemPage);
@@ -523,22 +530,86 @@ void Frmys::addjg(const QString &lb, int cjid0, const QString &cjid)
 
 void Frmys::newUnitItem(const NewUnitItemPreset &preset)
 {
-    // The settings dialog normally takes the new item's code and name and
-    // generates its rows; until it exists the item dialog asks for them and
-    // the item gets the structure rows every unit item has.
-    Frmnewgc dialog(this);
-    dialog.setWindowTitle(preset.caption);
-    dialog.setValues(preset.itemCode, preset.itemName);
-    dialog.setCheck([this](const QString &code, const QString &name) {
-        return m_tree->items().checkNewItem(code, name, ItemKind::UnitItem);
-    });
-    const bool accepted = m_runItemDialog ? m_runItemDialog(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!accepted || !m_tree->createUnitItem(dialog.code(), dialog.name()))
-        return;
+    SettingsDialogPreset dialogPreset;
+    dialogPreset.mode = preset.caption;
+    dialogPreset.page = preset.tab;
+    dialogPreset.newItem = true;
+    dialogPreset.projectName = preset.projectName;
+    dialogPreset.compileDate = preset.compileDate;
+    dialogPreset.itemCode = preset.itemCode;
+    dialogPreset.itemName = preset.itemName;
+    showSettings(dialogPreset);
+}
+
+void Frmys::showSettings(const SettingsDialogPreset &preset)
+{
+    Frmset dialog(m_state, this);
+    dialog.setMode(preset.mode);
     QString error;
-    if (!ensureTable3StructureRows(m_state.projectConnection, m_state.currentItemCode, &error))
+    if (!dialog.load(&error)) {
+        m_state.table2Dirty = true;
         m_prompter.exclamation(error);
-    refreshItem();
+        return;
+    }
+    SettingsModel &model = dialog.model();
+    if (preset.newItem) {
+        // A new unit item starts from the settings of the item selected
+        // before it, with its own code and name still to be typed.
+        model.setText(0, preset.itemCode);
+        model.setText(2, preset.itemName);
+    }
+    if (!preset.projectName.isEmpty())
+        model.setText(1, preset.projectName);
+    if (!preset.compileDate.isEmpty())
+        model.setText(3, preset.compileDate);
+    dialog.refresh();
+    dialog.setCurrentPage(preset.page);
+    dialog.tableToolVisibilityChanged = [this](const QString &tool, bool visible) {
+        if (QToolButton *button = m_tableTools.value(tool))
+            button->setVisible(visible);
+    };
+    bool created = false;
+    dialog.apply = [this, &created](SettingsModel &edited) {
+        SettingsApplyRequest request;
+        request.mode = edited.mode();
+        request.values = edited.values();
+        request.flags = edited.flags();
+        request.unifyFileType = edited.unifyFileType();
+        request.selectedItemCode = m_tree->selectedCode();
+        SettingsApplyResult result;
+        QString failure;
+        if (!ApplySettings(m_state, m_tree->items(), m_totals, request, &result, &failure)) {
+            if (!failure.isEmpty())
+                m_prompter.exclamation(failure);
+            return false;
+        }
+        if (!failure.isEmpty())
+            m_prompter.exclamation(failure);
+        created = result.newItemCreated;
+        applyStatusTexts(result.statusTexts);
+        return true;
+    };
+    const bool accepted = dialog.run();
+    m_state.table2Dirty = true;
+    if (!accepted)
+        return;
+    // The tree shows the new item or the new name; the window the rows the
+    // settings wrote and computed.
+    m_tree->reload(m_state.currentItemCode);
+    if (created)
+        refreshItem();
+    else
+        showComputedTable();
+}
+
+void Frmys::editMaterialFeeRates()
+{
+    bool accepted = false;
+    QString error;
+    if (!Quadrel::editMaterialFeeRates(this, m_state, m_totals, &accepted, &error, m_runFrmzcjs))
+        m_prompter.exclamation(error);
+    if (accepted)
+        loadbg(m_state.currentTableKey);
 }
 
 bool Frmys::jsb1(QString *error)

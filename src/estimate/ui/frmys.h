@@ -23,13 +23,26 @@ namespace Quadrel {
 class CommandHost;
 class FileDialogs;
 class Frmhs;
-class Frmnewgc;
+class Frmzcjs;
 class Frmtree;
 class LibraryPanel;
 class ProjectSession;
 class Prompter;
 struct NewUnitItemPreset;
 struct ProjectLoadResult;
+
+// How the settings dialog opens: its mode (caption), page and, for a new
+// unit item or a new project, the texts it starts from.
+struct SettingsDialogPreset
+{
+    QString mode;
+    int page = 0;
+    bool newItem = false;
+    QString itemCode;       // 项目编号
+    QString itemName;       // 单项工程名称
+    QString projectName;    // 建设项目名称; empty keeps the item's
+    QString compileDate;    // 编制日期; empty keeps the item's
+};
 
 // Frmys: the window of the open project. The outlook bar abar1 on the left
 // switches the tables (band "预算表") and holds the item tree (band
@@ -65,6 +78,12 @@ public:
     // jsb1: computes 表一 and the item's cost, then shows the totals in the
     // item tree's frame; false, with the reason in error, when it failed.
     bool jsb1(QString *error = nullptr);
+    // Frmset: the settings of the current item, or of a new unit item;
+    // its OK regenerates and computes what changed.
+    void showSettings(const SettingsDialogPreset &preset);
+    // 材料计算费率设置 (Frmzcjs): the material fee rates of the current item,
+    // then 表四 rebuilt and shown.
+    void editMaterialFeeRates();
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, int mode = 0);
     // The library picker's target: library material (lb "0") or machine
@@ -87,9 +106,10 @@ public:
     bool isItemBandShown() const;
     bool isLibraryBandShown() const;
 
-    // Tests answer the quantity dialog and the item dialog without showing them.
+    // Tests answer the quantity dialog and the material fee rates without
+    // showing them.
+    void setMaterialFeeRatesRunner(std::function<bool(Frmzcjs &)> runner) { m_runFrmzcjs = std::move(runner); }
     void setQuantityDialogRunner(std::function<bool(Frmhs &)> runner) { m_runFrmhs = std::move(runner); }
-    void setItemDialogRunner(std::function<bool(Frmnewgc &)> runner) { m_runItemDialog = std::move(runner); }
 
     // Clicks of the bars, as the user makes them.
     void clickTableTool(const QString &id);
@@ -131,7 +151,7 @@ private:
     std::unique_ptr<SqlTableModel> m_model;
     std::unique_ptr<Frmhs> m_frmhs;
     std::function<bool(Frmhs &)> m_runFrmhs;
-    std::function<bool(Frmnewgc &)> m_runItemDialog;
+    std::function<bool(Frmzcjs &)> m_runFrmzcjs;
 
     QSplitter *m_pages = nullptr;        // picPages
     QToolBox *m_abar1 = nullptr;         // bands view and view2

@@ -6,6 +6,7 @@
 #include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
+#include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/settingsdatabase.h"
 #include "shell/ui/mdiform1.h"
@@ -62,6 +63,15 @@ SessionHooks ProjectController::sessionHooks()
         if (m_state.workingCopyPath.startsWith(programFolder() + QStringLiteral("/~$")))
             m_main.rememberWorkingCopy(m_state.workingCopyPath);
         m_main.refreshRecentTools();
+    };
+    hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) {
+        if (!m_frmys || m_state.currentItemCode.isEmpty())
+            return;
+        SettingsDialogPreset preset;
+        preset.mode = request.caption;
+        preset.projectName = request.projectName;
+        preset.compileDate = request.compileDate;
+        m_frmys->showSettings(preset);
     };
     hooks.projectClosed = [this] {
         m_main.closecd(1, false);
@@ -169,6 +179,18 @@ void ProjectController::registerCommands()
         if (m_frmys)
             m_frmys->addh(QString(), 0);
     });
+    m_main.registerTool(QStringLiteral("miFname"), [this] {
+        if (!m_frmys)
+            return;
+        SettingsDialogPreset preset;
+        preset.mode = QStringLiteral("工程属性");
+        preset.page = settingsTabForTable(m_state.currentTableKey);
+        m_frmys->showSettings(preset);
+    });
+    m_main.registerTool(QStringLiteral("miEdjjs"), [this] {
+        if (m_frmys)
+            m_frmys->editMaterialFeeRates();
+    });
     m_main.registerTool(QStringLiteral("miEzjs"), [this] {
         if (m_frmys)
             m_frmys->computeCost();
@@ -185,7 +207,7 @@ void ProjectController::registerCommands()
         m_frmys->toggleItemBand();
         m_main.tool(QStringLiteral("miEgcc"))->setChecked(m_frmys->isItemBandShown());
     });
-    for (const char *id : {"miFSave", "miFSaveAs", "miEinsert", "miEzjs", "miEysc", "miEgcc"})
+    for (const char *id : {"miFSave", "miFSaveAs", "miFname", "miEinsert", "miEzjs", "miEysc", "miEgcc"})
         m_main.setToolEnabled(QString::fromUtf8(id), false);
     m_main.tool(QStringLiteral("miEysc"))->setCheckable(true);
     m_main.tool(QStringLiteral("miEgcc"))->setCheckable(true);

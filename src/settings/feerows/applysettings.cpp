@@ -1,0 +1,184 @@
+#include "settings/feerows/applysettings.h"
+
+#include "common/formula.h"
+#include "engine/feeformulas.h"
+#include "engine/fullcomputation.h"
+#include "engine/materialtables.h"
+#include "engine/table2computation.h"
+#include "platform/db/database.h"
+#include "projectfiles/applyvatrate.h"
+#include "projectfiles/itemtree.h"
+#include "settings/feerows/feerowphases.h"
+#include "settings/settingsmodel.h"
+
+namespace Quadrel {
+
+namespace {
+
+const QString NewItemMode = QStringLiteral("新建工程");
+const QString ImportMode = QStringLiteral("导入工程");
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The name of an item as the tree shows it, cut at its first line break: a
+// name pasted with several lines would otherwise break the tree and the
+// reports.
+void cutAtLineBreak(QString &text)
+{
+    const int at = text.indexOf(QStringLiteral("\r\n"));
+    if (at >= 0)
+        text.truncate(at);
+}
+
+// The phases in their order: the 表五甲 bands read 表二's total, and 表二 may
+// turn an empty distance into "0", which 表五甲 must then see too.
+bool runPhases(AppState &state, FeeTotals &totals, SettingsApplyRequest &request, const QString &taxRate,
+               QString *error)
+{
+    SettingsValues &values = request.values;
+    SettingsRebuildFlags &flags = request.flags;
+    if (flags[RebuildFlag::Table1] && !writeTable1Rows(state, values, totals, error))
+        return false;
+    const bool table2Rewritten = flags[RebuildFlag::Table2];
+    if (table2Rewritten && !writeTable2Rows(state, values, flags, taxRate, error))
+        return false;
+    if (flags[RebuildFlag::Table5j]) {
+        // The management and supervision bands go by 表二's amount. Freshly
+        // written 表二 rows have none yet: compute them on the totals the item's
+        // tables give, or a 6,000,000 表二 would be charged at the first band.
+        if (table2Rewritten) {
+            if (!LoadFeeTotals(state, totals, error) || !jsb2(state, totals, error))
+                return false;
+        }
+        if (!writeTable5Rows(state, values, totals, error))
+            return false;
+    }
+    if (flags[RebuildFlag::Table3j] && !writeTable3jRows(state, values, error))
+        return false;
+    if (flags[RebuildFlag::Table3yb] && !writeTable3ybRows(state, values, error))
+        return false;
+    if (flags[RebuildFlag::MaterialFees] && !writeMaterialFeeSettings(state, values, error))
+        return false;
+    return true;
+}
+
+} // namespace
+
+QMap<int, QString> settingsStatusTexts(const QString &editionFamily, const SettingsValues &values)
+{
+    QMap<int, QString> texts;
+    if (editionFamily == QStringLiteral("1")) {
+        texts.insert(3, values.c[4]);
+        texts.insert(4, values.c[5]);
+        texts.insert(5, values.c[6]);
+        texts.insert(6, values.c[7]);
+    } else {
+        texts.insert(3, values.c[7]);
+        texts.insert(4, values.t[4] + QStringLiteral("公里"));
+        texts.insert(5, values.c[5]);
+        texts.insert(6, values.c[14]);
+    }
+    return texts;
+}
+
+bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, SettingsApplyRequest &request,
+                   SettingsApplyResult *result, QString *error)
+{
+    SettingsApplyResult outcome;
+    SettingsValues &values = request.values;
+    cutAtLineBreak(values.t[2]);
+    // Whatever the OK does, 表二 is recomputed at the next chance.
+    state.table2Dirty = true;
+
+    const bool newItem = request.mode == NewItemMode;
+    if (newItem) {
+        // The item that is still current is brought up to date before another
+        // one takes its place.
+        items.runPendingRecomputation();
+        if (!items.checkNewItem(values.t[0], values.t[2], ItemKind::UnitItem))
+            return false;
+    }
+    if (newItem || request.mode == ImportMode)
+        request.flags.setAllTables();
+    if (request.mode.contains(QStringLiteral("营改增")))
+        request.flags[RebuildFlag::Table2] = true;
+
+    const QString taxRate = settingsTaxRate(state);
+    const QString previousCode = state.currentItemCode;
+    const QString previousName = state.currentItemName;
+    FeeTotals computed = totals;
+
+    Transaction projectTransaction(state.projectConnection);
+    Transaction libraryTransaction(state.libraryConnection);
+    if (!projectTransaction.isActive())
+        return fail(error, state.projectConnection.errorString());
+    if (!libraryTransaction.isActive())
+        return fail(error, state.libraryConnection.errorString());
+
+    auto rollBack = [&](const QString &message) {
+        state.currentItemCode = previousCode;
+        state.currentItemName = previousName;
+        return fail(error, message);
+    };
+
+    if (newItem) {
+        if (!items.newUnitItem(request.selectedItemCode, values.t[0], values.t[2]))
+            return rollBack(QString());   // the tree has said why
+        outcome.newItemCreated = true;
+    }
+    state.table1Dirty = true;
+
+    const QString unified = request.unifyFileType ? values.c[13] : QString();
+    QString failure;
+    // The settings rows first: the fee formulas of the phases read the item's
+    // settings (生产准备费指标, 调遣运距, …) and must see this OK's values.
+    if (!writeSettingsRows(state.projectConnection, state.currentItemCode, values, unified, &failure)
+        || !runPhases(state, computed, request, taxRate, &failure))
+        return rollBack(failure);
+    outcome.statusTexts = settingsStatusTexts(state.editionFamily, values);
+
+    double rate = 0;
+    if (state.isVatLayout() && !taxRate.isEmpty() && toFiniteNumber(taxRate, &rate)
+        && !ApplyVatRate(state, state.currentItemCode, rate, &failure))
+        return rollBack(failure);
+
+    // Saved again: the 表二 phase may have changed the distance.
+    if (!writeSettingsRows(state.projectConnection, state.currentItemCode, values, unified, &failure)
+        || !saveSettingsLists(state, values, &failure))
+        return rollBack(failure);
+    if (!newItem) {
+        const QString name = settingsItemName(values);
+        if (!values.t[0].trimmed().isEmpty() && !values.t[2].trimmed().isEmpty() && name != state.currentItemName
+            && !items.renameItem(state.currentItemCode, name))
+            return rollBack(QString());   // the tree has said why
+    }
+
+    if (newItem) {
+        outcome.refreshItem = true;
+    } else {
+        if (request.flags[RebuildFlag::MaterialFees] && !rcj(state, computed, &failure))
+            return rollBack(failure);
+        if (request.flags.anyTable() && request.dialogVisible && !jsall(state, computed, &failure))
+            return rollBack(failure);
+    }
+
+    if (!projectTransaction.commit(&failure))
+        return rollBack(failure);
+    // The lists and the 表二 marks are the library's own: losing them loses
+    // no project data, but the user hears of it.
+    if (!libraryTransaction.commit(&failure))
+        fail(error, failure);
+    applySettingsToState(state, values);
+    totals = computed;
+    state.table2Dirty = true;
+    if (result)
+        *result = outcome;
+    return true;
+}
+
+} // namespace Quadrel
