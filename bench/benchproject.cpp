@@ -4,7 +4,10 @@
 #include "engine/rowkinds.h"
 #include "projectfiles/projectschema.h"
 
-#include "engine/computeproject.h"
+#include "platform/ui/prompter.h"
+#include "projectfiles/itemtree.h"
+#include "settings/feerows/applysettings.h"
+#include "settings/settingsmodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,13 +110,25 @@ sqlite3 *BenchProject::library() const
 
 bool BenchProject::writeFeeRows()
 {
-    // Settle, 大型施工机械调遣费 and the fee-rate tree of the 2016 rules.
+    // The fee rows as the settings' OK writes them for a line item of the
+    // 2016 rules, 150 km from the crew's base, with the three 表三 discounts;
+    // pressed from code, as the converters do, so no computation follows.
     state.quotaStandardCode = QStringLiteral("#3");
-    Transaction transaction(state.projectConnection);
-    return ComputeTest::writeTable2(state, ComputeTest::standardTable2(), nullptr, &m_error)
-        && ComputeTest::writeTable5FromTree(state, totals, &m_error)
-        && !ComputeTest::writeTable1(state, {}, &m_error).isEmpty()
-        && ComputeTest::writeFeeSettings(state, &m_error) && transaction.commit(&m_error);
+    SettingsModel model(state);
+    if (!model.load(&m_error))
+        return false;
+    model.setMode(QStringLiteral("导入工程"));
+    model.setText(4, QStringLiteral("150"));
+    for (const int discount : {13, 24, 28})
+        model.setText(discount, QStringLiteral("5"));
+    SettingsApplyRequest request;
+    request.mode = model.mode();
+    request.values = model.values();
+    request.flags = model.flags();
+    request.dialogVisible = false;
+    ScriptedPrompter prompter;
+    ItemTree items(state, prompter);
+    return ApplySettings(state, items, totals, request, nullptr, &m_error);
 }
 
 bool BenchProject::createStructureRows()
