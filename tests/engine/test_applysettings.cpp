@@ -225,3 +225,17 @@ TEST_F(SettingsOk, AFailingPhaseChangesNothing)
     EXPECT_EQ(db().queryRows(u("SELECT id, 变量, 编号, 值 FROM xtbl ORDER BY id")), settingsBefore);
     EXPECT_EQ(db().queryValue(u("SELECT 项目名称 FROM gcxx WHERE 项目编号='T1'")).toString(), u("[T1]旧名"));
 }
+
+// After the upgrade to the VAT layout the OK regenerates 表二 even when
+// nothing was changed; 表一 and 表五甲 are left as they were (the distance
+// is given: an empty one would become "0" and regenerate 表五甲 too).
+TEST_F(SettingsOk, TheVatUpgradeRegenerates表二Only)
+{
+    p.setSetting("T", 4, u("30"));
+    const SettingsApplyRequest untouched = load(u("升级营改增取费"));
+    ASSERT_FALSE(untouched.flags.anyTable());
+    ASSERT_TRUE(apply(untouched));
+    EXPECT_EQ(count(u("SELECT count(*) FROM b2 WHERE 项目编号='T1'")), 38);
+    EXPECT_EQ(count(u("SELECT count(*) FROM b1 WHERE 项目编号='T1'")), 0);
+    EXPECT_EQ(count(u("SELECT count(*) FROM B5j WHERE 项目编号='T1'")), 0);
+}

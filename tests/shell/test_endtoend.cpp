@@ -12,6 +12,7 @@
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectbrowser.h"
 #include "projectfiles/projectfileutil.h"
+#include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
 #include "shell/tips.h"
@@ -26,6 +27,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -336,6 +339,47 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
     EXPECT_NEAR(b2("冬雨季施工增加费"), 128.10, 0.001);
     EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1'")).toInt(), 8);
     ASSERT_TRUE(main->close());
+}
+
+// A template whose first item is a unit item: the new project opens it in
+// the settings as 工程属性, named after the project and dated today.
+TEST(EndToEnd, ANewProjectOnAUnitItemOpensItsSettingsWithTheProjectName)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString templatePath = home.file(QStringLiteral("模板文件/单位工程.qdrp"));
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("模板文件/空白工程.qdrp")), templatePath));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(templatePath));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项')")));
+        ASSERT_TRUE(
+            db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')")));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'")));
+    }
+    RunningProgram program;
+    QString projectName;
+    QString compileDate;
+    QuadrelTest::SettingsAnswer answer(QString(), QString(), [&](SettingsModel &m) {
+        projectName = m.values().t[1];
+        compileDate = m.values().t[3];
+    });
+    NewProjectPlan plan;
+    plan.name = QStringLiteral("新光缆工程");
+    plan.target = home.file(QStringLiteral("我的工程/新光缆工程.qdrp"));
+    plan.templatePath = templatePath;
+    ASSERT_TRUE(program.main->projects().session().createProject(plan));
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(answer.caption, QStringLiteral("工程属性"));
+    EXPECT_EQ(answer.page, 0);
+    EXPECT_EQ(projectName, QStringLiteral("新光缆工程"));
+    EXPECT_EQ(compileDate, compileDateText(QDate::currentDate()));
+    EXPECT_EQ(program.state.projectConnection
+                  .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号='A1' AND 变量='T' AND 编号=1"))
+                  .toString(),
+              QStringLiteral("新光缆工程"));
+    ASSERT_TRUE(program.main->close());
 }
 
 TEST(EndToEnd, OldProjectWithFeeRowsIsUpgradedOnOpening)
