@@ -3,12 +3,17 @@
 // 表五甲, the rename and the roll-back of a failing phase.
 #include "computeproject.h"
 
+#include "common/quotalibrary.h"
 #include "engine/feetotals.h"
+#include "engine/quotaentry.h"
+#include "support/projectfixture.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/itemtree.h"
 #include "settings/bands.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/settingsmodel.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -238,4 +243,23 @@ TEST_F(SettingsOk, TheVatUpgradeRegenerates表二Only)
     EXPECT_EQ(count(u("SELECT count(*) FROM b2 WHERE 项目编号='T1'")), 38);
     EXPECT_EQ(count(u("SELECT count(*) FROM b1 WHERE 项目编号='T1'")), 0);
     EXPECT_EQ(count(u("SELECT count(*) FROM B5j WHERE 项目编号='T1'")), 0);
+}
+
+// The settings read the project's own library: another library open gives
+// way to it, and one that cannot be opened leaves the open one in place.
+TEST_F(SettingsOk, TheProjectsOwnLibraryIsOpenedForTheSettings)
+{
+    ASSERT_TRUE(QFile::copy(QuadrelTest::shareDir() + u("/定额文件/广电定额2016.qdlb"), p.home.file(u("定额文件/广电定额2016.qdlb"))));
+    ASSERT_TRUE(OpenQuotaLibrary(p.state, u("广电定额2016")));
+    p.state.projectLibraryName = u("db");
+    ASSERT_FALSE(isProjectLibraryOpen(p.state));
+    ASSERT_TRUE(openProjectLibraryForSettings(p.state));
+    EXPECT_TRUE(isProjectLibraryOpen(p.state));
+
+    p.state.projectLibraryName = u("没有的库");
+    QString error;
+    EXPECT_FALSE(openProjectLibraryForSettings(p.state, &error));
+    EXPECT_FALSE(error.isEmpty());
+    p.state.projectLibraryName = u("db");
+    EXPECT_TRUE(isProjectLibraryOpen(p.state));
 }

@@ -543,9 +543,14 @@ void Frmys::newUnitItem(const NewUnitItemPreset &preset)
 
 void Frmys::showSettings(const SettingsDialogPreset &preset)
 {
+    QString error;
+    if (!openProjectLibraryForSettings(m_state, &error)) {
+        m_state.table2Dirty = true;
+        m_prompter.exclamation(error);
+        return;
+    }
     Frmset dialog(m_state, this);
     dialog.setMode(preset.mode);
-    QString error;
     if (!dialog.load(&error)) {
         m_state.table2Dirty = true;
         m_prompter.exclamation(error);

@@ -1,6 +1,8 @@
 #include "settings/feerows/applysettings.h"
 
 #include "common/formula.h"
+#include "common/quotalibrary.h"
+#include "engine/quotaentry.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "engine/materialtables.h"
@@ -68,6 +70,13 @@ bool runPhases(AppState &state, FeeTotals &totals, SettingsApplyRequest &request
 }
 
 } // namespace
+
+bool openProjectLibraryForSettings(AppState &state, QString *error)
+{
+    if (state.projectLibraryName.isEmpty() || isProjectLibraryOpen(state))
+        return true;
+    return OpenQuotaLibrary(state, state.projectLibraryName, error);
+}
 
 QMap<int, QString> settingsStatusTexts(const QString &editionFamily, const SettingsValues &values)
 {

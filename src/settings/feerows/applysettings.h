@@ -44,6 +44,12 @@ struct SettingsApplyResult
 bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, SettingsApplyRequest &request,
                    SettingsApplyResult *result, QString *error = nullptr);
 
+// The settings of an item are those of its own library: the dialog opens
+// the project's library unless that very file is open (a library of
+// another name is not the project's, wherever it lies). False with the
+// message when it cannot be opened; the library open before stays.
+bool openProjectLibraryForSettings(AppState &state, QString *error = nullptr);
+
 // The status texts of a settings OK: in the oldest family 资质, 工程类型,
 // 工程类别 and 施工地区; in the others 施工地区, the distance, 工程类型 and
 // 设备安装类型.
