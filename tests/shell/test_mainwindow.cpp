@@ -238,3 +238,19 @@ TEST(MainWindow, APrompterSwappedInAnswersTheOpenProjectsQuestions)
     answers->queueAnswer(Prompter::Answer::No);
     EXPECT_TRUE(main.projects().session().closeProject());
 }
+
+// The tutorial is a Windows program: even when a vcd.exe lies in the program
+// folder it is not handed to the desktop, the user hears it is not installed.
+TEST(MainWindow, TheTutorialCommandNeverRunsAWindowsProgram)
+{
+    StartedProgram program("sname=Quadrel\n");
+    MDIForm1 *main = program.start->mainWindow();
+    QFile exe(programFile(QStringLiteral("vcd.exe")));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter *answers = prompter.get();
+    main->setPrompter(std::move(prompter));
+    main->tool(QStringLiteral("miEvcd"))->trigger();
+    EXPECT_EQ(answers->texts(), QStringList {QStringLiteral("对不起!你没有安装软件VCD教程")});
+}

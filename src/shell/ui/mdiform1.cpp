@@ -404,13 +404,11 @@ void MDIForm1::registerShellCommands()
     registerTool(QStringLiteral("miEfw"), sitePage(QStringLiteral("/service/")));
     registerTool(QStringLiteral("miEqq"), sitePage(QStringLiteral("/group/")));
     registerTool(QStringLiteral("miEshop"), sitePage(QStringLiteral("/shop/")));
-    registerTool(QStringLiteral("miEvcd"), [this] {
-        const QString path = programFile(QStringLiteral("vcd.exe"));
-        if (FileExists(path))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        else
-            m_prompter->info(QStringLiteral("对不起!你没有安装软件VCD教程"));
-    });
+    // The tutorial is a Windows program: handed to the desktop opener it
+    // would be run by whatever the desktop maps .exe files to, or fail
+    // silently. Here it is never installed.
+    registerTool(QStringLiteral("miEvcd"),
+                 [this] { m_prompter->info(QStringLiteral("对不起!你没有安装软件VCD教程")); });
 }
 
 void MDIForm1::closeEvent(QCloseEvent *event)
