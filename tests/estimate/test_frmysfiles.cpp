@@ -179,3 +179,13 @@ TEST(FrmysTableFiles, SavesAndLoadsTheTableOnScreenThroughTheFileDialogs)
     item.window->openTableFile();
     EXPECT_EQ(item.dialogs.titles().size(), 3);
 }
+
+TEST(FrmysBackgroundColor, ANewWindowTakesTheColourInUse)
+{
+    OpenItem item;
+    // 10 + 20 × 256 + 30 × 65536
+    item.state.backgroundColor = u("1971210");
+    Frmys window(item.state, item.session, item.prompter, item.dialogs, item.host);
+    EXPECT_EQ(window.grid()->palette().color(QPalette::Base), QColor(10, 20, 30));
+    EXPECT_EQ(window.libraryPanel()->detailGrid()->palette().color(QPalette::Base), QColor(10, 20, 30));
+}
