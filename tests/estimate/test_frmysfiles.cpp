@@ -173,10 +173,13 @@ TEST(FrmysTableFiles, SavesAndLoadsTheTableOnScreenThroughTheFileDialogs)
     EXPECT_EQ(item.window->model().rowCount(), 2);
     EXPECT_EQ(item.dialogs.titles(), (QStringList {u("另存为表二文件"), u("打开表二文件"), u("打开表二文件")}));
 
-    // 表三甲 has no table file: no dialog.
+    // 表三甲 has no table file, and without the seed none is written: no dialog.
     item.window->clickTableTool(u("but31"));
     item.window->saveTableFile();
     item.window->openTableFile();
+    item.window->clickTableTool(u("but21"));
+    ASSERT_TRUE(QFile::remove(programFile(u("模板文件/模板设置.qdts"))));
+    item.window->saveTableFile();
     EXPECT_EQ(item.dialogs.titles().size(), 3);
 }
 
