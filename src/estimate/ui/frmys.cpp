@@ -1,5 +1,8 @@
 #include "estimate/ui/frmys.h"
 
+#include "common/askfilename.h"
+#include "common/programfolder.h"
+#include "engine/consumptionrows.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "engine/materialentry.h"
@@ -12,6 +15,9 @@
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
+#include "engine/libraryprices.h"
+#include "engine/tablefiles.h"
+#include "estimate/ui/backgroundcolor.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmhs.h"
@@ -19,12 +25,14 @@
 #include "settings/ui/frmset.h"
 #include "settings/ui/frmzcjs.h"
 #include "estimate/ui/librarypanel.h"
+#include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
 #include "platform/ui/prompter.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
@@ -75,6 +83,7 @@ Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileD
     m_state.cablesAsIssuedMaterial = false;
     if (m_state.editionFamily == QLatin1String("1"))
         m_tableTools.value(QStringLiteral("but33"))->hide();
+    applyBackgroundColor(backgroundColorFromText(m_state.backgroundColor));
 }
 
 Frmys::~Frmys() = default;
@@ -674,6 +683,109 @@ void Frmys::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+}
+
+
+// Table files, library prices, consumption lines and the background colour.
+
+void Frmys::saveTableFile()
+{
+    const TableFileKind *kind = tableFileKind(m_state.currentTableKey);
+    const QString seed = tableFileSeedPath();
+    if (!QFileInfo::exists(seed) || !kind)
+        return;
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 0, programFile(QStringLiteral("我的工程")),
+                                     kind->saveTitle, kind->filter, kind->extension, kind->extension);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!Quadrel::saveTableFile(m_state.projectConnection, *kind, m_state.currentItemCode, seed, path, &error))
+        m_prompter.exclamation(saveFailedMessage(path, error));
+}
+
+void Frmys::openTableFile()
+{
+    const TableFileKind *kind = tableFileKind(m_state.currentTableKey);
+    if (!kind)
+        return;
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, programFile(QStringLiteral("我的工程")),
+                                     kind->openTitle, kind->filter, kind->extension, kind->extension);
+    if (path.isEmpty())
+        return;
+    QString error;
+    switch (loadTableFile(m_state, m_totals, *kind, path, &error)) {
+    case TableFileLoad::NoContent:
+        m_prompter.exclamation(tableFileEmptyMessage());
+        return;
+    case TableFileLoad::Failed:
+        m_prompter.exclamation(error);
+        return;
+    case TableFileLoad::Loaded:
+        break;
+    }
+    showComputedTable();
+}
+
+void Frmys::saveLibraryPrices()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    if (m_prompter.yesNo(saveLibraryPricesQuestion()) != Prompter::Answer::Yes)
+        return;
+    QString error;
+    if (!Quadrel::saveLibraryPrices(m_state, m_view.table, nullptr, &error))
+        m_prompter.exclamation(error);
+}
+
+void Frmys::addConsumptionRow()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    const DetailTab tab = m_panel->detailTab();
+    if (!sameTableName(m_view.table, Tables::b3j) || !current.isValid()
+        || (tab != DetailTab::Materials && tab != DetailTab::Machines))
+        return;
+    const QVariant rowId = m_model->rowId(current.row());
+    qint64 lineId = 0;
+    QString error;
+    if (!Quadrel::addConsumptionRow(m_state, rowId.toLongLong(), tab == DetailTab::Materials, &lineId, &error)) {
+        m_prompter.exclamation(error);
+        return;
+    }
+    m_panel->setDetailRow(rowId, ViewContext::of(m_state));
+    SqlTableModel *lines = m_panel->detailModel();
+    if (lines->rowCount() > 0)
+        m_panel->detailGrid()->setCurrentIndex(lines->index(lines->rowCount() - 1, 1));
+}
+
+void Frmys::deleteConsumptionRow()
+{
+    const QModelIndex line = m_panel->detailGrid()->currentIndex();
+    const DetailTab tab = m_panel->detailTab();
+    if (!line.isValid() || (tab != DetailTab::Materials && tab != DetailTab::Machines))
+        return;
+    SqlTableModel *lines = m_panel->detailModel();
+    if (m_prompter.yesNo(deleteConsumptionRowQuestion(lines->value(line.row(), 2).toString()))
+        != Prompter::Answer::Yes)
+        return;
+    QString error;
+    if (!Quadrel::deleteConsumptionRow(m_state, lines->value(line.row(), 0), &error))
+        m_prompter.exclamation(error);
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        m_panel->setDetailRow(m_model->rowId(current.row()), ViewContext::of(m_state));
+}
+
+void Frmys::applyBackgroundColor(const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    for (QWidget *pane : {static_cast<QWidget *>(m_abar1), static_cast<QWidget *>(m_viewBands), m_viewPage, m_itemPage,
+                          static_cast<QWidget *>(m_pic0), m_band2, static_cast<QWidget *>(m_panel)})
+        paintBackground(pane, color);
+    paintBackground(m_grid, color);
+    for (QTableView *grid : m_panel->findChildren<QTableView *>())
+        paintBackground(grid, color);
+    m_abar1->updateGeometry();
 }
 
 } // namespace Quadrel

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QWidget>
 
+class QColor;
 class QLabel;
 class QModelIndex;
 class QSplitter;
@@ -93,6 +94,21 @@ public:
     // Shows or hides band "预算表" / "项目管理" (the window menu's toggles).
     void toggleTableBand();
     void toggleItemBand();
+
+    // Table files, library prices, consumption lines and the background
+    // colour.
+    // miEbc: the item's 表一, 表二 or 表五甲 saved as a table file.
+    void saveTableFile();
+    // miEopen: the table on screen replaced by a table file's rows, computed.
+    void openTableFile();
+    // miEbcjg: the prices and sources of the 表四 table on screen into the library.
+    void saveLibraryPrices();
+    // popaddcl: a manual material or machine line for the current 表三甲 row.
+    void addConsumptionRow();
+    // popdel: deletes the detail pane's current line after asking.
+    void deleteConsumptionRow();
+    // The outlook bar, the panes and the grids get color as background.
+    void applyBackgroundColor(const QColor &color);
 
     FeeTotals &feeTotals() { return m_totals; }
     SqlTableModel &model() { return *m_model; }

@@ -58,6 +58,9 @@ public:
     // consumption materials, machines or take-off lines.
     void setDetailRow(const QVariant &rowId, const ViewContext &context);
     DetailTab detailTab() const { return m_detailTab; }
+    // The detail grid of tabs 2 to 4 and its rows, for the pane's commands.
+    QTableView *detailGrid() const { return m_detailGrid; }
+    SqlTableModel *detailModel() const { return m_detailModel; }
     // The code (column 1) of the detail grid's current row; empty on tab 1
     // or without a current row.
     QString detailCurrentCode() const;

@@ -3,6 +3,8 @@
 #include "common/fileutil.h"
 #include "common/programfolder.h"
 #include "common/quotalibrary.h"
+#include "estimate/ui/backgroundcolor.h"
+#include "estimate/ui/frmys.h"
 #include "platform/ui/widgets/qtprompter.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/workingcopies.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
@@ -195,6 +198,7 @@ void MDIForm1::load()
         m_settings->read();
         m_barStyle = m_settings->barStyle();
         applyBarStyle(m_barStyle);
+        applyBackgroundColor();
         refreshRecentTools();
         m_settings->readDefaultLibraryName();
     }
@@ -409,6 +413,24 @@ void MDIForm1::registerShellCommands()
     // silently. Here it is never installed.
     registerTool(QStringLiteral("miEvcd"),
                  [this] { m_prompter->info(QStringLiteral("对不起!你没有安装软件VCD教程")); });
+    registerTool(QStringLiteral("mifcolor"), [this] {
+        const QColor initial = backgroundColorFromText(m_state.backgroundColor);
+        const QColor chosen = m_chooseColor ? m_chooseColor(initial) : QColorDialog::getColor(initial, this);
+        // Black is the number 0, which the settings read as "none chosen".
+        if (!chosen.isValid() || !backgroundColorFromText(backgroundColorText(chosen)).isValid())
+            return;
+        m_state.backgroundColor = backgroundColorText(chosen);
+        applyBackgroundColor();
+    });
+}
+
+void MDIForm1::applyBackgroundColor()
+{
+    const QColor color = backgroundColorFromText(m_state.backgroundColor);
+    paintBackground(menuBar(), color);
+    paintBackground(m_toolbar, color);
+    if (Frmys *window = m_projects ? m_projects->window() : nullptr)
+        window->applyBackgroundColor(color);
 }
 
 void MDIForm1::closeEvent(QCloseEvent *event)

@@ -5,6 +5,7 @@
 #include "platform/ui/prompter.h"
 #include "shell/mainproini.h"
 
+#include <QColor>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -76,6 +77,11 @@ public:
     void startWorkingCopyCleanup();
 
     int barStyle() const { return m_barStyle; }
+    // Tests answer the colour dialog of mifcolor: initial colour in, the
+    // chosen one out (invalid for Cancel).
+    void setColorChooser(std::function<QColor(const QColor &)> chooser) { m_chooseColor = std::move(chooser); }
+    // BackgroundColor on the command bars and, with a project open, its window.
+    void applyBackgroundColor();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -108,6 +114,7 @@ private:
     QPointer<frmTip> m_tips;
     QStringList m_ownWorkingCopies;
     int m_barStyle = 2;
+    std::function<QColor(const QColor &)> m_chooseColor;
 };
 
 } // namespace Quadrel

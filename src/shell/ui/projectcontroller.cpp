@@ -211,6 +211,22 @@ void ProjectController::registerCommands()
         m_main.setToolEnabled(QString::fromUtf8(id), false);
     m_main.tool(QStringLiteral("miEysc"))->setCheckable(true);
     m_main.tool(QStringLiteral("miEgcc"))->setCheckable(true);
+
+    // Table files, library prices and the detail pane's consumption lines.
+    const auto onWindow = [this](void (Frmys::*command)()) {
+        return [this, command] {
+            if (m_frmys)
+                (m_frmys->*command)();
+        };
+    };
+    m_main.registerTool(QStringLiteral("miEbc"), onWindow(&Frmys::saveTableFile));
+    m_main.registerTool(QStringLiteral("miEopen"), onWindow(&Frmys::openTableFile));
+    m_main.registerTool(QStringLiteral("miEbcjg"), onWindow(&Frmys::saveLibraryPrices));
+    m_main.registerTool(QStringLiteral("popaddcl"), onWindow(&Frmys::addConsumptionRow));
+    m_main.registerTool(QStringLiteral("popdel"), onWindow(&Frmys::deleteConsumptionRow));
+    // The table files follow the project: closecd switches them with it.
+    m_main.setToolEnabled(QStringLiteral("miEbc"), false);
+    m_main.setToolEnabled(QStringLiteral("miEopen"), false);
 }
 
 } // namespace Quadrel

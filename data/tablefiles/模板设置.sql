@@ -1,0 +1,2 @@
+-- The seed of the table files (表一 .qdt1, 表二 .qdt2, 表五甲 .qdt5): an empty
+-- database. Saving a table writes its one table into a copy of it.
