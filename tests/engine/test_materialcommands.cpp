@@ -120,8 +120,9 @@ TEST(SetVatRates, TheRateMustBeANumber)
     for (const auto &c : cases) {
         double rate = -1;
         EXPECT_EQ(vatRateValue(u(c.text), &rate), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(rate, c.rate) << c.text;
+        }
     }
     EXPECT_EQ(vatRateMissingMessage(), u("提示!请录入增值税率!"));
 }

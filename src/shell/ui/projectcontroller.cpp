@@ -211,6 +211,18 @@ void ProjectController::registerCommands()
         m_main.setToolEnabled(QString::fromUtf8(id), false);
     m_main.tool(QStringLiteral("miEysc"))->setCheckable(true);
     m_main.tool(QStringLiteral("miEgcc"))->setCheckable(true);
+
+    // 表四 dialogs: 统一设置材料来源 and 批量设置营改增税率; the window acts on
+    // the master list only. The insert (miEinsert) reaches the
+    // supplementary material dialog through the window's entry.
+    m_main.registerTool(QStringLiteral("miEtycl"), [this] {
+        if (m_frmys)
+            m_frmys->setMaterialSource();
+    });
+    m_main.registerTool(QStringLiteral("miEygzxs"), [this] {
+        if (m_frmys)
+            m_frmys->setVatRates();
+    });
 }
 
 } // namespace Quadrel
