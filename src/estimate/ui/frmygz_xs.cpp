@@ -45,6 +45,7 @@ Frmygz_xs::Frmygz_xs(Prompter &prompter, QWidget *parent)
     layout->addLayout(options);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    setMinimumWidth(240);
 
     connect(m_ok, &QPushButton::clicked, this, &Frmygz_xs::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
