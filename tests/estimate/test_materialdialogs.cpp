@@ -267,3 +267,32 @@ TEST(MaterialDialogs, BatchVatRatesOnTheSelectedRows)
     w.window->setVatRates();
     EXPECT_EQ(shown, 1);
 }
+
+// 增加 itself: Enter in the code box fills it from the item's consumption
+// list, a category pick offers the next code again, and OK without a name
+// keeps it open.
+TEST(MaterialDialogs, 增加LooksUpCodesAndChecksItsBoxes)
+{
+    MaterialWindow w;
+    ASSERT_TRUE(w.state.projectConnection.exec(
+        u("INSERT INTO hlb (项目编号, bh, 材料编号, 材料名称, 单位, 单价, 类别, 来源) "
+          "VALUES ('A1', 1, 'ZC9', '钢管', '根', 30, '钢材及其它', '局领主材')")));
+    SupplementaryMaterialForm form(w.state, w.prompter);
+    Frmbczc dialog(form);
+    dialog.setMaterial(form.opening());
+    EXPECT_EQ(dialog.codeBox()->text(), u("BCZC001"));
+
+    dialog.codeBox()->setText(QStringLiteral("ZC9"));
+    emit dialog.codeBox()->returnPressed();
+    EXPECT_EQ((QStringList {dialog.nameBox()->currentText(), dialog.unitBox()->currentText(), dialog.priceBox()->text(),
+                            dialog.sourceList()->currentText()}),
+              (QStringList {u("钢管"), u("根"), u("30"), u("局领主材")}));
+
+    dialog.categoryList()->setCurrentText(u("光缆"));
+    EXPECT_EQ(dialog.codeBox()->text(), u("BCZC001"));
+
+    dialog.nameBox()->setCurrentText(QString());
+    dialog.okButton()->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(w.prompter.texts(), QStringList {u("请录入名称！")});
+}
