@@ -95,6 +95,10 @@ struct AppState
     bool cablesAsIssuedMaterial = false;
     QStringList mainMaterialChoices;
     std::array<QString, 3> rowClipboard;   // first row, last row, mode ("0" cut, "1" copy)
+    // The program's own clipboard marker: "but41:" + id after a copy in the
+    // 表四 master list, taken (and cleared) by the supplementary material
+    // dialog. The system clipboard never carries it.
+    QString copiedRowMarker;
     std::array<int, 4> bookmarkRows {};
     int libraryPickerMode = 0;
     int pageNumber = 0;

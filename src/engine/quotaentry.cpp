@@ -367,14 +367,12 @@ private:
     }
 
     // 表四: a library material for the master list (mode 2) or into the
-    // anchor row (mode 1). The insert (mode 0) is the supplementary material
-    // dialog's, which the window shows.
+    // anchor row (mode 1); the insert (mode 0) enters what the
+    // supplementary material dialog gives.
     bool materialRow(const EntryAnchor &anchor, const QString &deh, int mode)
     {
-        if (mode == 0) {
-            m_outcome.unsupported = true;
-            return true;
-        }
+        if (mode == 0)
+            return supplementaryRow(anchor);
         const QString item = m_state.currentItemCode;
         const QString code = deh.trimmed();
         const auto listedElsewhere = [&](qint64 exceptId) {
@@ -448,6 +446,48 @@ private:
             } else {
                 rebuildLater = true;
             }
+        }
+        if (!finishEdit(transaction, rowId, 5))
+            return false;
+        if (rebuildLater)
+            m_state.materialsDirty = true;
+        return true;
+    }
+
+    // The supplementary material after the anchor, copied into the print
+    // table of its source. The dialog closes before anything is written.
+    bool supplementaryRow(const EntryAnchor &anchor)
+    {
+        if (!m_services.supplementaryMaterial) {
+            m_outcome.unsupported = true;
+            return true;
+        }
+        SupplementaryMaterial material;
+        if (!m_services.supplementaryMaterial(&material))
+            return true;
+        const QString item = m_state.currentItemCode;
+        const QString code = material.code.trimmed();
+        bool listed = false;
+        m_db.queryValue(QStringLiteral("SELECT id FROM b4 WHERE 项目编号 = ? AND 材料编号 = ? LIMIT 1"), {item, code},
+                        &listed);
+        if (listed) {
+            m_prompter.info(supplementaryListedMessage());
+            return true;
+        }
+        Transaction transaction(m_db);
+        int sort = 0;
+        bool found = false;
+        qint64 rowId = 0;
+        if (!makeRoomAfter(m_db, {QString(Tables::b4), QString(), QStringLiteral("sort, id")}, item, anchor.rowId,
+                           &sort, &found, m_error)
+            || !insertSupplementaryMaterial(m_db, item, material, sort, &rowId, m_error))
+            return false;
+        bool rebuildLater = false;
+        if (m_services.rercj) {
+            if (!m_services.rercj(code, QString(), material.source, m_error))
+                return false;
+        } else {
+            rebuildLater = true;
         }
         if (!finishEdit(transaction, rowId, 5))
             return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/supplementarymaterial.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -84,7 +86,7 @@ struct EntryOutcome
     qint64 rowId = 0;              // the row to select; 0: move one row down
     int cursorColumn = 0;          // 1 empty row, 4 quota row (quantity), 5 material or machine, 0 otherwise
     bool refused = false;          // the table takes no rows (message shown)
-    bool unsupported = false;      // the insert on 表四, whose supplementary material dialog lives elsewhere
+    bool unsupported = false;      // the insert on 表四 without a supplementary material dialog
 };
 
 // What quota entry calls out to.
@@ -98,6 +100,10 @@ struct EntryServices
     // Optional: without it the entry marks 表四 for rebuilding
     // (MaterialsDirty) instead.
     std::function<bool(const QString &, const QString &, const QString &, QString *)> rercj;
+    // The supplementary material dialog of the 表四 insert: true with the
+    // material the user confirmed, false after Cancel. Without it the
+    // insert on 表四 adds nothing (unsupported).
+    std::function<bool(SupplementaryMaterial *)> supplementaryMaterial;
 };
 
 // addh: adds a row to the table on screen (state.currentTableKey) after the

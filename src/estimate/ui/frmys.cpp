@@ -5,6 +5,7 @@
 #include "engine/consumptionrows.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
+#include "engine/materialcommands.h"
 #include "engine/materialentry.h"
 #include "engine/materialtables.h"
 #include "engine/quotaentry.h"
@@ -20,7 +21,11 @@
 #include "estimate/ui/backgroundcolor.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
+#include "estimate/ui/frmbczc.h"
 #include "estimate/ui/frmhs.h"
+#include "estimate/ui/frmsort.h"
+#include "estimate/ui/frmtycl.h"
+#include "estimate/ui/frmygz_xs.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/ui/frmset.h"
 #include "settings/ui/frmzcjs.h"
@@ -491,6 +496,9 @@ void Frmys::addh(const QString &code, int mode)
     services.jsb32 = [this](QString *error) { return jsb32(m_state, m_totals, error); };
     services.rercj = [this](const QString &code, const QString &oldSource, const QString &newSource,
                             QString *error) { return rercj(m_state, m_totals, code, oldSource, newSource, error); };
+    services.supplementaryMaterial = [this](SupplementaryMaterial *material) {
+        return enterSupplementaryMaterial(material);
+    };
 
     EntryOutcome outcome;
     QString error;
@@ -535,6 +543,89 @@ void Frmys::addjg(const QString &lb, int cjid0, const QString &cjid)
         return;
     }
     m_panel->setDetailRow(rowId, ViewContext::of(m_state));
+}
+
+// ---- 表四 dialogs
+
+bool Frmys::onMaterialList() const
+{
+    return m_state.currentTableKey == TableKeys::b4 && sameTableName(m_view.table, Tables::b4);
+}
+
+// The block from the upper to the lower selected row, whichever way the
+// selection was made.
+QVector<qint64> Frmys::selectedRowIds() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid())
+        return {};
+    int upper = current.row();
+    int lower = current.row();
+    for (const QModelIndex &index : m_grid->selectionModel()->selectedIndexes()) {
+        upper = qMin(upper, index.row());
+        lower = qMax(lower, index.row());
+    }
+    QVector<qint64> ids;
+    for (int row = upper; row <= lower; ++row)
+        ids.append(m_model->rowId(row).toLongLong());
+    return ids;
+}
+
+bool Frmys::enterSupplementaryMaterial(SupplementaryMaterial *material)
+{
+    SupplementaryMaterialForm form(m_state, m_prompter);
+    Frmbczc dialog(form, this);
+    dialog.setMaterial(form.opening());
+    const bool accepted = m_runFrmbczc ? m_runFrmbczc(dialog) : dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        *material = dialog.material();
+    return accepted;
+}
+
+void Frmys::setMaterialSource()
+{
+    if (!onMaterialList())
+        return;
+    Frmtycl dialog(m_prompter, m_model->rowCount() > 0, this);
+    if (!(m_runFrmtycl ? m_runFrmtycl(dialog) : dialog.exec() == QDialog::Accepted))
+        return;
+    QString error;
+    if (!Quadrel::setMaterialSource(m_state, m_prompter, m_totals, selectedRowIds(), dialog.source(), &error))
+        m_prompter.exclamation(error);
+    showComputedTable();
+}
+
+void Frmys::sortMaterials()
+{
+    if (!onMaterialList())
+        return;
+    Frmsort dialog(m_prompter, this);
+    if (!(m_runFrmsort ? m_runFrmsort(dialog) : dialog.exec() == QDialog::Accepted))
+        return;
+    QString error;
+    if (!sortMaterialList(m_state, dialog.keys(), &error))
+        m_prompter.exclamation(error);
+    loadbg(m_state.currentTableKey);
+}
+
+void Frmys::setVatRates()
+{
+    if (!onMaterialList())
+        return;
+    Frmygz_xs dialog(m_prompter, this);
+    if (!(m_runFrmygzxs ? m_runFrmygzxs(dialog) : dialog.exec() == QDialog::Accepted))
+        return;
+    QVector<qint64> ids;
+    if (dialog.allRows()) {
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            ids.append(m_model->rowId(row).toLongLong());
+    } else {
+        ids = selectedRowIds();
+    }
+    QString error;
+    if (!Quadrel::setVatRates(m_state, m_totals, ids, dialog.rate(), &error))
+        m_prompter.exclamation(error);
+    showComputedTable();
 }
 
 void Frmys::newUnitItem(const NewUnitItemPreset &preset)

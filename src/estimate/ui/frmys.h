@@ -22,6 +22,11 @@ class QToolButton;
 namespace Quadrel {
 
 class CommandHost;
+class Frmbczc;
+class Frmsort;
+class Frmtycl;
+class Frmygz_xs;
+struct SupplementaryMaterial;
 class FileDialogs;
 class Frmhs;
 class Frmzcjs;
@@ -109,6 +114,18 @@ public:
     void deleteConsumptionRow();
     // The outlook bar, the panes and the grids get color as background.
     void applyBackgroundColor(const QColor &color);
+    // 表四 dialogs: supplementary materials (bound into addh), 统一设置材料来源,
+    // the sort of the master list and batch VAT rates. Each runs on the
+    // master list (but41) only; the rows are the grid's block from its
+    // upper to its lower row.
+    void setMaterialSource();
+    void sortMaterials();
+    void setVatRates();
+    // Tests answer these dialogs without showing them.
+    void setSupplementaryMaterialRunner(std::function<bool(Frmbczc &)> runner) { m_runFrmbczc = std::move(runner); }
+    void setMaterialSourceRunner(std::function<bool(Frmtycl &)> runner) { m_runFrmtycl = std::move(runner); }
+    void setMaterialSortRunner(std::function<bool(Frmsort &)> runner) { m_runFrmsort = std::move(runner); }
+    void setVatRateRunner(std::function<bool(Frmygz_xs &)> runner) { m_runFrmygzxs = std::move(runner); }
 
     FeeTotals &feeTotals() { return m_totals; }
     SqlTableModel &model() { return *m_model; }
@@ -155,6 +172,10 @@ private:
     void pressTool(const QString &id, bool pressed);
     void newUnitItem(const NewUnitItemPreset &preset);
     void showComputedTable();
+    // 表四 dialogs.
+    bool onMaterialList() const;
+    QVector<qint64> selectedRowIds() const;
+    bool enterSupplementaryMaterial(SupplementaryMaterial *material);
 
     AppState &m_state;
     ProjectSession &m_session;
@@ -168,6 +189,10 @@ private:
     std::unique_ptr<Frmhs> m_frmhs;
     std::function<bool(Frmhs &)> m_runFrmhs;
     std::function<bool(Frmzcjs &)> m_runFrmzcjs;
+    std::function<bool(Frmbczc &)> m_runFrmbczc;
+    std::function<bool(Frmtycl &)> m_runFrmtycl;
+    std::function<bool(Frmsort &)> m_runFrmsort;
+    std::function<bool(Frmygz_xs &)> m_runFrmygzxs;
 
     QSplitter *m_pages = nullptr;        // picPages
     QToolBox *m_abar1 = nullptr;         // bands view and view2

@@ -227,6 +227,11 @@ void ProjectController::registerCommands()
     // The table files follow the project: closecd switches them with it.
     m_main.setToolEnabled(QStringLiteral("miEbc"), false);
     m_main.setToolEnabled(QStringLiteral("miEopen"), false);
+    // 表四 dialogs: 统一设置材料来源 and 批量设置营改增税率; the window acts on
+    // the master list only. The insert (miEinsert) reaches the
+    // supplementary material dialog through the window's entry.
+    m_main.registerTool(QStringLiteral("miEtycl"), onWindow(&Frmys::setMaterialSource));
+    m_main.registerTool(QStringLiteral("miEygzxs"), onWindow(&Frmys::setVatRates));
 }
 
 } // namespace Quadrel

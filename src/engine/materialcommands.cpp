@@ -1,0 +1,184 @@
+#include "engine/materialcommands.h"
+
+#include "common/formula.h"
+#include "engine/computationtransaction.h"
+#include "engine/materialtables.h"
+#include "engine/rowedits.h"
+#include "engine/rowkinds.h"
+
+#include <QSet>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error && error->isEmpty())
+        *error = text;
+}
+
+} // namespace
+
+bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, const QVector<qint64> &rowIds,
+                       const QString &source, QString *error)
+{
+    Database &db = state.projectConnection;
+    const QString item = state.currentItemCode;
+    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+        for (const qint64 id : rowIds) {
+            const QVector<QVariantList> rows = db.queryRows(
+                QStringLiteral("SELECT 材料编号, SOURCE FROM b4 WHERE id=? AND 项目编号=?"), {id, item}, failure);
+            if (!failure->isEmpty())
+                return false;
+            if (rows.isEmpty() || rows.first().value(0).toString().isEmpty())
+                continue;
+            const QString code = rows.first().value(0).toString();
+            const QString oldSource = rows.first().value(1).toString();
+            if (oldSource != source
+                && editxx(state, prompter, QString(Tables::b4), id, QStringLiteral("SOURCE"), source)
+                    != CellEditResult::Saved) {
+                setError(failure, cellNotSavedMessage());
+                return false;
+            }
+            if (!rercj(state, computed, code, oldSource, source, failure))
+                return false;
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
+    state.table2Dirty = true;
+    state.table1Dirty = true;
+    return true;
+}
+
+const QVector<MaterialSortColumn> &materialSortColumns()
+{
+    static const QVector<MaterialSortColumn> columns {
+        {QStringLiteral("材料编码"), QStringLiteral("材料编号")},
+        {QStringLiteral("材料名称"), QStringLiteral("名称")},
+        {QStringLiteral("材料来源"), QStringLiteral("SOURCE")},
+        {QStringLiteral("材料类别"), QStringLiteral("TYPE")},
+        {QStringLiteral("规格程式"), QStringLiteral("规格程式")},
+    };
+    return columns;
+}
+
+bool sortMaterialList(AppState &state, const QStringList &keys, QString *error)
+{
+    QStringList order;
+    for (const QString &key : keys) {
+        bool known = false;
+        for (const MaterialSortColumn &column : materialSortColumns())
+            known = known || column.column == key;
+        if (!known) {
+            setError(error, QStringLiteral("no sort column %1").arg(key));
+            return false;
+        }
+        const QString quoted = quoteIdentifier(key);
+        if (!order.contains(quoted))
+            order.append(quoted);
+    }
+    // Rows alike in every key keep the order they had.
+    order << QStringLiteral("sort") << QStringLiteral("id");
+
+    Database &db = state.projectConnection;
+    Transaction transaction(db);
+    QString failure;
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT id FROM b4 WHERE 项目编号=? ORDER BY ") + order.join(QLatin1Char(',')),
+        {state.currentItemCode}, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    Statement setSort = db.prepare(QStringLiteral("UPDATE b4 SET sort=? WHERE id=?"), error);
+    if (!setSort.isValid())
+        return false;
+    int number = 0;
+    for (const QVariantList &row : rows) {
+        setSort.reset();
+        setSort.bindAll({++number, row.value(0)});
+        if (!setSort.exec(error))
+            return false;
+    }
+    return transaction.commit(error);
+}
+
+bool vatRateValue(const QString &text, double *rate)
+{
+    return !text.trimmed().isEmpty() && toFiniteNumber(text, rate);
+}
+
+QString vatRateMissingMessage()
+{
+    return QStringLiteral("提示!请录入增值税率!");
+}
+
+bool setVatRates(AppState &state, FeeTotals &totals, const QVector<qint64> &rowIds, double rate, QString *error)
+{
+    Database &db = state.projectConnection;
+    const QString item = state.currentItemCode;
+    const QString amountsSet =
+        QStringLiteral(" SET 税率=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?");
+    const auto writeAmounts = [&](const QString &table, const QVariant &id, double price, double quantity,
+                                  QString *failure) {
+        const VatAmounts amounts = vatAmounts(price, rate, quantity);
+        return db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + amountsSet,
+                       {rate, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat, amounts.totalWithTax, id},
+                       failure);
+    };
+
+    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+        const bool consumptionRates = db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
+        QSet<QString> written;
+        for (const qint64 id : rowIds) {
+            const QVector<QVariantList> rows = db.queryRows(
+                QStringLiteral("SELECT 材料编号, 单价, 数量, SOURCE FROM b4 WHERE id=? AND 项目编号=?"), {id, item},
+                failure);
+            if (!failure->isEmpty())
+                return false;
+            if (rows.isEmpty())
+                continue;
+            const QString code = rows.first().value(0).toString();
+            const double price = rows.first().value(1).toDouble();
+            if (!writeAmounts(QString(Tables::b4), id, price, rows.first().value(2).toDouble(), failure))
+                return false;
+            // A row without a code has no copies to follow it.
+            if (code.isEmpty())
+                continue;
+            if (consumptionRates
+                && !db.exec(QStringLiteral("UPDATE hlb SET 单价=?, 税率=? WHERE 材料编号=? AND 项目编号=?"),
+                            {price, rate, code, item}, failure))
+                return false;
+            const QString printTable = printTableForSource(rows.first().value(3).toString());
+            if (printTable.isEmpty())
+                continue;
+            const QVector<QVariantList> copies = db.queryRows(
+                QStringLiteral("SELECT id, 单价, 数量 FROM ") + quoteIdentifier(printTable)
+                    + QStringLiteral(" WHERE 材料编号=? AND 项目编号=?"),
+                {code, item}, failure);
+            if (!failure->isEmpty())
+                return false;
+            for (const QVariantList &copy : copies) {
+                if (!writeAmounts(printTable, copy.value(0), copy.value(1).toDouble(), copy.value(2).toDouble(),
+                                  failure))
+                    return false;
+            }
+            written.insert(printTable);
+        }
+        for (const QString &table : printTables()) {
+            if (written.contains(table) && !jsb4(state, computed, table, QString(), QString(), failure))
+                return false;
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
+    state.table2Dirty = true;
+    state.table1Dirty = true;
+    return true;
+}
+
+} // namespace Quadrel
