@@ -4,7 +4,6 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
 
 namespace Quadrel {
 
@@ -15,25 +14,6 @@ constexpr double mmPerInch = 25.4;
 QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QString nodeXml(pugi::xml_node node)
-{
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return QString::fromStdString(out.str());
-}
-
-// The text of a shared or inline string: plain, or the runs of rich text
-// (phonetic guides left out).
-QString stringItemText(pugi::xml_node item)
-{
-    if (pugi::xml_node t = item.child("t"))
-        return decodeXmlText(t.child_value());
-    QString text;
-    for (pugi::xml_node run : item.children("r"))
-        text += decodeXmlText(run.child("t").child_value());
-    return text;
 }
 
 QString builtInNumberFormat(int id)
@@ -60,15 +40,15 @@ bool readStyles(const XlsxPackage &package, WorkbookStyles *styles, QString *err
     for (pugi::xml_node f : root.child("numFmts").children("numFmt"))
         styles->numberFormats[f.attribute("numFmtId").as_int()] = utf8(f.attribute("formatCode").value());
     for (pugi::xml_node f : root.child("fonts").children("font"))
-        styles->fonts << nodeXml(f);
+        styles->fonts << xmlOf(f);
     for (pugi::xml_node f : root.child("fills").children("fill"))
-        styles->fills << nodeXml(f);
+        styles->fills << xmlOf(f);
     for (pugi::xml_node b : root.child("borders").children("border"))
-        styles->borders << nodeXml(b);
+        styles->borders << xmlOf(b);
     for (pugi::xml_node xf : root.child("cellXfs").children("xf"))
         styles->cellFormats.push_back({xf.attribute("numFmtId").as_int(), xf.attribute("fontId").as_int(),
                                        xf.attribute("fillId").as_int(), xf.attribute("borderId").as_int(),
-                                       nodeXml(xf)});
+                                       xmlOf(xf)});
     return true;
 }
 

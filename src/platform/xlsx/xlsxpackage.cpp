@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <sstream>
 
 namespace Quadrel {
 
@@ -136,9 +137,14 @@ bool XlsxPackage::open(const QString &path, QString *error)
     if (workbook.isEmpty() || !has(workbook))
         return fail(error, notWorkbook + QStringLiteral("：其中没有工作簿"));
 
+    // Sheet names keep the line breaks written into them, so that they can
+    // be taken out rather than turn into blanks.
     pugi::xml_document book;
-    if (!parse(workbook, book, error))
-        return false;
+    const QByteArray bookXml = part(workbook);
+    if (!book.load_buffer(bookXml.constData(), static_cast<size_t>(bookXml.size()),
+                          pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol,
+                          pugi::encoding_utf8))
+        return fail(error, notWorkbook + QStringLiteral("：[%1]无法读取").arg(workbook));
     pugi::xml_document bookRels;
     std::map<QString, std::pair<QString, QString>> targets; // id → (type, part)
     if (has(relsOf(workbook))) {
@@ -244,6 +250,23 @@ QString encodeXmlText(const QString &text)
             out += c;
     }
     return out;
+}
+
+QString xmlOf(pugi::xml_node node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return QString::fromStdString(out.str());
+}
+
+QString stringItemText(pugi::xml_node item)
+{
+    if (pugi::xml_node t = item.child("t"))
+        return decodeXmlText(t.child_value());
+    QString text;
+    for (pugi::xml_node run : item.children("r"))
+        text += decodeXmlText(run.child("t").child_value());
+    return text;
 }
 
 bool parseCellName(const QString &name, int *row, int *column)

@@ -10,6 +10,7 @@
 
 namespace pugi {
 class xml_document;
+class xml_node;
 }
 
 namespace Quadrel {
@@ -62,6 +63,12 @@ bool writeZip(const QString &path, const std::vector<std::pair<QString, QByteArr
 QString decodeXmlText(const char *text);
 // The opposite, for the characters XML cannot hold.
 QString encodeXmlText(const QString &text);
+
+// An element as XML text, without indentation.
+QString xmlOf(pugi::xml_node node);
+// The text of a shared or inline string item: plain, or the runs of rich
+// text (phonetic guides left out).
+QString stringItemText(pugi::xml_node item);
 
 // "B3" → row 2, column 1. False for anything else.
 bool parseCellName(const QString &name, int *row, int *column);
