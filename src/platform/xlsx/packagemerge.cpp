@@ -112,11 +112,13 @@ public:
         const std::vector<int> fonts = addAll(root.child("fonts"), "font", m_fonts);
         const std::vector<int> fills = addAll(root.child("fills"), "fill", m_fills);
         const std::vector<int> borders = addAll(root.child("borders"), "border", m_borders);
-        const int defaultFont = m_fonts.add(fragment("<font><sz val=\"11\"/><name val=\"宋体\"/></font>"));
+        // A workbook without fonts or cell formats gets a plain one.
+        auto defaultFont = [this] { return m_fonts.add(fragment("<font><sz val=\"11\"/><name val=\"宋体\"/></font>")); };
         std::vector<int> formats;
-        auto mapped = [](const std::vector<int> &map, int index, int fallback) {
-            return index >= 0 && index < static_cast<int>(map.size()) ? map[static_cast<size_t>(index)] : fallback;
+        auto mapped = [](const std::vector<int> &map, int index, auto fallback) {
+            return index >= 0 && index < static_cast<int>(map.size()) ? map[static_cast<size_t>(index)] : fallback();
         };
+        auto none = [] { return 0; };
         for (pugi::xml_node xf : root.child("cellXfs").children("xf")) {
             pugi::xml_document copy;
             pugi::xml_node node = copy.append_copy(xf);
@@ -125,14 +127,14 @@ public:
             const auto own = numberFormats.find(numFmt);
             setInt(node, "numFmtId", own != numberFormats.end() ? own->second : numFmt);
             setInt(node, "fontId", mapped(fonts, xf.attribute("fontId").as_int(), defaultFont));
-            setInt(node, "fillId", mapped(fills, xf.attribute("fillId").as_int(), 0));
-            setInt(node, "borderId", mapped(borders, xf.attribute("borderId").as_int(), 0));
+            setInt(node, "fillId", mapped(fills, xf.attribute("fillId").as_int(), none));
+            setInt(node, "borderId", mapped(borders, xf.attribute("borderId").as_int(), none));
             setInt(node, "xfId", 0);
             formats.push_back(m_formats.add(xmlOf(node)));
         }
         if (formats.empty())
             formats.push_back(m_formats.add(QStringLiteral(
-                "<xf numFmtId=\"0\" fontId=\"%1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" />").arg(defaultFont)));
+                "<xf numFmtId=\"0\" fontId=\"%1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" />").arg(defaultFont())));
         return formats;
     }
 
@@ -573,7 +575,7 @@ QByteArray relationshipsXml(const std::vector<std::pair<QString, QString>> &targ
     return saved(doc);
 }
 
-QByteArray contentTypesXml(size_t sheetCount)
+QByteArray contentTypesXml(size_t sheetCount, bool theme)
 {
     QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -586,6 +588,9 @@ QByteArray contentTypesXml(size_t sheetCount)
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
         "<Override PartName=\"/xl/sharedStrings.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>");
+    if (theme)
+        xml += QStringLiteral("<Override PartName=\"/xl/theme/theme1.xml\" "
+                              "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>");
     for (size_t i = 1; i <= sheetCount; ++i)
         xml += QStringLiteral("<Override PartName=\"/xl/worksheets/sheet%1.xml\" "
                               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>")
@@ -631,6 +636,8 @@ bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStrin
     QStringList taken;
     QStringList used;
     QString firstProblem;
+    // Theme colours and fonts of the styles refer to the first workbook's theme.
+    QByteArray theme;
     for (const QString &input : inputs) {
         XlsxPackage package;
         QString problem;
@@ -639,6 +646,8 @@ bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStrin
                 firstProblem = problem;
             continue;
         }
+        if (theme.isEmpty() && !package.themePath().isEmpty())
+            theme = package.part(package.themePath());
         const std::vector<int> styleMap = styles.add(package);
         const std::vector<int> stringMap = strings.add(package);
         const bool explanation = QFileInfo(input).completeBaseName().contains(QStringLiteral("编制说明"));
@@ -687,7 +696,7 @@ bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStrin
     }
 
     std::vector<std::pair<QString, QByteArray>> parts;
-    parts.emplace_back(QStringLiteral("[Content_Types].xml"), contentTypesXml(sheets.size()));
+    parts.emplace_back(QStringLiteral("[Content_Types].xml"), contentTypesXml(sheets.size(), !theme.isEmpty()));
     parts.emplace_back(QStringLiteral("_rels/.rels"),
                        relationshipsXml({{QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/"
                                                          "relationships/officeDocument"),
@@ -700,10 +709,14 @@ bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStrin
                                  QStringLiteral("worksheets/sheet%1.xml").arg(i + 1));
     bookTargets.emplace_back(relationshipBase + QStringLiteral("styles"), QStringLiteral("styles.xml"));
     bookTargets.emplace_back(relationshipBase + QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml"));
+    if (!theme.isEmpty())
+        bookTargets.emplace_back(relationshipBase + QStringLiteral("theme"), QStringLiteral("theme/theme1.xml"));
     parts.emplace_back(QStringLiteral("xl/workbook.xml"), workbookXml(sheets, definedNames));
     parts.emplace_back(QStringLiteral("xl/_rels/workbook.xml.rels"), relationshipsXml(bookTargets));
     parts.emplace_back(QStringLiteral("xl/styles.xml"), styles.xml());
     parts.emplace_back(QStringLiteral("xl/sharedStrings.xml"), strings.xml());
+    if (!theme.isEmpty())
+        parts.emplace_back(QStringLiteral("xl/theme/theme1.xml"), theme);
     for (size_t i = 0; i < sheets.size(); ++i)
         parts.emplace_back(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheets[i].xml);
 

@@ -88,6 +88,7 @@ bool XlsxPackage::open(const QString &path, QString *error)
     m_definedNames.clear();
     m_styles.clear();
     m_sharedStrings.clear();
+    m_theme.clear();
 
     const QString notWorkbook = QStringLiteral("[%1]不是Excel工作簿(.xlsx)").arg(path);
     int code = 0;
@@ -158,6 +159,8 @@ bool XlsxPackage::open(const QString &path, QString *error)
                 m_styles = target;
             else if (type.endsWith(QLatin1String("/sharedStrings")))
                 m_sharedStrings = target;
+            else if (type.endsWith(QLatin1String("/theme")))
+                m_theme = target;
         }
     }
     const pugi::xml_node root = book.child("workbook");

@@ -45,6 +45,7 @@ public:
     const std::vector<DefinedName> &definedNames() const { return m_definedNames; }
     QString stylesPath() const { return m_styles; }
     QString sharedStringsPath() const { return m_sharedStrings; }
+    QString themePath() const { return m_theme; }
 
 private:
     std::map<QString, QByteArray> m_parts;
@@ -52,6 +53,7 @@ private:
     std::vector<DefinedName> m_definedNames;
     QString m_styles;
     QString m_sharedStrings;
+    QString m_theme;
 };
 
 // Writes parts (name, content) as a zip to path, replacing what is there.
