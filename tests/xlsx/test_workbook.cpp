@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -38,7 +40,8 @@ WorkbookLayout reportLayout()
                    SheetCell::numberCell(3, 0, 1, head),
                    SheetCell::textCell(3, 1, QStringLiteral("TXL1-001"), head),
                    SheetCell::numberCell(3, 2, 12.5, amount),
-                   SheetCell::numberCell(3, 3, 0.375, amount)};
+                   SheetCell::numberCell(3, 3, 0.375, amount),
+                   SheetCell::numberCell(4, 2, std::nan(""), amount)};
     sheet.merges = {{0, 0, 0, 3}, {1, 0, 2, 0}, {1, 1, 2, 1}, {1, 2, 1, 3}};
     sheet.columnWidths = {{0, 6}, {1, 12.5}, {2, 10}};
     sheet.rowHeights = {{0, 30}, {3, 18.75}};
@@ -87,6 +90,9 @@ TEST(Workbook, WhatIsWrittenReadsBackWithNumbersFormatsMergesAndPageSetup)
     EXPECT_EQ(sheet.cell(0, 0)->text, QStringLiteral("建筑安装工程量预算表"));
     EXPECT_EQ(sheet.cell(1, 1)->text, QStringLiteral("定额编号"));
     EXPECT_EQ(sheet.cell(3, 0)->type, ReadCell::Type::Number);
+    // A number that is not one leaves its cell blank rather than spoil the file.
+    ASSERT_NE(sheet.cell(4, 2), nullptr);
+    EXPECT_EQ(sheet.cell(4, 2)->type, ReadCell::Type::Blank);
     // The font name stays 宋体 in the file; the title is bold.
     EXPECT_TRUE(read.styles.fonts.value(read.styles.cellFormats[sheet.cell(0, 0)->style].fontId)
                     .contains(QStringLiteral("宋体")));

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -56,8 +58,16 @@ struct ExportFolder
         second.page.footer = QStringLiteral("&C第 &P 页");
         writeOneSheet(path + QStringLiteral("/02表二.xlsx"), second);
         writeOneSheet(path + QStringLiteral("/03表三.xlsx"), namedSheet(thirtyOne, QStringLiteral("表三")));
-        writeOneSheet(path + QStringLiteral("/01表一.xlsx"),
-                      namedSheet(QStringLiteral("表一\r\n汇总"), QStringLiteral("表一")));
+        // 表一 brings formats of its own first, so that 表二's come at other
+        // numbers in the merged workbook.
+        SheetLayout first = namedSheet(QStringLiteral("表一\r\n汇总"), QStringLiteral("表一"));
+        CellFormat bold;
+        bold.bold = true;
+        CellFormat thousands;
+        thousands.numberFormat = QStringLiteral("#,##0.000");
+        first.cells.push_back(SheetCell::textCell(1, 0, QStringLiteral("总计"), bold));
+        first.cells.push_back(SheetCell::numberCell(1, 1, 98765.4321, thousands));
+        writeOneSheet(path + QStringLiteral("/01表一.xlsx"), first);
     }
     QStringList files() const { return QDir(path).entryList(QDir::Files); }
 
@@ -104,6 +114,8 @@ TEST(WorkbookMerge, SheetsFollowTheFileNamesWithTheirCellsAndPagesAndValidUnique
                     .contains(QStringLiteral("thin")));
     // The first sheet's plain cell keeps a plain style after the remapping.
     EXPECT_EQ(read.styles.numberFormat(read.sheets[0].cell(0, 0)->style), QStringLiteral("General"));
+    EXPECT_EQ(read.styles.numberFormat(read.sheets[0].cell(1, 1)->style), QStringLiteral("#,##0.000"));
+    EXPECT_DOUBLE_EQ(read.sheets[0].cell(1, 1)->number, 98765.4321);
     EXPECT_EQ(second.merges, (std::vector<CellRange> {{0, 0, 0, 2}}));
     ASSERT_EQ(second.columns.size(), 1u);
     EXPECT_NEAR(second.columns[0].width, 14 + 5.0 / 7, 1.0 / 256);
@@ -190,17 +202,17 @@ TEST(WorkbookMerge, AnEmptyFolderGivesNoWorkbookAndNoMessage)
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("我的工程/甲.xlsx"))));
 }
 
-// 编制说明 text: lines of 60, 150 and 210 characters, an empty line and a
-// short last one; the sheet goes in second, after 表一.
+// 编制说明 text: lines of 99, 100, 200 and 201 characters, an empty line and
+// a short last one; the sheet goes in second, after 表一.
 TEST(WorkbookMerge, TheExplanationIsLaidOutLineByLineTheFirstLineToo)
 {
     TestHome home;
     const QString folder = home.file(QStringLiteral("导出报表/乙"));
     QDir().mkpath(folder);
     writeOneSheet(folder + QStringLiteral("/01表一.xlsx"), namedSheet(QStringLiteral("表一"), QStringLiteral("表一")));
-    const QStringList lines {QStringLiteral("一、工程概况").leftJustified(60, QChar(0x3000)),
-                             QString(150, QChar(0x8d39)), QString(210, QChar(0x6599)), QString(),
-                             QStringLiteral("二、编制依据")};
+    const QStringList lines {QStringLiteral("一、工程概况").leftJustified(99, QChar(0x3000)),
+                             QString(100, QChar(0x8d39)), QString(200, QChar(0x6599)),
+                             QString(201, QChar(0x5de5)), QString(), QStringLiteral("二、编制依据")};
     CellFormat boxed;
     boxed.border = CellBorder::Thin;
     SheetLayout explanation = namedSheet(QStringLiteral("编制说明"), QStringLiteral("编制说明"));
@@ -219,7 +231,7 @@ TEST(WorkbookMerge, TheExplanationIsLaidOutLineByLineTheFirstLineToo)
     EXPECT_EQ(sheet.cell(0, 0)->text, QStringLiteral("编制说明"));
     // One row per line from the text's own row 2: heights 15 below 100
     // characters, 30 from 100 to 200, 40 above; each merged over A–C.
-    const double heights[] = {15, 30, 40, 15, 15};
+    const double heights[] = {15, 30, 30, 40, 15, 15};
     std::vector<CellRange> merges;
     for (int i = 0; i < lines.size(); ++i) {
         const ReadCell *line = sheet.cell(1 + i, 0);
@@ -232,10 +244,10 @@ TEST(WorkbookMerge, TheExplanationIsLaidOutLineByLineTheFirstLineToo)
         merges.push_back({1 + i, 0, 1 + i, 2});
     }
     // The row after the text moves down, with its merge, and joins the block.
-    ASSERT_NE(sheet.cell(6, 0), nullptr);
-    EXPECT_EQ(sheet.cell(6, 0)->text, QStringLiteral("编制：张三"));
-    EXPECT_TRUE(read.styles.cellFormats[sheet.cell(6, 0)->style].xml.contains(QStringLiteral("wrapText=\"1\"")));
-    merges.insert(merges.begin(), {6, 0, 6, 1});
+    ASSERT_NE(sheet.cell(7, 0), nullptr);
+    EXPECT_EQ(sheet.cell(7, 0)->text, QStringLiteral("编制：张三"));
+    EXPECT_TRUE(read.styles.cellFormats[sheet.cell(7, 0)->style].xml.contains(QStringLiteral("wrapText=\"1\"")));
+    merges.insert(merges.begin(), {7, 0, 7, 1});
     std::sort(merges.begin(), merges.end(), [](const CellRange &a, const CellRange &b) {
         return a.firstRow < b.firstRow;
     });
