@@ -57,7 +57,10 @@ struct ExportFolder
         second.page.repeatLastRow = 1;
         second.page.footer = QStringLiteral("&C第 &P 页");
         writeOneSheet(path + QStringLiteral("/02表二.xlsx"), second);
-        writeOneSheet(path + QStringLiteral("/03表三.xlsx"), namedSheet(thirtyOne, QStringLiteral("表三")));
+        SheetLayout third = namedSheet(thirtyOne, QStringLiteral("表三"));
+        third.page.repeatFirstRow = 0;
+        third.page.repeatLastRow = 2;
+        writeOneSheet(path + QStringLiteral("/03表三.xlsx"), third);
         // 表一 brings formats of its own first, so that 表二's come at other
         // numbers in the merged workbook.
         SheetLayout first = namedSheet(QStringLiteral("表一\r\n汇总"), QStringLiteral("表一"));
@@ -73,6 +76,12 @@ struct ExportFolder
 
     QString path;
 };
+
+QString textAt(const ReadSheet &sheet, int row, int column)
+{
+    const ReadCell *cell = sheet.cell(row, column);
+    return cell ? cell->text : QStringLiteral("(none)");
+}
 
 MergeFolders foldersOf(const TestHome &home)
 {
@@ -100,9 +109,9 @@ TEST(WorkbookMerge, SheetsFollowTheFileNamesWithTheirCellsAndPagesAndValidUnique
     EXPECT_EQ(read.sheets[0].name, QStringLiteral("表一汇总"));
     EXPECT_EQ(read.sheets[1].name, thirtyOne);
     EXPECT_EQ(read.sheets[2].name, thirtyOne.left(28) + QStringLiteral("(2)"));
-    EXPECT_EQ(read.sheets[0].cell(0, 0)->text, QStringLiteral("表一"));
-    EXPECT_EQ(read.sheets[1].cell(0, 0)->text, QStringLiteral("表二"));
-    EXPECT_EQ(read.sheets[2].cell(0, 0)->text, QStringLiteral("表三"));
+    EXPECT_EQ(textAt(read.sheets[0], 0, 0), QStringLiteral("表一"));
+    EXPECT_EQ(textAt(read.sheets[1], 0, 0), QStringLiteral("表二"));
+    EXPECT_EQ(textAt(read.sheets[2], 0, 0), QStringLiteral("表三"));
 
     const ReadSheet &second = read.sheets[1];
     const ReadCell *amount = second.cell(2, 1);
@@ -113,9 +122,12 @@ TEST(WorkbookMerge, SheetsFollowTheFileNamesWithTheirCellsAndPagesAndValidUnique
     EXPECT_TRUE(read.styles.borders.value(read.styles.cellFormats[amount->style].borderId)
                     .contains(QStringLiteral("thin")));
     // The first sheet's plain cell keeps a plain style after the remapping.
+    ASSERT_NE(read.sheets[0].cell(0, 0), nullptr);
     EXPECT_EQ(read.styles.numberFormat(read.sheets[0].cell(0, 0)->style), QStringLiteral("General"));
-    EXPECT_EQ(read.styles.numberFormat(read.sheets[0].cell(1, 1)->style), QStringLiteral("#,##0.000"));
-    EXPECT_DOUBLE_EQ(read.sheets[0].cell(1, 1)->number, 98765.4321);
+    const ReadCell *total = read.sheets[0].cell(1, 1);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(read.styles.numberFormat(total->style), QStringLiteral("#,##0.000"));
+    EXPECT_DOUBLE_EQ(total->number, 98765.4321);
     EXPECT_EQ(second.merges, (std::vector<CellRange> {{0, 0, 0, 2}}));
     ASSERT_EQ(second.columns.size(), 1u);
     EXPECT_NEAR(second.columns[0].width, 14 + 5.0 / 7, 1.0 / 256);
@@ -127,7 +139,8 @@ TEST(WorkbookMerge, SheetsFollowTheFileNamesWithTheirCellsAndPagesAndValidUnique
     EXPECT_EQ(second.page.repeatFirstRow, 1);
     EXPECT_EQ(second.page.repeatLastRow, 1);
     EXPECT_EQ(read.sheets[0].page.repeatFirstRow, -1);
-    EXPECT_EQ(read.sheets[2].page.repeatFirstRow, -1);
+    EXPECT_EQ(read.sheets[2].page.repeatFirstRow, 0);
+    EXPECT_EQ(read.sheets[2].page.repeatLastRow, 2);
 }
 
 TEST(WorkbookMerge, AnExistingMergedWorkbookIsReplaced)
@@ -228,7 +241,7 @@ TEST(WorkbookMerge, TheExplanationIsLaidOutLineByLineTheFirstLineToo)
     ASSERT_TRUE(readWorkbook(result, &read, &error)) << error.toStdString();
     ASSERT_EQ(read.sheets.size(), 2u);
     const ReadSheet &sheet = read.sheets[1];
-    EXPECT_EQ(sheet.cell(0, 0)->text, QStringLiteral("编制说明"));
+    EXPECT_EQ(textAt(sheet, 0, 0), QStringLiteral("编制说明"));
     // One row per line from the text's own row 2: heights 15 below 100
     // characters, 30 from 100 to 200, 40 above; each merged over A–C.
     const double heights[] = {15, 30, 30, 40, 15, 15};

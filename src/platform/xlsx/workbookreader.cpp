@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 
 namespace Quadrel {
 
@@ -70,11 +72,17 @@ double mm(pugi::xml_attribute inches)
 }
 
 // "'Name'!$1:$3" or "Name!$1:$3", possibly with a column range after a
-// comma: the rows repeated at the top of each page.
-void readPrintTitles(const QString &formula, ReadPageSetup *page)
+// comma: the rows repeated at the top of each page. A reference to another
+// sheet is no print title of this one.
+void readPrintTitles(const QString &formula, const QString &sheet, ReadPageSetup *page)
 {
     for (const QString &piece : formula.split(QLatin1Char(','))) {
         const int bang = piece.lastIndexOf(QLatin1Char('!'));
+        QString named = piece.left(std::max(bang, 0));
+        if (named.size() >= 2 && named.startsWith(QLatin1Char('\'')) && named.endsWith(QLatin1Char('\'')))
+            named = named.mid(1, named.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        if (bang >= 0 && named != sheet)
+            continue;
         const QStringList rows = piece.mid(bang + 1).remove(QLatin1Char('$')).split(QLatin1Char(':'));
         bool firstOk = false;
         bool lastOk = false;
@@ -215,7 +223,7 @@ bool readWorkbook(const QString &path, WorkbookContents *contents, QString *erro
     for (const XlsxPackage::DefinedName &name : package.definedNames())
         for (size_t i = 0; i < package.sheets().size(); ++i)
             if (name.name == QLatin1String("_xlnm.Print_Titles") && name.localSheetId == package.sheets()[i].position)
-                readPrintTitles(name.formula, &read.sheets[i].page);
+                readPrintTitles(name.formula, read.sheets[i].name, &read.sheets[i].page);
     *contents = std::move(read);
     return true;
 }
