@@ -173,3 +173,39 @@ TEST(Workbook, AFileThatIsNoWorkbookIsRefusedWithAReason)
     EXPECT_FALSE(readWorkbook(home.file(QStringLiteral("missing.xlsx")), &read, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// A damaged workbook is refused or read, never a crash: cut short, bytes
+// overwritten in its middle, a workbook part that is not XML.
+TEST(Workbook, ADamagedWorkbookIsRefusedWithoutACrash)
+{
+    TestHome home;
+    const QString good = home.file(QStringLiteral("good.xlsx"));
+    ASSERT_TRUE(writeWorkbook(reportLayout(), good));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QByteArray overwritten = bytes;
+    for (int i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i)
+        overwritten[i] = static_cast<char>(0xA5);
+    const QString shortPath = home.file(QStringLiteral("short.xlsx"));
+    const QString overwrittenPath = home.file(QStringLiteral("overwritten.xlsx"));
+    for (const auto &[path, content] : {std::pair {shortPath, bytes.left(bytes.size() / 2)},
+                                        std::pair {overwrittenPath, overwritten}}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    const QString notXml = home.file(QStringLiteral("notxml.xlsx"));
+    ASSERT_TRUE(writeZip(notXml, {{QStringLiteral("_rels/.rels"), QByteArray(
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\""
+        " Target=\"xl/workbook.xml\"/></Relationships>")},
+                                  {QStringLiteral("xl/workbook.xml"), QByteArray("<workbook><sheets>")}}));
+    for (const QString &path : {shortPath, overwrittenPath, notXml}) {
+        WorkbookContents read;
+        QString error;
+        EXPECT_FALSE(readWorkbook(path, &read, &error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+    }
+}

@@ -80,8 +80,9 @@ QString MergeExcelWorkbooks(const QString &folder, const QString &name, const Me
     const QString korrimat = korrimatProgram(where.installFolder);
     if (!korrimat.isEmpty()) {
         QFile::remove(output);
-        if (writeHandOver(where.programFolder, output, error))
-            start(korrimat, where.installFolder);
+        if (writeHandOver(where.programFolder, output, error) && !start(korrimat, where.installFolder)
+            && error)
+            *error = QStringLiteral("无法启动[%1]").arg(korrimat);
         return QString();
     }
 

@@ -112,8 +112,9 @@ double columnWidthFromMm(double mm);
 double mmFromColumnWidth(double width);
 
 // Writes layout to path (replacing a file there). False with a reason when
-// the description is unusable (no sheet, a bad or repeated sheet name, cells
-// overlapping a merge's first cell twice, ...) or the file cannot be written.
+// the description is unusable (no sheet, a bad or repeated sheet name,
+// overlapping merges, a cell beyond the sheet's limits, ...) or the file cannot
+// be written; the file at path is then as it was.
 bool writeWorkbook(const WorkbookLayout &layout, const QString &path, QString *error = nullptr);
 
 } // namespace Quadrel
