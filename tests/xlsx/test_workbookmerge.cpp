@@ -94,6 +94,9 @@ TEST(WorkbookMerge, SheetsFollowTheFileNamesWithTheirCellsAndPagesAndValidUnique
 {
     TestHome home;
     ExportFolder exported(home);
+    // An earlier merged workbook of the same name is replaced.
+    QDir().mkpath(home.file(QStringLiteral("我的工程")));
+    QFile::copy(exported.path + QStringLiteral("/03表三.xlsx"), home.file(QStringLiteral("我的工程/工程_甲.xlsx")));
     QString error;
     const QString result = MergeExcelWorkbooks(exported.path, QStringLiteral("工程\r\n_甲"), foldersOf(home), &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
@@ -141,19 +144,6 @@ TEST(WorkbookMerge, SheetsFollowTheFileNamesWithTheirCellsAndPagesAndValidUnique
     EXPECT_EQ(read.sheets[0].page.repeatFirstRow, -1);
     EXPECT_EQ(read.sheets[2].page.repeatFirstRow, 0);
     EXPECT_EQ(read.sheets[2].page.repeatLastRow, 2);
-}
-
-TEST(WorkbookMerge, AnExistingMergedWorkbookIsReplaced)
-{
-    TestHome home;
-    ExportFolder exported(home);
-    QDir().mkpath(home.file(QStringLiteral("我的工程")));
-    writeOneSheet(home.file(QStringLiteral("我的工程/甲.xlsx")), namedSheet(QStringLiteral("旧"), QStringLiteral("旧")));
-    const QString result = MergeExcelWorkbooks(exported.path, QStringLiteral("甲"), foldersOf(home));
-    WorkbookContents read;
-    ASSERT_TRUE(readWorkbook(result, &read));
-    EXPECT_EQ(read.sheets.size(), 3u);
-    EXPECT_EQ(read.sheets[0].name, QStringLiteral("表一汇总"));
 }
 
 // The merged workbook cannot take its place (a folder stands there, or 我的工程
@@ -296,16 +286,21 @@ TEST(WorkbookMerge, OnlyAnExecutableKorrimatInTheInstallFolderTakesTheMergeOver)
             program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                    | (c.executable ? QFileDevice::ExeOwner : QFileDevice::Permissions {}));
         }
-        ExportFolder exported(home);
-        QDir().mkpath(home.file(QStringLiteral("我的工程")));
-        writeOneSheet(home.file(QStringLiteral("我的工程/甲.xlsx")), namedSheet(QStringLiteral("旧"), QStringLiteral("旧")));
+        const QString folder = home.file(QStringLiteral("导出报表/甲"));
+        QDir().mkpath(folder);
+        writeOneSheet(folder + QStringLiteral("/表一.xlsx"), namedSheet(QStringLiteral("表一"), QStringLiteral("表一")));
+        const QString output = home.file(QStringLiteral("我的工程/甲.xlsx"));
+        if (c.handedOver) {
+            // An earlier merged workbook makes way for the merger's.
+            QDir().mkpath(home.file(QStringLiteral("我的工程")));
+            QFile::copy(folder + QStringLiteral("/表一.xlsx"), output);
+        }
         QStringList started;
-        const QString result = MergeExcelWorkbooks(exported.path, QStringLiteral("甲"), where, nullptr,
+        const QString result = MergeExcelWorkbooks(folder, QStringLiteral("甲"), where, nullptr,
                                                    [&](const QString &program, const QString &folder) {
                                                        started << program << folder;
                                                        return true;
                                                    });
-        const QString output = home.file(QStringLiteral("我的工程/甲.xlsx"));
         const QString program = c.file ? where.installFolder + QLatin1Char('/') + QString::fromLatin1(c.file) : QString();
         EXPECT_EQ(korrimatProgram(where.installFolder), c.handedOver ? program : QString()) << c.file;
         if (c.handedOver) {
@@ -315,12 +310,12 @@ TEST(WorkbookMerge, OnlyAnExecutableKorrimatInTheInstallFolderTakesTheMergeOver)
             ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
             EXPECT_EQ(QString::fromUtf8(ini.readAll()), QStringLiteral("导出路径=") + output + QStringLiteral("\r\n"));
             EXPECT_FALSE(QFileInfo::exists(output));
-            EXPECT_EQ(exported.files().size(), 3);
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/表一.xlsx")));
         } else {
             EXPECT_EQ(result, output) << c.file;
             EXPECT_TRUE(started.isEmpty()) << c.file;
             EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("setdb.ini")))) << c.file;
-            EXPECT_TRUE(exported.files().isEmpty()) << c.file;
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/表一.xlsx"))) << c.file;
         }
     }
 }
