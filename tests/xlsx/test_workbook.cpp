@@ -209,3 +209,54 @@ TEST(Workbook, ADamagedWorkbookIsRefusedWithoutACrash)
         EXPECT_FALSE(error.isEmpty()) << path.toStdString();
     }
 }
+
+// A workbook from another program: inline and rich strings, a boolean, an
+// escaped carriage return, cells without positions, rows out of order and
+// no styles part at all.
+TEST(Workbook, CellsOfEveryKindAreReadFromAnotherProgramsWorkbook)
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("other.xlsx"));
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    ASSERT_TRUE(writeZip(path, {
+        {QStringLiteral("_rels/.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"r1\" Type=\"" + rels + "/officeDocument\" Target=\"/xl/book.xml\"/></Relationships>"},
+        {QStringLiteral("xl/book.xml"),
+         "<workbook " + main + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"数据\" sheetId=\"7\" r:id=\"s\"/>"
+         "</sheets></workbook>"},
+        {QStringLiteral("xl/_rels/book.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"s\" Type=\"" + rels + "/worksheet\" Target=\"sheets/one.xml\"/>"
+         "<Relationship Id=\"t\" Type=\"" + rels + "/sharedStrings\" Target=\"../xl/strings.xml\"/>"
+         "</Relationships>"},
+        {QStringLiteral("xl/strings.xml"), "<sst " + main + "><si><t>行_x000D_一</t></si></sst>"},
+        {QStringLiteral("xl/sheets/one.xml"),
+         "<worksheet " + main + "><sheetData>"
+         "<row r=\"2\"><c r=\"C2\" t=\"b\"><v>1</v></c>"
+         "<c r=\"A2\" t=\"inlineStr\"><is><r><t>富</t></r><r><t>文本</t></r></is></c></row>"
+         "<row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>2.5</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
+         "</sheetData></worksheet>"},
+    }));
+    WorkbookContents read;
+    QString error;
+    ASSERT_TRUE(readWorkbook(path, &read, &error)) << error.toStdString();
+    ASSERT_EQ(read.sheets.size(), 1u);
+    const ReadSheet &sheet = read.sheets[0];
+    EXPECT_EQ(sheet.name, QStringLiteral("数据"));
+    ASSERT_EQ(sheet.cells.size(), 5u);
+    ASSERT_NE(sheet.cell(0, 0), nullptr);
+    EXPECT_EQ(sheet.cell(0, 0)->text, QStringLiteral("行\r一"));
+    ASSERT_NE(sheet.cell(0, 1), nullptr);
+    EXPECT_EQ(sheet.cell(0, 1)->type, ReadCell::Type::Number);
+    EXPECT_DOUBLE_EQ(sheet.cell(0, 1)->number, 2.5);
+    ASSERT_NE(sheet.cell(0, 2), nullptr);
+    EXPECT_EQ(sheet.cell(0, 2)->type, ReadCell::Type::Error);
+    ASSERT_NE(sheet.cell(1, 0), nullptr);
+    EXPECT_EQ(sheet.cell(1, 0)->text, QStringLiteral("富文本"));
+    ASSERT_NE(sheet.cell(1, 2), nullptr);
+    EXPECT_EQ(sheet.cell(1, 2)->type, ReadCell::Type::Boolean);
+    EXPECT_EQ(sheet.cell(1, 2)->number, 1);
+    EXPECT_EQ(read.styles.numberFormat(sheet.cell(0, 1)->style), QStringLiteral("General"));
+}

@@ -164,6 +164,10 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
             sheet->cells.push_back(cell);
         }
     }
+    // Files are written in order as a rule, but nothing makes them.
+    std::stable_sort(sheet->cells.begin(), sheet->cells.end(), [](const ReadCell &a, const ReadCell &b) {
+        return std::pair {a.row, a.column} < std::pair {b.row, b.column};
+    });
     for (pugi::xml_node m : root.child("mergeCells").children("mergeCell")) {
         CellRange range;
         if (parseRange(utf8(m.attribute("ref").value()), &range))
@@ -190,10 +194,11 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
 
 const ReadCell *ReadSheet::cell(int row, int column) const
 {
-    for (const ReadCell &c : cells)
-        if (c.row == row && c.column == column)
-            return &c;
-    return nullptr;
+    const auto found = std::lower_bound(cells.begin(), cells.end(), std::pair {row, column},
+                                        [](const ReadCell &c, const std::pair<int, int> &at) {
+                                            return std::pair {c.row, c.column} < at;
+                                        });
+    return found != cells.end() && found->row == row && found->column == column ? &*found : nullptr;
 }
 
 QString WorkbookStyles::numberFormat(int style) const

@@ -63,7 +63,7 @@ struct ReadPageSetup
 struct ReadSheet
 {
     QString name;
-    std::vector<ReadCell> cells; // in the file's order: by row, then column
+    std::vector<ReadCell> cells; // by row, then column
     std::vector<CellRange> merges;
     std::vector<ReadColumn> columns;
     std::map<int, ReadRow> rows;
