@@ -3,9 +3,11 @@
 #include "platform/xlsx/xlsxpackage.h"
 #include "support/testhome.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -259,4 +261,41 @@ TEST(Workbook, CellsOfEveryKindAreReadFromAnotherProgramsWorkbook)
     EXPECT_EQ(sheet.cell(1, 2)->type, ReadCell::Type::Boolean);
     EXPECT_EQ(sheet.cell(1, 2)->number, 1);
     EXPECT_EQ(read.styles.numberFormat(sheet.cell(0, 1)->style), QStringLiteral("General"));
+}
+
+// An unusable description writes nothing: the workbook already there stays
+// as it was and no temporary file is left behind.
+TEST(Workbook, AnUnusableLayoutIsRefusedAndLeavesTheOldFile)
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("表.xlsx"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    struct Case
+    {
+        const char *what;
+        std::function<void(WorkbookLayout &)> spoil;
+    };
+    const Case cases[] = {
+        {"no sheet", [](WorkbookLayout &b) { b.sheets.clear(); }},
+        {"same sheet name twice", [](WorkbookLayout &b) { b.sheets[1].name = b.sheets[0].name; }},
+        {"bad sheet name", [](WorkbookLayout &b) { b.sheets[1].name = QStringLiteral("表[一]"); }},
+        {"overlapping merges", [](WorkbookLayout &b) { b.sheets[0].merges.push_back({0, 3, 1, 4}); }},
+        {"cell before the sheet", [](WorkbookLayout &b) { b.sheets[1].cells.push_back(SheetCell::numberCell(-1, 0, 1)); }},
+    };
+    for (const Case &c : cases) {
+        WorkbookLayout layout = reportLayout();
+        c.spoil(layout);
+        QString error;
+        EXPECT_FALSE(writeWorkbook(layout, path, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old")) << c.what;
+        old.close();
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("表.xlsx")})
+            << c.what;
+    }
 }
