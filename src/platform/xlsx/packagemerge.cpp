@@ -125,7 +125,9 @@ public:
             dropPrefixed(node);
             const int numFmt = xf.attribute("numFmtId").as_int();
             const auto own = numberFormats.find(numFmt);
-            setInt(node, "numFmtId", own != numberFormats.end() ? own->second : numFmt);
+            // A format of the workbook's own that it does not list would take
+            // another workbook's format of that number: General instead.
+            setInt(node, "numFmtId", own != numberFormats.end() ? own->second : numFmt < 164 ? numFmt : 0);
             setInt(node, "fontId", mapped(fonts, xf.attribute("fontId").as_int(), defaultFont));
             setInt(node, "fillId", mapped(fills, xf.attribute("fillId").as_int(), none));
             setInt(node, "borderId", mapped(borders, xf.attribute("borderId").as_int(), none));
@@ -144,6 +146,8 @@ public:
         pugi::xml_document doc;
         doc.load_string(m_formats.items().value(style).toUtf8().constData());
         pugi::xml_node xf = doc.child("xf");
+        if (!xf)
+            return style;
         setInt(xf, "borderId", 0);
         setInt(xf, "applyBorder", 1);
         setInt(xf, "applyAlignment", 1);
