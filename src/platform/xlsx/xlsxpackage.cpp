@@ -1,0 +1,325 @@
+#include "platform/xlsx/xlsxpackage.h"
+
+#include <QFile>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <memory>
+#include <sstream>
+
+namespace Quadrel {
+
+namespace {
+
+// A workbook of ours is a few megabytes; a part beyond this is a zip bomb or
+// not a workbook a report came from.
+constexpr zip_uint64_t maxPartSize = 256u * 1024u * 1024u;
+constexpr zip_int64_t maxParts = 10000;
+
+const char officeDocumentType[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+const char strictOfficeDocumentType[] = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+
+bool fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+QString folderOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// A relationship target taken relative to the part that names it.
+QString resolveTarget(const QString &source, const QString &target)
+{
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folderOf(source) + target;
+    QStringList kept;
+    for (const QString &piece : path.split(QLatin1Char('/'))) {
+        if (piece == QLatin1String("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (!piece.isEmpty() && piece != QLatin1String("."))
+            kept << piece;
+    }
+    return kept.join(QLatin1Char('/'));
+}
+
+QString relsOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+QByteArray XlsxPackage::part(const QString &name) const
+{
+    const auto found = m_parts.find(name);
+    return found == m_parts.end() ? QByteArray() : found->second;
+}
+
+bool XlsxPackage::parse(const QString &name, pugi::xml_document &document, QString *error) const
+{
+    const auto found = m_parts.find(name);
+    if (found == m_parts.end())
+        return fail(error, QStringLiteral("工作簿缺少[%1]").arg(name));
+    const pugi::xml_parse_result parsed
+        = document.load_buffer(found->second.constData(), static_cast<size_t>(found->second.size()),
+                               pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed)
+        return fail(error, QStringLiteral("工作簿的[%1]无法读取：%2").arg(name, utf8(parsed.description())));
+    return true;
+}
+
+bool XlsxPackage::open(const QString &path, QString *error)
+{
+    m_parts.clear();
+    m_sheets.clear();
+    m_definedNames.clear();
+    m_styles.clear();
+    m_sharedStrings.clear();
+    m_theme.clear();
+
+    const QString notWorkbook = QStringLiteral("[%1]不是Excel工作簿(.xlsx)").arg(path);
+    int code = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code), &zip_discard);
+    if (!archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, code);
+        const QString text = utf8(zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+        return fail(error, notWorkbook + QStringLiteral("：") + text);
+    }
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count > maxParts)
+        return fail(error, notWorkbook);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_NAME))
+            return fail(error, notWorkbook);
+        const QString name = utf8(stat.name);
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        if (stat.size > maxPartSize)
+            return fail(error, notWorkbook + QStringLiteral("：[%1]过大").arg(name));
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0), &zip_fclose);
+        if (!file)
+            return fail(error, notWorkbook + QStringLiteral("：") + utf8(zip_strerror(archive.get())));
+        QByteArray data(static_cast<int>(stat.size), Qt::Uninitialized);
+        const zip_int64_t read = zip_fread(file.get(), data.data(), stat.size);
+        if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)
+            return fail(error, notWorkbook + QStringLiteral("：[%1]无法解压").arg(name));
+        m_parts[name] = data;
+    }
+
+    // The package's relationships name the workbook part.
+    QString workbook;
+    pugi::xml_document rels;
+    if (has(QStringLiteral("_rels/.rels")) && parse(QStringLiteral("_rels/.rels"), rels, nullptr)) {
+        for (pugi::xml_node rel : rels.child("Relationships").children("Relationship")) {
+            const char *type = rel.attribute("Type").value();
+            if (qstrcmp(type, officeDocumentType) == 0 || qstrcmp(type, strictOfficeDocumentType) == 0)
+                workbook = resolveTarget(QString(), utf8(rel.attribute("Target").value()));
+        }
+    }
+    if (workbook.isEmpty() || !has(workbook))
+        return fail(error, notWorkbook + QStringLiteral("：其中没有工作簿"));
+
+    // Sheet names keep the line breaks written into them, so that they can
+    // be taken out rather than turn into blanks.
+    pugi::xml_document book;
+    const QByteArray bookXml = part(workbook);
+    if (!book.load_buffer(bookXml.constData(), static_cast<size_t>(bookXml.size()),
+                          pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol,
+                          pugi::encoding_utf8))
+        return fail(error, notWorkbook + QStringLiteral("：[%1]无法读取").arg(workbook));
+    pugi::xml_document bookRels;
+    std::map<QString, std::pair<QString, QString>> targets; // id → (type, part)
+    if (has(relsOf(workbook))) {
+        if (!parse(relsOf(workbook), bookRels, error))
+            return false;
+        for (pugi::xml_node rel : bookRels.child("Relationships").children("Relationship")) {
+            const QString type = utf8(rel.attribute("Type").value());
+            const QString target = resolveTarget(workbook, utf8(rel.attribute("Target").value()));
+            targets[utf8(rel.attribute("Id").value())] = {type, target};
+            if (type.endsWith(QLatin1String("/styles")))
+                m_styles = target;
+            else if (type.endsWith(QLatin1String("/sharedStrings")))
+                m_sharedStrings = target;
+            else if (type.endsWith(QLatin1String("/theme")))
+                m_theme = target;
+        }
+    }
+    const pugi::xml_node root = book.child("workbook");
+    int position = -1;
+    for (pugi::xml_node sheet : root.child("sheets").children("sheet")) {
+        ++position;
+        const pugi::xml_attribute id = sheet.attribute("r:id");
+        const auto target = targets.find(utf8(id.value()));
+        // Chart sheets and dialog sheets have no cells: only worksheets count.
+        if (target == targets.end() || !target->second.first.endsWith(QLatin1String("/worksheet"))
+            || !has(target->second.second))
+            continue;
+        m_sheets.push_back({utf8(sheet.attribute("name").value()), target->second.second, position});
+    }
+    for (pugi::xml_node name : root.child("definedNames").children("definedName")) {
+        const pugi::xml_attribute local = name.attribute("localSheetId");
+        m_definedNames.push_back({utf8(name.attribute("name").value()), local ? local.as_int(-1) : -1,
+                                  utf8(name.child_value())});
+    }
+    if (m_sheets.empty())
+        return fail(error, notWorkbook + QStringLiteral("：其中没有工作表"));
+    return true;
+}
+
+bool writeZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &parts, QString *error)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, code);
+        const QString text = utf8(zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+        return fail(error, text);
+    }
+    for (const auto &[name, data] : parts) {
+        // The source only borrows data: parts outlive zip_close below.
+        zip_source_t *source = zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            if (source)
+                zip_source_free(source);
+            const QString text = utf8(zip_strerror(archive));
+            zip_discard(archive);
+            return fail(error, text);
+        }
+    }
+    if (zip_close(archive) != 0) {
+        const QString text = utf8(zip_strerror(archive));
+        zip_discard(archive);
+        return fail(error, text);
+    }
+    return true;
+}
+
+QString decodeXmlText(const char *text)
+{
+    QString s = QString::fromUtf8(text);
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('_') && i + 6 < s.size() && s.at(i + 1) == QLatin1Char('x')
+            && s.at(i + 6) == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort code = s.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += s.at(i);
+    }
+    return out;
+}
+
+QString encodeXmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool underscoreEscape = c == QLatin1Char('_') && i + 6 < text.size()
+            && text.at(i + 1) == QLatin1Char('x') && text.at(i + 6) == QLatin1Char('_');
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n')) || underscoreEscape)
+            out += QStringLiteral("_x") + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper()
+                + QLatin1Char('_');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString xmlOf(pugi::xml_node node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return QString::fromStdString(out.str());
+}
+
+QString stringItemText(pugi::xml_node item)
+{
+    if (pugi::xml_node t = item.child("t"))
+        return decodeXmlText(t.child_value());
+    QString text;
+    for (pugi::xml_node run : item.children("r"))
+        text += decodeXmlText(run.child("t").child_value());
+    return text;
+}
+
+bool parseCellName(const QString &name, int *row, int *column)
+{
+    int i = 0;
+    int col = 0;
+    while (i < name.size() && name.at(i) == QLatin1Char('$'))
+        ++i;
+    const int letters = i;
+    while (i < name.size() && name.at(i).toUpper() >= QLatin1Char('A') && name.at(i).toUpper() <= QLatin1Char('Z')) {
+        col = col * 26 + (name.at(i).toUpper().unicode() - 'A' + 1);
+        if (col > 16384)
+            return false;
+        ++i;
+    }
+    if (i == letters)
+        return false;
+    if (i < name.size() && name.at(i) == QLatin1Char('$'))
+        ++i;
+    bool ok = false;
+    const int r = name.mid(i).toInt(&ok);
+    if (!ok || r < 1 || r > 1048576 || name.mid(i).startsWith(QLatin1Char('+')))
+        return false;
+    *row = r - 1;
+    *column = col - 1;
+    return true;
+}
+
+QString cellReference(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar('A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+bool parseRange(const QString &text, CellRange *range)
+{
+    const QStringList ends = text.split(QLatin1Char(':'));
+    if (ends.size() > 2)
+        return false;
+    CellRange r;
+    if (!parseCellName(ends.first(), &r.firstRow, &r.firstColumn))
+        return false;
+    r.lastRow = r.firstRow;
+    r.lastColumn = r.firstColumn;
+    if (ends.size() == 2 && !parseCellName(ends.last(), &r.lastRow, &r.lastColumn))
+        return false;
+    *range = r;
+    return true;
+}
+
+} // namespace Quadrel

@@ -1,0 +1,301 @@
+#include "platform/xlsx/workbookreader.h"
+#include "platform/xlsx/workbookwriter.h"
+#include "platform/xlsx/xlsxpackage.h"
+#include "support/testhome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+// A report page as the report layer lays it out: a title merged over the
+// table, a two-row head repeated on every page, amounts in "0.00".
+WorkbookLayout reportLayout()
+{
+    CellFormat title;
+    title.fontSize = 16;
+    title.bold = true;
+    title.hAlign = HAlign::Center;
+    CellFormat head;
+    head.border = CellBorder::Thin;
+    head.hAlign = HAlign::Center;
+    CellFormat amount = head;
+    amount.hAlign = HAlign::Right;
+    amount.numberFormat = QStringLiteral("0.00");
+
+    SheetLayout sheet;
+    sheet.name = QStringLiteral("表三甲");
+    sheet.cells = {SheetCell::textCell(0, 0, QStringLiteral("建筑安装工程量预算表"), title),
+                   SheetCell::textCell(1, 0, QStringLiteral("序号"), head),
+                   SheetCell::textCell(1, 1, QStringLiteral("定额编号"), head),
+                   SheetCell::textCell(1, 2, QStringLiteral("合计值"), head),
+                   SheetCell::textCell(2, 2, QStringLiteral("技工"), head),
+                   SheetCell::textCell(2, 3, QStringLiteral("普工"), head),
+                   SheetCell::numberCell(3, 0, 1, head),
+                   SheetCell::textCell(3, 1, QStringLiteral("TXL1-001"), head),
+                   SheetCell::numberCell(3, 2, 12.5, amount),
+                   SheetCell::numberCell(3, 3, 0.375, amount),
+                   SheetCell::numberCell(4, 2, std::nan(""), amount)};
+    sheet.merges = {{0, 0, 0, 3}, {1, 0, 2, 0}, {1, 1, 2, 1}, {1, 2, 1, 3}};
+    sheet.columnWidths = {{0, 6}, {1, 12.5}, {2, 10}};
+    sheet.rowHeights = {{0, 30}, {3, 18.75}};
+    sheet.page.paper = PaperSize::A4;
+    sheet.page.landscape = true;
+    sheet.page.marginLeft = 15;
+    sheet.page.marginTop = 20;
+    sheet.page.repeatFirstRow = 1;
+    sheet.page.repeatLastRow = 2;
+    sheet.page.footer = QStringLiteral("&C第 &P 页");
+
+    SheetLayout second;
+    second.name = QStringLiteral("表一");
+    second.cells = {SheetCell::textCell(0, 0, QStringLiteral("总计"))};
+
+    WorkbookLayout book;
+    book.sheets = {sheet, second};
+    return book;
+}
+
+} // namespace
+
+TEST(Workbook, WhatIsWrittenReadsBackWithNumbersFormatsMergesAndPageSetup)
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("表三甲.xlsx"));
+    QString error;
+    ASSERT_TRUE(writeWorkbook(reportLayout(), path, &error)) << error.toStdString();
+
+    WorkbookContents read;
+    ASSERT_TRUE(readWorkbook(path, &read, &error)) << error.toStdString();
+    ASSERT_EQ(read.sheets.size(), 2u);
+    EXPECT_EQ(read.sheets[1].name, QStringLiteral("表一"));
+    const ReadSheet &sheet = read.sheets[0];
+    EXPECT_EQ(sheet.name, QStringLiteral("表三甲"));
+
+    const ReadCell *amount = sheet.cell(3, 2);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->type, ReadCell::Type::Number);
+    EXPECT_DOUBLE_EQ(amount->number, 12.5);
+    EXPECT_EQ(read.styles.numberFormat(amount->style), QStringLiteral("0.00"));
+    ASSERT_NE(sheet.cell(3, 3), nullptr);
+    EXPECT_DOUBLE_EQ(sheet.cell(3, 3)->number, 0.375);
+    ASSERT_NE(sheet.cell(0, 0), nullptr);
+    EXPECT_EQ(sheet.cell(0, 0)->type, ReadCell::Type::Text);
+    EXPECT_EQ(sheet.cell(0, 0)->text, QStringLiteral("建筑安装工程量预算表"));
+    EXPECT_EQ(sheet.cell(1, 1)->text, QStringLiteral("定额编号"));
+    EXPECT_EQ(sheet.cell(3, 0)->type, ReadCell::Type::Number);
+    // A number that is not one leaves its cell blank rather than spoil the file.
+    ASSERT_NE(sheet.cell(4, 2), nullptr);
+    EXPECT_EQ(sheet.cell(4, 2)->type, ReadCell::Type::Blank);
+    // The font name stays 宋体 in the file; the title is bold.
+    EXPECT_TRUE(read.styles.fonts.value(read.styles.cellFormats[sheet.cell(0, 0)->style].fontId)
+                    .contains(QStringLiteral("宋体")));
+    EXPECT_TRUE(read.styles.fonts.value(read.styles.cellFormats[sheet.cell(0, 0)->style].fontId)
+                    .contains(QStringLiteral("<b")));
+
+    const std::vector<CellRange> merges {{0, 0, 0, 3}, {1, 0, 2, 0}, {1, 1, 2, 1}, {1, 2, 1, 3}};
+    EXPECT_EQ(sheet.merges, merges);
+
+    ASSERT_EQ(sheet.columns.size(), 3u);
+    // The file keeps widths with Excel's padding; 12.5 characters are 93
+    // pixels (12.5 * 7 + 5, rounded), 93 / 7 = 13.2857 characters stored.
+    EXPECT_EQ(sheet.columns[1].first, 1);
+    EXPECT_NEAR(sheet.columns[1].width, 93.0 / 7.0, 1.0 / 256);
+    ASSERT_EQ(sheet.rows.count(0), 1u);
+    EXPECT_DOUBLE_EQ(sheet.rows.at(0).height, 30);
+    EXPECT_DOUBLE_EQ(sheet.rows.at(3).height, 18.75);
+
+    EXPECT_EQ(sheet.page.paper, 9);
+    EXPECT_TRUE(sheet.page.landscape);
+    EXPECT_NEAR(sheet.page.marginLeft, 15, 0.01);
+    EXPECT_NEAR(sheet.page.marginTop, 20, 0.01);
+    EXPECT_EQ(sheet.page.repeatFirstRow, 1);
+    EXPECT_EQ(sheet.page.repeatLastRow, 2);
+    EXPECT_EQ(sheet.page.footer, QStringLiteral("&C第 &P 页"));
+    EXPECT_FALSE(read.sheets[1].page.landscape);
+}
+
+// Widths on paper: 6 characters are 6 * 7 + 5 = 47 pixels, 47 / 96 inch.
+TEST(Workbook, ColumnWidthsConvertFromMillimetres)
+{
+    EXPECT_NEAR(mmFromColumnWidth(6), 47.0 / 96 * 25.4, 1e-9);
+    EXPECT_NEAR(columnWidthFromMm(47.0 / 96 * 25.4), 6, 1e-9);
+    EXPECT_DOUBLE_EQ(columnWidthFromMm(0), 0);
+}
+
+TEST(Workbook, AFileThatIsNoWorkbookIsRefusedWithAReason)
+{
+    TestHome home;
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"text.xlsx", QByteArray("工程名称,金额\n")},
+        {"empty.xlsx", QByteArray()},
+        {"truncated.xlsx", QByteArray("PK\x03\x04 broken", 13)},
+    };
+    for (const Case &c : cases) {
+        const QString path = home.file(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        WorkbookContents read;
+        QString error;
+        EXPECT_FALSE(readWorkbook(path, &read, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QStringLiteral("不是Excel工作簿"))) << c.name << " " << error.toStdString();
+        EXPECT_TRUE(read.sheets.empty());
+    }
+    // Zips without a workbook: none named, or one named but missing.
+    const QString plainZip = home.file(QStringLiteral("plain.xlsx"));
+    ASSERT_TRUE(writeZip(plainZip, {{QStringLiteral("a.txt"), QByteArray("x")}}));
+    const QString danglingZip = home.file(QStringLiteral("dangling.xlsx"));
+    ASSERT_TRUE(writeZip(danglingZip, {{QStringLiteral("_rels/.rels"), QByteArray(
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\""
+        " Target=\"xl/workbook.xml\"/></Relationships>")}}));
+    for (const QString &path : {plainZip, danglingZip}) {
+        WorkbookContents read;
+        QString error;
+        EXPECT_FALSE(readWorkbook(path, &read, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("其中没有工作簿"))) << error.toStdString();
+    }
+    WorkbookContents read;
+    QString error;
+    EXPECT_FALSE(readWorkbook(home.file(QStringLiteral("missing.xlsx")), &read, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A damaged workbook is refused or read, never a crash: cut short, bytes
+// overwritten in its middle, a workbook part that is not XML.
+TEST(Workbook, ADamagedWorkbookIsRefusedWithoutACrash)
+{
+    TestHome home;
+    const QString good = home.file(QStringLiteral("good.xlsx"));
+    ASSERT_TRUE(writeWorkbook(reportLayout(), good));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QByteArray overwritten = bytes;
+    for (int i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i)
+        overwritten[i] = static_cast<char>(0xA5);
+    const QString shortPath = home.file(QStringLiteral("short.xlsx"));
+    const QString overwrittenPath = home.file(QStringLiteral("overwritten.xlsx"));
+    for (const auto &[path, content] : {std::pair {shortPath, bytes.left(bytes.size() / 2)},
+                                        std::pair {overwrittenPath, overwritten}}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    const QString notXml = home.file(QStringLiteral("notxml.xlsx"));
+    ASSERT_TRUE(writeZip(notXml, {{QStringLiteral("_rels/.rels"), QByteArray(
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\""
+        " Target=\"xl/workbook.xml\"/></Relationships>")},
+                                  {QStringLiteral("xl/workbook.xml"), QByteArray("<workbook><sheets>")}}));
+    for (const QString &path : {shortPath, overwrittenPath, notXml}) {
+        WorkbookContents read;
+        QString error;
+        EXPECT_FALSE(readWorkbook(path, &read, &error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+    }
+}
+
+// A workbook from another program: inline and rich strings, a boolean, an
+// escaped carriage return, cells without positions, rows out of order and
+// no styles part at all.
+TEST(Workbook, CellsOfEveryKindAreReadFromAnotherProgramsWorkbook)
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("other.xlsx"));
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    ASSERT_TRUE(writeZip(path, {
+        {QStringLiteral("_rels/.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"r1\" Type=\"" + rels + "/officeDocument\" Target=\"/xl/book.xml\"/></Relationships>"},
+        {QStringLiteral("xl/book.xml"),
+         "<workbook " + main + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"数据\" sheetId=\"7\" r:id=\"s\"/>"
+         "</sheets></workbook>"},
+        {QStringLiteral("xl/_rels/book.xml.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"s\" Type=\"" + rels + "/worksheet\" Target=\"sheets/one.xml\"/>"
+         "<Relationship Id=\"t\" Type=\"" + rels + "/sharedStrings\" Target=\"../xl/strings.xml\"/>"
+         "</Relationships>"},
+        {QStringLiteral("xl/strings.xml"), "<sst " + main + "><si><t>行_x000D_一</t></si></sst>"},
+        {QStringLiteral("xl/sheets/one.xml"),
+         "<worksheet " + main + "><sheetData>"
+         "<row r=\"2\"><c r=\"C2\" t=\"b\"><v>1</v></c>"
+         "<c r=\"A2\" t=\"inlineStr\"><is><r><t>富</t></r><r><t>文本</t></r></is></c></row>"
+         "<row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>2.5</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>"
+         "</sheetData></worksheet>"},
+    }));
+    WorkbookContents read;
+    QString error;
+    ASSERT_TRUE(readWorkbook(path, &read, &error)) << error.toStdString();
+    ASSERT_EQ(read.sheets.size(), 1u);
+    const ReadSheet &sheet = read.sheets[0];
+    EXPECT_EQ(sheet.name, QStringLiteral("数据"));
+    ASSERT_EQ(sheet.cells.size(), 5u);
+    ASSERT_NE(sheet.cell(0, 0), nullptr);
+    EXPECT_EQ(sheet.cell(0, 0)->text, QStringLiteral("行\r一"));
+    ASSERT_NE(sheet.cell(0, 1), nullptr);
+    EXPECT_EQ(sheet.cell(0, 1)->type, ReadCell::Type::Number);
+    EXPECT_DOUBLE_EQ(sheet.cell(0, 1)->number, 2.5);
+    ASSERT_NE(sheet.cell(0, 2), nullptr);
+    EXPECT_EQ(sheet.cell(0, 2)->type, ReadCell::Type::Error);
+    ASSERT_NE(sheet.cell(1, 0), nullptr);
+    EXPECT_EQ(sheet.cell(1, 0)->text, QStringLiteral("富文本"));
+    ASSERT_NE(sheet.cell(1, 2), nullptr);
+    EXPECT_EQ(sheet.cell(1, 2)->type, ReadCell::Type::Boolean);
+    EXPECT_EQ(sheet.cell(1, 2)->number, 1);
+    EXPECT_EQ(read.styles.numberFormat(sheet.cell(0, 1)->style), QStringLiteral("General"));
+}
+
+// An unusable description writes nothing: the workbook already there stays
+// as it was and no temporary file is left behind.
+TEST(Workbook, AnUnusableLayoutIsRefusedAndLeavesTheOldFile)
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("表.xlsx"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    struct Case
+    {
+        const char *what;
+        std::function<void(WorkbookLayout &)> spoil;
+    };
+    const Case cases[] = {
+        {"no sheet", [](WorkbookLayout &b) { b.sheets.clear(); }},
+        {"same sheet name twice", [](WorkbookLayout &b) { b.sheets[1].name = b.sheets[0].name; }},
+        {"bad sheet name", [](WorkbookLayout &b) { b.sheets[1].name = QStringLiteral("表[一]"); }},
+        {"overlapping merges", [](WorkbookLayout &b) { b.sheets[0].merges.push_back({0, 3, 1, 4}); }},
+        {"cell before the sheet", [](WorkbookLayout &b) { b.sheets[1].cells.push_back(SheetCell::numberCell(-1, 0, 1)); }},
+    };
+    for (const Case &c : cases) {
+        WorkbookLayout layout = reportLayout();
+        c.spoil(layout);
+        QString error;
+        EXPECT_FALSE(writeWorkbook(layout, path, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old")) << c.what;
+        old.close();
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("表.xlsx")})
+            << c.what;
+    }
+}
