@@ -84,6 +84,17 @@ TEST(ReportLayout, WithoutBlankFillTheLastPageEndsWithTheData)
     ASSERT_EQ(layout.pageCount(), 2);
     EXPECT_EQ(layout.pages.at(1).rows.size(), 1);
 
+    // A footer of 11 mm leaves exactly 210 mm: 35 rows of 6 end on the
+    // footer's top line (61 + 210 = 271 = 297 − 15 − 11) and still fit.
+    report.footer.height = 11;
+    EXPECT_EQ(layoutReport(report, {}, QuadrelTest::numberedRows(35)).pageCount(), 1);
+    EXPECT_EQ(layoutReport(report, {}, QuadrelTest::numberedRows(36)).pageCount(), 2);
+    EXPECT_EQ(layoutReport(report, {}, QuadrelTest::numberedRows(70)).pageCount(), 2);
+    report.fillBlankRows = true;
+    EXPECT_EQ(layoutReport(report, {}, QuadrelTest::numberedRows(1)).pages.at(0).rows.size(), 35);
+    report.fillBlankRows = false;
+    report.footer.height = 10;
+
     // No rows at all: one page, with the blank rows when the template asks.
     EXPECT_EQ(layoutReport(report, {}, {}).pageCount(), 1);
     report.fillBlankRows = true;
