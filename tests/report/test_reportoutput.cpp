@@ -111,6 +111,20 @@ TEST(ReportOutput, APageAsAPictureHasThePaperSizeAndTheGrid)
     EXPECT_NE(image.pixelColor(59, 300), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(20, 300), QColor(Qt::white));
     EXPECT_TRUE(reportPageImage(layout, 5, 100).pixelColor(59, 300) == QColor(Qt::white));
+
+    // Bold borders: a line of 2 points is twice as many dots wide as one of 1.
+    const auto inkAcrossTheLeftEdge = [](const QImage &page) {
+        int dots = 0;
+        for (int x = 108; x < 128; ++x) // 15 mm at 200 dpi: 118 dots, in a detail row (76 mm down)
+            dots += page.pixelColor(x, 600).lightness() < 128 ? 1 : 0;
+        return dots;
+    };
+    ReportTemplate bold = QuadrelTest::sampleTemplate();
+    bold.borderWidth = 2;
+    const int thin = inkAcrossTheLeftEdge(reportPageImage(layout, 0, 200));
+    const int thick = inkAcrossTheLeftEdge(reportPageImage(layoutReport(bold, {}, amounts()), 0, 200));
+    EXPECT_GE(thin, 2); // 1 pt at 200 dpi: 2.8 dots
+    EXPECT_GE(thick, 2 * thin - 1) << thin << " " << thick;
 }
 
 TEST(ReportOutput, ThePreviewShowsTheReportsPages)

@@ -204,7 +204,8 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
     }
     columnLeft.append(x);
 
-    // The column header: the template's rows, or one row of the captions.
+    // The column header: the template's rows, or one row of the captions
+    // (also for a template built in code whose spans do not fit).
     QVector<PlacedHeaderCell> placed;
     int headerRows = int(report.columnHeader.rows.size());
     if (headerRows == 0 || !placeHeaderCells(report.columnHeader, columnCount, &placed)) {
@@ -237,7 +238,8 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
     }
 
     // Detail rows, page by page; a row taller than a whole page still gets
-    // a page of its own (cut at its foot) rather than stopping the report.
+    // a page of its own (running into the footer) rather than stopping the
+    // report.
     QVector<int> fields;
     for (const ReportColumn &column : report.detail.columns)
         fields.append(fieldIndex(data.columns, column.field));
