@@ -140,3 +140,19 @@ TEST(ReportOutput, ThePreviewShowsTheReportsPages)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(preview.pageCount(), 3);
 }
+
+TEST(ReportOutput, APrinterGetsEveryPageOfABatchEvenWhenThePaperChanges)
+{
+    const ReportTemplate report = QuadrelTest::sampleTemplate();
+    ReportTemplate landscape = report;
+    landscape.page.landscape = true;
+    QPrintPreviewWidget preview;
+    connectReportPreview(&preview, [&] {
+        const ReportLayout first = layoutReport(report, {}, QuadrelTest::numberedRows(71));
+        const ReportLayout second = layoutReport(report, {}, QuadrelTest::numberedRows(36), first.nextPageNumber());
+        const ReportLayout third = layoutReport(landscape, {}, QuadrelTest::numberedRows(1), second.nextPageNumber());
+        return QVector<ReportLayout> {first, second, third};
+    });
+    preview.updatePreview();
+    EXPECT_EQ(preview.pageCount(), 6);
+}

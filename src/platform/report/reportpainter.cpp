@@ -146,7 +146,10 @@ bool paintReports(QPagedPaintDevice &device, const QVector<ReportLayout> &report
     for (const ReportLayout &layout : reports) {
         if (layout.pages.isEmpty())
             continue;
-        if (!device.setPageLayout(pageLayoutOf(layout))) {
+        const QPageLayout paper = pageLayoutOf(layout);
+        // A printer takes no new paper once it prints: a batch that changes
+        // paper goes on on the paper it has rather than stopping halfway.
+        if (!device.pageLayout().isEquivalentTo(paper) && !device.setPageLayout(paper) && first) {
             setError(error, QStringLiteral("the device does not take the paper %1").arg(layout.paperName));
             return false;
         }
