@@ -234,3 +234,63 @@ TEST(Database, CountsTheWriteTransactionsItCommitsAndNothingElse)
         EXPECT_EQ(db.committedWrites(), 0u);
     }
 }
+
+TEST(Database, AnOutsideQueryRunsOnlyAsOneReadOnlySelect)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc, v) VALUES ('甲', 1.5), ('乙', 2), ('甲', 3)")));
+    const QString attached = home.file(QStringLiteral("other.db"));
+    const quint64 writesBefore = db.committedWrites();
+
+    const struct
+    {
+        QString sql;
+        const char *reason;
+    } refused[] = {
+        {QStringLiteral("delete from t"), "DELETE"},
+        {QStringLiteral("update t set v = 0"), "UPDATE"},
+        {QStringLiteral("insert into t (mc) values ('丙')"), "INSERT"},
+        {QStringLiteral("select * from t; delete from t"), "more than one statement"},
+        {QStringLiteral("select * from t;select 1"), "more than one statement"},
+        {QStringLiteral("select * from t; -- x\n drop table t"), "more than one statement"},
+        {QStringLiteral("attach database '%1' as other").arg(attached), "ATTACH"},
+        {QStringLiteral("pragma writable_schema = 1"), "PRAGMA"},
+        {QStringLiteral("select * from pragma_table_info('t')"), "query refused"},
+        {QStringLiteral("drop table t"), "not use"},
+        {QStringLiteral("create table u (a)"), "not use"},
+        {QStringLiteral("with d as (select 1) delete from t"), "DELETE"},
+        {QStringLiteral("explain select * from t"), "not a read-only SELECT"},
+        {QStringLiteral("begin"), "a transaction"},
+        {QStringLiteral("  ;  "), "no statement"},
+    };
+    for (const auto &c : refused) {
+        QVector<QVariantList> rows {{1}};
+        QString error;
+        EXPECT_FALSE(db.queryReadOnly(c.sql, {}, &rows)) << c.sql.toStdString();
+        EXPECT_FALSE(db.queryReadOnly(c.sql, {}, &rows, nullptr, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.sql.toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(rows.isEmpty()) << c.sql.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(attached));
+    EXPECT_EQ(db.queryRows(QStringLiteral("SELECT mc, v FROM t ORDER BY id")),
+              (QVector<QVariantList> {{QStringLiteral("甲"), 1.5}, {QStringLiteral("乙"), 2.0}, {QStringLiteral("甲"), 3.0}}));
+    EXPECT_FALSE(db.queryValue(QStringLiteral("PRAGMA writable_schema")).toBool());
+    EXPECT_EQ(db.committedWrites(), writesBefore);
+
+    // The guard goes with the query: the program's own writes go on.
+    EXPECT_TRUE(db.exec(QStringLiteral("UPDATE t SET v = v + 1 WHERE mc = ?"), {QStringLiteral("乙")}));
+
+    QVector<QVariantList> rows;
+    QStringList columns;
+    QString error;
+    ASSERT_TRUE(db.queryReadOnly(QStringLiteral("select mc, sum(v) as 合计 from t where mc = ?1 group by mc; -- 表三\n"),
+                                 {QStringLiteral("甲")}, &rows, &columns, &error))
+        << error.toStdString();
+    EXPECT_EQ(columns, (QStringList {QStringLiteral("mc"), QStringLiteral("合计")}));
+    EXPECT_EQ(rows, (QVector<QVariantList> {{QStringLiteral("甲"), 4.5}}));
+    ASSERT_TRUE(db.queryReadOnly(QStringLiteral("SELECT v FROM t WHERE mc = ? ORDER BY v"), {QStringLiteral("乙")}, &rows));
+    EXPECT_EQ(rows, (QVector<QVariantList> {{3.0}}));
+    EXPECT_FALSE(db.queryReadOnly(QStringLiteral("select 无此列 from t"), {}, &rows, nullptr, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no such column"))) << error.toStdString();
+}

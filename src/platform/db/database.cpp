@@ -441,6 +441,138 @@ QVector<QVariantList> Database::queryRows(const QString &sql, const QVariantList
     return rows;
 }
 
+namespace {
+
+// The one thing an outside query was refused, for the message.
+struct ReadOnlyGuard
+{
+    int refusedAction = 0;
+};
+
+int allowOnlyReading(void *data, int action, const char *, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+        return SQLITE_OK;
+    default:
+        break;
+    }
+    auto *guard = static_cast<ReadOnlyGuard *>(data);
+    if (!guard->refusedAction)
+        guard->refusedAction = action;
+    return SQLITE_DENY;
+}
+
+QString actionName(int action)
+{
+    switch (action) {
+    case SQLITE_ATTACH:
+        return QStringLiteral("ATTACH");
+    case SQLITE_DETACH:
+        return QStringLiteral("DETACH");
+    case SQLITE_PRAGMA:
+        return QStringLiteral("PRAGMA");
+    case SQLITE_INSERT:
+        return QStringLiteral("INSERT");
+    case SQLITE_UPDATE:
+        return QStringLiteral("UPDATE");
+    case SQLITE_DELETE:
+        return QStringLiteral("DELETE");
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return QStringLiteral("a transaction");
+    default:
+        return QStringLiteral("action %1").arg(action);
+    }
+}
+
+// Keeps the authorizer on the connection while the statement is prepared,
+// run and finalised (SQLite may prepare it again while it runs).
+class AuthorizerScope
+{
+public:
+    AuthorizerScope(sqlite3 *db, ReadOnlyGuard *guard) : m_db(db)
+    {
+        sqlite3_set_authorizer(m_db, allowOnlyReading, guard);
+    }
+    ~AuthorizerScope() { sqlite3_set_authorizer(m_db, nullptr, nullptr); }
+    AuthorizerScope(const AuthorizerScope &) = delete;
+    AuthorizerScope &operator=(const AuthorizerScope &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVector<QVariantList> *rows,
+                             QStringList *columns, QString *error) const
+{
+    if (rows)
+        rows->clear();
+    if (columns)
+        columns->clear();
+    if (!m_db) {
+        setError(error, QStringLiteral("database is not open"));
+        return false;
+    }
+    ReadOnlyGuard guard;
+    const AuthorizerScope scope(m_db, &guard);
+    const auto refused = [&](const QString &why) {
+        setError(error, QStringLiteral("query refused: ") + why);
+        return false;
+    };
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, &tail) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        if (guard.refusedAction)
+            return refused(QStringLiteral("it may only read, not use ") + actionName(guard.refusedAction));
+        setError(error, sqliteMessage(m_db));
+        return false;
+    }
+    if (!raw)
+        return refused(QStringLiteral("no statement"));
+    Statement statement(m_db, raw);
+    // Whatever follows must prepare to nothing: blanks, ';' and comments.
+    const char *end = text.constData() + text.size();
+    while (tail && tail < end) {
+        sqlite3_stmt *next = nullptr;
+        const char *after = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &next, &after);
+        const bool another = next != nullptr || rc != SQLITE_OK;
+        sqlite3_finalize(next);
+        if (another)
+            return refused(QStringLiteral("more than one statement"));
+        if (after == tail)
+            break;
+        tail = after;
+    }
+    if (!sqlite3_stmt_readonly(raw) || sqlite3_stmt_isexplain(raw))
+        return refused(QStringLiteral("not a read-only SELECT"));
+    if (sqlite3_column_count(raw) == 0)
+        return refused(QStringLiteral("it gives no columns"));
+
+    statement.bindAll(params);
+    QVector<QVariantList> result;
+    while (statement.next())
+        result.append(statement.row());
+    if (!statement.errorString().isEmpty()) {
+        setError(error, statement.errorString());
+        return false;
+    }
+    if (columns) {
+        for (int c = 0; c < statement.columnCount(); ++c)
+            columns->append(statement.columnName(c));
+    }
+    if (rows)
+        *rows = std::move(result);
+    return true;
+}
+
 Statement Database::cachedStatement(const QString &sql, QString *error) const
 {
     auto it = m_cache.find(sql);

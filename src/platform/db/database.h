@@ -101,6 +101,15 @@ public:
                         QString *error = nullptr) const;
     QVector<QVariantList> queryRows(const QString &sql, const QVariantList &params = {},
                                     QString *error = nullptr) const;
+    // Runs SQL that does not come from the program (a report template's
+    // query) as one read-only SELECT: exactly one statement (blanks, ';' and
+    // comments may follow it), one SQLite itself finds read-only, prepared
+    // and run under an authorizer that lets it read tables and call
+    // functions and nothing else: no write, ATTACH, PRAGMA or transaction.
+    // False with the reason when refused or failed, and nothing changed;
+    // rows and the result's column names otherwise.
+    bool queryReadOnly(const QString &sql, const QVariantList &params, QVector<QVariantList> *rows,
+                       QStringList *columns = nullptr, QString *error = nullptr) const;
 
     qint64 lastInsertId() const;
     int changes() const;

@@ -1,0 +1,326 @@
+#include "platform/report/reportlayout.h"
+
+#include "common/rounding.h"
+#include "platform/report/reportfont.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace Quadrel {
+
+const QString ReportRunningPageParameter = QStringLiteral("总页");
+const QString ReportPageParameter = QStringLiteral("页码");
+const QString ReportPageCountParameter = QStringLiteral("页数");
+
+namespace {
+
+// Text is measured on an image of this resolution: fine enough that the
+// widths hold on a printer, independent of the screen.
+constexpr double measureDpi = 600;
+constexpr double mmPerInch = 25.4;
+// Room for rounding in millimetre sums, far below anything printed.
+constexpr double epsilon = 1e-6;
+
+const QImage &measureDevice()
+{
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = int(std::lround(measureDpi / mmPerInch * 1000));
+        i.setDotsPerMeterX(dotsPerMeter);
+        i.setDotsPerMeterY(dotsPerMeter);
+        return i;
+    }();
+    return image;
+}
+
+double pxToMm(double px)
+{
+    return px * mmPerInch / measureDpi;
+}
+
+// Breaks text into the lines drawn in a width of widthMm; without wrap the
+// text stays one line.
+QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap)
+{
+    if (text.isEmpty())
+        return {};
+    if (!wrap) {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return {line};
+    }
+    QString prepared = text;
+    prepared.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
+    prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(prepared, font, &measureDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double widthPx = std::max(1.0, widthMm * measureDpi / mmPerInch);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(widthPx);
+        QString piece = prepared.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back() == QChar::LineSeparator || piece.back() == QLatin1Char(' ')))
+            piece.chop(1);
+        lines.append(piece);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+struct Measured
+{
+    QFont font;
+    double lineHeight = 0;
+};
+
+class Measurer
+{
+public:
+    explicit Measurer(QVector<ReportFont> *fonts) : m_fonts(fonts) {}
+
+    // Index of the font in the layout's list, added when new.
+    int indexOf(const ReportFont &font)
+    {
+        for (int i = 0; i < m_fonts->size(); ++i) {
+            const ReportFont &f = m_fonts->at(i);
+            if (f.family == font.family && f.size == font.size && f.bold == font.bold)
+                return i;
+        }
+        ReportFont plain = font;
+        plain.extra = {};
+        m_fonts->append(plain);
+        const QFont qfont = reportFont(plain);
+        m_measured.append({qfont, pxToMm(QFontMetricsF(qfont, &measureDevice()).lineSpacing())});
+        return int(m_fonts->size()) - 1;
+    }
+    const Measured &at(int index) const { return m_measured.at(index); }
+
+private:
+    QVector<ReportFont> *m_fonts;
+    QVector<Measured> m_measured;
+};
+
+QVector<ReportLaidText> layBand(const ReportBand &band, double left, double top,
+                                const QHash<QString, QString> &parameters, Measurer &measurer)
+{
+    QVector<ReportLaidText> boxes;
+    for (const ReportTextBox &box : band.boxes) {
+        ReportLaidText laid;
+        laid.rect = box.rect.translated(left, top);
+        laid.text = fillPlaceholders(box.text, parameters);
+        laid.fontIndex = measurer.indexOf(box.font);
+        laid.lines = breakLines(laid.text, measurer.at(laid.fontIndex).font,
+                                laid.rect.width() - 2 * ReportCellPaddingX, true);
+        laid.alignment = box.alignment;
+        laid.frame = box.frame;
+        boxes.append(laid);
+    }
+    return boxes;
+}
+
+int fieldIndex(const QStringList &columns, const QString &field)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString fillPlaceholders(const QString &text, const QHash<QString, QString> &parameters)
+{
+    if (!text.contains(QLatin1String("[#")))
+        return text;
+    static const QRegularExpression placeholder(QStringLiteral("\\[#(.*?)#\\]"));
+    QString result;
+    qsizetype from = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(from, match.capturedStart() - from);
+        result += parameters.value(match.captured(1));
+        from = match.capturedEnd();
+    }
+    result += QStringView(text).mid(from);
+    return result;
+}
+
+QString formatReportValue(const QVariant &value, int decimals)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QString text = value.toString();
+    if (decimals < 0)
+        return text;
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return text;
+    return QString::number(roundHalfAway(number, decimals), 'f', decimals);
+}
+
+double reportLineHeightMm(const ReportFont &font)
+{
+    return pxToMm(QFontMetricsF(reportFont(font), &measureDevice()).lineSpacing());
+}
+
+ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QString> &parameters,
+                          const ReportData &data, int firstPageNumber)
+{
+    ReportLayout layout;
+    Measurer measurer(&layout.fonts);
+    const int detailFont = measurer.indexOf(report.detail.font);
+    const int headerFont = measurer.indexOf(report.columnHeader.font);
+    layout.detailFont = detailFont;
+    layout.headerFont = headerFont;
+
+    const ReportPageSetup &page = report.page;
+    const QSizeF paper = reportPageSizeMm(page.size);
+    layout.paperName = page.size;
+    layout.landscape = page.landscape;
+    layout.paperSize = page.landscape ? paper.transposed() : paper;
+    layout.marginLeft = page.marginLeft;
+    layout.marginTop = page.marginTop;
+    layout.background = report.background;
+    layout.borderWidth = report.borderWidth;
+    layout.firstPageNumber = firstPageNumber;
+
+    const int columnCount = int(report.detail.columns.size());
+    QVector<double> columnLeft;
+    double x = page.marginLeft;
+    for (const ReportColumn &column : report.detail.columns) {
+        columnLeft.append(x);
+        layout.columnWidths.append(column.width);
+        layout.columnDecimals.append(column.decimals());
+        x += column.width;
+    }
+    columnLeft.append(x);
+
+    // The column header: the template's rows, or one row of the captions
+    // (also for a template built in code whose spans do not fit).
+    QVector<PlacedHeaderCell> placed;
+    int headerRows = int(report.columnHeader.rows.size());
+    if (headerRows == 0 || !placeHeaderCells(report.columnHeader, columnCount, &placed)) {
+        placed.clear();
+        headerRows = columnCount > 0 ? 1 : 0;
+        for (int c = 0; c < columnCount; ++c)
+            placed.append({report.detail.columns.at(c).caption, 0, c, 1, 1});
+    }
+    layout.headerRowCount = headerRows;
+
+    const double bodyTop = page.marginTop;
+    const double headerTop = bodyTop + report.title.height + report.header.height;
+    const double detailTop = headerTop + headerRows * report.columnHeader.rowHeight;
+    const double footerTop = layout.paperSize.height() - page.marginBottom - report.footer.height;
+
+    QVector<ReportLaidCell> headerCells;
+    for (const PlacedHeaderCell &p : placed) {
+        ReportLaidCell cell;
+        cell.rect = QRectF(columnLeft.at(p.column), headerTop + p.row * report.columnHeader.rowHeight,
+                           columnLeft.at(p.column + p.colSpan) - columnLeft.at(p.column),
+                           p.rowSpan * report.columnHeader.rowHeight);
+        cell.text = fillPlaceholders(p.text, parameters);
+        cell.lines = breakLines(cell.text, measurer.at(headerFont).font, cell.rect.width() - 2 * ReportCellPaddingX, true);
+        cell.alignment = ReportAlignment::Center;
+        cell.row = p.row;
+        cell.column = p.column;
+        cell.rowSpan = p.rowSpan;
+        cell.colSpan = p.colSpan;
+        headerCells.append(cell);
+    }
+
+    // Detail rows, page by page; a row taller than a whole page still gets
+    // a page of its own (running into the footer) rather than stopping the
+    // report.
+    QVector<int> fields;
+    for (const ReportColumn &column : report.detail.columns)
+        fields.append(fieldIndex(data.columns, column.field));
+    const double lineHeight = measurer.at(detailFont).lineHeight;
+
+    QVector<QVector<ReportLaidRow>> pageRows(1);
+    double y = detailTop;
+    for (int r = 0; r < data.rows.size(); ++r) {
+        const QVariantList &source = data.rows.at(r);
+        ReportLaidRow row;
+        row.dataRow = r;
+        row.height = report.detail.rowHeight;
+        for (int c = 0; c < columnCount; ++c) {
+            const ReportColumn &column = report.detail.columns.at(c);
+            const int field = fields.at(c);
+            const QVariant raw = field >= 0 && field < source.size() ? source.at(field) : QVariant();
+            ReportLaidCell cell;
+            cell.text = formatReportValue(raw, column.decimals());
+            if (column.decimals() >= 0 && !cell.text.isEmpty()) {
+                bool ok = false;
+                const double shown = cell.text.toDouble(&ok);
+                cell.value = ok ? QVariant(shown) : QVariant(cell.text);
+            } else {
+                cell.value = cell.text;
+            }
+            cell.lines = breakLines(cell.text, measurer.at(detailFont).font,
+                                    column.width - 2 * ReportCellPaddingX, column.wrap);
+            cell.alignment = column.alignment;
+            cell.column = c;
+            row.height = std::max(row.height, cell.lines.size() * lineHeight + 2 * ReportCellPaddingY);
+            row.cells.append(cell);
+        }
+        if (y + row.height > footerTop + epsilon && !pageRows.last().isEmpty()) {
+            pageRows.append(QVector<ReportLaidRow>());
+            y = detailTop;
+        }
+        row.top = y;
+        y += row.height;
+        pageRows.last().append(row);
+    }
+    if (report.fillBlankRows) {
+        while (y + report.detail.rowHeight <= footerTop + epsilon) {
+            ReportLaidRow blank;
+            blank.top = y;
+            blank.height = report.detail.rowHeight;
+            for (int c = 0; c < columnCount; ++c) {
+                ReportLaidCell cell;
+                cell.column = c;
+                cell.alignment = report.detail.columns.at(c).alignment;
+                blank.cells.append(cell);
+            }
+            pageRows.last().append(blank);
+            y += blank.height;
+        }
+    }
+
+    const int pageCount = int(pageRows.size());
+    QHash<QString, QString> pageParameters = parameters;
+    pageParameters.insert(ReportPageCountParameter, QString::number(pageCount));
+    for (int p = 0; p < pageCount; ++p) {
+        ReportLaidPage laid;
+        laid.number = p + 1;
+        laid.runningNumber = firstPageNumber + p;
+        pageParameters.insert(ReportPageParameter, QString::number(laid.number));
+        pageParameters.insert(ReportRunningPageParameter, QString::number(laid.runningNumber));
+        laid.boxes = layBand(report.title, page.marginLeft, bodyTop, pageParameters, measurer);
+        laid.boxes += layBand(report.header, page.marginLeft, bodyTop + report.title.height, pageParameters, measurer);
+        laid.boxes += layBand(report.footer, page.marginLeft, footerTop, pageParameters, measurer);
+        laid.headerCells = headerCells;
+        laid.rows = pageRows.at(p);
+        for (int r = 0; r < laid.rows.size(); ++r) {
+            ReportLaidRow &row = laid.rows[r];
+            for (int c = 0; c < row.cells.size(); ++c) {
+                ReportLaidCell &cell = row.cells[c];
+                cell.row = r;
+                cell.rect = QRectF(columnLeft.at(c), row.top, columnLeft.at(c + 1) - columnLeft.at(c), row.height);
+            }
+        }
+        layout.pages.append(laid);
+    }
+    return layout;
+}
+
+} // namespace Quadrel
