@@ -469,9 +469,13 @@ void Frmys::addh(const QString &code, int mode)
 {
     EntryAnchor anchor;
     const QModelIndex current = m_grid->currentIndex();
-    if (current.isValid())
+    if (current.isValid()) {
         anchor.rowId = m_model->rowId(current.row()).toLongLong();
-    else if (m_model->rowCount() > 0)
+        // In an outline the new row follows the current row's whole branch.
+        if (m_model->style().hasOutline())
+            anchor.branchEndId =
+                m_model->rowId(m_model->style().outlineBranchEnd(current.row(), m_model->rowCount())).toLongLong();
+    } else if (m_model->rowCount() > 0)
         anchor.rowId = m_model->rowId(m_model->rowCount() - 1).toLongLong();
 
     EntryServices services;
@@ -509,11 +513,15 @@ void Frmys::addh(const QString &code, int mode)
         if (outcome.rowId != 0 && m_model->rowId(row).toLongLong() == outcome.rowId)
             target = row;
     }
+    const bool found = target >= 0;
     if (target < 0 && current.isValid())
         target = qMin(current.row() + 1, m_model->rowCount() - 1);
     if (target >= 0) {
         const int column = outcome.cursorColumn > 0 ? outcome.cursorColumn : qMax(current.column(), 0);
         m_grid->setCurrentIndex(m_model->index(target, column));
+        // The new row's first cell is open for typing.
+        if (found)
+            m_grid->edit(m_model->index(target, column));
     }
 }
 
