@@ -5,6 +5,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowcommands.h"
 #include "engine/rowkinds.h"
+#include "engine/table3computation.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ void expectSortsRunOneToN(ComputeProject &p, const QString &item)
 qint64 quota(ComputeProject &p, const char *item, const char *code, int sort, double quantity = 1)
 {
     return p.insert("b3j", row({{"项目编号", u(item)}, {"定额编号", u(code)}, {"定额编号1", u(code)},
-                                {"项目名称", u(code)}, {"数量", quantity}, {"单位技工", 1.0}, {"sort", sort}}));
+                                {"项目名称", u(code)}, {"数量", quantity}, {"单位技工", 1.0},
+                                {"结算技工", quantity}, {"sort", sort}}));
 }
 
 void consumption(ComputeProject &p, const char *item, qint64 rowId, const char *code)
@@ -87,14 +89,14 @@ struct QuotaItems
         q1 = quota(p, "T1", "TXL1-001", 1);
         q2 = quota(p, "T1", "TXL1-002", 2, 3);
         q3 = quota(p, "T1", "TXL2-001", 3);
-        p.insert("b3j", row({{"项目名称", u("小计")}, {"MainSORT", 1}, {"SUBSORT", 2}, {"sort", 1}}));
+        subtotal = p.insert("b3j", row({{"项目名称", u("小计")}, {"MainSORT", 1}, {"SUBSORT", 2}, {"sort", 1}}));
         consumption(p, "T1", q2, "C1");
         consumption(p, "T1", q2, "C2");
         takeOff(p, q2, 3);
         p1 = quota(p, "T2", "TXL3-001", 1);
         p2 = quota(p, "T2", "TXL3-002", 2);
     }
-    qint64 q1, q2, q3, p1, p2;
+    qint64 q1, q2, q3, subtotal, p1, p2;
 };
 
 } // namespace
@@ -107,13 +109,15 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     QuotaItems rows(p);
+    QString error;
+    ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 5);   // 1 + 3 + 1
 
     takeRows(p.state, quotaGrid(p, 1), RowClipboard::Mode::Cut);
     // A sort puts another row where Q2 stood.
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=5 WHERE id=?"), {rows.q2}));
     p.state.currentItemCode = u("T2");
     RowCommandOutcome outcome;
-    QString error;
     ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), &outcome, &error)) << error.toStdString();
 
     ASSERT_EQ(outcome.selectIds.size(), 1);
@@ -129,6 +133,9 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl")), 1);
     EXPECT_TRUE(p.state.materialsDirty);
     EXPECT_TRUE(p.state.machinesDirty);
+    // The item the row left is computed again: its 小计 is 1 + 1.
+    EXPECT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 2);
+    EXPECT_EQ(p.state.currentItemCode, u("T2"));
     // Nothing is left to paste a second time.
     EXPECT_TRUE(p.state.rowClipboard.isEmpty());
 }
@@ -157,7 +164,12 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl")), 1);
     EXPECT_FALSE(p.state.rowClipboard.isEmpty());
 
-    // A paste elsewhere than 表三甲 changes nothing.
+    // The ids name rows of the project they were taken from: in another
+    // project, and elsewhere than 表三甲, a paste changes nothing.
+    p.state.projectPath = u("/tmp/另一个.qdrp");
+    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error));
+    EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
+    p.state.projectPath = u("/tmp/样例.qdrp");
     p.state.currentTableKey = u("but32");
     ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
