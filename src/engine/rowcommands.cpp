@@ -1,5 +1,7 @@
 #include "engine/rowcommands.h"
 
+#include "engine/feeformulas.h"
+#include "engine/fullcomputation.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "engine/rowkinds.h"
@@ -171,6 +173,21 @@ bool renumberFeeTable(Database &db, const QString &table, const QString &item, c
             return false;
     }
     return true;
+}
+
+// The item that rows were cut from, when it is not the one on screen: its
+// tables are computed again as a whole (consumption-based tables included),
+// as the cost command would on screen, with its own fee totals.
+bool recomputeOtherItem(AppState &state, const QString &item, QString *error)
+{
+    const QString onScreen = state.currentItemCode;
+    FlagsKeeper flags(state);
+    state.currentItemCode = item;
+    FeeTotals totals;
+    const bool ok = LoadFeeTotals(state, totals, error) && computeCost(state, totals, error);
+    state.currentItemCode = onScreen;
+    flags.restore();
+    return ok;
 }
 
 // The grid's ids without those deleted, for the renumbering after a delete.
@@ -366,6 +383,8 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
         state.machinesDirty = true;
         if (!newbh(state, 0, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
             return false;
+        if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(state, clip.itemCode, &failure))
+            return false;
         out.changed = true;
         out.selectIds = pasted;
         return true;
@@ -416,7 +435,10 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
         }
         Action action(state, totals);
         QString failure;
-        const bool ok = renumberFeeTable(db, table, state.currentItemCode, order, &failure);
+        // The computation numbers the rows (一, 二, …) in their new order.
+        const bool ok = renumberFeeTable(db, table, state.currentItemCode, order, &failure)
+                        && (sameTableName(table, Tables::b2) ? jsb2(state, action.computed(), &failure)
+                                                             : jsb5(state, action.computed(), &failure));
         if (!action.finish(ok, &failure)) {
             setError(error, failure);
             return false;

@@ -236,6 +236,7 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     for (const FeeRowSpec &spec : standardTable2())
         grid.levels.append(spec.option);
     grid.current = 11;   // (二) 措施项目费, after (一) 直接工程费 and its nine rows
+    p.state.table2Dirty = true;
     ASSERT_TRUE(moveRows(p.state, p.totals, grid, 0, nullptr, &error)) << error.toStdString();
 
     const auto sortOf = [&p](qint64 id) { return p.value("b2", id, "sort").toInt(); };
@@ -247,6 +248,7 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     EXPECT_EQ(p.value("b2", b2.at(3), "subsort").toInt(), 6);    // 人工费 under 直接工程费
     EXPECT_EQ(p.value("b2", b2.at(4), "subsort").toInt(), 7);    // 技工费 under 人工费
     EXPECT_EQ(p.value("b2", b2.at(2), "subsort").toInt(), 2);    // 直接工程费 under 直接费
+    EXPECT_FALSE(p.state.table2Dirty);                           // computed in the new order
 
     // The first child cannot go further up; the root has no sibling.
     grid.ids = ids(p, u("SELECT id FROM b2 ORDER BY sort"));
