@@ -206,12 +206,15 @@ TEST(MoveRows, QuotaRowsMoveOnePlace)
         {3, -1, 1, {u("TXL1-001"), u("TXL1-002"), u("TXL2-001"), u("TXL2-002")}},   // last row down
         {4, -1, 1, {u("TXL1-001"), u("TXL1-002"), u("TXL2-001"), u("TXL2-002")}},   // the 小计 row
     };
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    QuotaItems rows(p);
+    const qint64 q4 = quota(p, "T1", "TXL2-002", 4);
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << "/" << c.selectionEnd << " dir " << c.direction);
-        ComputeProject p;
-        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-        QuotaItems rows(p);
-        quota(p, "T1", "TXL2-002", 4);
+        int sort = 0;
+        for (const qint64 id : {rows.q1, rows.q2, rows.q3, q4})
+            ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=? WHERE id=?"), {++sort, id}));
         QString error;
         ASSERT_TRUE(moveRows(p.state, p.totals, quotaGrid(p, c.current, c.selectionEnd), c.direction, nullptr, &error))
             << error.toStdString();
