@@ -761,7 +761,7 @@ private:
         if (answer == Prompter::Answer::Cancel || rows.isEmpty())
             return true;
         QSet<QString> touched;
-        if (sameTableName(table, Tables::b4) == false)
+        if (!sameTableName(table, Tables::b4))
             touched.insert(table.toLower());
         for (int k = int(rows.size()) - 1; k >= 0; --k) {
             const Material &row = rows.at(k);
