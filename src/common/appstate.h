@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <array>
 #include <functional>
@@ -32,6 +33,21 @@ private:
     quint64 m_serial = 0;    // the connection the starting point belongs to
     quint64 m_baseline = 0;  // its committed writes at the starting point
     quint64 m_marks = 0;
+};
+
+// RowClipboard: the rows the last cut or copy took, by id, so that a paste
+// after a reload, a sort or a switch of item still takes those rows and never
+// what now stands at their old grid positions.
+struct RowClipboard
+{
+    enum class Mode { None, Cut, Copy };
+    Mode mode = Mode::None;
+    QString projectPath;      // the project they belong to
+    QString table;            // CurrentTableName when they were taken
+    QString itemCode;         // their item
+    QVector<qint64> ids;      // top to bottom
+
+    bool isEmpty() const { return mode == Mode::None; }
 };
 
 // The application-wide values every subsystem reads. One instance is created
@@ -94,11 +110,11 @@ struct AppState
     bool cablesAsInstalledEquipment = false;
     bool cablesAsIssuedMaterial = false;
     QStringList mainMaterialChoices;
-    std::array<QString, 3> rowClipboard;   // first row, last row, mode ("0" cut, "1" copy)
     // The program's own clipboard marker: "but41:" + id after a copy in the
     // 表四 master list, taken (and cleared) by the supplementary material
     // dialog. The system clipboard never carries it.
     QString copiedRowMarker;
+    RowClipboard rowClipboard;
     std::array<int, 4> bookmarkRows {};
     int libraryPickerMode = 0;
     int pageNumber = 0;

@@ -263,7 +263,8 @@ private:
         Transaction transaction(m_db);
         int sort = 0;
         bool found = false;
-        if (!makeRoomAfter(m_db, order, item, anchor.rowId, &sort, &found, m_error))
+        const qint64 after = anchor.branchEndId != 0 ? anchor.branchEndId : anchor.rowId;
+        if (!makeRoomAfter(m_db, order, item, after, &sort, &found, m_error))
             return false;
         QVariantList values = anchorValues(m_db, order.table, copied, anchor.rowId);
         values += extraValues;

@@ -76,6 +76,9 @@ using QuotaEntryDialog = std::function<QuotaEntryDialogResult(const QuotaEntryDi
 struct EntryAnchor
 {
     qint64 rowId = 0;              // the id in the grid's last column; 0 for an empty grid
+    // 表一, 表二, 表五甲: the last row of the anchor's outline branch; the new
+    // row, a sibling of the anchor, goes after it. 0: right after the anchor.
+    qint64 branchEndId = 0;
 };
 
 // What the window does after an entry: requery, select the row and open

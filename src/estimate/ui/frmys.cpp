@@ -36,8 +36,10 @@
 #include "projectfiles/ui/frmtree.h"
 #include "platform/ui/prompter.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
@@ -47,6 +49,8 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Quadrel {
 
@@ -68,6 +72,8 @@ Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileD
       m_model(std::make_unique<SqlTableModel>(state.projectConnection)),
       m_frmhs(std::make_unique<Frmhs>(prompter, this))
 {
+    // 按章节排序 on the 表四 master list is the material sort dialog.
+    sortMaterialsDialog = [this] { sortMaterials(); };
     setObjectName(QStringLiteral("Frmys"));
     m_style.buttonFace = palette().color(QPalette::Button);
     m_style.bookmarkRows = &m_state.bookmarkRows;
@@ -479,9 +485,13 @@ void Frmys::addh(const QString &code, int mode)
 {
     EntryAnchor anchor;
     const QModelIndex current = m_grid->currentIndex();
-    if (current.isValid())
+    if (current.isValid()) {
         anchor.rowId = m_model->rowId(current.row()).toLongLong();
-    else if (m_model->rowCount() > 0)
+        // In an outline the new row follows the current row's whole branch.
+        if (m_model->style().hasOutline())
+            anchor.branchEndId =
+                m_model->rowId(m_model->style().outlineBranchEnd(current.row(), m_model->rowCount())).toLongLong();
+    } else if (m_model->rowCount() > 0)
         anchor.rowId = m_model->rowId(m_model->rowCount() - 1).toLongLong();
 
     EntryServices services;
@@ -522,11 +532,15 @@ void Frmys::addh(const QString &code, int mode)
         if (outcome.rowId != 0 && m_model->rowId(row).toLongLong() == outcome.rowId)
             target = row;
     }
+    const bool found = target >= 0;
     if (target < 0 && current.isValid())
         target = qMin(current.row() + 1, m_model->rowCount() - 1);
     if (target >= 0) {
         const int column = outcome.cursorColumn > 0 ? outcome.cursorColumn : qMax(current.column(), 0);
         m_grid->setCurrentIndex(m_model->index(target, column));
+        // The new row's first cell is open for typing.
+        if (found)
+            m_grid->edit(m_model->index(target, column));
     }
 }
 
@@ -758,6 +772,161 @@ void Frmys::showComputedTable()
     if (m_pic0->currentWidget() == m_grid)
         loadbg(m_state.currentTableKey);
     m_tree->refreshFrame();
+}
+
+// Row operations (edit menu): clipboard, moves, sort, delete, bookmarks.
+
+// The grid's rows and the selected block: from the current row to the far
+// end of the selection.
+GridRows Frmys::gridRows() const
+{
+    GridRows grid;
+    const int count = m_model->rowCount();
+    const GridStyle &style = m_model->style();
+    grid.ids.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        grid.ids.append(m_model->rowId(row).toLongLong());
+        if (style.hasOutline())
+            grid.levels.append(style.outlineLevel(row));
+    }
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid())
+        return grid;
+    grid.current = current.row();
+    int top = grid.current;
+    int bottom = grid.current;
+    for (const QModelIndex &index : m_grid->selectionModel()->selectedIndexes()) {
+        top = qMin(top, index.row());
+        bottom = qMax(bottom, index.row());
+    }
+    grid.selectionEnd = top < grid.current ? top : bottom;
+    return grid;
+}
+
+// The table read again after a row command, with the rows it names
+// selected, and the item's totals in the tree.
+void Frmys::showRowCommandOutcome(const RowCommandOutcome &outcome)
+{
+    if (!outcome.changed)
+        return;
+    const int column = qMax(m_grid->currentIndex().column(), 0);
+    loadbg(m_state.currentTableKey);
+    m_tree->refreshFrame();
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!outcome.selectIds.contains(m_model->rowId(row).toLongLong()))
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    if (first < 0)
+        return;
+    m_grid->setCurrentIndex(m_model->index(first, column));
+    m_grid->selectionModel()->select(
+        QItemSelection(m_model->index(first, 0), m_model->index(last, m_model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    m_grid->scrollTo(m_model->index(first, column));
+}
+
+void Frmys::cutRows()
+{
+    Quadrel::takeRows(m_state, gridRows(), RowClipboard::Mode::Cut);
+    m_host.setToolEnabled(QStringLiteral("miEPaste"), !m_state.rowClipboard.isEmpty());
+}
+
+void Frmys::copyRows()
+{
+    Quadrel::takeRows(m_state, gridRows(), RowClipboard::Mode::Copy);
+    m_host.setToolEnabled(QStringLiteral("miEPaste"), !m_state.rowClipboard.isEmpty());
+    // The 表四 row travels as the in-process marker; any other copy gives
+    // the user the selected cells as text.
+    if (m_state.currentTableKey == TableKeys::b4)
+        return;
+    QModelIndexList cells = m_grid->selectionModel()->selectedIndexes();
+    std::sort(cells.begin(), cells.end());
+    QString text;
+    int row = -1;
+    for (const QModelIndex &cell : qAsConst(cells)) {
+        if (m_grid->isColumnHidden(cell.column()))
+            continue;
+        if (row >= 0)
+            text += cell.row() == row ? QLatin1Char('\t') : QLatin1Char('\n');
+        row = cell.row();
+        text += cell.data(Qt::DisplayRole).toString();
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void Frmys::pasteRows()
+{
+    if (m_state.rowClipboard.isEmpty())
+        return;
+    if (m_state.currentTableKey == TableKeys::b4) {
+        addh(QString(), 0);
+        return;
+    }
+    m_host.setToolEnabled(QStringLiteral("miEPaste"), false);
+    RowCommandOutcome outcome;
+    QString error;
+    if (!Quadrel::pasteRows(m_state, m_totals, gridRows(), &outcome, &error))
+        m_prompter.exclamation(error);
+    showRowCommandOutcome(outcome);
+}
+
+void Frmys::moveRows(int direction)
+{
+    RowCommandOutcome outcome;
+    QString error;
+    if (!Quadrel::moveRows(m_state, m_totals, gridRows(), direction, &outcome, &error))
+        m_prompter.exclamation(error);
+    showRowCommandOutcome(outcome);
+}
+
+void Frmys::sortRows()
+{
+    if (m_state.currentTableKey == TableKeys::b4) {
+        if (sortMaterialsDialog)
+            sortMaterialsDialog();
+        return;
+    }
+    sortTable();
+}
+
+void Frmys::sortTable()
+{
+    RowCommandOutcome outcome;
+    QString error;
+    if (!Quadrel::sortTable(m_state, m_prompter, m_totals, &outcome, &error))
+        m_prompter.exclamation(error);
+    showRowCommandOutcome(outcome);
+}
+
+void Frmys::deleteRows()
+{
+    RowCommandOutcome outcome;
+    QString error;
+    if (!Quadrel::deleteRows(m_state, m_prompter, m_totals, gridRows(), &outcome, &error))
+        m_prompter.exclamation(error);
+    showRowCommandOutcome(outcome);
+}
+
+void Frmys::toggleBookmark()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid() && Quadrel::toggleBookmark(m_state, current.row()))
+        m_model->restyle();
+}
+
+void Frmys::gotoBookmark(int direction)
+{
+    const QModelIndex current = m_grid->currentIndex();
+    const int row = nextBookmark(m_state, current.isValid() ? current.row() : -1, direction, m_model->rowCount());
+    if (row < 0)
+        return;
+    m_grid->setCurrentIndex(m_model->index(row, 1));
+    m_grid->scrollTo(m_model->index(row, 1));
 }
 
 void Frmys::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "engine/feetotals.h"
+#include "engine/rowcommands.h"
 #include "estimate/tablebars.h"
 #include "estimate/tablestyle.h"
 #include "estimate/tableviews.h"
@@ -126,6 +127,18 @@ public:
     void setMaterialSourceRunner(std::function<bool(Frmtycl &)> runner) { m_runFrmtycl = std::move(runner); }
     void setMaterialSortRunner(std::function<bool(Frmsort &)> runner) { m_runFrmsort = std::move(runner); }
     void setVatRateRunner(std::function<bool(Frmygz_xs &)> runner) { m_runFrmygzxs = std::move(runner); }
+    // Row operations (edit menu): clipboard, moves, sort, delete, bookmarks.
+    void cutRows();                      // miECut
+    void copyRows();                     // miECopy
+    void pasteRows();                    // miEPaste
+    void moveRows(int direction);        // miEmove1 (0 up), miEmove2 (1 down)
+    void sortRows();                     // miEsort: the 表四 dialog on but41, else SortTable
+    void sortTable();                    // SortTable: 表三甲 by chapter
+    void deleteRows();                   // miEDelete
+    void toggleBookmark();               // miEsetbq
+    void gotoBookmark(int direction);    // miEsetbq1 (-1 previous), miEsetbq2 (+1 next)
+    // Frmsort on the 表四 master list; bound by whoever shows that dialog.
+    std::function<void()> sortMaterialsDialog;
 
     FeeTotals &feeTotals() { return m_totals; }
     SqlTableModel &model() { return *m_model; }
@@ -176,6 +189,8 @@ private:
     bool onMaterialList() const;
     QVector<qint64> selectedRowIds() const;
     bool enterSupplementaryMaterial(SupplementaryMaterial *material);
+    GridRows gridRows() const;
+    void showRowCommandOutcome(const RowCommandOutcome &outcome);
 
     AppState &m_state;
     ProjectSession &m_session;

@@ -213,10 +213,10 @@ void ProjectController::registerCommands()
     m_main.tool(QStringLiteral("miEgcc"))->setCheckable(true);
 
     // Table files, library prices and the detail pane's consumption lines.
-    const auto onWindow = [this](void (Frmys::*command)()) {
+    const auto onWindow = [this](std::function<void(Frmys &)> command) {
         return [this, command] {
             if (m_frmys)
-                (m_frmys->*command)();
+                command(*m_frmys);
         };
     };
     m_main.registerTool(QStringLiteral("miEbc"), onWindow(&Frmys::saveTableFile));
@@ -232,6 +232,21 @@ void ProjectController::registerCommands()
     // supplementary material dialog through the window's entry.
     m_main.registerTool(QStringLiteral("miEtycl"), onWindow(&Frmys::setMaterialSource));
     m_main.registerTool(QStringLiteral("miEygzxs"), onWindow(&Frmys::setVatRates));
+    // Row operations: clipboard, moves, sort, delete, bookmarks. closecd and
+    // the table bars switch them with the project and the table.
+    m_main.registerTool(QStringLiteral("miECut"), onWindow([](Frmys &w) { w.cutRows(); }));
+    m_main.registerTool(QStringLiteral("miECopy"), onWindow([](Frmys &w) { w.copyRows(); }));
+    m_main.registerTool(QStringLiteral("miEPaste"), onWindow([](Frmys &w) { w.pasteRows(); }));
+    m_main.registerTool(QStringLiteral("miEmove1"), onWindow([](Frmys &w) { w.moveRows(0); }));
+    m_main.registerTool(QStringLiteral("miEmove2"), onWindow([](Frmys &w) { w.moveRows(1); }));
+    m_main.registerTool(QStringLiteral("miEsort"), onWindow([](Frmys &w) { w.sortRows(); }));
+    m_main.registerTool(QStringLiteral("miEDelete"), onWindow([](Frmys &w) { w.deleteRows(); }));
+    m_main.registerTool(QStringLiteral("miEsetbq"), onWindow([](Frmys &w) { w.toggleBookmark(); }));
+    m_main.registerTool(QStringLiteral("miEsetbq1"), onWindow([](Frmys &w) { w.gotoBookmark(-1); }));
+    m_main.registerTool(QStringLiteral("miEsetbq2"), onWindow([](Frmys &w) { w.gotoBookmark(1); }));
+    for (const char *id : {"miECut", "miECopy", "miEPaste", "miEmove1", "miEmove2", "miEsort", "miEDelete", "miEsetbq",
+                           "miEsetbq1", "miEsetbq2"})
+        m_main.setToolEnabled(QString::fromUtf8(id), false);
 }
 
 } // namespace Quadrel
