@@ -3,31 +3,50 @@
 #include "common/numberformat.h"
 #include "platform/grid/sqltablemodel.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 
 namespace Quadrel {
 
-QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
+    editor->setProperty("cellIndex", QVariant::fromValue(QPersistentModelIndex(index)));
     return editor;
+}
+
+QString CellDelegate::editText(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::Double)
+        return plainDecimal(value.toDouble());
+    return value.toString();
 }
 
 void CellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    const QVariant value = index.data(Qt::EditRole);
-    QString text;
-    if (value.metaType().id() == QMetaType::Double)
-        text = plainDecimal(value.toDouble());
-    else
-        text = value.toString();
-    static_cast<QLineEdit *>(editor)->setText(text);
+    static_cast<QLineEdit *>(editor)->setText(editText(index.data(Qt::EditRole)));
 }
 
 void CellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+}
+
+bool CellDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QLineEdit *>(object);
+    if (!m_enter || !editor || event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(object, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QStyledItemDelegate::eventFilter(object, event);
+    const QModelIndex index = editor->property("cellIndex").value<QPersistentModelIndex>();
+    if (m_enter(index, editor->text()))
+        emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -153,7 +153,10 @@ void Frmys::buildMainPane()
     m_grid = new QTableView(m_pic0);
     m_grid->setObjectName(QStringLiteral("Grid1_0"));
     m_grid->setModel(m_model.get());
-    m_grid->setItemDelegate(new CellDelegate(m_grid));
+    auto *delegate = new CellDelegate(m_grid);
+    delegate->setEnterHandler(
+        [this](const QModelIndex &index, const QString &text) { return cellEnterPressed(index, text); });
+    m_grid->setItemDelegate(delegate);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -434,9 +437,17 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
     if (row < 0 || row >= m_model->rowCount() || column < 0 || column >= m_view.query.columns.size())
         return false;
     const qint64 id = m_model->rowId(row).toLongLong();
-    const QString field = m_view.query.columns.at(column).field;
+    const GridColumn &spec = m_view.query.columns.at(column);
+    const QString field = spec.field;
+    // The cell's own text typed again changes nothing (a check box always
+    // counts as a change).
+    const QVariant before = m_model->value(row, column);
+    if (!spec.check && CellDelegate::editText(before) == value.toString()) {
+        value = before;
+        return true;
+    }
     if (m_view.table == QLatin1String("b3j") && field == QLatin1String("数量"))
-        m_state.previousQuantity = m_model->value(row, column).toDouble();
+        m_state.previousQuantity = before.toDouble();
     QString shown;
     // A refused or rolled-back edit leaves the row as the grid shows it.
     if (Quadrel::storeCell(m_state, m_prompter, m_totals, m_view.table, id, field, value, &shown, error)
@@ -444,21 +455,81 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
         return false;
     value = shown;
     // The model is inside its own setData: the rows are read again after it.
-    QTimer::singleShot(0, this, [this, id] { reloadKeepingRow(id); });
+    QTimer::singleShot(0, this, [this, column, field] { showEditedRows(column, field); });
     return true;
 }
 
-void Frmys::reloadKeepingRow(qint64 rowId)
+// After an edit only the rows it changed are repainted; the columns keep
+// the widths the load gave them, but for a name typed in 表三甲.
+void Frmys::showEditedRows(int column, const QString &field)
 {
-    const int column = m_grid->currentIndex().column();
-    m_model->reload();
-    layoutColumns();
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->rowId(row).toLongLong() == rowId) {
-            m_grid->setCurrentIndex(m_model->index(row, qMax(column, 0)));
-            break;
-        }
+    QString error;
+    if (!m_model->refresh(&error)) {
+        m_prompter.exclamation(error);
+        return;
     }
+    if (sameTableName(m_view.table, Tables::b3j) && field == QLatin1String("项目名称"))
+        m_grid->resizeColumnToContents(column);
+    if (sameTableName(m_view.table, Tables::b1))
+        m_tree->refreshFrame();
+}
+
+// Cell editing: Enter in the code and quantity columns fills and adds rows.
+bool Frmys::cellEnterPressed(const QModelIndex &index, const QString &text)
+{
+    if (!index.isValid())
+        return true;
+    const bool quota = m_view.key == TableKeys::b3j;
+    const bool material = isMaterialKey(m_view.key);
+    const qint64 rowId = m_model->rowId(index.row()).toLongLong();
+    if (quota && index.column() == 4) {
+        // The quantity is stored first; then the next row is ready for a code.
+        QTimer::singleShot(0, this, [this] {
+            addh(QString(), 0);
+            const QModelIndex current = m_grid->currentIndex();
+            if (current.isValid()) {
+                m_grid->setCurrentIndex(m_model->index(current.row(), 1));
+                m_grid->edit(m_grid->currentIndex());
+            }
+        });
+        return true;
+    }
+    if ((!quota && !material) || index.column() != 1)
+        return true;
+    const bool named = !m_model->value(index.row(), 2).toString().trimmed().isEmpty();
+    if (named
+        && m_prompter.yesNo(quota ? QStringLiteral("是否替换当前子目？") : QStringLiteral("是否替换当前主材？"))
+            != Prompter::Answer::Yes)
+        return false;
+    const QString code = text.trimmed();
+    QTimer::singleShot(0, this, [this, rowId, code, quota, named] { fillRowFromCode(rowId, code, quota, named); });
+    return true;
+}
+
+// addh with mode 1 on the row whose code was typed.
+void Frmys::fillRowFromCode(qint64 rowId, const QString &code, bool quota, bool named)
+{
+    const auto rowOf = [this, rowId] {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->rowId(row).toLongLong() == rowId)
+                return row;
+        }
+        return -1;
+    };
+    int row = rowOf();
+    if (row < 0)
+        return;
+    if (!named)
+        m_grid->setCurrentIndex(m_model->index(row, quota ? 4 : 5));
+    else
+        m_grid->setCurrentIndex(m_model->index(row, m_grid->currentIndex().column()));
+    if (code.isEmpty())
+        return;
+    addh(code, 1);
+    row = rowOf();
+    // A code the library lacks leaves the row unnamed: the name is typed next.
+    if (quota && row >= 0 && m_model->value(row, 2).toString().trimmed().isEmpty())
+        m_grid->setCurrentIndex(m_model->index(row, 2));
 }
 
 void Frmys::addh(const QString &code, int mode)

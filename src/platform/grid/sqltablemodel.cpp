@@ -104,6 +104,45 @@ bool SqlTableModel::load(QString *error)
     return true;
 }
 
+bool SqlTableModel::refresh(QString *error)
+{
+    const quint64 generation = ++m_generation;
+    QVector<QVariantList> rows;
+    QString why;
+    if (!fetch(&rows, &why))
+        return fail(why, error);
+    if (generation != m_generation)
+        return true;
+    bool sameRows = rows.size() == m_rows.size();
+    for (int row = 0; sameRows && row < rows.size(); ++row)
+        sameRows = rows.at(row).value(columnCount() - 1) == m_rows.at(row).value(columnCount() - 1);
+    if (!sameRows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_lastError.clear();
+        applyStyle();
+        endResetModel();
+        return true;
+    }
+    QVector<int> changed;
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row) != m_rows.at(row))
+            changed.append(row);
+    }
+    m_rows = std::move(rows);
+    m_lastError.clear();
+    applyStyle();
+    const int lastColumn = columnCount() - 1;
+    for (int i = 0; i < changed.size();) {
+        int last = i;
+        while (last + 1 < changed.size() && changed.at(last + 1) == changed.at(last) + 1)
+            ++last;
+        emit dataChanged(index(changed.at(i), 0), index(changed.at(last), lastColumn));
+        i = last + 1;
+    }
+    return true;
+}
+
 void SqlTableModel::clear()
 {
     ++m_generation;
@@ -309,7 +348,8 @@ bool SqlTableModel::setData(const QModelIndex &index, const QVariant &value, int
     // A writer that reloaded the grid has shown the stored row already.
     if (generation == m_generation && index.row() < m_rows.size()) {
         m_rows[index.row()][index.column()] = stored;
-        restyle();
+        applyStyle();
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     }
     return true;
 }

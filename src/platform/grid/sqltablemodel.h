@@ -47,6 +47,11 @@ public:
     // Reads the rows of the current query again. A failure keeps the rows
     // shown before.
     bool reload(QString *error = nullptr);
+    // Reads the rows again and tells the views only about the rows whose
+    // values changed, so an edit repaints what it changed and nothing is
+    // laid out again. Rows added, removed or reordered reset the grid as
+    // reload() does. A failure keeps the rows shown before.
+    bool refresh(QString *error = nullptr);
     // No query, no rows.
     void clear();
     // Counts every load; results of a load that a newer one overtook are
