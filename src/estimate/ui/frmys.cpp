@@ -455,20 +455,28 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
         return false;
     value = shown;
     // The model is inside its own setData: the rows are read again after it.
-    QTimer::singleShot(0, this, [this, column, field] { showEditedRows(column, field); });
+    QTimer::singleShot(0, this, [this, id, column, field] { showEditedRows(id, column, field); });
     return true;
 }
 
 // After an edit only the rows it changed are repainted; the columns keep
 // the widths the load gave them, but for a name typed in 表三甲.
-void Frmys::showEditedRows(int column, const QString &field)
+void Frmys::showEditedRows(qint64 rowId, int column, const QString &field)
 {
     QString error;
-    if (!m_model->refresh(&error)) {
+    // In 表三甲 an edit changes its own row and the computed structure rows
+    // (MainSORT not 0) only.
+    const bool quotaTable = sameTableName(m_view.table, Tables::b3j);
+    const bool refreshed = quotaTable
+        ? m_model->refreshRows({{{QStringLiteral("id"), GridFilter::Op::Equals, rowId}},
+                                {{QStringLiteral("MainSORT"), GridFilter::Op::IsTrue, {}}}},
+                               &error)
+        : m_model->refresh(&error);
+    if (!refreshed) {
         m_prompter.exclamation(error);
         return;
     }
-    if (sameTableName(m_view.table, Tables::b3j) && field == QLatin1String("项目名称"))
+    if (quotaTable && field == QLatin1String("项目名称"))
         m_grid->resizeColumnToContents(column);
     if (sameTableName(m_view.table, Tables::b1))
         m_tree->refreshFrame();

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -131,6 +134,51 @@ bool SqlTableModel::refresh(QString *error)
     }
     m_rows = std::move(rows);
     m_lastError.clear();
+    showChangedRows(changed);
+    return true;
+}
+
+bool SqlTableModel::refreshRows(const QVector<QVector<GridFilter>> &rowSets, QString *error)
+{
+    const int key = columnCount() - 1;
+    QHash<QString, int> rowOf;
+    QVector<int> changed;
+    for (const QVector<GridFilter> &set : rowSets) {
+        GridQuery picked = m_query;
+        picked.filters += set;
+        picked.limit = 0;
+        QVariantList params;
+        Statement statement = m_db.prepare(picked.sql(&params), error);
+        if (!statement.isValid())
+            return fail(error ? *error : QString(), nullptr);
+        statement.bindAll(params);
+        while (statement.next()) {
+            QVariantList values = statement.row();
+            if (rowOf.isEmpty()) {
+                rowOf.reserve(m_rows.size());
+                for (int row = 0; row < m_rows.size(); ++row)
+                    rowOf.insert(m_rows.at(row).value(key).toString(), row);
+            }
+            const auto found = rowOf.constFind(values.value(key).toString());
+            if (found == rowOf.constEnd())
+                return refresh(error);
+            if (m_rows.at(*found) != values) {
+                m_rows[*found] = std::move(values);
+                changed.append(*found);
+            }
+        }
+        if (!statement.errorString().isEmpty())
+            return fail(statement.errorString(), error);
+    }
+    ++m_generation;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    showChangedRows(changed);
+    return true;
+}
+
+void SqlTableModel::showChangedRows(const QVector<int> &changed)
+{
     applyStyle();
     const int lastColumn = columnCount() - 1;
     for (int i = 0; i < changed.size();) {
@@ -140,7 +188,6 @@ bool SqlTableModel::refresh(QString *error)
         emit dataChanged(index(changed.at(i), 0), index(changed.at(last), lastColumn));
         i = last + 1;
     }
-    return true;
 }
 
 void SqlTableModel::clear()

@@ -52,6 +52,11 @@ public:
     // laid out again. Rows added, removed or reordered reset the grid as
     // reload() does. A failure keeps the rows shown before.
     bool refresh(QString *error = nullptr);
+    // refresh() for the rows an edit can have changed when the caller knows
+    // them: each filter list picks rows (with the query's own filters), and
+    // only those rows are read again. A picked row the grid does not hold
+    // makes it a full refresh.
+    bool refreshRows(const QVector<QVector<GridFilter>> &rowSets, QString *error = nullptr);
     // No query, no rows.
     void clear();
     // Counts every load; results of a load that a newer one overtook are
@@ -88,6 +93,7 @@ public:
 private:
     bool fetch(QVector<QVariantList> *rows, QString *error) const;
     bool load(QString *error);
+    void showChangedRows(const QVector<int> &changed);
     void applyStyle();
     bool fail(const QString &text, QString *error);
 
