@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -211,4 +212,50 @@ TEST(FrmysCellEdits, EnterAddsARowAndACodeTypedIntoItFillsIt)
     EXPECT_EQ(p.state.projectConnection.queryValue(QStringLiteral("SELECT 定额编号 FROM b3j WHERE id=?"), {added})
                   .toString(),
               QStringLiteral("TXL2-020"));
+}
+
+// A quantity repaints its own row and the computed rows, and nothing is
+// laid out again: 总计 shows 3 × 0.46 = 1.38 skilled days at once, the other
+// quota row is not touched and the grid is not reset.
+TEST(FrmysCellEdits, AQuantityRepaintsOnlyTheRowsItChanged)
+{
+    EditedProject p;
+    for (const char *sql : {"INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                            "VALUES ('A1', '小计', 1, 2, 1, 1, 7)",
+                            "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                            "VALUES ('A1', '合计', 2, 3, 1, 1, 8)",
+                            "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                            "VALUES ('A1', '总计', 3, 4, 1, 1, 9)"})
+        ASSERT_TRUE(p.state.projectConnection.exec(QString::fromUtf8(sql)));
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO b3j (项目编号, 定额编号, 章号, 项目名称, 数量, 单位技工, sort) "
+        "VALUES ('A1', 'TXL1-003', 'TXL1', '其他', 1, 0.5, 2)")));
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    const int other = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-003"));
+    const int total = p.rowShowing(QStringLiteral("项目名称"), QStringLiteral("总计"));
+    ASSERT_GE(quota, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_GE(total, 0);
+    // Both rows written by hand: the other row's labour stays as stored.
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral("UPDATE b3j SET 结算技工=0.5 WHERE 定额编号='TXL1-003'")));
+
+    int resets = 0;
+    QSet<int> repainted;
+    QObject::connect(&window.model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(&window.model(), &QAbstractItemModel::dataChanged,
+                     [&repainted](const QModelIndex &first, const QModelIndex &last) {
+                         for (int row = first.row(); row <= last.row(); ++row)
+                             repainted.insert(row);
+                     });
+    ASSERT_TRUE(window.model().setData(window.model().index(quota, 4), QStringLiteral("3")));
+    EditedProject::settle();
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(repainted.contains(quota));
+    EXPECT_TRUE(repainted.contains(total));
+    EXPECT_FALSE(repainted.contains(other));
+    EXPECT_EQ(p.shown(quota, QStringLiteral("结算技工")), QStringLiteral("1.38"));
+    // 1.38 + 0.5 of the other row.
+    EXPECT_EQ(p.shown(total, QStringLiteral("结算技工")), QStringLiteral("1.88"));
 }
