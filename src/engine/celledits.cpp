@@ -1,6 +1,8 @@
 #include "engine/celledits.h"
 
 #include "common/rounding.h"
+#include "common/formula.h"
+#include "engine/materialentry.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "engine/rowkinds.h"
@@ -279,6 +281,66 @@ bool AfterCellEdit::importedCostRow(qint64 id, const QString &field, QString *er
                      {price * quantity, rmbPrice, rmbPrice * quantity, id}, error);
     }
     return ok && jsb52(m_state, m_totals, error);
+}
+
+ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, const QString &field,
+                                     const QVariant &value, QString *code, QString *error)
+{
+    static const char *const materialFields[] = {"材料编号", "材料名称", "规格程式", "单位", "单价",
+                                                 "数量",     "系数",     "类别",     "来源", "税率"};
+    static const char *const machineFields[] = {"材料编号", "材料名称", "单位", "单价", "数量", "系数", "类别"};
+    static const char *const numberFields[] = {"单价", "数量", "系数", "税率"};
+    Database &db = state.projectConnection;
+    QString column;
+    for (const char *name : machines ? QVector<const char *>(std::begin(machineFields), std::end(machineFields))
+                                     : QVector<const char *>(std::begin(materialFields), std::end(materialFields))) {
+        if (isField(field, name))
+            column = QString::fromUtf8(name);
+    }
+    if (column.isEmpty() || !db.hasColumn(QString(Tables::hlb), column))
+        return ConsumptionEdit::Refused;
+
+    QVariant stored = value.isNull() ? QVariant() : QVariant(value.toString());
+    bool numeric = false;
+    for (const char *name : numberFields)
+        numeric = numeric || column == QString::fromUtf8(name);
+    if (numeric) {
+        const QString text = value.toString().trimmed();
+        double parsed = 0;
+        if (text.isEmpty())
+            stored = QVariant();
+        else if (toFiniteNumber(text, &parsed))
+            stored = parsed;
+        else
+            return ConsumptionEdit::Refused;
+    }
+
+    Transaction transaction(db);
+    if (!db.exec(QStringLiteral("UPDATE hlb SET ") + quoteIdentifier(column) + QStringLiteral("=? WHERE id=?"),
+                 {stored, id}, error))
+        return ConsumptionEdit::Refused;
+    const QVector<QVariantList> rows =
+        db.queryRows(QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单价 FROM hlb WHERE id=?"), {id}, error);
+    if (rows.isEmpty())
+        return ConsumptionEdit::Refused;
+    QString cjid = rows.first().value(0).toString();
+    if (!machines && (column == QStringLiteral("材料名称") || column == QStringLiteral("规格程式")
+                      || column == QStringLiteral("单价"))) {
+        const QString renewed = newcjid(state, id, cjid,
+                                        materialDescription(rows.first().value(1).toString(),
+                                                            rows.first().value(2).toString()),
+                                        number(rows.first().value(3)), error);
+        if (renewed.isEmpty()
+            || !db.exec(QStringLiteral("UPDATE hlb SET 材料编号=? WHERE id=?"), {renewed, id}, error))
+            return ConsumptionEdit::Refused;
+        cjid = renewed;
+    }
+    if (!transaction.commit(error))
+        return ConsumptionEdit::Refused;
+    (machines ? state.machinesDirty : state.materialsDirty) = true;
+    if (code)
+        *code = cjid;
+    return ConsumptionEdit::Saved;
 }
 
 } // namespace Quadrel

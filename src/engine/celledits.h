@@ -45,6 +45,17 @@ private:
     FeeTotals &m_totals;
 };
 
+// A cell of the consumption list (hlb) typed in the detail pane: materials
+// (tab 2) or machines and instruments (tab 3). The field must be one the tab
+// shows; a number column takes only a number or nothing, anything else is
+// refused with cellNotSavedMessage through the caller. A new name, price or
+// 规格程式 of a material gives the row the code newcjid derives from its old
+// one (a machine keeps its code); code receives the row's code afterwards.
+// Marks MaterialsDirty or MachinesDirty. One transaction.
+enum class ConsumptionEdit { Saved, Refused };
+ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, const QString &field,
+                                     const QVariant &value, QString *code = nullptr, QString *error = nullptr);
+
 // The source a print table shows (the one jsb4 copies fee rows for); empty
 // for any other table.
 QString sourceOfPrintTable(const QString &table);

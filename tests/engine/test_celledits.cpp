@@ -302,3 +302,48 @@ TEST(AfterCellEdit, ImportedCostRowWithAndWithoutVat)
         EXPECT_NEAR(p.totals.value(FeeTotals::ImportedOtherCosts), c.totalRmb, 1e-9);
     }
 }
+
+// The detail pane's consumption rows: a material's new name, 规格程式 or
+// price gives it a variant of its code (C001 → C001-001, the item holding no
+// other variant), a unit or quantity keeps the code, a machine keeps its
+// code whatever is typed, and text in a number column is refused with the
+// row unchanged.
+TEST(ConsumptionCellEdit, NewDescriptionOrPriceRenewsAMaterialsCodeOnly)
+{
+    const struct
+    {
+        bool machines;
+        const char *field;
+        const char *typed;
+        ConsumptionEdit result;
+        const char *code;
+    } cases[] = {
+        {false, "材料名称", "光缆接头盒", ConsumptionEdit::Saved, "C001-001"},
+        {false, "规格程式", "GYTA-24", ConsumptionEdit::Saved, "C001-001"},
+        {false, "单价", "12.5", ConsumptionEdit::Saved, "C001-001"},
+        {false, "单位", "个", ConsumptionEdit::Saved, "C001"},
+        {false, "数量", "abc", ConsumptionEdit::Refused, "C001"},
+        {true, "材料名称", "吊车", ConsumptionEdit::Saved, "C001"},
+        {true, "规格程式", "x", ConsumptionEdit::Refused, "C001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.machines ? " machine" : ""));
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        const qint64 id = p.insert("hlb", row({{"bh", 1}, {"材料编号", u("C001")}, {"材料名称", u("接头盒")},
+                                              {"单价", 10}, {"数量", 2}, {"输出", c.machines ? 1 : 0}}));
+        p.state.materialsDirty = false;
+        p.state.machinesDirty = false;
+        QString code;
+        EXPECT_EQ(storeConsumptionCell(p.state, c.machines, id, u(c.field), u(c.typed), &code), c.result);
+        EXPECT_EQ(p.value("hlb", id, "材料编号").toString(), u(c.code));
+        if (c.result == ConsumptionEdit::Saved) {
+            EXPECT_EQ(code, u(c.code));
+            EXPECT_EQ(p.value("hlb", id, c.field).toString(), u(c.typed));
+            EXPECT_EQ(c.machines ? p.state.machinesDirty : p.state.materialsDirty, true);
+        } else {
+            EXPECT_DOUBLE_EQ(p.value("hlb", id, "数量").toDouble(), 2);
+            EXPECT_FALSE(p.state.materialsDirty || p.state.machinesDirty);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "common/numberformat.h"
 #include "platform/grid/sqltablemodel.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
@@ -11,6 +12,15 @@ namespace Quadrel {
 
 QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
+    const QStringList choices = m_choices ? m_choices(index) : QStringList();
+    if (!choices.isEmpty()) {
+        auto *list = new QComboBox(parent);
+        list->setObjectName(QStringLiteral("cellList"));
+        list->setEditable(true);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->addItems(choices);
+        return list;
+    }
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setProperty("cellIndex", QVariant::fromValue(QPersistentModelIndex(index)));
@@ -26,12 +36,19 @@ QString CellDelegate::editText(const QVariant &value)
 
 void CellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    static_cast<QLineEdit *>(editor)->setText(editText(index.data(Qt::EditRole)));
+    const QString text = editText(index.data(Qt::EditRole));
+    if (auto *list = qobject_cast<QComboBox *>(editor))
+        list->setEditText(text);
+    else
+        static_cast<QLineEdit *>(editor)->setText(text);
 }
 
 void CellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+    if (auto *list = qobject_cast<QComboBox *>(editor))
+        model->setData(index, list->currentText(), Qt::EditRole);
+    else
+        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
 }
 
 bool CellDelegate::eventFilter(QObject *object, QEvent *event)

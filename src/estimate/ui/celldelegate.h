@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -21,6 +22,10 @@ public:
     // editor closes either way. Without a handler Enter stores the text.
     using EnterHandler = std::function<bool(const QModelIndex &index, const QString &text)>;
     void setEnterHandler(EnterHandler handler) { m_enter = std::move(handler); }
+    // The drop-down list of a cell (units, categories, sources); a cell
+    // without one is typed. The list's entries may be typed over.
+    using ChoiceList = std::function<QStringList(const QModelIndex &index)>;
+    void setChoiceList(ChoiceList choices) { m_choices = std::move(choices); }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The text a cell's editor starts from.
@@ -36,6 +41,7 @@ protected:
 
 private:
     EnterHandler m_enter;
+    ChoiceList m_choices;
 };
 
 } // namespace Quadrel

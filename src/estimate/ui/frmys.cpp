@@ -1,5 +1,6 @@
 #include "estimate/ui/frmys.h"
 
+#include "engine/celledits.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "engine/materialentry.h"
@@ -12,6 +13,7 @@
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
+#include "estimate/celllists.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmhs.h"
@@ -156,6 +158,8 @@ void Frmys::buildMainPane()
     auto *delegate = new CellDelegate(m_grid);
     delegate->setEnterHandler(
         [this](const QModelIndex &index, const QString &text) { return cellEnterPressed(index, text); });
+    delegate->setChoiceList(
+        [this](const QModelIndex &index) { return cellChoices(m_view, index.column(), m_state.unitList); });
     m_grid->setItemDelegate(delegate);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
@@ -192,6 +196,45 @@ void Frmys::buildMainPane()
     m_abar2->setStretchFactor(0, 3);
     m_abar2->setStretchFactor(1, 2);
     m_panel->FillLibraryList();
+    wireDetailEditing();
+}
+
+// The materials and machines tabs of the detail pane are typed in; the
+// quantity sheet is not.
+void Frmys::wireDetailEditing()
+{
+    auto *detail = m_panel->findChild<QTableView *>(QStringLiteral("Grid1_2"));
+    auto *model = detail ? qobject_cast<SqlTableModel *>(detail->model()) : nullptr;
+    if (!model)
+        return;
+    detail->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    auto *delegate = new CellDelegate(detail);
+    delegate->setChoiceList([this, model](const QModelIndex &index) {
+        return detailCellChoices(m_panel->detailTab(), model->query(), index.column(), m_state.unitList);
+    });
+    detail->setItemDelegate(delegate);
+    model->setCellRule([this](int, int) {
+        return m_panel->detailTab() == DetailTab::Materials || m_panel->detailTab() == DetailTab::Machines;
+    });
+    model->setCellWriter([this, model](int row, int column, QVariant &value, QString *) {
+        const qint64 id = model->value(row, 0).toLongLong();
+        const QString field = model->query().columns.value(column).field;
+        const QVariant before = model->value(row, column);
+        if (CellDelegate::editText(before) == value.toString()) {
+            value = before;
+            return true;
+        }
+        const bool machines = m_panel->detailTab() == DetailTab::Machines;
+        QString error;
+        if (storeConsumptionCell(m_state, machines, id, field, value, nullptr, &error) != ConsumptionEdit::Saved) {
+            m_prompter.info(cellNotSavedMessage());
+            return false;
+        }
+        // A material renamed or repriced shows its new code.
+        QTimer::singleShot(0, this, [model] { model->refresh(); });
+        return true;
+    });
 }
 
 bool Frmys::isTableBandShown() const
@@ -430,6 +473,14 @@ void Frmys::onCurrentRowChanged(const QModelIndex &current)
     if (!current.isValid())
         return;
     m_panel->setDetailRow(m_model->rowId(current.row()), ViewContext::of(m_state));
+    // seletab: the library lists follow the rows of the tables entered from
+    // them.
+    const bool entered = m_view.key == TableKeys::b3j || m_view.key == TableKeys::b3y
+        || m_view.key == TableKeys::b3b || isMaterialKey(m_view.key);
+    if (!entered)
+        return;
+    for (const LibraryLookup &lookup : libraryLookups(m_view, m_model->rows().value(current.row()), m_panel->detailTab()))
+        m_panel->selectLibraryRow(lookup);
 }
 
 bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)

@@ -136,6 +136,7 @@ private:
     void onCurrentRowChanged(const QModelIndex &current);
     bool storeCell(int row, int column, QVariant &value, QString *error);
     void showEditedRows(qint64 rowId, int column, const QString &field);
+    void wireDetailEditing();
     bool cellEnterPressed(const QModelIndex &index, const QString &text);
     void fillRowFromCode(qint64 rowId, const QString &code, bool quota, bool named);
     void pressTool(const QString &id, bool pressed);
