@@ -7,6 +7,7 @@
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmhs.h"
 #include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectloader.h"
@@ -258,4 +259,48 @@ TEST(FrmysCellEdits, AQuantityRepaintsOnlyTheRowsItChanged)
     EXPECT_EQ(p.shown(quota, QStringLiteral("结算技工")), QStringLiteral("1.38"));
     // 1.38 + 0.5 of the other row.
     EXPECT_EQ(p.shown(total, QStringLiteral("结算技工")), QStringLiteral("1.88"));
+}
+
+// The materials tab below 表三甲 is typed in: a new name gives the material
+// a variant of its code (C9 → C9-001) at once; the quantity sheet
+// stays read-only. In 表四 a code typed over a named material asks first
+// and Yes fills the row from the library (GL001).
+TEST(FrmysCellEdits, DetailMaterialsAreTypedInAndA表四CodeReplacesTheMaterial)
+{
+    EditedProject p;
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 系数, 类别, 来源, 输出) "
+        "SELECT id, 'A1', 'C9', '接头盒', '个', 10, 2, 1, '光缆', '自购主材', 0 FROM b3j")));
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    window.grid()->setCurrentIndex(window.model().index(quota, 1));
+    window.libraryPanel()->setDetailTab(DetailTab::Materials);
+    auto *detail = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_2"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->model()->rowCount(), 1);
+    EXPECT_TRUE(detail->model()->flags(detail->model()->index(0, 2)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(detail->model()->setData(detail->model()->index(0, 2), QStringLiteral("光缆接头盒")));
+    EditedProject::settle();
+    EXPECT_EQ(p.stored("SELECT 材料编号 FROM hlb WHERE 材料名称='光缆接头盒'").toString(), QStringLiteral("C9-001"));
+    EXPECT_EQ(detail->model()->index(0, 1).data().toString(), QStringLiteral("C9-001"));
+    EXPECT_TRUE(p.state.materialsDirty);
+    window.libraryPanel()->setDetailTab(DetailTab::Quantities);
+    EXPECT_FALSE(detail->model()->flags(detail->model()->index(0, 0)) & Qt::ItemIsEditable);
+
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO b4 (项目编号, 材料编号, 名称, 单位, 数量, 单价, 合计, TYPE, SOURCE, subsort, auto, sort) "
+        "VALUES ('A1', 'X1', '旧材料', '个', 3, 1, 3, '光缆', '自购主材', 1, 0, 1)")));
+    window.openTableBand(QStringLiteral("but4"));
+    const int material = p.rowShowing(QStringLiteral("材料编号"), QStringLiteral("X1"));
+    ASSERT_GE(material, 0);
+    p.prompter.clear();
+    p.prompter.queueAnswer(Prompter::Answer::Yes);
+    p.typeAndEnter(material, QStringLiteral("材料编号"), QStringLiteral("GL001"));
+    EXPECT_EQ(p.prompter.texts().value(0), QStringLiteral("是否替换当前主材？"));
+    EXPECT_EQ(p.stored("SELECT count(*) FROM b4 WHERE 材料编号='X1'").toInt(), 0);
+    const QVector<QVariantList> replaced = p.state.projectConnection.queryRows(
+        QStringLiteral("SELECT 名称 FROM b4 WHERE 项目编号='A1' AND 材料编号='GL001'"));
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_NE(replaced.first().value(0).toString(), QStringLiteral("旧材料"));
 }
