@@ -131,6 +131,8 @@ TEST(AfterCellEdit, ShiftPriceReachesEveryLineOfTheMachineAndSurvivesTheRebuild)
 //   含税价 100: 除税价 100 / 1.13 = 88.4956… → 88.50, 增值税 88.50 × 13 % =
 //     11.505 → 11.51 (halves away from zero), 含税价 88.50 + 11.51 = 100.01;
 //     totals 177, 23.02, 200.02.
+//   含税价 50: 除税价 50 / 1.13 = 44.2478… → 44.25, 增值税 5.7525 → 5.75, 含税价
+//     50.00; totals 88.5, 11.5, 100.
 //   单价 200, 数量 3 (typed last): 增值税 26, 含税价 226; totals 600, 78, 678.
 //   税率 9 on 单价 100: 增值税 9, 含税价 109; totals 200, 18, 218.
 // The paired B4j row and the consumption list take the new price; B4j's
@@ -146,6 +148,7 @@ TEST(AfterCellEdit, VatChainOfAMaterialRowAndItsPair)
     } cases[] = {
         {"含税价", "113", 2, 100, 13, 113, 200, 26, 226},
         {"含税价", "100", 2, 88.5, 11.51, 100.01, 177, 23.02, 200.02},
+        {"含税价", "50", 2, 44.25, 5.75, 50, 88.5, 11.5, 100},
         {"数量", "3", 3, 200, 26, 226, 600, 78, 678},
         {"税率", "9", 2, 100, 9, 109, 200, 18, 218},
     };
@@ -345,5 +348,43 @@ TEST(ConsumptionCellEdit, NewDescriptionOrPriceRenewsAMaterialsCodeOnly)
             EXPECT_DOUBLE_EQ(p.value("hlb", id, "数量").toDouble(), 2);
             EXPECT_FALSE(p.state.materialsDirty || p.state.machinesDirty);
         }
+    }
+}
+
+// 表五甲: a fee of 单价 10 typed to 数量 4 is 40, and the root 总计 with it (slot
+// 13) at once. In the oldest rules a row whose formula (备注) is emptied has
+// no amount left (99 → 0); elsewhere the typed amount stays.
+TEST(AfterCellEdit, Table5RowsFollowTheirInputs)
+{
+    const struct
+    {
+        const char *family;
+        const char *field;
+        const char *typed;
+        double fee;          // 合计 of the edited row
+        double kept;         // 合计 of the row typed by hand
+    } cases[] = {
+        {"", "数量", "4", 40, 99},
+        {"1", "数量", "4", 40, 99},
+        {"1", "备注", "", 30, 0},
+        {"", "备注", "", 30, 99},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.field);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.state.editionFamily = u(c.family);
+        const qint64 root = p.insert("B5j", row({{"费用名称", u("总计")}, {"option", B5jOption::Root},
+                                                 {"subsort", B5jSubsort::NotCounted}, {"sort", 3}}));
+        const qint64 fee = p.insert("B5j", row({{"费用名称", u("勘察费")}, {"单价", 10}, {"数量", 3}, {"NEEDED", 1},
+                                                {"subsort", B5jSubsort::RootChild}, {"sort", 1}, {"base", root}}));
+        const qint64 typed = p.insert("B5j", row({{"费用名称", u("其他")}, {"合计", 99}, {"备注", u("x")},
+                                                  {"NEEDED", 0}, {"subsort", B5jSubsort::NotCounted}, {"sort", 2}}));
+        const qint64 edited = QString::fromUtf8(c.field) == u("备注") ? typed : fee;
+        ASSERT_EQ(edit(p, "B5j", edited, c.field, u(c.typed)), CellEditResult::Saved);
+        EXPECT_DOUBLE_EQ(amount(p, "B5j", fee, "合计"), c.fee);
+        EXPECT_DOUBLE_EQ(amount(p, "B5j", typed, "合计"), c.kept);
+        EXPECT_DOUBLE_EQ(amount(p, "B5j", root, "合计"), c.fee);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OtherCosts), c.fee);
     }
 }
