@@ -388,3 +388,19 @@ TEST(AfterCellEdit, Table5RowsFollowTheirInputs)
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OtherCosts), c.fee);
     }
 }
+
+// 表二: a formula typed into 依据和算法 is computed at once: 10 skilled days
+// at 100 instead of 114 give 技工费 1000, and 人工费 with it (1000 + 5 × 61).
+TEST(AfterCellEdit, Table2FormulaIsComputedAtOnce)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    QVector<qint64> ids;
+    QString error;
+    ASSERT_TRUE(writeTable2(p.state, standardTable2(), &ids, &error)) << error.toStdString();
+    p.totals.set(FeeTotals::SkilledDays, 10);
+    p.totals.set(FeeTotals::OrdinaryDays, 5);
+    ASSERT_EQ(edit(p, "b2", ids.at(4), "依据和算法", u("技工总工日×100")), CellEditResult::Saved);
+    EXPECT_DOUBLE_EQ(amount(p, "b2", ids.at(4), "合计"), 1000);
+    EXPECT_DOUBLE_EQ(amount(p, "b2", ids.at(3), "合计"), 1305);
+}
