@@ -54,8 +54,8 @@ struct EditedProject
         for (const char *sql :
              {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
               "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-              "INSERT INTO b3j (项目编号, 定额编号, 章号, 项目名称, 单位, 数量, 单位技工, 单位普工, sort, 序号) "
-              "VALUES ('A1', 'TXL1-002', 'TXL1', '测量', '百米', 2, 0.46, 0.12, 1, '1')",
+              "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 章号, 项目名称, 单位, 数量, 单位技工, 单位普工, sort, 序号) "
+              "VALUES ('A1', 'TXL1-002', 'TXL1-002', 'TXL1', '测量', '百米', 2, 0.46, 0.12, 1, '1')",
               "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 系数, 类别, 输出) "
               "SELECT id, 'A1', 'TXJ001', '汽车', '台班', 1038, 0.8, 1, '机械费', 1 FROM b3j",
               "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '小计', 2)",
@@ -261,7 +261,8 @@ TEST(FrmysCellEdits, AQuantityRepaintsOnlyTheRowsItChanged)
     EXPECT_EQ(p.shown(total, QStringLiteral("结算技工")), QStringLiteral("1.88"));
 }
 
-// The materials tab below 表三甲 is typed in: a new name gives the material
+// The library list follows the current row. The materials tab below 表三甲
+// is typed in: a new name gives the material
 // a variant of its code (C9 → C9-001) at once; the quantity sheet
 // stays read-only. In 表四 a code typed over a named material asks first
 // and Yes fills the row from the library (GL001).
@@ -274,7 +275,12 @@ TEST(FrmysCellEdits, DetailMaterialsAreTypedInAndA表四CodeReplacesTheMaterial)
     Frmys &window = *p.window;
     window.openTableBand(QStringLiteral("but3"));
     const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    window.grid()->setCurrentIndex(window.model().index(quota, 2));
     window.grid()->setCurrentIndex(window.model().index(quota, 1));
+    // The library list follows the row (seletab).
+    auto *quotas = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_1"));
+    ASSERT_NE(quotas, nullptr);
+    EXPECT_EQ(quotas->model()->index(quotas->currentIndex().row(), 1).data().toString(), QStringLiteral("TXL1-002"));
     window.libraryPanel()->setDetailTab(DetailTab::Materials);
     auto *detail = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_2"));
     ASSERT_NE(detail, nullptr);
