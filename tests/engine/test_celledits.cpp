@@ -404,3 +404,23 @@ TEST(AfterCellEdit, Table2FormulaIsComputedAtOnce)
     EXPECT_DOUBLE_EQ(amount(p, "b2", ids.at(4), "合计"), 1000);
     EXPECT_DOUBLE_EQ(amount(p, "b2", ids.at(3), "合计"), 1305);
 }
+
+// The edit and what it recomputes are one transaction: when the price cannot
+// reach the consumption list, the line keeps its old price and amount, and
+// the failure is shown.
+TEST(AfterCellEdit, AFailedRecomputationTakesTheTypedPriceBack)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const qint64 line = p.insert("b3y", row({{"机械编号", u("TXJ001")}, {"数量", 2}, {"单位数量", 0.8},
+                                            {"单位单价", 1038}, {"结算合价", 1660.8}, {"subsort", 1}, {"auto", 0}}));
+    p.insert("hlb", row({{"bh", 1}, {"材料编号", u("TXJ001")}, {"单价", 1038}, {"输出", 1}}));
+    ASSERT_TRUE(p.state.projectConnection.exec(
+        u("CREATE TEMP TRIGGER failing BEFORE UPDATE OF 单价 ON main.hlb BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+    ScriptedPrompter prompter;
+    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3y"), line, u("单位单价"), u("2000")), CellEditResult::Refused);
+    EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "单位单价"), 1038);
+    EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "结算合价"), 1660.8);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.texts().first().startsWith(cellNotSavedMessage()));
+}
