@@ -236,7 +236,8 @@ bool AfterCellEdit::table5Row(qint64 id, const QString &field, const QVariant &o
 {
     Q_UNUSED(oldValue);
     const bool familyOne = m_state.editionFamily == QLatin1String("1");
-    if (isField(field, "序号") || (familyOne && isField(field, "费用名称")))
+    // The number, the name (and in the oldest rules the unit) decide no amount.
+    if (isAnyField(field, {"序号", "费用名称"}) || (familyOne && isField(field, "单位")))
         return true;
     Database &db = m_state.projectConnection;
     if (familyOne && isField(field, "备注")) {
