@@ -1,6 +1,7 @@
 #include "engine/rowedits.h"
 
 #include "common/formula.h"
+#include "engine/celledits.h"
 #include "engine/quotacode.h"
 #include "engine/rowkinds.h"
 #include "engine/table3computation.h"
@@ -235,7 +236,17 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
 {
     // One transaction: a recomputation that fails takes the new value back
     // with it, so a quantity never stands beside the labour of the old one.
-    Transaction transaction(state.projectConnection);
+    Database &db = state.projectConnection;
+    Transaction transaction(db);
+    // What the cell held before: a moved material leaves the print table of
+    // its old source, a new code is looked for under the old one.
+    const QString tableName = knownTable(table);
+    const QString column = tableName.isEmpty() ? QString() : knownColumn(db, tableName, field);
+    const QVariant oldValue = column.isEmpty()
+        ? QVariant()
+        : db.queryValue(QStringLiteral("SELECT ") + quoteIdentifier(column) + QStringLiteral(" FROM ")
+                            + quoteIdentifier(tableName) + QStringLiteral(" WHERE id=?"),
+                        {id});
     const CellEditResult result = editxx(state, prompter, table, id, field, value, shown);
     if (result != CellEditResult::Saved)
         return result;
@@ -243,11 +254,16 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
     FeeTotals computed = totals;
     const bool materialsDirty = state.materialsDirty;
     const bool machinesDirty = state.machinesDirty;
+    const bool table2Dirty = state.table2Dirty;
+    const bool table1Dirty = state.table1Dirty;
     QString failure;
-    if ((quotaTable && !afterQuotaCellEdit(state, computed, id, field, &failure)) || !transaction.commit(&failure)) {
+    if (!AfterCellEdit(state, computed).run(tableName, id, field, oldValue, &failure)
+        || !transaction.commit(&failure)) {
         transaction.rollback();
         state.materialsDirty = materialsDirty;
         state.machinesDirty = machinesDirty;
+        state.table2Dirty = table2Dirty;
+        state.table1Dirty = table1Dirty;
         prompter.exclamation(cellNotSavedMessage() + QLatin1Char('\n') + failure);
         setError(error, failure);
         return CellEditResult::Refused;

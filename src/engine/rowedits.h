@@ -42,11 +42,12 @@ bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QSt
                         QString *error = nullptr);
 
 // A cell edit of the table on screen with everything it recomputes, as one
-// transaction: editxx, then for 表三甲 afterQuotaCellEdit; any other table
-// marks the tables computed from it stale (Table2Dirty, Table1Dirty). When
-// the recomputation fails, the new value goes back with it, totals and the
-// flags stay as they were, and cellNotSavedMessage with the reason is shown
-// through prompter (Refused).
+// transaction: editxx, then what the edited field asks for (AfterCellEdit,
+// engine/celledits.h); any other table than 表三甲 also marks the tables
+// computed from it stale (Table2Dirty, Table1Dirty). When the recomputation
+// fails, the new value goes back with it, totals and the flags stay as they
+// were, and cellNotSavedMessage with the reason is shown through prompter
+// (Refused).
 CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals, const QString &table, qint64 id,
                          const QString &field, const QVariant &value, QString *shown = nullptr,
                          QString *error = nullptr);

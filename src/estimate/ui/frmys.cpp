@@ -3,6 +3,7 @@
 #include "common/askfilename.h"
 #include "common/programfolder.h"
 #include "engine/consumptionrows.h"
+#include "engine/celledits.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "engine/materialcommands.h"
@@ -19,6 +20,7 @@
 #include "engine/libraryprices.h"
 #include "engine/tablefiles.h"
 #include "estimate/ui/backgroundcolor.h"
+#include "estimate/celllists.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmbczc.h"
@@ -173,7 +175,12 @@ void Frmys::buildMainPane()
     m_grid = new QTableView(m_pic0);
     m_grid->setObjectName(QStringLiteral("Grid1_0"));
     m_grid->setModel(m_model.get());
-    m_grid->setItemDelegate(new CellDelegate(m_grid));
+    auto *delegate = new CellDelegate(m_grid);
+    delegate->setEnterHandler(
+        [this](const QModelIndex &index, const QString &text) { return cellEnterPressed(index, text); });
+    delegate->setChoiceList(
+        [this](const QModelIndex &index) { return cellChoices(m_view, index.column(), m_state.unitList); });
+    m_grid->setItemDelegate(delegate);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -209,6 +216,45 @@ void Frmys::buildMainPane()
     m_abar2->setStretchFactor(0, 3);
     m_abar2->setStretchFactor(1, 2);
     m_panel->FillLibraryList();
+    wireDetailEditing();
+}
+
+// The materials and machines tabs of the detail pane are typed in; the
+// quantity sheet is not.
+void Frmys::wireDetailEditing()
+{
+    auto *detail = m_panel->findChild<QTableView *>(QStringLiteral("Grid1_2"));
+    auto *model = detail ? qobject_cast<SqlTableModel *>(detail->model()) : nullptr;
+    if (!model)
+        return;
+    detail->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    auto *delegate = new CellDelegate(detail);
+    delegate->setChoiceList([this, model](const QModelIndex &index) {
+        return detailCellChoices(m_panel->detailTab(), model->query(), index.column(), m_state.unitList);
+    });
+    detail->setItemDelegate(delegate);
+    model->setCellRule([this](int, int) {
+        return m_panel->detailTab() == DetailTab::Materials || m_panel->detailTab() == DetailTab::Machines;
+    });
+    model->setCellWriter([this, model](int row, int column, QVariant &value, QString *) {
+        const qint64 id = model->value(row, 0).toLongLong();
+        const QString field = model->query().columns.value(column).field;
+        const QVariant before = model->value(row, column);
+        if (CellDelegate::editText(before) == value.toString()) {
+            value = before;
+            return true;
+        }
+        const bool machines = m_panel->detailTab() == DetailTab::Machines;
+        QString error;
+        if (storeConsumptionCell(m_state, machines, id, field, value, nullptr, &error) != ConsumptionEdit::Saved) {
+            m_prompter.info(cellNotSavedMessage());
+            return false;
+        }
+        // A material renamed or repriced shows its new code.
+        QTimer::singleShot(0, this, [model] { model->refresh(); });
+        return true;
+    });
 }
 
 bool Frmys::isTableBandShown() const
@@ -447,6 +493,14 @@ void Frmys::onCurrentRowChanged(const QModelIndex &current)
     if (!current.isValid())
         return;
     m_panel->setDetailRow(m_model->rowId(current.row()), ViewContext::of(m_state));
+    // seletab: the library lists follow the rows of the tables entered from
+    // them.
+    const bool entered = m_view.key == TableKeys::b3j || m_view.key == TableKeys::b3y
+        || m_view.key == TableKeys::b3b || isMaterialKey(m_view.key);
+    if (!entered)
+        return;
+    for (const LibraryLookup &lookup : libraryLookups(m_view, m_model->rows().value(current.row()), m_panel->detailTab()))
+        m_panel->selectLibraryRow(lookup);
 }
 
 bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
@@ -454,9 +508,17 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
     if (row < 0 || row >= m_model->rowCount() || column < 0 || column >= m_view.query.columns.size())
         return false;
     const qint64 id = m_model->rowId(row).toLongLong();
-    const QString field = m_view.query.columns.at(column).field;
+    const GridColumn &spec = m_view.query.columns.at(column);
+    const QString field = spec.field;
+    // The cell's own text typed again changes nothing (a check box always
+    // counts as a change).
+    const QVariant before = m_model->value(row, column);
+    if (!spec.check && CellDelegate::editText(before) == value.toString()) {
+        value = before;
+        return true;
+    }
     if (m_view.table == QLatin1String("b3j") && field == QLatin1String("数量"))
-        m_state.previousQuantity = m_model->value(row, column).toDouble();
+        m_state.previousQuantity = before.toDouble();
     QString shown;
     // A refused or rolled-back edit leaves the row as the grid shows it.
     if (Quadrel::storeCell(m_state, m_prompter, m_totals, m_view.table, id, field, value, &shown, error)
@@ -464,21 +526,89 @@ bool Frmys::storeCell(int row, int column, QVariant &value, QString *error)
         return false;
     value = shown;
     // The model is inside its own setData: the rows are read again after it.
-    QTimer::singleShot(0, this, [this, id] { reloadKeepingRow(id); });
+    QTimer::singleShot(0, this, [this, id, column, field] { showEditedRows(id, column, field); });
     return true;
 }
 
-void Frmys::reloadKeepingRow(qint64 rowId)
+// After an edit only the rows it changed are repainted; the columns keep
+// the widths the load gave them, but for a name typed in 表三甲.
+void Frmys::showEditedRows(qint64 rowId, int column, const QString &field)
 {
-    const int column = m_grid->currentIndex().column();
-    m_model->reload();
-    layoutColumns();
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->rowId(row).toLongLong() == rowId) {
-            m_grid->setCurrentIndex(m_model->index(row, qMax(column, 0)));
-            break;
-        }
+    QString error;
+    // In 表三甲 an edit changes its own row and the computed structure rows
+    // (MainSORT not 0) only.
+    const bool quotaTable = sameTableName(m_view.table, Tables::b3j);
+    const bool refreshed = quotaTable
+        ? m_model->refreshRows({{{QStringLiteral("id"), GridFilter::Op::Equals, rowId}},
+                                {{QStringLiteral("MainSORT"), GridFilter::Op::IsTrue, {}}}},
+                               &error)
+        : m_model->refresh(&error);
+    if (!refreshed) {
+        m_prompter.exclamation(error);
+        return;
     }
+    if (quotaTable && field == QLatin1String("项目名称"))
+        m_grid->resizeColumnToContents(column);
+    if (sameTableName(m_view.table, Tables::b1))
+        m_tree->refreshFrame();
+}
+
+// Cell editing: Enter in the code and quantity columns fills and adds rows.
+bool Frmys::cellEnterPressed(const QModelIndex &index, const QString &text)
+{
+    if (!index.isValid())
+        return true;
+    const bool quota = m_view.key == TableKeys::b3j;
+    const bool material = isMaterialKey(m_view.key);
+    const qint64 rowId = m_model->rowId(index.row()).toLongLong();
+    if (quota && index.column() == 4) {
+        // The quantity is stored first; then the next row is ready for a code.
+        QTimer::singleShot(0, this, [this] {
+            addh(QString(), 0);
+            const QModelIndex current = m_grid->currentIndex();
+            if (current.isValid()) {
+                m_grid->setCurrentIndex(m_model->index(current.row(), 1));
+                m_grid->edit(m_grid->currentIndex());
+            }
+        });
+        return true;
+    }
+    if ((!quota && !material) || index.column() != 1)
+        return true;
+    const bool named = !m_model->value(index.row(), 2).toString().trimmed().isEmpty();
+    if (named
+        && m_prompter.yesNo(quota ? QStringLiteral("是否替换当前子目？") : QStringLiteral("是否替换当前主材？"))
+            != Prompter::Answer::Yes)
+        return false;
+    const QString code = text.trimmed();
+    QTimer::singleShot(0, this, [this, rowId, code, quota, named] { fillRowFromCode(rowId, code, quota, named); });
+    return true;
+}
+
+// addh with mode 1 on the row whose code was typed.
+void Frmys::fillRowFromCode(qint64 rowId, const QString &code, bool quota, bool named)
+{
+    const auto rowOf = [this, rowId] {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->rowId(row).toLongLong() == rowId)
+                return row;
+        }
+        return -1;
+    };
+    int row = rowOf();
+    if (row < 0)
+        return;
+    if (!named)
+        m_grid->setCurrentIndex(m_model->index(row, quota ? 4 : 5));
+    else
+        m_grid->setCurrentIndex(m_model->index(row, m_grid->currentIndex().column()));
+    if (code.isEmpty())
+        return;
+    addh(code, 1);
+    row = rowOf();
+    // A code the library lacks leaves the row unnamed: the name is typed next.
+    if (quota && row >= 0 && m_model->value(row, 2).toString().trimmed().isEmpty())
+        m_grid->setCurrentIndex(m_model->index(row, 2));
 }
 
 void Frmys::addh(const QString &code, int mode)

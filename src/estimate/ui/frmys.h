@@ -181,7 +181,10 @@ private:
     void setTableBandShown(bool shown);
     void onCurrentRowChanged(const QModelIndex &current);
     bool storeCell(int row, int column, QVariant &value, QString *error);
-    void reloadKeepingRow(qint64 rowId);
+    void showEditedRows(qint64 rowId, int column, const QString &field);
+    void wireDetailEditing();
+    bool cellEnterPressed(const QModelIndex &index, const QString &text);
+    void fillRowFromCode(qint64 rowId, const QString &code, bool quota, bool named);
     void pressTool(const QString &id, bool pressed);
     void newUnitItem(const NewUnitItemPreset &preset);
     void showComputedTable();

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -102,6 +105,89 @@ bool SqlTableModel::load(QString *error)
     applyStyle();
     endResetModel();
     return true;
+}
+
+bool SqlTableModel::refresh(QString *error)
+{
+    const quint64 generation = ++m_generation;
+    QVector<QVariantList> rows;
+    QString why;
+    if (!fetch(&rows, &why))
+        return fail(why, error);
+    if (generation != m_generation)
+        return true;
+    bool sameRows = rows.size() == m_rows.size();
+    for (int row = 0; sameRows && row < rows.size(); ++row)
+        sameRows = rows.at(row).value(columnCount() - 1) == m_rows.at(row).value(columnCount() - 1);
+    if (!sameRows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_lastError.clear();
+        applyStyle();
+        endResetModel();
+        return true;
+    }
+    QVector<int> changed;
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row) != m_rows.at(row))
+            changed.append(row);
+    }
+    m_rows = std::move(rows);
+    m_lastError.clear();
+    showChangedRows(changed);
+    return true;
+}
+
+bool SqlTableModel::refreshRows(const QVector<QVector<GridFilter>> &rowSets, QString *error)
+{
+    const int key = columnCount() - 1;
+    QHash<QString, int> rowOf;
+    QVector<int> changed;
+    for (const QVector<GridFilter> &set : rowSets) {
+        GridQuery picked = m_query;
+        picked.filters += set;
+        picked.limit = 0;
+        QVariantList params;
+        Statement statement = m_db.prepare(picked.sql(&params), error);
+        if (!statement.isValid())
+            return fail(error ? *error : QString(), nullptr);
+        statement.bindAll(params);
+        while (statement.next()) {
+            QVariantList values = statement.row();
+            if (rowOf.isEmpty()) {
+                rowOf.reserve(m_rows.size());
+                for (int row = 0; row < m_rows.size(); ++row)
+                    rowOf.insert(m_rows.at(row).value(key).toString(), row);
+            }
+            const auto found = rowOf.constFind(values.value(key).toString());
+            if (found == rowOf.constEnd())
+                return refresh(error);
+            if (m_rows.at(*found) != values) {
+                m_rows[*found] = std::move(values);
+                changed.append(*found);
+            }
+        }
+        if (!statement.errorString().isEmpty())
+            return fail(statement.errorString(), error);
+    }
+    ++m_generation;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    showChangedRows(changed);
+    return true;
+}
+
+void SqlTableModel::showChangedRows(const QVector<int> &changed)
+{
+    applyStyle();
+    const int lastColumn = columnCount() - 1;
+    for (int i = 0; i < changed.size();) {
+        int last = i;
+        while (last + 1 < changed.size() && changed.at(last + 1) == changed.at(last) + 1)
+            ++last;
+        emit dataChanged(index(changed.at(i), 0), index(changed.at(last), lastColumn));
+        i = last + 1;
+    }
 }
 
 void SqlTableModel::clear()
@@ -309,7 +395,8 @@ bool SqlTableModel::setData(const QModelIndex &index, const QVariant &value, int
     // A writer that reloaded the grid has shown the stored row already.
     if (generation == m_generation && index.row() < m_rows.size()) {
         m_rows[index.row()][index.column()] = stored;
-        restyle();
+        applyStyle();
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     }
     return true;
 }

@@ -47,6 +47,16 @@ public:
     // Reads the rows of the current query again. A failure keeps the rows
     // shown before.
     bool reload(QString *error = nullptr);
+    // Reads the rows again and tells the views only about the rows whose
+    // values changed, so an edit repaints what it changed and nothing is
+    // laid out again. Rows added, removed or reordered reset the grid as
+    // reload() does. A failure keeps the rows shown before.
+    bool refresh(QString *error = nullptr);
+    // refresh() for the rows an edit can have changed when the caller knows
+    // them: each filter list picks rows (with the query's own filters), and
+    // only those rows are read again. A picked row the grid does not hold
+    // makes it a full refresh.
+    bool refreshRows(const QVector<QVector<GridFilter>> &rowSets, QString *error = nullptr);
     // No query, no rows.
     void clear();
     // Counts every load; results of a load that a newer one overtook are
@@ -83,6 +93,7 @@ public:
 private:
     bool fetch(QVector<QVariantList> *rows, QString *error) const;
     bool load(QString *error);
+    void showChangedRows(const QVector<int> &changed);
     void applyStyle();
     bool fail(const QString &text, QString *error);
 

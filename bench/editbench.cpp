@@ -1,0 +1,222 @@
+// One quantity typed into 表三甲 of a unit item of 2,000 quota rows in the
+// estimate window: from the stored cell (the grid's setData) through the
+// recomputation to the repainted grid, beside re-reading the rows the grid
+// shows with SQLite. The window runs on Qt's offscreen platform unless
+// another one is set.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/frmys.h"
+#include "platform/db/database.h"
+#include "platform/ui/prompter.h"
+#include "shell/tips.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+
+using namespace Quadrel;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A seeded program folder holding 我的工程/编辑.qdrp: the shipped blank
+// project with one unit item A1 of rows quota rows cycling through the
+// shipped library, with their material and machine lines.
+class EditedItem
+{
+public:
+    explicit EditedItem(int rows)
+    {
+        qputenv("QUADREL_HOME", QFile::encodeName(m_home.path()));
+        qputenv("QUADREL_SHARE", QByteArray(QUADREL_BENCH_SHARE_DIR));
+        if (!seedProgramFolder(&m_error))
+            return;
+        setTipsShownAtStartup(false);
+        path = programFile(QStringLiteral("我的工程/编辑.qdrp"));
+        if (!QFile::copy(programFile(QStringLiteral("模板文件/空白工程.qdrp")), path)) {
+            m_error = QStringLiteral("the shipped blank project was not found; build the quadrel_data target");
+            return;
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        m_ready = fill(rows);
+    }
+
+    bool isReady() const { return m_ready; }
+    QString errorText() const { return m_error; }
+    QString path;
+
+private:
+    bool fill(int rows)
+    {
+        Database db;
+        if (!db.open(path, &m_error)
+            || !db.exec(QStringLiteral("ATTACH DATABASE ? AS lib"), {programFile(QStringLiteral("定额文件/db.qdlb"))},
+                        &m_error))
+            return false;
+        Transaction transaction(db);
+        return db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项工程')"), {},
+                       &m_error)
+            && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]单位工程')"),
+                       {}, &m_error)
+            && db.exec(QStringLiteral(
+                           "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 定额编号1, 章号, 项目名称, 单位, 数量, "
+                           "单位技工, 单位普工, 结算技工, 结算普工) "
+                           "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?1), "
+                           "q AS (SELECT row_number() OVER (ORDER BY id) - 1 AS r, * FROM lib.dek) "
+                           "SELECT 'A1', k + 1, k + 1, q.编号, q.编号, substr(q.编号, 1, instr(q.编号, '-') - 1), q.名称, "
+                           "q.单位, 1 + k % 7 * 0.5, q.技工工日, q.普工工日, (1 + k % 7 * 0.5) * q.技工工日, "
+                           "(1 + k % 7 * 0.5) * q.普工工日 "
+                           "FROM n JOIN q ON q.r = n.k % (SELECT count(*) FROM lib.dek) ORDER BY k"),
+                       {rows}, &m_error)
+            && db.exec(QStringLiteral("INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, "
+                                      "来源, 输出, 系数) "
+                                      "SELECT b.id, b.项目编号, z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, z.数量, "
+                                      "'主要材料', '自购主材', 0, 1 FROM b3j b "
+                                      "JOIN lib.dezck z ON z.定额编号 = b.定额编号 JOIN lib.clk c ON c.材料编号 = z.材料编号"),
+                       {}, &m_error)
+            && db.exec(QStringLiteral("UPDATE xtxx SET nr = '[A1]单位工程' WHERE mc = '工程名称'"), {}, &m_error)
+            && transaction.commit(&m_error);
+    }
+
+    QTemporaryDir m_home;
+    bool m_ready = false;
+    QString m_error;
+};
+
+// The program as started by the user, its questions answered No, with the
+// item's 表三甲 on screen.
+struct OpenWindow
+{
+    explicit OpenWindow(const EditedItem &item)
+    {
+        start.start();
+        main = start.mainWindow();
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        main->setPrompter(std::make_unique<ScriptedPrompter>());
+        main->resize(1280, 900);
+        main->show();
+        if (main->projects().openProject(item.path, false) != ProjectSession::OpenOutcome::Opened)
+            return;
+        window = main->projects().window();
+        if (window) {
+            window->openTableBand(QStringLiteral("but3"));
+            QCoreApplication::processEvents();
+        }
+    }
+    ~OpenWindow()
+    {
+        if (window)
+            main->projects().session().closeProject();
+        delete main;
+    }
+    AppState state {Configuration::load()};
+    Forgy start {state, QString()};
+    MDIForm1 *main = nullptr;
+    Frmys *window = nullptr;
+};
+
+void EditQuantityInWindow(benchmark::State &state)
+{
+    EditedItem item(int(state.range(0)));
+    if (!item.isReady()) {
+        state.SkipWithError(item.errorText().toUtf8().constData());
+        return;
+    }
+    OpenWindow program(item);
+    if (!program.window || program.window->model().rowCount() < state.range(0)) {
+        state.SkipWithError("the item's 表三甲 was not shown");
+        return;
+    }
+    Frmys &window = *program.window;
+    QTableView *grid = window.grid();
+    // A row in the middle of the item, on screen.
+    const int row = int(window.model().rowCount() / 2);
+    const QModelIndex cell = window.model().index(row, window.currentView().query.columnOf(QStringLiteral("数量")));
+    grid->scrollTo(cell);
+    grid->setCurrentIndex(cell);
+    QCoreApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        const QString typed = QString::number(20 + n++ % 5 * 0.5);
+        const auto start = Clock::now();
+        const bool stored = window.model().setData(cell, typed);
+        QCoreApplication::processEvents();
+        grid->viewport()->repaint();
+        state.SetIterationTime(seconds(start));
+        if (!stored || window.model().index(row, cell.column()).data(Qt::EditRole).toString() != typed) {
+            state.SkipWithError("the quantity was not stored and shown");
+            break;
+        }
+    }
+}
+
+// Re-reading the rows the grid shows: its own query, every column of every
+// row, through SQLite directly.
+void EditQuantityInWindowFloor(benchmark::State &state)
+{
+    EditedItem item(int(state.range(0)));
+    if (!item.isReady()) {
+        state.SkipWithError(item.errorText().toUtf8().constData());
+        return;
+    }
+    OpenWindow program(item);
+    if (!program.window) {
+        state.SkipWithError("the item's 表三甲 was not shown");
+        return;
+    }
+    QVariantList params;
+    const QByteArray sql = program.window->model().query().sql(&params).toUtf8();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(program.state.projectPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    QVector<QByteArray> values;
+    for (const QVariant &value : params)
+        values.append(value.toString().toUtf8());
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        sqlite3_stmt *rows = nullptr;
+        int count = 0;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr) == SQLITE_OK) {
+            for (int p = 0; p < values.size(); ++p)
+                sqlite3_bind_text(rows, p + 1, values.at(p).constData(), -1, SQLITE_STATIC);
+            const int columns = sqlite3_column_count(rows);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                ++count;
+                for (int c = 0; c < columns; ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(rows, c));
+            }
+        }
+        sqlite3_finalize(rows);
+        state.SetIterationTime(seconds(start));
+        if (count < state.range(0)) {
+            state.SkipWithError("the floor found too few rows");
+            break;
+        }
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
+
+BENCHMARK(EditQuantityInWindow)->Arg(2000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EditQuantityInWindowFloor)->Arg(2000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,312 @@
+// Typing in the estimate window's grid: what a stored cell recomputes on
+// screen at once, and what Enter does in the code and quantity columns.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "engine/feetotals.h"
+#include "estimate/ui/commandhost.h"
+#include "estimate/ui/frmhs.h"
+#include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/prompter.h"
+#include "projectfiles/projectloader.h"
+#include "projectfiles/projectsession.h"
+#include "support/projectfixture.h"
+#include "support/testhome.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+class QuietHost : public CommandHost
+{
+public:
+    void setToolEnabled(const QString &, bool) override {}
+    void setToolVisible(const QString &, bool) override {}
+    void closecd(int, bool) override {}
+    void setStatusText(int, const QString &) override {}
+};
+
+// Unit item A1 with one quota row (TXL1-002, quantity 2) whose consumption
+// list holds machine TXJ001 at 1038 a shift, 0.8 shifts a unit, and the
+// structure rows of 表三乙; opened in the window.
+struct EditedProject
+{
+    EditedProject()
+    {
+        EXPECT_TRUE(seedProgramFolder());
+        path = home.file(QStringLiteral("我的工程/编辑.qdrp"));
+        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+        Database db;
+        EXPECT_TRUE(db.open(path));
+        for (const char *sql :
+             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+              "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 章号, 项目名称, 单位, 数量, 单位技工, 单位普工, sort, 序号) "
+              "VALUES ('A1', 'TXL1-002', 'TXL1-002', 'TXL1', '测量', '百米', 2, 0.46, 0.12, 1, '1')",
+              "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 系数, 类别, 输出) "
+              "SELECT id, 'A1', 'TXJ001', '汽车', '台班', 1038, 0.8, 1, '机械费', 1 FROM b3j",
+              "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '小计', 2)",
+              "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '合计', 4)",
+              "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '总计', 6)",
+              "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+            EXPECT_TRUE(db.exec(QString::fromUtf8(sql))) << sql;
+        db.close();
+
+        SessionHooks hooks;
+        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
+        session.setHooks(hooks);
+        state.openInPlace = false;
+        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        state.quotaStandardCode.clear();
+        window->resize(1200, 800);
+        window->show();
+    }
+
+    // The grid row whose column `column` shows text, or -1.
+    int rowShowing(const QString &title, const QString &text) const
+    {
+        const int column = window->model().columnOf(title);
+        for (int row = 0; row < window->model().rowCount(); ++row) {
+            if (window->model().index(row, column).data().toString() == text)
+                return row;
+        }
+        return -1;
+    }
+    QString shown(int row, const QString &title) const
+    {
+        return window->model().index(row, window->model().columnOf(title)).data().toString();
+    }
+    // Opens the cell's editor, types text and presses Enter in it.
+    void typeAndEnter(int row, const QString &title, const QString &text)
+    {
+        QTableView *grid = window->grid();
+        const QModelIndex index = window->model().index(row, window->model().columnOf(title));
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(index));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &enter);
+        settle();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QVariant stored(const char *sql) { return state.projectConnection.queryValue(QString::fromUtf8(sql)); }
+
+    TestHome home;
+    QString path;
+    AppState state {Configuration::load()};
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    QuietHost host;
+    ProjectSession session {state, prompter};
+    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
+};
+
+} // namespace
+
+// The generated line: 0.8 × 2 = 1.6 shifts, 1.6 × 1038 = 1660.80. The price
+// 2000 typed on it: 1.6 × 2000 = 3200.00 on the line, 小计 and 总计 3200.00
+// and machine use 3200 at once, the list price 2000. Quantity 3 typed in
+// 表三甲 afterwards: the lines are rebuilt on the way back with the typed
+// price, 0.8 × 3 × 2000 = 4800.00.
+TEST(FrmysCellEdits, AShiftPriceTypedInTheGridRecomputesAtOnceAndSurvivesTheNextQuotaEdit)
+{
+    EditedProject p;
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    p.state.machinesDirty = true;
+    window.clickTableTool(QStringLiteral("but32"));
+    const int line = p.rowShowing(QStringLiteral("机械名称"), QStringLiteral("汽车"));
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(p.shown(line, QStringLiteral("结算合价")), QStringLiteral("1660.80"));
+
+    const QModelIndex price = window.model().index(line, window.model().columnOf(QStringLiteral("单位单价")));
+    ASSERT_TRUE(window.model().setData(price, QStringLiteral("2000")));
+    EditedProject::settle();
+    EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(p.shown(line, QStringLiteral("结算合价")), QStringLiteral("3200.00"));
+    for (const char *total : {"小计", "总计"}) {
+        const int row = p.rowShowing(QStringLiteral("项目名称"), QString::fromUtf8(total));
+        ASSERT_GE(row, 0) << total;
+        EXPECT_EQ(p.shown(row, QStringLiteral("结算合价")), QStringLiteral("3200.00")) << total;
+    }
+    EXPECT_DOUBLE_EQ(window.feeTotals().value(FeeTotals::MachineUse), 3200);
+    EXPECT_DOUBLE_EQ(p.stored("SELECT 单价 FROM hlb WHERE 材料编号='TXJ001'").toDouble(), 2000);
+
+    window.clickTableTool(QStringLiteral("but31"));
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    ASSERT_GE(quota, 0);
+    ASSERT_TRUE(window.model().setData(window.model().index(quota, 4), QStringLiteral("3")));
+    EditedProject::settle();
+    window.clickTableTool(QStringLiteral("but32"));
+    const int rebuilt = p.rowShowing(QStringLiteral("机械名称"), QStringLiteral("汽车"));
+    ASSERT_GE(rebuilt, 0);
+    EXPECT_EQ(p.shown(rebuilt, QStringLiteral("单位单价")), QStringLiteral("2000"));
+    EXPECT_EQ(p.shown(rebuilt, QStringLiteral("结算合价")), QStringLiteral("4800.00"));
+    EXPECT_DOUBLE_EQ(window.feeTotals().value(FeeTotals::MachineUse), 4800);
+}
+
+// Enter in 数量 adds an empty row with its code cell open; a code typed there
+// and Enter fill the row from the library (TXL2-020: 5.62 and 4.8 labour
+// days a unit) with its consumption list. Over a named row the question
+// comes first, and No leaves the row as it was.
+TEST(FrmysCellEdits, EnterAddsARowAndACodeTypedIntoItFillsIt)
+{
+    EditedProject p;
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    window.setQuantityDialogRunner([](Frmhs &d) {
+        d.quantityBox()->setText(QStringLiteral("2"));
+        d.okButton()->click();
+        return true;
+    });
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    ASSERT_GE(quota, 0);
+    p.typeAndEnter(quota, QStringLiteral("数量"), QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(p.stored("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'").toDouble(), 4);
+    ASSERT_EQ(p.stored("SELECT count(*) FROM b3j WHERE 项目编号='A1' AND MainSORT=0").toInt(), 2);
+    const QModelIndex current = window.grid()->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.column(), 1);
+    EXPECT_TRUE(p.shown(current.row(), QStringLiteral("项目名称")).isEmpty());
+    EXPECT_NE(window.grid()->indexWidget(current), nullptr) << "the code cell is open for typing";
+    const qint64 added = window.model().rowId(current.row()).toLongLong();
+
+    window.grid()->closePersistentEditor(current);
+    p.typeAndEnter(current.row(), QStringLiteral("定额编号"), QStringLiteral("TXL2-020"));
+    const QVector<QVariantList> filled = p.state.projectConnection.queryRows(
+        QStringLiteral("SELECT 定额编号, 项目名称, 单位技工, 单位普工, 数量 FROM b3j WHERE id=?"), {added});
+    ASSERT_EQ(filled.size(), 1);
+    EXPECT_EQ(filled.first().value(0).toString(), QStringLiteral("TXL2-020"));
+    EXPECT_FALSE(filled.first().value(1).toString().isEmpty());
+    EXPECT_DOUBLE_EQ(filled.first().value(2).toDouble(), 5.62);
+    EXPECT_DOUBLE_EQ(filled.first().value(3).toDouble(), 4.8);
+    EXPECT_GT(p.state.projectConnection.queryValue(QStringLiteral("SELECT count(*) FROM hlb WHERE bh=?"), {added}).toInt(),
+              0);
+    const int shownRow = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL2-020"));
+    ASSERT_GE(shownRow, 0);
+    EXPECT_EQ(p.shown(shownRow, QStringLiteral("项目名称")), filled.first().value(1).toString());
+
+    // The named row asks first; No changes nothing.
+    p.prompter.clear();
+    p.prompter.queueAnswer(Prompter::Answer::No);
+    p.typeAndEnter(shownRow, QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    EXPECT_EQ(p.prompter.texts(), QStringList {QStringLiteral("是否替换当前子目？")});
+    EXPECT_EQ(p.state.projectConnection.queryValue(QStringLiteral("SELECT 定额编号 FROM b3j WHERE id=?"), {added})
+                  .toString(),
+              QStringLiteral("TXL2-020"));
+}
+
+// A quantity repaints its own row and the computed rows, and nothing is
+// laid out again: 总计 shows 3 × 0.46 = 1.38 skilled days at once, the other
+// quota row is not touched and the grid is not reset.
+TEST(FrmysCellEdits, AQuantityRepaintsOnlyTheRowsItChanged)
+{
+    EditedProject p;
+    for (const char *sql : {"INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                            "VALUES ('A1', '小计', 1, 2, 1, 1, 7)",
+                            "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                            "VALUES ('A1', '合计', 2, 3, 1, 1, 8)",
+                            "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                            "VALUES ('A1', '总计', 3, 4, 1, 1, 9)"})
+        ASSERT_TRUE(p.state.projectConnection.exec(QString::fromUtf8(sql)));
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO b3j (项目编号, 定额编号, 章号, 项目名称, 数量, 单位技工, sort) "
+        "VALUES ('A1', 'TXL1-003', 'TXL1', '其他', 1, 0.5, 2)")));
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    const int other = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-003"));
+    const int total = p.rowShowing(QStringLiteral("项目名称"), QStringLiteral("总计"));
+    ASSERT_GE(quota, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_GE(total, 0);
+    // Both rows written by hand: the other row's labour stays as stored.
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral("UPDATE b3j SET 结算技工=0.5 WHERE 定额编号='TXL1-003'")));
+
+    int resets = 0;
+    QSet<int> repainted;
+    QObject::connect(&window.model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(&window.model(), &QAbstractItemModel::dataChanged,
+                     [&repainted](const QModelIndex &first, const QModelIndex &last) {
+                         for (int row = first.row(); row <= last.row(); ++row)
+                             repainted.insert(row);
+                     });
+    ASSERT_TRUE(window.model().setData(window.model().index(quota, 4), QStringLiteral("3")));
+    EditedProject::settle();
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(repainted.contains(quota));
+    EXPECT_TRUE(repainted.contains(total));
+    EXPECT_FALSE(repainted.contains(other));
+    EXPECT_EQ(p.shown(quota, QStringLiteral("结算技工")), QStringLiteral("1.38"));
+    // 1.38 + 0.5 of the other row.
+    EXPECT_EQ(p.shown(total, QStringLiteral("结算技工")), QStringLiteral("1.88"));
+}
+
+// The library list follows the current row. The materials tab below 表三甲
+// is typed in: a new name gives the material
+// a variant of its code (C9 → C9-001) at once; the quantity sheet
+// stays read-only. In 表四 a code typed over a named material asks first
+// and Yes fills the row from the library (GL001).
+TEST(FrmysCellEdits, DetailMaterialsAreTypedInAndA表四CodeReplacesTheMaterial)
+{
+    EditedProject p;
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 系数, 类别, 来源, 输出) "
+        "SELECT id, 'A1', 'C9', '接头盒', '个', 10, 2, 1, '光缆', '自购主材', 0 FROM b3j")));
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    window.grid()->setCurrentIndex(window.model().index(quota, 2));
+    window.grid()->setCurrentIndex(window.model().index(quota, 1));
+    // The library list follows the row (seletab).
+    auto *quotas = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_1"));
+    ASSERT_NE(quotas, nullptr);
+    EXPECT_EQ(quotas->model()->index(quotas->currentIndex().row(), 1).data().toString(), QStringLiteral("TXL1-002"));
+    window.libraryPanel()->setDetailTab(DetailTab::Materials);
+    auto *detail = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_2"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->model()->rowCount(), 1);
+    EXPECT_TRUE(detail->model()->flags(detail->model()->index(0, 2)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(detail->model()->setData(detail->model()->index(0, 2), QStringLiteral("光缆接头盒")));
+    EditedProject::settle();
+    EXPECT_EQ(p.stored("SELECT 材料编号 FROM hlb WHERE 材料名称='光缆接头盒'").toString(), QStringLiteral("C9-001"));
+    EXPECT_EQ(detail->model()->index(0, 1).data().toString(), QStringLiteral("C9-001"));
+    EXPECT_TRUE(p.state.materialsDirty);
+    window.libraryPanel()->setDetailTab(DetailTab::Quantities);
+    EXPECT_FALSE(detail->model()->flags(detail->model()->index(0, 0)) & Qt::ItemIsEditable);
+
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO b4 (项目编号, 材料编号, 名称, 单位, 数量, 单价, 合计, TYPE, SOURCE, subsort, auto, sort) "
+        "VALUES ('A1', 'X1', '旧材料', '个', 3, 1, 3, '光缆', '自购主材', 1, 0, 1)")));
+    window.openTableBand(QStringLiteral("but4"));
+    const int material = p.rowShowing(QStringLiteral("材料编号"), QStringLiteral("X1"));
+    ASSERT_GE(material, 0);
+    p.prompter.clear();
+    p.prompter.queueAnswer(Prompter::Answer::Yes);
+    p.typeAndEnter(material, QStringLiteral("材料编号"), QStringLiteral("GL001"));
+    EXPECT_EQ(p.prompter.texts().value(0), QStringLiteral("是否替换当前主材？"));
+    EXPECT_EQ(p.stored("SELECT count(*) FROM b4 WHERE 材料编号='X1'").toInt(), 0);
+    const QVector<QVariantList> replaced = p.state.projectConnection.queryRows(
+        QStringLiteral("SELECT 名称 FROM b4 WHERE 项目编号='A1' AND 材料编号='GL001'"));
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_NE(replaced.first().value(0).toString(), QStringLiteral("旧材料"));
+}
