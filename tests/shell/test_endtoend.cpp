@@ -5,6 +5,7 @@
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
+#include "estimate/detailpane.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/frmhs.h"
 #include "estimate/ui/frmys.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -175,6 +177,28 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     EXPECT_NEAR(total[0][0].toDouble(), 21.55, 1e-9);
     EXPECT_NEAR(total[0][1].toDouble(), 18.06, 1e-9);
     EXPECT_TRUE(state.machinesDirty);
+
+    // The right mouse button: the edit menu on the grid; on the consumption
+    // tabs the list's menu, captioned for what the tab lists.
+    EXPECT_EQ(window->editPopup(), main->popupMenu(QStringLiteral("popEdit")));
+    const auto captions = [&](DetailTab tab) {
+        window->libraryPanel()->setDetailTab(tab);
+        QStringList texts;
+        if (QMenu *menu = window->consumptionPopup()) {
+            EXPECT_EQ(menu, main->popupMenu(QStringLiteral("pophl")));
+            texts << main->tool(QStringLiteral("popaddcl"))->text() << main->tool(QStringLiteral("popdel"))->text();
+        }
+        return texts;
+    };
+    ASSERT_TRUE(state.hasConsumptionList);
+    EXPECT_EQ(captions(DetailTab::Materials), QStringList({QStringLiteral("增加主材"), QStringLiteral("删除主材")}));
+    EXPECT_EQ(captions(DetailTab::Machines),
+              QStringList({QStringLiteral("增加机械或仪表"), QStringLiteral("删除机械或仪表")}));
+    EXPECT_TRUE(captions(DetailTab::Quantities).isEmpty());
+    state.hasConsumptionList = false;
+    EXPECT_TRUE(captions(DetailTab::Materials).isEmpty());
+    state.hasConsumptionList = true;
+    window->libraryPanel()->setDetailTab(DetailTab::Library);
 
     // 表三乙 from the consumption lists when its tool is clicked: the machines
     // of TXL2-020 (TXJ018, TXJ020: 0.8 shifts a 千米条) and TXL3-010 (TXJ008:

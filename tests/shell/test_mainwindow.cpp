@@ -9,6 +9,7 @@
 #include "shell/ui/projectcontroller.h"
 #include "platform/ui/prompter.h"
 #include "support/projectfixture.h"
+#include "support/stringlist.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -84,9 +85,10 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
         EXPECT_EQ(action, main->tool(spec.id));
     }
     for (const QString &id : mainToolbarTools()) {
-        if (id != QLatin1String("|"))
+        if (id != QLatin1String("|")) {
             EXPECT_NE(main->findChild<QToolBar *>(QStringLiteral("barTable"))->actions().indexOf(main->tool(id)), -1)
                 << qPrintable(id);
+        }
     }
     for (const char *band : {"popFile", "popEdit", "popdegl", "popfzgl", "popWindows", "popHelp", "popcd",
                              "popgcl", "pophl"})
@@ -253,4 +255,30 @@ TEST(MainWindow, TheTutorialCommandNeverRunsAWindowsProgram)
     main->setPrompter(std::move(prompter));
     main->tool(QStringLiteral("miEvcd"))->trigger();
     EXPECT_EQ(answers->texts(), QStringList {QStringLiteral("对不起!你没有安装软件VCD教程")});
+}
+
+// Every command of the main window either works once a project is open or
+// waits, greyed out, for the part of the program that does its work; none
+// of the waiting ones answers a click.
+TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
+{
+    StartedProgram program("sname=Quadrel\n");
+    MDIForm1 *main = program.start->mainWindow();
+    const QStringList later = QuadrelTest::utf8List({
+        "miFexcel", "miFpdf", "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
+        "middek", "midjgk", "midjxk", "midflk", "midxxk", "miEgcbl", "mifys", "mifsjf", "popjg",
+        "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFhbwj", "miFyy", "miFyygc",
+        "miEex", "miFex", "miFsf",
+    });
+    // Not commands: the status bar's text, and 撤消单元格修改, which never
+    // does anything.
+    const QStringList none = QuadrelTest::utf8List({"text1", "miEundo"});
+    for (const ToolSpec &spec : mainWindowTools()) {
+        const bool waits = none.contains(spec.id) || later.contains(spec.id);
+        EXPECT_EQ(main->hasHandler(spec.id), !waits) << qPrintable(spec.id);
+    }
+    main->closecd(1, true);
+    for (const QString &id : later)
+        EXPECT_FALSE(main->tool(id)->isEnabled()) << qPrintable(id);
+    EXPECT_FALSE(main->tool(QStringLiteral("miEundo"))->isEnabled());
 }

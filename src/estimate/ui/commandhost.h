@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QMenu;
+
 namespace Quadrel {
 
 // What the project window may do to the main window's commands and status
@@ -17,6 +19,12 @@ public:
     // closecd: the project-dependent commands on or off.
     virtual void closecd(int i, bool boo) = 0;
     virtual void setStatusText(int index, const QString &text) = 0;
+    // A popup menu of the main window (popEdit, pophl, popgcl), or none.
+    virtual QMenu *popupMenu(const QString &band) const
+    {
+        Q_UNUSED(band);
+        return nullptr;
+    }
 };
 
 } // namespace Quadrel

@@ -44,6 +44,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -182,6 +183,11 @@ void Frmys::buildMainPane()
         [this](const QModelIndex &index) { return cellChoices(m_view, index.column(), m_state.unitList); });
     m_grid->setItemDelegate(delegate);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QMenu *menu = editPopup())
+            menu->popup(m_grid->viewport()->mapToGlobal(pos));
+    });
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
@@ -229,6 +235,11 @@ void Frmys::wireDetailEditing()
         return;
     detail->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
+    detail->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(detail, &QWidget::customContextMenuRequested, this, [this, detail](const QPoint &pos) {
+        if (QMenu *menu = consumptionPopup())
+            menu->popup(detail->viewport()->mapToGlobal(pos));
+    });
     auto *delegate = new CellDelegate(detail);
     delegate->setChoiceList([this, model](const QModelIndex &index) {
         return detailCellChoices(m_panel->detailTab(), model->query(), index.column(), m_state.unitList);
@@ -770,6 +781,31 @@ void Frmys::setVatRates()
     if (!Quadrel::setVatRates(m_state, m_totals, ids, dialog.rate(), &error))
         m_prompter.exclamation(error);
     showComputedTable();
+}
+
+QMenu *Frmys::editPopup() const
+{
+    return m_host.popupMenu(QStringLiteral("popEdit"));
+}
+
+QMenu *Frmys::consumptionPopup() const
+{
+    if (!m_state.hasConsumptionList)
+        return nullptr;
+    const DetailTab tab = m_panel->detailTab();
+    if (tab != DetailTab::Materials && tab != DetailTab::Machines)
+        return nullptr;
+    QMenu *menu = m_host.popupMenu(QStringLiteral("pophl"));
+    if (!menu)
+        return nullptr;
+    const bool materials = tab == DetailTab::Materials;
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == QLatin1String("popaddcl"))
+            action->setText(materials ? QStringLiteral("增加主材") : QStringLiteral("增加机械或仪表"));
+        else if (action->objectName() == QLatin1String("popdel"))
+            action->setText(materials ? QStringLiteral("删除主材") : QStringLiteral("删除机械或仪表"));
+    }
+    return menu;
 }
 
 void Frmys::newUnitItem(const NewUnitItemPreset &preset)

@@ -13,6 +13,7 @@
 
 class QColor;
 class QLabel;
+class QMenu;
 class QModelIndex;
 class QSplitter;
 class QStackedWidget;
@@ -85,6 +86,12 @@ public:
     // jsb1: computes 表一 and the item's cost, then shows the totals in the
     // item tree's frame; false, with the reason in error, when it failed.
     bool jsb1(QString *error = nullptr);
+    // The right mouse button's menus, made ready for where they open: popEdit
+    // on the table grid; pophl on the consumption tabs of a project with
+    // consumption lists, its two commands captioned for materials or for
+    // machines and instruments. None where no menu opens.
+    QMenu *editPopup() const;
+    QMenu *consumptionPopup() const;
     // Frmset: the settings of the current item, or of a new unit item;
     // its OK regenerates and computes what changed.
     void showSettings(const SettingsDialogPreset &preset);

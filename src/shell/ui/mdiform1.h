@@ -51,7 +51,7 @@ public:
     QMdiArea *mdiArea() const { return m_mdi; }
     QProgressBar *progressBar() const { return m_progress; }
     QAction *tool(const QString &id) const { return m_actions.value(id); }
-    QMenu *popupMenu(const QString &band) const { return m_menus.value(band); }
+    QMenu *popupMenu(const QString &band) const override { return m_menus.value(band); }
 
     // A command becomes usable once the code that carries it out is
     // registered; until then its tool stays disabled.
