@@ -2,6 +2,7 @@
 // project's real columns and lays out as a tidy printed form.
 #include "common/programfolder.h"
 #include "platform/db/database.h"
+#include "platform/report/reportfont.h"
 #include "platform/report/reportlayout.h"
 #include "platform/report/reportpainter.h"
 #include "reports/reporttree.h"
@@ -9,6 +10,8 @@
 #include "support/testhome.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,18 +79,33 @@ ReportData fakeRows(const ReportTemplate &report, const QStringList &columns, in
             }
             if (decimals >= 0)
                 row.append(9876543.219 - r);
-            else if (column == QLatin1String("序号") || column == QLatin1String("索引"))
-                row.append(QString::number(r + 1));
-            else if (column == QLatin1String("单位"))
+            else if (column == QStringLiteral("序号"))
+                row.append(QString::number(r + 101));
+            else if (column == QStringLiteral("索引"))
+                row.append(QStringLiteral("010203"));
+            else if (column == QStringLiteral("单位"))
                 row.append(QStringLiteral("百米条"));
-            else if (column == QLatin1String("定额编号") || column == QLatin1String("表编号"))
+            else if (column == QStringLiteral("定额编号") || column == QStringLiteral("项目编号"))
                 row.append(QStringLiteral("TXL4-012"));
+            else if (column == QStringLiteral("表编号"))
+                row.append(QStringLiteral("GX-表四甲"));
             else
                 row.append(QStringLiteral("敷设管道光缆（144芯以下）及接续测试"));
         }
         data.rows.append(row);
     }
     return data;
+}
+
+double textWidthMm(const QString &text, const ReportFont &font)
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(600 * 10000 / 254);
+        image.setDotsPerMeterY(600 * 10000 / 254);
+        return image;
+    }();
+    return QFontMetricsF(reportFont(font), &device).horizontalAdvance(text) * 25.4 / 600;
 }
 
 bool overlaps(const QRectF &a, const QRectF &b)
@@ -141,6 +159,11 @@ void expectTidy(const ReportTemplate &report, const ReportLayout &layout)
         for (const ReportLaidRow &row : page.rows) {
             for (const ReportLaidCell &cell : row.cells) {
                 EXPECT_TRUE(inside(cell.rect)) << cell.text.toStdString();
+                // A column that does not wrap must be wide enough for its text.
+                if (!report.detail.columns.at(cell.column).wrap)
+                    EXPECT_LE(textWidthMm(cell.text, layout.fonts.at(layout.detailFont)),
+                              cell.rect.width() - 2 * ReportCellPaddingX)
+                        << cell.text.toStdString();
                 // A number is never broken over lines.
                 if (cell.value.userType() == QMetaType::Double)
                     EXPECT_EQ(cell.lines.size(), 1) << cell.text.toStdString();
