@@ -4,7 +4,6 @@
 #include "platform/db/database.h"
 #include "platform/report/reportfont.h"
 #include "platform/report/reportlayout.h"
-#include "platform/report/reportpainter.h"
 #include "reports/reporttree.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
@@ -279,9 +278,6 @@ TEST_F(ShippedReports, EachReadsTheProjectAndLaysOutAsAPrintedForm)
         if (!data.rows.isEmpty())
             EXPECT_GE(layout.pageCount(), 2) << "60 rows fill more than a page";
         expectTidy(report, layout);
-        const QString png = qEnvironmentVariable("QUADREL_REPORT_PNG");
-        if (!png.isEmpty())
-            reportPageImage(layout, 0, 100).save(png + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
     EXPECT_EQ(withRows, 16);
 }
