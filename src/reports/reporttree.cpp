@@ -292,6 +292,16 @@ ReportEditStatus addReport(Database &db, qint64 selectedId, const ReportEntryInp
     return ReportEditStatus::Done;
 }
 
+bool readReportEntry(const Database &db, qint64 id, ReportEntryInput *input)
+{
+    const QVector<QVariantList> rows =
+        db.queryRows(QStringLiteral("SELECT mc, path, note FROM bb WHERE id=?"), {id});
+    if (rows.isEmpty())
+        return false;
+    *input = {rows.first().value(0).toString(), rows.first().value(1).toString(), rows.first().value(2).toString()};
+    return true;
+}
+
 ReportEditStatus updateReport(Database &db, qint64 id, const ReportEntryInput &input, QString *error)
 {
     const ReportEditStatus checked = checkInput(input);

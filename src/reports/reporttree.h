@@ -46,9 +46,9 @@ struct ReportTree
 
 // Reads bb in syid order. A syid of 2 characters is a top-level node, 4 a
 // child of the last top-level node, 6 a child of the last node of 4, any
-// other length a child of the last node of 6; a node whose parent level has
-// not appeared yet hangs under the nearest level above that has (or stays
-// at the top). Rows without a name are skipped. The second node ends up
+// other length a child of the last node of 6. A node whose parent level has
+// had no node since the last shallower one hangs under the nearest level
+// above that has (or stays at the top), never in an earlier branch. Rows without a name are skipped. The second node ends up
 // selected (the first when there is only one). False only when bb cannot be
 // read; an empty bb gives an empty tree.
 bool LoadReportTree(const Database &db, ReportTree *tree, QString *error = nullptr);
@@ -126,6 +126,10 @@ QString reportEditMessage(ReportEditStatus status, bool creating, const QString 
 // entry has. *newId gets the new row's id.
 ReportEditStatus addReport(Database &db, qint64 selectedId, const ReportEntryInput &input, qint64 *newId = nullptr,
                            QString *error = nullptr);
+
+// What the report dialog shows for entry id (报表属性); false when there is
+// no such entry.
+bool readReportEntry(const Database &db, qint64 id, ReportEntryInput *input);
 
 // 报表属性: the entry id gets name, template path and remark; a template kept
 // in the project is given up for the file. Refuses a name another entry has,

@@ -313,4 +313,9 @@ TEST_F(ReportTreeTest, PropertiesRenameAndGiveUpTheStoredTemplate)
     ASSERT_EQ(updateReport(db, first, {QStringLiteral("总表"), QStringLiteral("新表一.qdrt"), {}}),
               ReportEditStatus::Done);
     EXPECT_EQ(outline(), split("总表 表二"));
+    ReportEntryInput shown;
+    ASSERT_TRUE(readReportEntry(db, first, &shown));
+    EXPECT_EQ(shown.name, QStringLiteral("总表"));
+    EXPECT_EQ(shown.path, QStringLiteral("新表一.qdrt"));
+    EXPECT_FALSE(readReportEntry(db, 999, &shown));
 }

@@ -248,6 +248,8 @@ TEST_F(ShippedReports, EachReadsTheProjectAndLaysOutAsAPrintedForm)
         ASSERT_EQ(loadview(db, name, QStringLiteral("01"), &loaded, &error), ReportLoadStatus::Loaded)
             << qPrintable(error);
         ASSERT_FALSE(loaded.fromStoredText);
+        // The report dialog offers it among the templates.
+        EXPECT_TRUE(reportTemplateFiles().contains(loaded.file)) << qPrintable(loaded.file);
         // Seeded into this program folder, not read from the install tree.
         EXPECT_TRUE(loaded.file.startsWith(programFolder())) << qPrintable(loaded.file);
         const ReportTemplate &report = loaded.report;
