@@ -54,7 +54,13 @@ TEST(BlankTemplates, OpenAtTheCurrentFormatWithTheirRows)
             EXPECT_TRUE(db.hasTable(expected.at(i))) << qPrintable(expected.at(i));
         }
         EXPECT_TRUE(db.hasTable(QStringLiteral("bb")));
-        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM bb")).toInt(), 0);
+        // The standard forms, each naming a template that ships.
+        const auto reports = db.queryRows(QStringLiteral("SELECT mc, path FROM bb WHERE lb=1 ORDER BY syid"));
+        EXPECT_EQ(reports.size(), 18);
+        for (const QVariantList &report : reports) {
+            EXPECT_TRUE(QFile::exists(QuadrelTest::shareDir() + QStringLiteral("/报表文件/") + report.value(1).toString()))
+                << qPrintable(report.value(0).toString());
+        }
 
         // Already in the VAT layout: the upgrade has nothing left to add.
         QStringList before;
