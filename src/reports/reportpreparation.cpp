@@ -1,0 +1,178 @@
+#include "reports/reportpreparation.h"
+
+#include "common/numberformat.h"
+#include "engine/rowedits.h"
+#include "reports/reportparameters.h"
+
+#include <QRegularExpression>
+
+namespace Quadrel {
+
+namespace {
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+int columnIndex(const QStringList &columns, const QString &name)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool isMaterialTable(const QString &table)
+{
+    return table.contains(QLatin1String("B4"));
+}
+
+// 序号 1, 2, … over the rows that count, in the order read.
+void numberRows(ReportData &data, const std::function<bool(const QVariantList &)> &counts)
+{
+    const int serial = columnIndex(data.columns, utf8("序号"));
+    if (serial < 0)
+        return;
+    int next = 1;
+    for (QVariantList &row : data.rows) {
+        if (counts(row))
+            row[serial] = QString::number(next++);
+    }
+}
+
+// The item tree's single items (索引 of 4 characters) get the sum of their
+// unit items, the root the sum of the single items. Only amounts that
+// differ are written, so a tree already summed up stays untouched.
+void sumItemTree(Database &db)
+{
+    const QVector<QVariantList> rows =
+        db.queryRows(QStringLiteral("SELECT 索引 FROM gcxx WHERE 索引 IS NOT NULL ORDER BY 索引"));
+    if (rows.isEmpty())
+        return;
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return;
+    const QString root = rows.first().value(0).toString();
+    double total = 0;
+    for (const QVariantList &row : rows) {
+        const QString index = row.value(0).toString();
+        if (index.size() != 4)
+            continue;
+        const QVariant sum = db.queryValue(
+            QStringLiteral("SELECT sum(造价) FROM gcxx WHERE substr(索引, 1, 4)=? AND 索引<>?"), {index, index});
+        const double value = sum.isNull() ? 0.0 : sum.toDouble();
+        db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 索引=? AND 造价 IS NOT ?"), {value, index, value});
+        total += value;
+    }
+    db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 索引=? AND 造价 IS NOT ?"), {total, root, total});
+    transaction.commit();
+}
+
+} // namespace
+
+QString reportWithoutTableMessage()
+{
+    return utf8("报表的数据查询没有指定数据表（from），报表不显示数据。");
+}
+
+QString reportQueryRefusedMessage(const QString &reason)
+{
+    return utf8("报表的数据查询无法执行，报表不显示数据：") + reason;
+}
+
+ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, double exchangeRate, bool allItems)
+{
+    ReportQuery result;
+    QString q = query;
+    q.replace(utf8("汇率"), plainDecimal(exchangeRate == 0 ? 1.0 : exchangeRate), Qt::CaseInsensitive);
+
+    static const QRegularExpression from(QStringLiteral("\\bfrom\\b"),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch fromMatch = from.match(q);
+    if (!fromMatch.hasMatch()) {
+        result.sql = q;
+        return result;
+    }
+    result.hasData = true;
+    const QString head = q.left(fromMatch.capturedEnd());
+    QString tail = q.mid(fromMatch.capturedEnd());
+    QString order;
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch orderMatch = orderBy.match(tail);
+    if (orderMatch.hasMatch()) {
+        order = tail.mid(orderMatch.capturedStart());
+        tail = tail.left(orderMatch.capturedStart());
+    }
+    tail = tail.trimmed();
+    result.table = tail.toUpper();
+
+    QStringList conditions;
+    if (!allItems && result.table != QLatin1String("GCXX")) {
+        if (q.contains(QLatin1String("gcl."), Qt::CaseInsensitive)) {
+            conditions << QStringLiteral("b3j.项目编号=? AND b3j.SUBSORT=1");
+        } else {
+            conditions << QStringLiteral("项目编号=?");
+        }
+        result.params << itemCode;
+    }
+    // Empty material rows and fee rows without an amount are not printed.
+    if (isMaterialTable(result.table))
+        conditions << QStringLiteral("NOT ifnull((subsort=1 AND 数量=0) OR (subsort>1 AND 合计=0), 0)");
+
+    result.sql = head + QLatin1Char(' ') + tail;
+    if (!conditions.isEmpty())
+        result.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!order.isEmpty())
+        result.sql += QLatin1Char(' ') + order;
+    return result;
+}
+
+PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report)
+{
+    PreparedReport prepared;
+    const ReportQuery query =
+        rewriteReportQuery(report.query, state.currentItemCode, state.exchangeRate, report.allItems);
+    const QString table = query.table;
+
+    if (query.hasData && state.projectConnection.isOpen()) {
+        if (table == QLatin1String("B3J")) {
+            const QString onScreen = state.currentTableName;
+            state.currentTableName = QStringLiteral("b3j");
+            newbh(state, 0, 0);
+            state.currentTableName = onScreen;
+        } else if (table == QLatin1String("GCXX")) {
+            sumItemTree(state.projectConnection);
+        }
+
+        QString error;
+        if (state.projectConnection.queryReadOnly(query.sql, query.params, &prepared.data.rows,
+                                                  &prepared.data.columns, &error)) {
+            if (table == QLatin1String("B3Y") || table == QLatin1String("B3B")) {
+                const int subsort = columnIndex(prepared.data.columns, QStringLiteral("subsort"));
+                numberRows(prepared.data,
+                           [subsort](const QVariantList &row) { return subsort < 0 || row.value(subsort).toInt() == 1; });
+            } else if (isMaterialTable(table)) {
+                const int code = columnIndex(prepared.data.columns, utf8("材料编号"));
+                numberRows(prepared.data, [code](const QVariantList &row) {
+                    return code >= 0 && !row.value(code).toString().trimmed().isEmpty();
+                });
+            }
+        } else {
+            prepared.data = ReportData();
+            prepared.message = reportQueryRefusedMessage(error);
+        }
+    } else if (!query.hasData) {
+        prepared.message = reportWithoutTableMessage();
+    }
+
+    prepared.table = report.table.isEmpty() ? table : report.table.toUpper();
+    prepared.parameters = loadbl(state, totals, prepared.table);
+    return prepared;
+}
+
+} // namespace Quadrel
