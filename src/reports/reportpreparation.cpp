@@ -29,15 +29,36 @@ bool isMaterialTable(const QString &table)
     return table.contains(QLatin1String("B4"));
 }
 
-// 序号 1, 2, … over the rows that count, in the order read.
-void numberRows(ReportData &data, const std::function<bool(const QVariantList &)> &counts)
+bool isShiftTable(const QString &table)
+{
+    return table == QLatin1String("B3Y") || table == QLatin1String("B3B");
+}
+
+// The column the query gains so that the rows to number are known whatever
+// the template selects: 1 on the rows that take the next 序号.
+const QString numberedColumn = QStringLiteral("_numbered");
+
+// Which rows of a table take a running 序号: 表四's materials (rows with a
+// 材料编号), 表三乙/表三丙's machine rows (subsort 1). Empty for the others.
+QString numberedRowsExpression(const QString &table)
+{
+    if (isMaterialTable(table))
+        return QStringLiteral("(ifnull(材料编号,'')<>'')");
+    if (isShiftTable(table))
+        return QStringLiteral("(subsort=1)");
+    return QString();
+}
+
+// 序号 1, 2, … over the rows marked in numberedColumn, in the order read.
+void numberRows(ReportData &data)
 {
     const int serial = columnIndex(data.columns, utf8("序号"));
-    if (serial < 0)
+    const int marked = columnIndex(data.columns, numberedColumn);
+    if (serial < 0 || marked < 0)
         return;
     int next = 1;
     for (QVariantList &row : data.rows) {
-        if (counts(row))
+        if (row.value(marked).toInt() == 1)
             row[serial] = QString::number(next++);
     }
 }
@@ -124,7 +145,15 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     if (isMaterialTable(result.table))
         conditions << QStringLiteral("NOT ifnull((subsort=1 AND 数量=0) OR (subsort>1 AND 合计=0), 0)");
 
-    result.sql = head + QLatin1Char(' ') + tail;
+    // The rows to number are marked in a column of their own, after the
+    // columns the template selects.
+    QString select = head;
+    const QString marker = numberedRowsExpression(result.table);
+    if (!marker.isEmpty())
+        select.insert(fromMatch.capturedStart(),
+                      QStringLiteral(", ") + marker + QStringLiteral(" AS ") + numberedColumn + QLatin1Char(' '));
+
+    result.sql = select + QLatin1Char(' ') + tail;
     if (!conditions.isEmpty())
         result.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     if (!order.isEmpty())
@@ -152,16 +181,7 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
         QString error;
         if (state.projectConnection.queryReadOnly(query.sql, query.params, &prepared.data.rows,
                                                   &prepared.data.columns, &error)) {
-            if (table == QLatin1String("B3Y") || table == QLatin1String("B3B")) {
-                const int subsort = columnIndex(prepared.data.columns, QStringLiteral("subsort"));
-                numberRows(prepared.data,
-                           [subsort](const QVariantList &row) { return subsort < 0 || row.value(subsort).toInt() == 1; });
-            } else if (isMaterialTable(table)) {
-                const int code = columnIndex(prepared.data.columns, utf8("材料编号"));
-                numberRows(prepared.data, [code](const QVariantList &row) {
-                    return code >= 0 && !row.value(code).toString().trimmed().isEmpty();
-                });
-            }
+            numberRows(prepared.data);
         } else {
             prepared.data = ReportData();
             prepared.message = reportQueryRefusedMessage(error);

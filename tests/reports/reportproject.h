@@ -48,10 +48,11 @@ public:
         ready = true;
     }
 
-    // Inserts one row (项目编号 of the current item unless given); its id.
+    // Inserts one row (项目编号 of the current item unless given, except in
+    // gcl, which has none); its id.
     qint64 insert(const char *table, QVariantMap values)
     {
-        if (!values.contains(u("项目编号")))
+        if (!values.contains(u("项目编号")) && qstrcmp(table, "gcl") != 0)
             values.insert(u("项目编号"), state.currentItemCode);
         QStringList columns, marks;
         QVariantList params;
