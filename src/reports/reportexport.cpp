@@ -128,6 +128,15 @@ int placeBoxes(SheetLayout &sheet, const ReportLayout &layout, const QVector<dou
     return row;
 }
 
+// Whether box prints the same on page: page numbers do not, and the
+// workbook numbers its printed pages in the footer instead.
+bool printsAlike(const ReportLaidText &box, const ReportLaidPage &page)
+{
+    return std::any_of(page.boxes.cbegin(), page.boxes.cend(), [&box](const ReportLaidText &b) {
+        return b.rect == box.rect && b.text == box.text;
+    });
+}
+
 } // namespace
 
 QString reportExportExtension(ReportExportKind kind)
@@ -172,9 +181,10 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
         double gridTop = first.rows.isEmpty() ? 0 : first.rows.first().top;
         for (const ReportLaidCell &cell : first.headerCells)
             gridTop = gridTop == 0 ? cell.rect.top() : std::min(gridTop, cell.rect.top());
+        // The title and header boxes, those that print alike on every page.
         QVector<ReportLaidText> above;
         for (const ReportLaidText &box : first.boxes) {
-            if (box.rect.top() < gridTop - 0.01)
+            if (box.rect.top() < gridTop - 0.01 && printsAlike(box, lastPage))
                 above.append(box);
         }
         row = placeBoxes(sheet, layout, edges, above, row);
@@ -227,20 +237,14 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
             }
         }
 
-        // Footer boxes that print the same on the first and the last page;
-        // page numbers come from the printed footer instead.
+        // The footer boxes of the last page, below its rows.
         double gridBottom = 0;
         for (const ReportLaidRow &laid : lastPage.rows)
             gridBottom = std::max(gridBottom, laid.top + laid.height);
         gridBottom = std::max(gridBottom, gridTop);
         QVector<ReportLaidText> below;
         for (const ReportLaidText &box : lastPage.boxes) {
-            if (box.rect.top() < gridBottom - 0.01)
-                continue;
-            const auto same = std::find_if(first.boxes.cbegin(), first.boxes.cend(), [&box](const ReportLaidText &b) {
-                return b.rect == box.rect && b.text == box.text;
-            });
-            if (same != first.boxes.cend())
+            if (box.rect.top() >= gridBottom - 0.01 && printsAlike(box, first))
                 below.append(box);
         }
         if (!below.isEmpty())

@@ -29,15 +29,15 @@ QString reportExportPath(int n, const QString &reportName, ReportExportKind kind
 // (the item code in brackets left off).
 QString reportWorkbookName(const QString &projectPath, const QString &itemName);
 
-// One sheet laid out as the report's pages: the title and header boxes of
-// the first page in rows above, merged over the columns they cover; the
-// column header with its merged cells, repeated on every printed page;
-// the detail rows of all pages (blank fill rows left out) with numbers as
-// numbers in the column's format ("0.00"), texts as texts, borders as the
-// report draws them; then the footer boxes of the last page that print the
-// same on every page. Column widths and row heights as on paper, the
-// report's paper, orientation and margins, and the page number ("第 n 页")
-// in the printed footer.
+// One sheet laid out as the report's pages: the title and header boxes in
+// rows above, merged over the columns they cover; the column header with
+// its merged cells, repeated on every printed page; the detail rows of all
+// pages (blank fill rows left out) with numbers as numbers in the column's
+// format ("0.00"), texts as texts, borders as the report draws them; then
+// the footer boxes. Boxes whose text differs from page to page (page
+// numbers) are left out: the sheet's printed footer numbers its pages
+// ("第 n 页"). Column widths and row heights as on paper; the report's
+// paper, orientation and margins.
 SheetLayout reportSheet(const ReportLayout &layout, const QString &name);
 
 struct ReportForExport

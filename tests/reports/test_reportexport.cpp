@@ -204,6 +204,32 @@ TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
     ASSERT_NE(merged2.sheets[1].cell(6, 5), nullptr);
     EXPECT_DOUBLE_EQ(merged2.sheets[1].cell(6, 5)->number, 26.25);
 
+    // A report of many pages: its rows once each, without the blank rows
+    // that fill its last page, and without the page number of its footer.
+    ReportTemplate longReport = materialsTemplate();
+    longReport.fillBlankRows = true;
+    longReport.footer.boxes.append(box(u("第[#页码#]页"), 140, 30));
+    ReportData rows;
+    rows.columns = QStringList {u("序号"), u("名称"), u("单位"), u("数量"), u("单价"), u("合计")};
+    for (int i = 1; i <= 70; ++i)
+        rows.rows.append({i, u("材料%1").arg(i), u("米"), 1.0, double(i), double(i)});
+    const ReportLayout pages = layoutReport(longReport, {{u("编制人"), u("张三")}}, rows);
+    ASSERT_GT(pages.pageCount(), 1);
+    const SheetLayout longSheet = reportSheet(pages, u("长"));
+    int detailRows = 0;
+    bool pageNumber = false, compiler = false;
+    for (const SheetCell &cell : longSheet.cells) {
+        if (cell.column == 5 && cell.kind == SheetCell::Kind::Number) {
+            ++detailRows;
+            EXPECT_EQ(cell.number, double(cell.row - 3)) << cell.row; // rows 5 … 74 hold 1 … 70
+        }
+        pageNumber = pageNumber || cell.text.startsWith(u("第"));
+        compiler = compiler || cell.text == u("编制：张三");
+    }
+    EXPECT_EQ(detailRows, 70);
+    EXPECT_FALSE(pageNumber);
+    EXPECT_TRUE(compiler);
+
     // A PDF export clears only the earlier PDF files of the folder.
     QFile stale(reportExportPath(7, u("旧"), ReportExportKind::Pdf));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));

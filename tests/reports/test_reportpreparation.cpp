@@ -157,6 +157,17 @@ TEST(ReportPreparation, RowNumbersAreMadeInTheRowsRead)
     EXPECT_EQ(column(prepared.data, 0), (QStringList {u("1"), u("2"), u("3"), u("")}));
     EXPECT_EQ(column(prepared.data, 1), (QStringList {u("熔接机"), u("吊车"), u("汽车"), u("总计")}));
     EXPECT_EQ(project.snapshot("b3y"), b3yBefore);
+
+    // 表三甲 is renumbered in the project as its computations leave it:
+    // quota rows by sort, 序号 over the rows with a 定额编号.
+    project.insert("b3j", row({{"序号", u("5")}, {"定额编号", u("TXL1-001")}, {"项目名称", u("后")}, {"SUBSORT", 1},
+                               {"sort", 7}}));
+    project.insert("b3j", row({{"序号", u("9")}, {"定额编号", u("TXL1-002")}, {"项目名称", u("前")}, {"SUBSORT", 1},
+                               {"sort", 2}}));
+    prepared = prepareReport(project.state, project.totals,
+                             withQuery(u("select 序号, 项目名称 from b3j order by SUBSORT, sort")));
+    EXPECT_EQ(column(prepared.data, 0), (QStringList {u("1"), u("2")}));
+    EXPECT_EQ(column(prepared.data, 1), (QStringList {u("前"), u("后")}));
 }
 
 TEST(ReportPreparation, TheItemTreeReportSumsTheItemsUp)
