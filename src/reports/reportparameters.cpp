@@ -2,6 +2,7 @@
 
 #include "common/capitals.h"
 #include "common/numberformat.h"
+#include "platform/report/reportlayout.h"
 
 #include <QVariant>
 
@@ -47,11 +48,6 @@ QString certificateOf(const AppState &state, const QString &person)
 QString totalText(const FeeTotals &totals, int slot)
 {
     return totals.isEmpty(slot) ? QString() : plainDecimal(totals.value(slot));
-}
-
-QString twoDecimals(double value)
-{
-    return QString::number(value, 'f', 2);
 }
 
 // The report's title with the document kind in place of the first 预算, or
@@ -143,7 +139,7 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
         projectTotal = sum.isNull() ? 0.0 : sum.toDouble();
         summed = !sum.isNull();
     }
-    put("项目总造价", summed ? twoDecimals(projectTotal) : QStringLiteral("0"));
+    put("项目总造价", summed ? formatReportValue(projectTotal, 2) : QStringLiteral("0"));
     put("项目总造价大写", AmountInCapitals(projectTotal));
 
     const QVector<QVariantList> project =

@@ -125,6 +125,8 @@ TEST(ReportParameters, TheProjectTotalIsTheRootsOrElseTheSumOfTheTree)
     const Case cases[] = {
         // The root holds the total: 5000 with two decimals.
         {5000.0, 1000.5, 200.25, "5000.00", "伍仟元"},
+        // Rounded half away from zero, as every amount: 1000.005 is 1000.01.
+        {1000.005, 0.0, 0.0, "1000.01", "壹仟元壹分"},
         // No total at the root yet: 0 + 1000.5 + 200.25 = 1200.75.
         {0.0, 1000.5, 200.25, "1200.75", "壹仟贰佰元柒角伍分"},
         {QVariant(), 1000.5, 200.25, "1200.75", "壹仟贰佰元柒角伍分"},
