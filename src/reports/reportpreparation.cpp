@@ -169,18 +169,27 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
     const QString table = query.table;
 
     if (query.hasData && state.projectConnection.isOpen()) {
-        if (table == QLatin1String("B3J")) {
+        QString error;
+        const auto read = [&] {
+            prepared.data = ReportData();
+            return state.projectConnection.queryReadOnly(query.sql, query.params, &prepared.data.rows,
+                                                         &prepared.data.columns, &error);
+        };
+        // 表三甲's numbers and the tree's totals are brought up to date only
+        // for a query that reads, then read again: a refused query changes
+        // nothing at all.
+        bool ok = read();
+        if (ok && table == QLatin1String("B3J")) {
             const QString onScreen = state.currentTableName;
             state.currentTableName = QStringLiteral("b3j");
             newbh(state, 0, 0);
             state.currentTableName = onScreen;
-        } else if (table == QLatin1String("GCXX")) {
+            ok = read();
+        } else if (ok && table == QLatin1String("GCXX")) {
             sumItemTree(state.projectConnection);
+            ok = read();
         }
-
-        QString error;
-        if (state.projectConnection.queryReadOnly(query.sql, query.params, &prepared.data.rows,
-                                                  &prepared.data.columns, &error)) {
+        if (ok) {
             numberRows(prepared.data);
         } else {
             prepared.data = ReportData();

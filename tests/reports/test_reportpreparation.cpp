@@ -72,7 +72,7 @@ TEST(ReportQueryRewrite, RowsReadForTheCurrentItemAndNothingElse)
     fillMaterials(project);
     // 表三甲 rows with a gcl sheet: the quota row of T1 (SUBSORT 1) is read,
     // its chapter row (SUBSORT 2) and the row of T2 are not.
-    const qint64 quota = project.insert("b3j", row({{"项目名称", u("敷设光缆")}, {"SUBSORT", 1}, {"sort", 1}}));
+    const qint64 quota = project.insert("b3j", row({{"项目名称", u("敷设光缆")}, {"SUBSORT", 1}, {"sort", 5}}));
     const qint64 chapter = project.insert("b3j", row({{"项目名称", u("第一章")}, {"SUBSORT", 2}, {"sort", 2}}));
     const qint64 other = project.insert("b3j", row({{"项目编号", u("T2")}, {"项目名称", u("别的")}, {"SUBSORT", 1}}));
     for (qint64 id : {quota, chapter, other})
@@ -105,6 +105,8 @@ TEST(ReportQueryRewrite, RowsReadForTheCurrentItemAndNothingElse)
         {"select 单价*汇率 from b4j order by sort", false, 6.5, {u("26"), u("65"), u("")}, false},
         // Nothing that writes or reaches past the project runs.
         {"delete from b5j", false, 1, {}, true},
+        // Refused before 表三甲 is renumbered (its quota row keeps sort 5).
+        {"delete from b3j", false, 1, {}, true},
         {"select 费用名称 from b5j; delete from b5j", true, 1, {}, true},
         {"select 费用名称 from b5j; attach database 'other.db' as other", true, 1, {}, true},
         {"update b5j set 费用名称='x' from gcxx", false, 1, {}, true},
