@@ -52,9 +52,10 @@ struct PreparedReport
 //  - before it runs, 表三甲 (B3J) is renumbered (newbh) and the item totals
 //    of the item tree (GCXX) are summed up again: both only restate what the
 //    computations left;
-//  - in the rows read: 表三乙/表三丙 number 序号 1, 2, … over the quota rows
-//    (subsort 1), the 表四 tables over the rows with a 材料编号, each in the
-//    order of the query;
+//  - in the rows read: 表三乙/表三丙 number 序号 1, 2, … over the machine
+//    rows (subsort 1), the 表四 tables over the rows with a 材料编号, each in
+//    the order of the query. Their query gains a last column "_numbered"
+//    marking those rows, so the template need not select 材料编号 or subsort;
 //  - the parameters (loadbl) for the template's table, else the table read.
 // Generating a report never deletes or re-sorts the project's rows.
 PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report);
