@@ -1,0 +1,297 @@
+#include "reports/reportexport.h"
+
+#include "common/fileutil.h"
+#include "common/programfolder.h"
+#include "platform/report/reportpainter.h"
+#include "platform/xlsx/workbookmerge.h"
+#include "projectfiles/projectfileutil.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quadrel {
+
+namespace {
+
+constexpr double PointsPerMm = 72.0 / 25.4;
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+HAlign horizontal(ReportAlignment alignment)
+{
+    switch (alignment) {
+    case ReportAlignment::Left:
+        return HAlign::Left;
+    case ReportAlignment::Center:
+        return HAlign::Center;
+    case ReportAlignment::Right:
+        return HAlign::Right;
+    }
+    return HAlign::General;
+}
+
+PaperSize paperOf(const QString &name)
+{
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("A3"))
+        return PaperSize::A3;
+    if (upper == QLatin1String("A5"))
+        return PaperSize::A5;
+    if (upper == QLatin1String("B4"))
+        return PaperSize::B4;
+    if (upper == QLatin1String("B5"))
+        return PaperSize::B5;
+    if (upper == QLatin1String("LETTER"))
+        return PaperSize::Letter;
+    return PaperSize::A4;
+}
+
+QString numberFormat(int decimals)
+{
+    if (decimals <= 0)
+        return QStringLiteral("0");
+    return QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+}
+
+CellFormat fontFormat(const ReportLayout &layout, int fontIndex)
+{
+    CellFormat format;
+    if (fontIndex >= 0 && fontIndex < layout.fonts.size()) {
+        const ReportFont &font = layout.fonts.at(fontIndex);
+        format.fontName = font.family;
+        format.fontSize = font.size;
+        format.bold = font.bold;
+    }
+    return format;
+}
+
+// The sheet columns a box covers: from the column its left edge falls in
+// through the last column whose middle lies inside it.
+std::pair<int, int> columnsCovered(const QVector<double> &edges, const QRectF &rect)
+{
+    const int count = int(edges.size()) - 1;
+    int first = 0;
+    while (first + 1 < count && edges.at(first + 1) <= rect.left() + 0.01)
+        ++first;
+    int last = first;
+    while (last + 1 < count && (edges.at(last + 1) + edges.at(last + 2)) / 2 <= rect.right())
+        ++last;
+    return {first, last};
+}
+
+// Lays boxes out in sheet rows from row on, one row per distinct top edge,
+// each box merged over the columns it covers; a box that finds its columns
+// taken by a box to its left joins that box's text. Returns the next row.
+int placeBoxes(SheetLayout &sheet, const ReportLayout &layout, const QVector<double> &edges,
+               QVector<ReportLaidText> boxes, int row)
+{
+    std::stable_sort(boxes.begin(), boxes.end(), [](const ReportLaidText &a, const ReportLaidText &b) {
+        if (std::abs(a.rect.top() - b.rect.top()) > 0.5)
+            return a.rect.top() < b.rect.top();
+        return a.rect.left() < b.rect.left();
+    });
+    int i = 0;
+    while (i < boxes.size()) {
+        const double top = boxes.at(i).rect.top();
+        double height = 0;
+        int nextFree = 0;
+        int previous = -1; // index of the row's last cell in sheet.cells
+        for (; i < boxes.size() && std::abs(boxes.at(i).rect.top() - top) <= 0.5; ++i) {
+            const ReportLaidText &box = boxes.at(i);
+            height = std::max(height, box.rect.height());
+            auto [first, last] = columnsCovered(edges, box.rect);
+            first = std::max(first, nextFree);
+            if (first > last || first >= int(edges.size()) - 1) {
+                if (previous >= 0 && !box.text.isEmpty())
+                    sheet.cells[size_t(previous)].text += QLatin1Char(' ') + box.text;
+                continue;
+            }
+            CellFormat format = fontFormat(layout, box.fontIndex);
+            format.hAlign = horizontal(box.alignment);
+            format.border = box.frame ? CellBorder::Thin : CellBorder::None;
+            sheet.cells.push_back(SheetCell::textCell(row, first, box.text, format));
+            previous = int(sheet.cells.size()) - 1;
+            if (last > first)
+                sheet.merges.push_back({row, first, row, last});
+            nextFree = last + 1;
+        }
+        sheet.rowHeights[row] = height * PointsPerMm;
+        ++row;
+    }
+    return row;
+}
+
+// Whether box prints the same on page: page numbers do not, and the
+// workbook numbers its printed pages in the footer instead.
+bool printsAlike(const ReportLaidText &box, const ReportLaidPage &page)
+{
+    return std::any_of(page.boxes.cbegin(), page.boxes.cend(), [&box](const ReportLaidText &b) {
+        return b.rect == box.rect && b.text == box.text;
+    });
+}
+
+} // namespace
+
+QString reportExportExtension(ReportExportKind kind)
+{
+    return kind == ReportExportKind::Pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx");
+}
+
+QString reportExportFolder()
+{
+    return programFile(QStringLiteral("导出报表"));
+}
+
+QString reportExportPath(int n, const QString &reportName, ReportExportKind kind)
+{
+    return reportExportFolder() + QLatin1Char('/') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
+        + pathComponent(reportName) + QLatin1Char('.') + reportExportExtension(kind);
+}
+
+QString reportWorkbookName(const QString &projectPath, const QString &itemName)
+{
+    const int bracket = itemName.indexOf(QLatin1Char(']'));
+    return FileTitle(projectPath) + QLatin1Char('_') + (bracket >= 0 ? itemName.mid(bracket + 1) : itemName);
+}
+
+SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
+{
+    SheetLayout sheet;
+    sheet.name = name;
+    const int columnCount = int(layout.columnWidths.size());
+    QVector<double> edges {layout.marginLeft};
+    for (int c = 0; c < columnCount; ++c) {
+        edges.append(edges.last() + layout.columnWidths.at(c));
+        sheet.columnWidths[c] = columnWidthFromMm(layout.columnWidths.at(c));
+    }
+    const CellBorder border = layout.borderWidth >= 2 ? CellBorder::Medium : CellBorder::Thin;
+
+    int row = 0;
+    if (!layout.pages.isEmpty() && columnCount > 0) {
+        const ReportLaidPage &first = layout.pages.first();
+        const ReportLaidPage &lastPage = layout.pages.last();
+        // The detail area: below the column header, above the footer band.
+        double gridTop = first.rows.isEmpty() ? 0 : first.rows.first().top;
+        for (const ReportLaidCell &cell : first.headerCells)
+            gridTop = gridTop == 0 ? cell.rect.top() : std::min(gridTop, cell.rect.top());
+        // The title and header boxes, those that print alike on every page.
+        QVector<ReportLaidText> above;
+        for (const ReportLaidText &box : first.boxes) {
+            if (box.rect.top() < gridTop - 0.01 && printsAlike(box, lastPage))
+                above.append(box);
+        }
+        row = placeBoxes(sheet, layout, edges, above, row);
+
+        const int headerTop = row;
+        for (const ReportLaidCell &cell : first.headerCells) {
+            CellFormat format = fontFormat(layout, layout.headerFont);
+            format.hAlign = horizontal(cell.alignment);
+            format.wrap = true;
+            format.border = border;
+            const int r = headerTop + cell.row;
+            sheet.cells.push_back(SheetCell::textCell(r, cell.column, cell.text, format));
+            if (cell.rowSpan > 1 || cell.colSpan > 1)
+                sheet.merges.push_back({r, cell.column, r + cell.rowSpan - 1, cell.column + cell.colSpan - 1});
+            const double height = cell.rect.height() / cell.rowSpan * PointsPerMm;
+            for (int rr = r; rr < r + cell.rowSpan; ++rr)
+                sheet.rowHeights[rr] = std::max(sheet.rowHeights[rr], height);
+        }
+        row = headerTop + layout.headerRowCount;
+        if (layout.headerRowCount > 0) {
+            sheet.page.repeatFirstRow = headerTop;
+            sheet.page.repeatLastRow = row - 1;
+        }
+
+        for (const ReportLaidPage &page : layout.pages) {
+            for (const ReportLaidRow &laid : page.rows) {
+                if (laid.dataRow < 0)
+                    continue;
+                for (const ReportLaidCell &cell : laid.cells) {
+                    CellFormat format = fontFormat(layout, layout.detailFont);
+                    format.hAlign = horizontal(cell.alignment);
+                    format.wrap = cell.lines.size() > 1;
+                    format.border = border;
+                    const int decimals = layout.columnDecimals.value(cell.column, -1);
+                    if (cell.value.typeId() == QMetaType::Double && decimals >= 0) {
+                        format.numberFormat = numberFormat(decimals);
+                        sheet.cells.push_back(SheetCell::numberCell(row, cell.column, cell.value.toDouble(), format));
+                    } else if (!cell.text.isEmpty()) {
+                        sheet.cells.push_back(SheetCell::textCell(row, cell.column, cell.text, format));
+                    } else {
+                        SheetCell blank;
+                        blank.row = row;
+                        blank.column = cell.column;
+                        blank.format = format;
+                        sheet.cells.push_back(blank);
+                    }
+                }
+                sheet.rowHeights[row] = laid.height * PointsPerMm;
+                ++row;
+            }
+        }
+
+        // The footer boxes of the last page, below its rows.
+        double gridBottom = 0;
+        for (const ReportLaidRow &laid : lastPage.rows)
+            gridBottom = std::max(gridBottom, laid.top + laid.height);
+        gridBottom = std::max(gridBottom, gridTop);
+        QVector<ReportLaidText> below;
+        for (const ReportLaidText &box : lastPage.boxes) {
+            if (box.rect.top() >= gridBottom - 0.01 && printsAlike(box, first))
+                below.append(box);
+        }
+        if (!below.isEmpty())
+            placeBoxes(sheet, layout, edges, below, row + 1);
+    }
+
+    sheet.page.paper = paperOf(layout.paperName);
+    sheet.page.landscape = layout.landscape;
+    sheet.page.marginLeft = layout.marginLeft;
+    sheet.page.marginRight = layout.marginLeft;
+    sheet.page.marginTop = layout.marginTop;
+    sheet.page.marginBottom = layout.marginTop;
+    sheet.page.footer = QStringLiteral("&C第 &P 页");
+    return sheet;
+}
+
+bool exportReportFile(const ReportForExport &report, ReportExportKind kind, const QString &path, QString *error)
+{
+    if (kind == ReportExportKind::Pdf)
+        return writeReportPdf(path, {report.layout}, error);
+    WorkbookLayout workbook;
+    workbook.sheets.push_back(reportSheet(report.layout, cleanSheetName(report.name)));
+    return writeWorkbook(workbook, path, error);
+}
+
+QStringList exportReports(const QVector<ReportForExport> &reports, ReportExportKind kind, QString *error)
+{
+    const QString folder = reportExportFolder();
+    if (!QDir().mkpath(folder)) {
+        setError(error, QStringLiteral("cannot create ") + folder);
+        return {};
+    }
+    QDir dir(folder);
+    const QStringList earlier =
+        dir.entryList({QStringLiteral("*.") + reportExportExtension(kind)}, QDir::Files | QDir::Hidden);
+    for (const QString &file : earlier)
+        dir.remove(file);
+
+    QStringList written;
+    int n = 1;
+    for (const ReportForExport &report : reports) {
+        const QString path = reportExportPath(n++, report.name, kind);
+        if (!exportReportFile(report, kind, path, error))
+            return written;
+        written << path;
+    }
+    return written;
+}
+
+} // namespace Quadrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+
+#include <QHash>
+#include <QString>
+
+namespace Quadrel {
+
+// loadbl: the 48 parameters a report prints ("[#工程名称#]", "[#表格标题#]", …)
+// for the current item (CurrentItemCode), all as texts:
+//  - the item's settings (xtbl C n / T n); a setting without a row gives an
+//    empty parameter, and the unit words (公里, 工日) only follow a setting
+//    that exists;
+//  - 表格标题 and 表格编号 from the bgset row of table (the upper-case table
+//    the template keys on): the title's first 预算 (else 决算) becomes the
+//    document kind (C 13) when one is set; the number gets the prefix of
+//    T 29 and a hyphen;
+//  - 总造价 from the item's 表一 total row (含税价 in the VAT layout), in
+//    figures and in capitals; 项目总造价 from the root of the item tree, or
+//    the sum of the tree's amounts while the root has none;
+//  - CompilingUnit, when set, as 施工单位, 编制单位 and 注册单位;
+//  - the certificate numbers of 编制人 and 审核人 from the library's list_bz;
+//  - the fee totals as plain numbers, the 表五乙 foreign-currency total read
+//    from its 总计 row;
+//  - 总页: the running page number (PageNumber).
+// Queries that fail leave their parameters empty.
+QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, const QString &table);
+
+} // namespace Quadrel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+#include "platform/report/reportlayout.h"
+#include "platform/report/reporttemplate.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+
+namespace Quadrel {
+
+// A template's query made into the query of the current item.
+struct ReportQuery
+{
+    bool hasData = false;  // false: the query names no table ("from")
+    QString sql;
+    QVariantList params;   // bound in order: the item code when filtered
+    QString table;         // the table (or table expression) read, upper case
+};
+
+// The rewrite of a template's query ("select … from table [order by …]",
+// no where clause of its own) for one item:
+//  - every "汇率" becomes the exchange rate as a plain decimal, 1 when the
+//    rate is 0;
+//  - "from" is found in any letter case; the item filter 项目编号=? (bound
+//    to itemCode) goes in front of the order clause. A join with gcl
+//    ("gcl.") is filtered on b3j.项目编号 and the quota rows (SUBSORT 1);
+//    GCXX (the item tree) and a template with allItems are not filtered;
+//  - the material tables (a table containing "B4") leave out material rows
+//    with 数量 0 and fee rows (subsort above 1) with 合计 0.
+// Without "from" there is nothing to read: hasData is false.
+ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, double exchangeRate,
+                               bool allItems = false);
+
+// A report ready to lay out: its rows and its parameters.
+struct PreparedReport
+{
+    ReportData data;
+    QHash<QString, QString> parameters;
+    QString table;   // the table the parameters keyed on
+    // Why the report shows no data (no table in its query, a query refused
+    // or failed); empty when the query ran.
+    QString message;
+};
+
+// Prepares report for the current item of state:
+//  - the query rewritten (rewriteReportQuery) and run only as one read-only
+//    statement (Database::queryReadOnly); anything else gives no rows and a
+//    message, and changes nothing;
+//  - before it runs, 表三甲 (B3J) is renumbered (newbh) and the item totals
+//    of the item tree (GCXX) are summed up again: both only restate what the
+//    computations left;
+//  - in the rows read: 表三乙/表三丙 number 序号 1, 2, … over the machine
+//    rows (subsort 1), the 表四 tables over the rows with a 材料编号, each in
+//    the order of the query. Their query gains a last column "_numbered"
+//    marking those rows, so the template need not select 材料编号 or subsort;
+//  - the parameters (loadbl) for the template's table, else the table read.
+// Generating a report never deletes or re-sorts the project's rows.
+PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report);
+
+// "报表的数据查询没有指定数据表（from），报表不显示数据。"
+QString reportWithoutTableMessage();
+// "报表的数据查询无法执行，报表不显示数据：" + reason
+QString reportQueryRefusedMessage(const QString &reason);
+
+} // namespace Quadrel

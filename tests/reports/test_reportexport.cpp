@@ -1,0 +1,240 @@
+// Reports of the current item exported to PDF files and workbooks.
+#include "reportproject.h"
+
+#include "platform/report/reportpainter.h"
+#include "platform/xlsx/workbookmerge.h"
+#include "platform/xlsx/workbookreader.h"
+#include "reports/reportexport.h"
+#include "reports/reportpreparation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using namespace ReportTest;
+
+namespace {
+
+ReportTextBox box(const QString &text, double x, double width, ReportAlignment alignment = ReportAlignment::Left)
+{
+    ReportTextBox b;
+    b.text = text;
+    b.rect = QRectF(x, 0, width, 6);
+    b.alignment = alignment;
+    return b;
+}
+
+ReportColumn detailColumn(const char *field, double width, const char *format = "")
+{
+    ReportColumn c;
+    c.field = u(field);
+    c.caption = c.field;
+    c.width = width;
+    c.format = u(format);
+    c.alignment = *format ? ReportAlignment::Right : ReportAlignment::Left;
+    return c;
+}
+
+// A 表四甲 of six columns (170 mm, landscape A4) under a two-row head whose
+// 单价 and 合计 share the caption 价值.
+ReportTemplate materialsTemplate()
+{
+    ReportTemplate t;
+    t.page.landscape = true;
+    t.table = u("B4J");
+    t.query = u("select 序号, 名称, 单位, 数量, 单价, 合计 from b4j order by subsort, sort");
+    t.title.height = 10;
+    t.title.boxes = {box(u("[#表格标题#]"), 0, 170, ReportAlignment::Center)};
+    t.header.height = 8;
+    t.header.boxes = {box(u("工程名称：[#工程名称#]"), 0, 100), box(u("第[#总页#]页"), 130, 40, ReportAlignment::Right)};
+    t.footer.height = 8;
+    t.footer.boxes = {box(u("编制：[#编制人#]"), 0, 60), box(u("总造价：[#总造价大写#]"), 60, 110)};
+    t.columnHeader.rows = {
+        {{u("序号"), 1, 2}, {u("名称"), 1, 2}, {u("单位"), 1, 2}, {u("数量"), 1, 2}, {u("价值"), 2, 1}},
+        {{u("单价"), 1, 1}, {u("合计"), 1, 1}},
+    };
+    t.detail.columns = {detailColumn("序号", 15), detailColumn("名称", 60), detailColumn("单位", 15),
+                        detailColumn("数量", 20, "0.00"), detailColumn("单价", 30, "0.00"),
+                        detailColumn("合计", 30, "0.00")};
+    return t;
+}
+
+// T1's 表四甲: 甲 1.5 × 4 = 6.00, 丙 2 × 10.125 = 20.25, 乙 without a
+// quantity (not printed), 总计 6.00 + 20.25 = 26.25; 表一's total the same.
+ReportLayout computedMaterials(ReportProject &project)
+{
+    project.insert("B4j", row({{"材料编号", u("M1")}, {"名称", u("甲")}, {"单位", u("米")}, {"数量", 1.5},
+                               {"单价", 4.0}, {"合计", 6.0}, {"subsort", 1}, {"sort", 1}}));
+    project.insert("B4j", row({{"材料编号", u("M2")}, {"名称", u("乙")}, {"数量", 0}, {"单价", 3.0}, {"合计", 0.0},
+                               {"subsort", 1}, {"sort", 2}}));
+    project.insert("B4j", row({{"材料编号", u("M3")}, {"名称", u("丙")}, {"单位", u("个")}, {"数量", 2},
+                               {"单价", 10.125}, {"合计", 20.25}, {"subsort", 1}, {"sort", 3}}));
+    project.insert("B4j", row({{"名称", u("总计")}, {"合计", 26.25}, {"subsort", 9}, {"sort", 9}}));
+    project.insert("b1", row({{"RecType", 4}, {"总价值_人民币", 26.25}}));
+    project.setSetting("T", 2, u("某光缆工程"));
+    project.setSetting("C", 9, u("张三"));
+    const ReportTemplate report = materialsTemplate();
+    const PreparedReport prepared = prepareReport(project.state, project.totals, report);
+    EXPECT_TRUE(prepared.message.isEmpty()) << prepared.message.toStdString();
+    return layoutReport(report, prepared.parameters, prepared.data);
+}
+
+QString pdfText(const QString &path)
+{
+    const QString program = QStandardPaths::findExecutable(u("pdftotext"));
+    if (program.isEmpty()) {
+        ADD_FAILURE() << "pdftotext is missing: scripts/setup installs poppler-utils";
+        return {};
+    }
+    QProcess process;
+    process.start(program, {u("-layout"), path, u("-")});
+    EXPECT_TRUE(process.waitForFinished(20000));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ReportExport, FileNamesAreNumberedInTheExportFolder)
+{
+    QuadrelTest::TestHome home;
+    EXPECT_EQ(reportExportFolder(), home.file(u("导出报表")));
+    EXPECT_EQ(reportExportPath(1, u("表一"), ReportExportKind::Pdf), home.file(u("导出报表/01表一.pdf")));
+    EXPECT_EQ(reportExportPath(12, u("表四/甲"), ReportExportKind::Excel), home.file(u("导出报表/12表四_甲.xlsx")));
+    EXPECT_EQ(reportExportPath(3, u("../封面"), ReportExportKind::Pdf), home.file(u("导出报表/03_封面.pdf")));
+    EXPECT_EQ(reportWorkbookName(u("/home/a/光缆工程.qdrp"), u("[010101]管道部分")), u("光缆工程_管道部分"));
+}
+
+TEST(ReportExport, APdfReadsBackTheItemsAmounts)
+{
+    ReportProject project;
+    ASSERT_TRUE(project.ready) << project.error.toStdString();
+    const ReportLayout layout = computedMaterials(project);
+    const QStringList files = exportReports({{u("国内主要材料表"), layout}}, ReportExportKind::Pdf);
+    ASSERT_EQ(files, QStringList {reportExportPath(1, u("国内主要材料表"), ReportExportKind::Pdf)});
+    const QString text = pdfText(files.first());
+    for (const char *expected : {"国内器材预算表（表四）甲（主要材料表）", "某光缆工程", "6.00", "10.13", "20.25",
+                                 "26.25", "1.50", "贰拾陆元贰角伍分", "张三"})
+        EXPECT_TRUE(text.contains(u(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(u("乙"))) << text.toStdString();
+}
+
+TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
+{
+    ReportProject project;
+    ASSERT_TRUE(project.ready) << project.error.toStdString();
+    const ReportLayout layout = computedMaterials(project);
+    const QStringList files =
+        exportReports({{u("国内主要材料表"), layout}, {u("表四甲副本"), layout}}, ReportExportKind::Excel);
+    ASSERT_EQ(files.size(), 2);
+
+    WorkbookContents book;
+    QString error;
+    ASSERT_TRUE(readWorkbook(files.first(), &book, &error)) << error.toStdString();
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const ReadSheet &sheet = book.sheets.front();
+    EXPECT_EQ(sheet.name, u("国内主要材料表"));
+
+    // Row 1 the title over all six columns, row 2 the header boxes, rows 3
+    // and 4 the column head, then 甲, 丙 and 总计.
+    ASSERT_NE(sheet.cell(0, 0), nullptr);
+    EXPECT_EQ(sheet.cell(0, 0)->text, u("国内器材预算表（表四）甲（主要材料表）"));
+    const auto merged = [&sheet](CellRange range) {
+        return std::find(sheet.merges.begin(), sheet.merges.end(), range) != sheet.merges.end();
+    };
+    EXPECT_TRUE(merged({0, 0, 0, 5}));
+    ASSERT_NE(sheet.cell(1, 0), nullptr);
+    EXPECT_EQ(sheet.cell(1, 0)->text, u("工程名称：某光缆工程"));
+    EXPECT_TRUE(merged({2, 0, 3, 0}));  // 序号 over two rows
+    EXPECT_TRUE(merged({2, 4, 2, 5}));  // 价值 over 单价 and 合计
+    ASSERT_NE(sheet.cell(3, 5), nullptr);
+    EXPECT_EQ(sheet.cell(3, 5)->text, u("合计"));
+    EXPECT_EQ(sheet.page.repeatFirstRow, 2);
+    EXPECT_EQ(sheet.page.repeatLastRow, 3);
+    EXPECT_TRUE(sheet.page.landscape);
+    EXPECT_EQ(sheet.page.paper, int(PaperSize::A4));
+    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+
+    struct Expected
+    {
+        int row, column;
+        double number;
+    };
+    // 单价 10.125 prints as 10.13 and is kept as printed.
+    const Expected numbers[] = {{4, 3, 1.5}, {4, 4, 4}, {4, 5, 6}, {5, 3, 2}, {5, 4, 10.13}, {5, 5, 20.25}, {6, 5, 26.25}};
+    for (const Expected &e : numbers) {
+        const ReadCell *cell = sheet.cell(e.row, e.column);
+        ASSERT_NE(cell, nullptr) << e.row << "," << e.column;
+        EXPECT_EQ(cell->type, ReadCell::Type::Number) << e.row << "," << e.column;
+        EXPECT_DOUBLE_EQ(cell->number, e.number) << e.row << "," << e.column;
+        EXPECT_EQ(book.styles.numberFormat(cell->style), u("0.00"));
+    }
+    ASSERT_NE(sheet.cell(5, 1), nullptr);
+    EXPECT_EQ(sheet.cell(5, 1)->text, u("丙"));
+    EXPECT_EQ(sheet.cell(4, 0)->text, u("1")); // numbered in the rows read
+    EXPECT_EQ(sheet.cell(5, 0)->text, u("2"));
+    ASSERT_NE(sheet.cell(6, 1), nullptr);
+    EXPECT_EQ(sheet.cell(6, 1)->text, u("总计"));
+    // The footer that prints the same on every page follows the rows.
+    bool footer = false;
+    for (const ReadCell &cell : sheet.cells)
+        footer = footer || (cell.row > 6 && cell.text == u("编制：张三"));
+    EXPECT_TRUE(footer);
+    // Columns as wide as on paper: 60 mm against 15 mm.
+    double nameWidth = 0, serialWidth = 0;
+    for (const ReadColumn &c : sheet.columns) {
+        if (c.first <= 1 && 1 <= c.last)
+            nameWidth = c.width;
+        if (c.first <= 0 && 0 <= c.last)
+            serialWidth = c.width;
+    }
+    EXPECT_NEAR(mmFromColumnWidth(nameWidth), 60, 1.5);
+    EXPECT_NEAR(mmFromColumnWidth(serialWidth), 15, 1.5);
+
+    // Both reports in one workbook, one sheet each, in export order.
+    const QString output = project.home.file(u("合并.xlsx"));
+    ASSERT_TRUE(mergeWorkbookFiles(files, output, nullptr, &error)) << error.toStdString();
+    WorkbookContents merged2;
+    ASSERT_TRUE(readWorkbook(output, &merged2, &error)) << error.toStdString();
+    ASSERT_EQ(merged2.sheets.size(), 2u);
+    EXPECT_EQ(merged2.sheets[1].name, u("表四甲副本"));
+    ASSERT_NE(merged2.sheets[1].cell(6, 5), nullptr);
+    EXPECT_DOUBLE_EQ(merged2.sheets[1].cell(6, 5)->number, 26.25);
+
+    // A report of many pages: its rows once each, without the blank rows
+    // that fill its last page, and without the page number of its footer.
+    ReportTemplate longReport = materialsTemplate();
+    longReport.fillBlankRows = true;
+    longReport.footer.boxes.append(box(u("第[#页码#]页"), 140, 30));
+    ReportData rows;
+    rows.columns = QStringList {u("序号"), u("名称"), u("单位"), u("数量"), u("单价"), u("合计")};
+    for (int i = 1; i <= 70; ++i)
+        rows.rows.append({i, u("材料%1").arg(i), u("米"), 1.0, double(i), double(i)});
+    const ReportLayout pages = layoutReport(longReport, {{u("编制人"), u("张三")}}, rows);
+    ASSERT_GT(pages.pageCount(), 1);
+    const SheetLayout longSheet = reportSheet(pages, u("长"));
+    int detailRows = 0;
+    bool pageNumber = false, compiler = false;
+    for (const SheetCell &cell : longSheet.cells) {
+        if (cell.column == 5 && cell.kind == SheetCell::Kind::Number) {
+            ++detailRows;
+            EXPECT_EQ(cell.number, double(cell.row - 3)) << cell.row; // rows 5 … 74 hold 1 … 70
+        }
+        pageNumber = pageNumber || cell.text.startsWith(u("第"));
+        compiler = compiler || cell.text == u("编制：张三");
+    }
+    EXPECT_EQ(detailRows, 70);
+    EXPECT_FALSE(pageNumber);
+    EXPECT_TRUE(compiler);
+
+    // A PDF export clears only the earlier PDF files of the folder.
+    QFile stale(reportExportPath(7, u("旧"), ReportExportKind::Pdf));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    exportReports({{u("表四甲"), layout}}, ReportExportKind::Pdf);
+    EXPECT_FALSE(QFile::exists(stale.fileName()));
+    EXPECT_TRUE(QFile::exists(files.first()));
+}
