@@ -7,7 +7,9 @@
 #include "platform/xlsx/workbookreader.h"
 #include "reports/reportexport.h"
 #include "reports/reportpreparation.h"
+#include "support/projectfixture.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -159,4 +161,30 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     const QVector<double> summaryNumbers = numbers(summaryBook.sheets.front());
     EXPECT_TRUE(summaryNumbers.contains(1779.9)) << summaryNumbers.size();
     EXPECT_TRUE(summaryNumbers.contains(34.9));
+
+    // Every shipped form prepares on the computed item and lays out: the
+    // forms' queries pass the preparation's rewrite and its read-only run.
+    const QDir shipped(QuadrelTest::shareDir() + u("/报表文件"));
+    const QStringList forms = shipped.entryList({u("*.qdrt")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(forms.isEmpty());
+    for (const QString &form : forms) {
+        ReportTemplate report;
+        ASSERT_TRUE(report.loadFromFile(shipped.filePath(form), &error)) << qPrintable(form) << qPrintable(error);
+        const PreparedReport prepared = prepareReport(p.state, loaded, report);
+        if (!report.query.isEmpty())
+            EXPECT_TRUE(prepared.message.isEmpty()) << qPrintable(form) << ": " << qPrintable(prepared.message);
+        EXPECT_GE(layoutReport(report, prepared.parameters, prepared.data).pageCount(), 1) << qPrintable(form);
+    }
+    const QStringList summaryForm = shipped.entryList({u("*表一*.qdrt")}, QDir::Files);
+    ASSERT_EQ(summaryForm.size(), 1);
+    ReportTemplate form;
+    ASSERT_TRUE(form.loadFromFile(shipped.filePath(summaryForm.front()), &error));
+    const PreparedReport formRows = prepareReport(p.state, loaded, form);
+    const QString formPdf = reportExportPath(1, u("表一"), ReportExportKind::Pdf);
+    ASSERT_TRUE(exportReportFile({u("表一"), layoutReport(form, formRows.parameters, formRows.data)},
+                                 ReportExportKind::Pdf, formPdf, &error))
+        << error.toStdString();
+    const QString formText = pdfText(formPdf);
+    for (const char *amount : {"1745.00", "34.90", "1779.90"})
+        EXPECT_TRUE(formText.contains(u(amount))) << amount << "\n" << formText.toStdString();
 }
