@@ -46,11 +46,6 @@ private:
 
 } // namespace
 
-QString reportBatchPageQuestion()
-{
-    return QStringLiteral("批量输出报表,是否对所有报表进行连续编页号？");
-}
-
 QVector<ReportLayout> ReportBatch::layouts() const
 {
     QVector<ReportLayout> all;

@@ -16,10 +16,6 @@ namespace Quadrel {
 // The reports of several items printed or exported in one run, from the
 // item tree.
 
-// The question asked before a batch: Yes numbers the pages of all items and
-// reports on, No starts every item at page 1.
-QString reportBatchPageQuestion();
-
 // The reports of one item of a batch, laid out.
 struct ReportBatchItem
 {
