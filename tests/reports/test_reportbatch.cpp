@@ -1,7 +1,9 @@
 // The reports of several items printed or exported in one run.
 #include "reportproject.h"
 
+#include "common/programfolder.h"
 #include "platform/report/reportlayout.h"
+#include "platform/xlsx/workbookreader.h"
 #include "reports/reportbatch.h"
 
 #include <QDir>
@@ -159,6 +161,25 @@ TEST_F(ReportBatchTest, EachItemPrintsItsOwnRowsAndFeeTotals)
     EXPECT_TRUE(second.contains(u("乙线路")));
     EXPECT_TRUE(second.contains(u("40.25")));
     EXPECT_FALSE(second.contains(u("12.5"))) << second.toStdString();
+
+    // One merged workbook per item in 我的工程, each with its own numbers;
+    // no merger program in the install folder, so the program merges.
+    const MergeFolders where {programFolder(), p.home.file(u("install"))};
+    const QStringList books = exportReportBatchExcel(batch, p.home.file(u("工程.qdrp")), where, &error);
+    ASSERT_EQ(books.size(), 2) << error.toStdString();
+    const QString expectedBooks[] = {u("工程_甲工程.xlsx"), u("工程_乙工程.xlsx")};
+    const double expectedDays[] = {12.5, 40.25};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(books[i].endsWith(u("我的工程/") + expectedBooks[i])) << books[i].toStdString();
+        WorkbookContents book;
+        ASSERT_TRUE(readWorkbook(books[i], &book, &error)) << error.toStdString();
+        ASSERT_EQ(book.sheets.size(), 1u);
+        QVector<double> numbers;
+        for (const ReadCell &cell : book.sheets[0].cells)
+            if (cell.type == ReadCell::Type::Number)
+                numbers.append(cell.number);
+        EXPECT_EQ(numbers, QVector<double>({expectedDays[i], expectedDays[i]})) << i;
+    }
 
     // The window's item and its totals are as before.
     EXPECT_EQ(p.state.currentItemCode, u("T1"));
