@@ -192,7 +192,8 @@ TEST_F(ReportBatchTest, EachItemPrintsItsOwnRowsAndFeeTotals)
 
 // A 3-page and a 2-page report per item. Yes: the pages run 1 … 5 for the
 // first item and on, 6 … 10, for the second; No: each item 1 … 5. An item
-// without a gcxx row and a report not in the list are left out.
+// without a gcxx row and a report not in the list are left out. The pending
+// recomputation of the current item runs first.
 TEST_F(ReportBatchTest, PageNumbersRunOnOrRestartPerItem)
 {
     const int perPage = rowsPerPage();
@@ -215,6 +216,7 @@ TEST_F(ReportBatchTest, PageNumbersRunOnOrRestartPerItem)
         bool continuous;
         QStringList second;
     } cases[] = {{true, runOn}, {false, firstItem}};
+    p.state.table1Dirty = true;
     for (const Case &c : cases) {
         ReportBatch batch;
         QString error;
@@ -226,5 +228,6 @@ TEST_F(ReportBatchTest, PageNumbersRunOnOrRestartPerItem)
         EXPECT_EQ(footers[1], c.second) << c.continuous;
         EXPECT_EQ(batch.skipped, QStringList({u("[T1]甲工程: 没有"), u("T9"), u("[T2]乙工程: 没有")}));
         EXPECT_EQ(p.state.currentItemCode, u("T1"));
+        EXPECT_FALSE(p.state.table1Dirty);
     }
 }
