@@ -324,7 +324,9 @@ TEST_F(FrmtreeTest, BatchTicksItemsAndHandsThemToTheBatch)
     m_pane->setReportBatch([&runs](const QStringList &items, const QStringList &reports, bool excel, bool continuous) {
         runs.append({items, reports, excel, continuous});
     });
-    const auto tickState = [this](const char *code) { return node(QString::fromUtf8(code))->data(0, Qt::CheckStateRole); };
+    const auto tickState = [this](const char *code) {
+        return node(QString::fromUtf8(code))->data(0, Qt::CheckStateRole);
+    };
 
     trigger("midprint");
     EXPECT_TRUE(m_pane->batchMode());
