@@ -305,3 +305,76 @@ TEST_F(FrmtreeTest, SortAndSharedFile)
 }
 
 } // namespace
+
+// Batch mode: the first click shows tick boxes with every unit item ticked;
+// ticking a node with children ticks the items under it and clears its own
+// tick; the second click asks for the page numbering and hands the ticked
+// items, in tree order, to the batch, unless nothing is ticked in the report
+// list or the question is cancelled.
+TEST_F(FrmtreeTest, BatchTicksItemsAndHandsThemToTheBatch)
+{
+    struct Run
+    {
+        QStringList items, reports;
+        bool excel = false, continuous = false;
+    };
+    QVector<Run> runs;
+    QStringList ticked;
+    m_pane->setTickedReports([&ticked] { return ticked; });
+    m_pane->setReportBatch([&runs](const QStringList &items, const QStringList &reports, bool excel, bool continuous) {
+        runs.append({items, reports, excel, continuous});
+    });
+    const auto tickState = [this](const char *code) {
+        return node(QString::fromUtf8(code))->data(0, Qt::CheckStateRole);
+    };
+
+    trigger("midprint");
+    EXPECT_TRUE(m_pane->batchMode());
+    EXPECT_TRUE(m_pane->tool(QStringLiteral("midprint"))->isChecked());
+    EXPECT_EQ(m_pane->tickedItemCodes(), utf8List({"A1", "A2", "B1"}));
+    EXPECT_EQ(tickState("S1").toInt(), int(Qt::Unchecked));
+    EXPECT_TRUE(m_prompter.messages().isEmpty());
+
+    for (const char *code : {"A1", "A2", "B1"})
+        node(QString::fromUtf8(code))->setCheckState(0, Qt::Unchecked);
+    node(QStringLiteral("S1"))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(m_pane->tickedItemCodes(), utf8List({"A1", "A2"}));
+    EXPECT_EQ(tickState("S1").toInt(), int(Qt::Unchecked));
+    node(QString())->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(m_pane->tickedItemCodes(), utf8List({"A1", "A2", "B1"}));
+    node(QStringLiteral("A2"))->setCheckState(0, Qt::Unchecked);
+
+    // No report ticked: the tool stays ticked, nothing runs.
+    trigger("midprint");
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("对不起！请你先选择要输出的报表!")});
+    EXPECT_TRUE(m_pane->batchMode());
+    EXPECT_TRUE(runs.isEmpty());
+
+    ticked = utf8List({"表一", "表二"});
+    m_prompter.clear();
+    m_prompter.queueAnswer(Prompter::Answer::Yes);
+    trigger("midprint");
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("批量输出报表,是否对所有报表进行连续编页号？")});
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].items, utf8List({"A1", "B1"}));
+    EXPECT_EQ(runs[0].reports, ticked);
+    EXPECT_FALSE(runs[0].excel);
+    EXPECT_TRUE(runs[0].continuous);
+    EXPECT_FALSE(m_pane->batchMode());
+    EXPECT_FALSE(m_pane->tool(QStringLiteral("midprint"))->isChecked());
+    EXPECT_FALSE(tickState("A1").isValid());
+
+    // Export with No restarts the pages per item; Cancel runs nothing.
+    const Prompter::Answer answers[] = {Prompter::Answer::No, Prompter::Answer::Cancel};
+    for (const Prompter::Answer answer : answers) {
+        trigger("midexcel");
+        m_prompter.queueAnswer(answer);
+        trigger("midexcel");
+        EXPECT_FALSE(m_pane->batchMode());
+        EXPECT_FALSE(m_pane->tool(QStringLiteral("midexcel"))->isChecked());
+    }
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[1].items, utf8List({"A1", "A2", "B1"}));
+    EXPECT_TRUE(runs[1].excel);
+    EXPECT_FALSE(runs[1].continuous);
+}

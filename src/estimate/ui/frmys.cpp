@@ -37,8 +37,14 @@
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
 #include "platform/ui/prompter.h"
+#include "platform/report/preview/reportpreview.h"
+#include "reports/reportbatch.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QPrinter>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -160,6 +166,24 @@ void Frmys::buildBars()
         preset.mode = QStringLiteral("工程属性");
         preset.page = page;
         showSettings(preset);
+    });
+    // Batch output of the ticked items' reports: printed as one job on the
+    // default printer, or one merged workbook per item, opened when written.
+    m_tree->setReportBatch([this](const QStringList &items, const QStringList &reports, bool excel, bool continuous) {
+        ReportBatch batch;
+        QString error;
+        if (layoutReportBatch(m_state, m_totals, items, reports, continuous, &batch, &error)) {
+            if (excel) {
+                const MergeFolders where {programFolder(), QCoreApplication::applicationDirPath()};
+                for (const QString &file : exportReportBatchExcel(batch, m_state.projectPath, where, &error))
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+            } else {
+                QPrinter printer(QPrinter::HighResolution);
+                printReports(printer, batch.layouts(), &error);
+            }
+        }
+        if (!error.isEmpty())
+            m_prompter.exclamation(error);
     });
     itemLayout->addWidget(m_tree);
     m_abar1->addItem(m_itemPage, kItemBandCaption);

@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace Quadrel {
 
 namespace {
@@ -62,6 +64,12 @@ Frmtree::Frmtree(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWid
     addTool(QStringLiteral("miepaste"), QStringLiteral("粘贴工程"), QString(), &Frmtree::onPasteItem);
     addTool(QStringLiteral("midele"), QStringLiteral("删除工程"), QString(), &Frmtree::onDeleteItem);
     m_toolBar->addSeparator();
+    addTool(QStringLiteral("midprint"), QStringLiteral("批量打印"), QStringLiteral("批量打印各工程报表"),
+            &Frmtree::onBatchPrint);
+    addTool(QStringLiteral("midexcel"), QStringLiteral("批量导出"), QStringLiteral("批量导出Excel"),
+            &Frmtree::onBatchExcel);
+    m_tools.value(QStringLiteral("midprint"))->setCheckable(true);
+    m_tools.value(QStringLiteral("midexcel"))->setCheckable(true);
     addTool(QStringLiteral("miline"), QStringLiteral("局域网"), QStringLiteral("局域网协助工作"),
             &Frmtree::onOpenShared);
     addTool(QStringLiteral("miesort"), QStringLiteral("排序"), QStringLiteral("按项目编号自动排序"),
@@ -109,6 +117,7 @@ Frmtree::Frmtree(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWid
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) { onNodeClicked(node); });
     connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *node) { switchToNode(node); });
     connect(m_text[0], &QLineEdit::returnPressed, this, &Frmtree::onRename);
+    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *node) { onTickChanged(node); });
     updateCommands();
 }
 
@@ -173,6 +182,8 @@ void Frmtree::showListing(const ItemListing &listing, int selected)
             made.append(item);
         }
         m_tree->expandAll();
+        if (m_batchMode)
+            showTickBoxes(true);
         if (selected >= 0 && selected < made.size())
             m_tree->setCurrentItem(made.at(selected));
     }
@@ -415,6 +426,101 @@ void Frmtree::onSortItems()
 {
     if (m_items.sortItems())
         reload(selectedCode());
+}
+
+} // namespace Quadrel
+
+// ---------------------------------------------------------------- batch
+
+namespace Quadrel {
+
+void Frmtree::showTickBoxes(bool shown)
+{
+    const QSignalBlocker blocker(m_tree);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        if (shown) {
+            node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
+            const bool unit = ItemKind(node->data(0, KindRole).toInt()) == ItemKind::UnitItem;
+            node->setCheckState(0, unit ? Qt::Checked : Qt::Unchecked);
+        } else {
+            node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
+            node->setData(0, Qt::CheckStateRole, QVariant());
+        }
+    }
+}
+
+// A node with children stands for them: its tick goes to every item under
+// it (a single item's unit items; for the project, all unit items), and its
+// own tick is cleared, so only items are ever ticked.
+void Frmtree::onTickChanged(QTreeWidgetItem *node)
+{
+    if (!m_batchMode || m_propagatingTicks || !node || node->childCount() == 0)
+        return;
+    const Qt::CheckState state = node->checkState(0);
+    if (state == Qt::Unchecked)
+        return;
+    m_propagatingTicks = true;
+    const std::function<void(QTreeWidgetItem *)> tickBelow = [&tickBelow](QTreeWidgetItem *parent) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QTreeWidgetItem *child = parent->child(i);
+            child->setCheckState(0, child->childCount() == 0 ? Qt::Checked : Qt::Unchecked);
+            tickBelow(child);
+        }
+    };
+    tickBelow(node);
+    node->setCheckState(0, Qt::Unchecked);
+    m_propagatingTicks = false;
+}
+
+QStringList Frmtree::tickedItemCodes() const
+{
+    QStringList codes;
+    if (!m_batchMode)
+        return codes;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        const QString code = (*it)->data(0, CodeRole).toString();
+        if ((*it)->checkState(0) == Qt::Checked && !code.isEmpty())
+            codes << code;
+    }
+    return codes;
+}
+
+void Frmtree::onBatchPrint()
+{
+    runBatch(false);
+}
+
+void Frmtree::onBatchExcel()
+{
+    runBatch(true);
+}
+
+void Frmtree::runBatch(bool excel)
+{
+    QAction *tool = m_tools.value(excel ? QStringLiteral("midexcel") : QStringLiteral("midprint"));
+    if (!m_batchMode) {
+        m_batchMode = true;
+        tool->setChecked(true);
+        showTickBoxes(true);
+        return;
+    }
+    tool->setChecked(true);
+    const QStringList reports = m_tickedReports ? m_tickedReports() : QStringList();
+    if (reports.isEmpty()) {
+        m_prompter.exclamation(QStringLiteral("对不起！请你先选择要输出的报表!"));
+        return;
+    }
+    const Prompter::Answer answer =
+        m_prompter.yesNoCancel(QStringLiteral("批量输出报表,是否对所有报表进行连续编页号？"));
+    const QStringList items = tickedItemCodes();
+    m_batchMode = false;
+    showTickBoxes(false);
+    m_tools.value(QStringLiteral("midprint"))->setChecked(false);
+    m_tools.value(QStringLiteral("midexcel"))->setChecked(false);
+    if (answer == Prompter::Answer::Cancel || !m_runReportBatch)
+        return;
+    m_runReportBatch(items, reports, excel, answer == Prompter::Answer::Yes);
 }
 
 } // namespace Quadrel

@@ -41,6 +41,22 @@ public:
     // it instead.
     void setDialogRunner(std::function<bool(Frmnewgc &)> runner) { m_runDialog = std::move(runner); }
 
+    // Batch printing and export (midprint, midexcel) of the reports ticked
+    // in the report list for the items ticked in the tree. The report pane
+    // tells which reports are ticked (names, in list order, folders left
+    // out); the estimate window runs the batch: item codes in tree order,
+    // the reports, export (true) or print, and whether page numbers run on
+    // through all items.
+    using ReportBatchRunner = std::function<void(const QStringList &itemCodes, const QStringList &reports,
+                                                 bool excel, bool continuousPages)>;
+    void setTickedReports(std::function<QStringList()> tickedReports) { m_tickedReports = std::move(tickedReports); }
+    void setReportBatch(ReportBatchRunner run) { m_runReportBatch = std::move(run); }
+    // Tick boxes are shown from the first click of midprint or midexcel
+    // until the batch has run or was cancelled.
+    bool batchMode() const { return m_batchMode; }
+    // The ticked items' codes in tree order.
+    QStringList tickedItemCodes() const;
+
     // loadlist: rebuilds the tree from gcxx and makes the item named gcmc
     // current (or the first unit item). Sets CurrentItemCode, CurrentItemName
     // and RootItemName; does not emit currentItemChanged (loadfile calls it).
@@ -108,6 +124,11 @@ private:
     void onDeleteItem();       // midele
     void onOpenShared();       // miline
     void onSortItems();        // miesort
+    void onBatchPrint();       // midprint
+    void onBatchExcel();       // midexcel
+    void runBatch(bool excel);
+    void showTickBoxes(bool shown);
+    void onTickChanged(QTreeWidgetItem *node);
 
     AppState &m_state;
     Prompter &m_prompter;
@@ -123,6 +144,10 @@ private:
     QString m_frameCode;   // the item the frame shows, which a rename changes
     int m_actionDepth = 0;
     bool m_notifyPending = false;
+    std::function<QStringList()> m_tickedReports;
+    ReportBatchRunner m_runReportBatch;
+    bool m_batchMode = false;
+    bool m_propagatingTicks = false;
 };
 
 } // namespace Quadrel
