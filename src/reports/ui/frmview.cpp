@@ -168,7 +168,10 @@ bool Frmview::LoadReportTree()
         item->setText(0, node.name);
         item->setData(0, IdRole, node.id);
         item->setData(0, FolderRole, node.isFolder());
-        if (!node.isFolder()) {
+        // Only reports take a tick: a folder is never printed or exported.
+        if (node.isFolder()) {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        } else {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, ticked.contains(node.id) ? Qt::Checked : Qt::Unchecked);
         }
