@@ -113,8 +113,10 @@ TEST_F(ReportPane, ListsTheProjectsReportsWithTickBoxesForReportsOnly)
     EXPECT_FALSE(view.tool(u("butset"))->isEnabled());
 
     // The project closes: nothing of it stays in the pane.
+    // The cover reads no rows, and says nothing about it.
     view.showReports();
     EXPECT_EQ(view.shownReport(), u("封面"));
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(u("|")).toStdString();
     view.releaseProject();
     EXPECT_EQ(view.tree()->topLevelItemCount(), 0);
     EXPECT_TRUE(view.shownLayouts().isEmpty());

@@ -76,7 +76,7 @@ Frmview::Frmview(AppState &state, const FeeTotals &totals, Prompter &prompter, F
     m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({200, 800});
+    split->setSizes({240, 800});
 
     const QString backgroundFile = programFile(QStringLiteral("报表背景.bmp"));
     if (QFileInfo::exists(backgroundFile))
@@ -229,7 +229,9 @@ bool Frmview::loadview(const QString &name)
     m_loaded = loaded;
     m_layouts = {*layout};
     m_preview->updatePreview();
-    if (!message.isEmpty())
+    // A form that reads no rows at all (a cover) has nothing to say; a
+    // query that cannot run does.
+    if (!message.isEmpty() && !loaded.report.query.trimmed().isEmpty())
         m_prompter.exclamation(message);
     return true;
 }
