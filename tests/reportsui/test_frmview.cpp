@@ -277,3 +277,28 @@ TEST_F(ReportPane, TheReportDialogAddsAReportAfterTheSelectedOneAndRefusesATaken
     EXPECT_EQ(parent->child(parent->indexOfChild(added) - 1)->text(0), u("表二"));
     EXPECT_EQ(view.shownReport(), u("我的表三"));
 }
+
+TEST_F(ReportPane, PropertiesRenameTheSelectedReportAndSaveWritesItsTemplate)
+{
+    view.tree()->setCurrentItem(node(view.tree(), u("表二")));
+    ReportEntryInput shown;
+    view.setReportDialogRunner([&](Frmnew &dialog) {
+        shown = dialog.entry();
+        dialog.setEntry({u("表二 费用"), shown.path, QString()});
+        return dialog.confirm();
+    });
+    view.tool(u("butopen"))->trigger();
+    EXPECT_EQ(shown.name, u("表二"));
+    EXPECT_EQ(shown.path, u("表二.qdrt"));
+    EXPECT_EQ(node(view.tree(), u("表二")), nullptr);
+    ASSERT_NE(node(view.tree(), u("表二 费用")), nullptr);
+    EXPECT_EQ(view.shownReport(), u("表二 费用"));
+
+    const QString saved = p.home.file(u("费用.qdrt"));
+    dialogs.queuePath(saved);
+    view.tool(u("butsave"))->trigger();
+    ReportTemplate copy;
+    QString error;
+    ASSERT_TRUE(copy.loadFromFile(saved, &error)) << error.toStdString();
+    EXPECT_EQ(copy.query, u("select 序号,费用名称,依据和算法,合计,备注 from b2 order by sort"));
+}
