@@ -201,7 +201,8 @@ std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPag
                                                LoadedReport *shown)
 {
     LoadedReport loaded;
-    if (Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded) != ReportLoadStatus::Loaded)
+    const ReportLoadStatus status = Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded);
+    if (status != ReportLoadStatus::Loaded)
         return std::nullopt;
     ReportTemplate report = loaded.report;
     if (m_boldBorders)
@@ -390,6 +391,16 @@ void Frmview::reloadTree(qint64 select)
     loadSelected();
 }
 
+// Says why the report dialog's entry was refused; the dialog stays open then.
+bool Frmview::refused(ReportEditStatus status, bool creating, const QString &name, const QString &error)
+{
+    const QString message = status == ReportEditStatus::Failed ? error : reportEditMessage(status, creating, name);
+    if (message.isEmpty())
+        return false;
+    m_prompter.exclamation(message);
+    return true;
+}
+
 void Frmview::newReport()
 {
     if (!m_state.projectConnection.isOpen())
@@ -399,12 +410,7 @@ void Frmview::newReport()
     dialog.confirmed = [this, &added](const ReportEntryInput &entry) {
         QString error;
         const ReportEditStatus status = addReport(m_state.projectConnection, selectedId(), entry, &added, &error);
-        const QString message = status == ReportEditStatus::Failed ? error : reportEditMessage(status, true, entry.name);
-        if (!message.isEmpty()) {
-            m_prompter.exclamation(message);
-            return false;
-        }
-        return true;
+        return !refused(status, true, entry.name, error);
     };
     if (runDialog(dialog) && added > 0)
         reloadTree(added);
@@ -422,11 +428,8 @@ void Frmview::editReport()
     dialog.confirmed = [this, id, &changed](const ReportEntryInput &edited) {
         QString error;
         const ReportEditStatus status = updateReport(m_state.projectConnection, id, edited, &error);
-        const QString message = status == ReportEditStatus::Failed ? error : reportEditMessage(status, false, edited.name);
-        if (!message.isEmpty()) {
-            m_prompter.exclamation(message);
+        if (refused(status, false, edited.name, error))
             return false;
-        }
         changed = status == ReportEditStatus::Done;
         return true;
     };

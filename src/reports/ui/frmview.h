@@ -102,6 +102,7 @@ private:
                                           LoadedReport *shown = nullptr);
     QVector<ReportForExport> tickedLayouts();
     bool runDialog(Frmnew &dialog);
+    bool refused(ReportEditStatus status, bool creating, const QString &name, const QString &error);
     void reloadTree(qint64 select);
     void loadSelected();
 
