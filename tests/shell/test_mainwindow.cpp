@@ -1,7 +1,11 @@
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
+#include "estimate/ui/frmys.h"
+#include "platform/db/database.h"
 #include "projectfiles/settingsdatabase.h"
+#include "reports/reportexport.h"
+#include "reports/ui/frmview.h"
 #include "shell/tips.h"
 #include "shell/tooltable.h"
 #include "shell/ui/forgy.h"
@@ -265,7 +269,7 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     StartedProgram program("sname=Quadrel\n");
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
-        "miFexcel", "miFpdf", "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
+        "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
         "middek", "midjgk", "midjxk", "midflk", "midxxk", "miEgcbl", "mifys", "mifsjf", "popjg",
         "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFhbwj", "miFyy", "miFyygc",
         "miEex", "miFex", "miFsf",
@@ -281,4 +285,41 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     for (const QString &id : later)
         EXPECT_FALSE(main->tool(id)->isEnabled()) << qPrintable(id);
     EXPECT_FALSE(main->tool(QStringLiteral("miEundo"))->isEnabled());
+}
+
+// 导出PDF文档 on an open project: nothing is ticked in the report pane, so
+// the default set goes out, one file a report, and the folder opens.
+TEST(MainWindow, ThePdfExportCommandWritesTheDefaultReports)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString path = home.file(QStringLiteral("我的工程/导出.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
+                                "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+            ASSERT_TRUE(db.exec(QString::fromUtf8(sql))) << sql;
+    }
+    AppState state {Configuration::load()};
+    MDIForm1 main(state, StartupSettings());
+    main.load();
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter *answers = prompter.get();
+    main.setPrompter(std::move(prompter));
+    ASSERT_EQ(main.projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+        << qPrintable(answers->texts().join(QLatin1Char('|')));
+    Frmview *reports = main.projects().window()->reportView();
+    QStringList opened;
+    reports->setOpener([&opened](const QString &folder) { opened.append(folder); });
+
+    main.tool(QStringLiteral("miFpdf"))->trigger();
+    EXPECT_EQ(opened, QStringList {reportExportFolder()});
+    EXPECT_EQ(reports->tickedReports().size(), 8);
+    EXPECT_EQ(QDir(reportExportFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 8);
+    answers->queueAnswer(Prompter::Answer::No);
+    EXPECT_TRUE(main.projects().session().closeProject());
 }

@@ -36,6 +36,7 @@
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
+#include "reports/ui/frmview.h"
 #include "platform/ui/prompter.h"
 #include "platform/report/preview/reportpreview.h"
 #include "reports/reportbatch.h"
@@ -216,10 +217,8 @@ void Frmys::buildMainPane()
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_pic0->addWidget(m_grid);
-    m_reportViewer = new QLabel(QStringLiteral("报表输出"), m_pic0);
-    m_reportViewer->setObjectName(QStringLiteral("GRPrintViewer1"));
-    m_reportViewer->setAlignment(Qt::AlignCenter);
-    m_pic0->addWidget(m_reportViewer);
+    m_reportView = new Frmview(m_state, m_totals, m_prompter, m_dialogs, m_pic0);
+    m_pic0->addWidget(m_reportView);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentRowChanged(current); });
 
@@ -380,6 +379,8 @@ void Frmys::projectOpened(const ProjectLoadResult &result)
     applyStatusTexts(result.view.statusTexts);
     loadbg(m_state.currentTableKey);
     applyItemState();
+    m_reportView->LoadReportTree();
+    showReportAgain();
 }
 
 void Frmys::refreshItem()
@@ -389,6 +390,14 @@ void Frmys::refreshItem()
     applyStatusTexts(view.statusTexts);
     loadbg(m_state.currentTableKey);
     applyItemState();
+    showReportAgain();
+}
+
+// The report on screen follows the item and its amounts.
+void Frmys::showReportAgain()
+{
+    if (m_pic0->currentWidget() == m_reportView && m_state.currentTableKey == QLatin1String("but61"))
+        m_reportView->reloadShown();
 }
 
 // The fee totals of the item on screen, from its saved tables, before the
@@ -499,8 +508,10 @@ void Frmys::applyOutcome(const BarOutcome &outcome)
     }
     if (outcome.hideReportViewer)
         m_pic0->setCurrentWidget(m_grid);
-    if (outcome.showReportView)
-        m_pic0->setCurrentWidget(m_reportViewer);
+    if (outcome.showReportView) {
+        m_pic0->setCurrentWidget(m_reportView);
+        m_reportView->showReports();
+    }
     if (!outcome.loadKey.isEmpty())
         loadbg(outcome.loadKey);
     if (!outcome.pressedTool.isEmpty())
@@ -905,6 +916,9 @@ void Frmys::showSettings(const SettingsDialogPreset &preset)
     // The tree shows the new item or the new name; the window the rows the
     // settings wrote and computed.
     m_tree->reload(m_state.currentItemCode);
+    // The report on screen shows the new settings from its first page.
+    if (m_state.currentTableKey == QLatin1String("but61"))
+        m_state.pageNumber = 1;
     if (created)
         refreshItem();
     else
@@ -955,12 +969,14 @@ void Frmys::computeCost()
 }
 
 // The table on screen read again after a computation, restyled with the
-// totals it left (the report view shows no table), and the item's totals in
+// totals it left, or the report on screen prepared again, and the item's totals in
 // the item tree.
 void Frmys::showComputedTable()
 {
     if (m_pic0->currentWidget() == m_grid)
         loadbg(m_state.currentTableKey);
+    else
+        showReportAgain();
     m_tree->refreshFrame();
 }
 

@@ -33,6 +33,7 @@ class FileDialogs;
 class Frmhs;
 class Frmzcjs;
 class Frmtree;
+class Frmview;
 class LibraryPanel;
 class ProjectSession;
 class Prompter;
@@ -152,6 +153,7 @@ public:
     QTableView *grid() const { return m_grid; }
     Frmtree *itemTree() const { return m_tree; }
     LibraryPanel *libraryPanel() const { return m_panel; }
+    Frmview *reportView() const { return m_reportView; }
     Frmhs &quantityDialog() { return *m_frmhs; }
     const TableView &currentView() const { return m_view; }
     QToolButton *tableTool(const QString &id) const { return m_tableTools.value(id); }
@@ -195,6 +197,7 @@ private:
     void pressTool(const QString &id, bool pressed);
     void newUnitItem(const NewUnitItemPreset &preset);
     void showComputedTable();
+    void showReportAgain();
     // 表四 dialogs.
     bool onMaterialList() const;
     QVector<qint64> selectedRowIds() const;
@@ -230,7 +233,7 @@ private:
     QSplitter *m_abar2 = nullptr;
     QStackedWidget *m_pic0 = nullptr;    // grid or report viewer
     QTableView *m_grid = nullptr;        // Grid1(0)
-    QLabel *m_reportViewer = nullptr;    // GRPrintViewer1 until reports exist
+    Frmview *m_reportView = nullptr;     // the report pane
     QWidget *m_band2 = nullptr;          // the library band
     QLabel *m_band2Caption = nullptr;
     LibraryPanel *m_panel = nullptr;

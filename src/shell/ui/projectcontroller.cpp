@@ -9,6 +9,7 @@
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/settingsdatabase.h"
+#include "reports/ui/frmview.h"
 #include "shell/ui/mdiform1.h"
 
 #include <QAction>
@@ -72,6 +73,12 @@ SessionHooks ProjectController::sessionHooks()
         preset.projectName = request.projectName;
         preset.compileDate = request.compileDate;
         m_frmys->showSettings(preset);
+    };
+    // The report pane holds the project's report rows: they go before the
+    // connection closes.
+    hooks.projectClosing = [this] {
+        if (m_frmys)
+            m_frmys->reportView()->releaseProject();
     };
     hooks.projectClosed = [this] {
         m_main.closecd(1, false);
@@ -232,6 +239,12 @@ void ProjectController::registerCommands()
     // supplementary material dialog through the window's entry.
     m_main.registerTool(QStringLiteral("miEtycl"), onWindow(&Frmys::setMaterialSource));
     m_main.registerTool(QStringLiteral("miEygzxs"), onWindow(&Frmys::setVatRates));
+    // Report export from the file menu: the report pane's ticks, or its
+    // default set when none is ticked. closecd switches them with the project.
+    m_main.registerTool(QStringLiteral("miFexcel"),
+                        onWindow([](Frmys &w) { w.reportView()->dcexcel(ReportExportKind::Excel); }));
+    m_main.registerTool(QStringLiteral("miFpdf"),
+                        onWindow([](Frmys &w) { w.reportView()->dcexcel(ReportExportKind::Pdf); }));
     // Row operations: clipboard, moves, sort, delete, bookmarks. closecd and
     // the table bars switch them with the project and the table.
     m_main.registerTool(QStringLiteral("miECut"), onWindow([](Frmys &w) { w.cutRows(); }));

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/report/reportlayout.h"
+#include "reports/reportexport.h"
+#include "reports/reporttree.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QPrinter;
+class QPrintPreviewWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Quadrel {
+
+struct AppState;
+class FeeTotals;
+class FileDialogs;
+class Frmnew;
+class Prompter;
+
+// The report pane of the estimate window: on the left the project's report
+// tree (reports ticked for printing and export), on the right the selected
+// report prepared for the current item in a print preview; above them the
+// tools abFiles. Preparation and export are the reports core's; the pane
+// only chooses what they work on.
+class Frmview : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Frmview(AppState &state, const FeeTotals &totals, Prompter &prompter, FileDialogs &dialogs,
+            QWidget *parent = nullptr);
+    ~Frmview() override;
+
+    // Fills the tree from bb (LoadReportTree); reports ticked before stay
+    // ticked when they are still listed. False when bb cannot be read.
+    bool LoadReportTree();
+    // What the report band shows: the tree (read once per project) and the
+    // selected report.
+    void showReports();
+    // Loads the report named name, prepares it for the current item and
+    // previews it; a preparation's message is shown once. A folder, a
+    // report without a usable template, or no project leaves the preview
+    // as it was; false then.
+    bool loadview(const QString &name);
+    // The report on screen prepared again (another item, new settings).
+    void reloadShown();
+    // The project closes: the tree, the report and its rows go.
+    void releaseProject();
+
+    // The tools.
+    void printReports();                          // butprint
+    // Exports the ticked reports (the default set when none is ticked:
+    // those are ticked first), numbered pages running on from report to
+    // report, then opens the result: the merged workbook in 我的工程, or
+    // the export folder for PDF files. Returns that path; empty when
+    // nothing was written.
+    QString dcexcel(ReportExportKind kind);       // butexcel, miFexcel, miFpdf
+    void newReport();                             // butnew
+    void editReport();                            // butopen
+    void saveReport();                            // butsave
+    void setBoldBorders(bool on);                 // butbold
+    void setBlankRows(bool on);                   // butblank
+
+    // Ticks, in tree order.
+    QStringList tickedReports() const;
+    void setTicked(const QString &name, bool ticked);
+    void tickDefaultReports();
+
+    QTreeWidget *tree() const { return m_tree; }
+    QPrintPreviewWidget *preview() const { return m_preview; }
+    QAction *tool(const QString &id) const;
+    // The report on screen: its name (empty when none) and its layout.
+    QString shownReport() const { return m_shown; }
+    const QVector<ReportLayout> &shownLayouts() const { return m_layouts; }
+    void turnPage(int step);
+
+    // Where a written file or folder is opened; the desktop's default
+    // program unless replaced (tests record it instead).
+    void setOpener(std::function<void(const QString &)> open) { m_open = std::move(open); }
+    // Readies the printer; dialog is true when the user picks the printer
+    // (nothing ticked). False cancels the print.
+    void setPrinterSetup(std::function<bool(QPrinter &, bool dialog)> setup) { m_printerSetup = std::move(setup); }
+    // Runs the report dialog; tests answer it without showing it.
+    void setReportDialogRunner(std::function<bool(Frmnew &)> runner) { m_runFrmnew = std::move(runner); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTools();
+    QTreeWidgetItem *selectedItem() const;
+    qint64 selectedId() const;
+    std::optional<ReportLayout> layoutFor(const QString &name, int firstPage, QString *message,
+                                          LoadedReport *shown = nullptr);
+    QVector<ReportForExport> tickedLayouts();
+    bool runDialog(Frmnew &dialog);
+    bool refused(ReportEditStatus status, bool creating, const QString &name, const QString &error);
+    void reloadTree(qint64 select);
+    void loadSelected();
+
+    AppState &m_state;
+    const FeeTotals &m_totals;
+    Prompter &m_prompter;
+    FileDialogs &m_dialogs;
+    QToolBar *m_tools = nullptr;   // abFiles
+    QTreeWidget *m_tree = nullptr; // Tree1
+    QPrintPreviewWidget *m_preview = nullptr;
+    QVector<QTreeWidgetItem *> m_items; // in tree order
+    bool m_treeLoaded = false;
+    bool m_boldBorders = false;
+    bool m_blankRows = false;
+    QString m_shown;
+    LoadedReport m_loaded;
+    QVector<ReportLayout> m_layouts;
+    QImage m_background;
+    std::function<void(const QString &)> m_open;
+    std::function<bool(QPrinter &, bool)> m_printerSetup;
+    std::function<bool(Frmnew &)> m_runFrmnew;
+};
+
+} // namespace Quadrel

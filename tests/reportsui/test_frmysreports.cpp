@@ -1,0 +1,105 @@
+// The estimate window's report band: it shows the report pane, and the
+// report on screen follows the current item and its settings.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/commandhost.h"
+#include "estimate/ui/frmys.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/prompter.h"
+#include "projectfiles/projectloader.h"
+#include "projectfiles/projectsession.h"
+#include "reports/ui/frmview.h"
+#include "support/projectfixture.h"
+#include "support/settingsrunner.h"
+#include "support/testhome.h"
+
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+
+namespace {
+
+class QuietHost : public CommandHost
+{
+public:
+    void setToolEnabled(const QString &, bool) override {}
+    void setToolVisible(const QString &, bool) override {}
+    void closecd(int, bool) override {}
+    void setStatusText(int, const QString &) override {}
+};
+
+// Every text of the first page of the report on screen.
+QString shownTexts(const Frmview &view)
+{
+    QStringList texts;
+    if (!view.shownLayouts().isEmpty()) {
+        for (const ReportLaidText &box : view.shownLayouts().front().pages.front().boxes)
+            texts.append(box.text);
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString path = home.file(QStringLiteral("我的工程/报表.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+                                "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
+                                "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A2', 'TXL1-002', '测量', 5, 1)",
+                                "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'T', 2, '线路')",
+                                "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A2', 'T', 2, '设备')",
+                                "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+            ASSERT_TRUE(db.exec(QString::fromUtf8(sql)));
+    }
+    AppState state {Configuration::load()};
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    QuietHost host;
+    ProjectSession session {state, prompter};
+    Frmys window(state, session, prompter, dialogs, host);
+    SessionHooks hooks;
+    hooks.projectOpened = [&window](const ProjectLoadResult &result) { window.projectOpened(result); };
+    session.setHooks(hooks);
+    state.openInPlace = false;
+    ASSERT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+    ASSERT_EQ(state.currentItemCode, QStringLiteral("A1"));
+
+    Frmview *view = window.reportView();
+    ASSERT_NE(view, nullptr);
+    state.pageNumber = 5;
+    window.openTableBand(QStringLiteral("but6"));
+    EXPECT_EQ(window.findChild<QStackedWidget *>(QStringLiteral("Pic1_0"))->currentWidget(), view);
+    EXPECT_EQ(state.currentTableKey, QStringLiteral("but61"));
+    EXPECT_EQ(state.pageNumber, 1);
+    EXPECT_EQ(view->tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(view->shownReport(), QStringLiteral("封面"));
+    EXPECT_TRUE(shownTexts(*view).contains(QStringLiteral("线路"))) << shownTexts(*view).toStdString();
+
+    // Another item: its cover.
+    state.currentItemCode = QStringLiteral("A2");
+    state.currentItemName = QStringLiteral("[A2]设备");
+    window.refreshItem();
+    EXPECT_TRUE(shownTexts(*view).contains(QStringLiteral("设备"))) << shownTexts(*view).toStdString();
+
+    // The settings' OK: the cover shows the new name.
+    {
+        QuadrelTest::SettingsAnswer answer(QString(), QStringLiteral("[A2]机房电源"));
+        SettingsDialogPreset preset;
+        preset.mode = QStringLiteral("工程属性");
+        window.showSettings(preset);
+    }
+    EXPECT_TRUE(shownTexts(*view).contains(QStringLiteral("机房电源"))) << shownTexts(*view).toStdString();
+}
