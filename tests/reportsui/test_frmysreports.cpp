@@ -9,11 +9,14 @@
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
+#include "projectfiles/ui/frmtree.h"
 #include "reports/ui/frmview.h"
 #include "support/projectfixture.h"
 #include "support/settingsrunner.h"
 #include "support/testhome.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -102,4 +105,50 @@ TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
         window.showSettings(preset);
     }
     EXPECT_TRUE(shownTexts(*view).contains(QStringLiteral("机房电源"))) << shownTexts(*view).toStdString();
+}
+
+// Batch output from the item tree takes the reports ticked in the report
+// pane: midexcel, the tick mode with every unit item ticked, then one merged
+// workbook per item, opened when written.
+TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString path = home.file(QStringLiteral("我的工程/批量.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+                                "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+            ASSERT_TRUE(db.exec(QString::fromUtf8(sql)));
+    }
+    AppState state {Configuration::load()};
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    QuietHost host;
+    ProjectSession session {state, prompter};
+    Frmys window(state, session, prompter, dialogs, host);
+    SessionHooks hooks;
+    hooks.projectOpened = [&window](const ProjectLoadResult &result) { window.projectOpened(result); };
+    session.setHooks(hooks);
+    state.openInPlace = false;
+    ASSERT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+
+    Frmview *view = window.reportView();
+    window.openTableBand(QStringLiteral("but6"));
+    QStringList opened;
+    view->setOpener([&opened](const QString &file) { opened.append(file); });
+    view->setTicked(QStringLiteral("封面"), true);
+
+    QAction *batch = window.itemTree()->tool(QStringLiteral("midexcel"));
+    ASSERT_NE(batch, nullptr);
+    batch->trigger();
+    prompter.queueAnswer(Prompter::Answer::No);
+    batch->trigger();
+    EXPECT_EQ(opened.size(), 2) << qPrintable(prompter.texts().join(QLatin1Char('|')));
+    for (const QString &file : opened)
+        EXPECT_TRUE(QFileInfo::exists(file)) << qPrintable(file);
 }

@@ -177,7 +177,7 @@ void Frmys::buildBars()
             if (excel) {
                 const MergeFolders where {programFolder(), QCoreApplication::applicationDirPath()};
                 for (const QString &file : exportReportBatchExcel(batch, m_state.projectPath, where, &error))
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+                    m_reportView->openFile(file);
             } else {
                 QPrinter printer(QPrinter::HighResolution);
                 printReports(printer, batch.layouts(), &error);
@@ -186,6 +186,8 @@ void Frmys::buildBars()
         if (!error.isEmpty())
             m_prompter.exclamation(error);
     });
+    // The reports a batch outputs are those ticked in the report pane.
+    m_tree->setTickedReports([this] { return m_reportView ? m_reportView->tickedReports() : QStringList(); });
     itemLayout->addWidget(m_tree);
     m_abar1->addItem(m_itemPage, kItemBandCaption);
     m_abar1->setCurrentWidget(m_itemPage);

@@ -85,6 +85,8 @@ public:
     // Where a written file or folder is opened; the desktop's default
     // program unless replaced (tests record it instead).
     void setOpener(std::function<void(const QString &)> open) { m_open = std::move(open); }
+    // Opens a written file or folder as the exports do.
+    void openFile(const QString &path) const { m_open(path); }
     // Readies the printer; dialog is true when the user picks the printer
     // (nothing ticked). False cancels the print.
     void setPrinterSetup(std::function<bool(QPrinter &, bool dialog)> setup) { m_printerSetup = std::move(setup); }
