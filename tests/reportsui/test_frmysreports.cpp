@@ -17,6 +17,9 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -90,6 +93,22 @@ TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
     EXPECT_EQ(view->tree()->topLevelItemCount(), 2);
     EXPECT_EQ(view->shownReport(), QStringLiteral("封面"));
     EXPECT_TRUE(shownTexts(*view).contains(QStringLiteral("线路"))) << shownTexts(*view).toStdString();
+
+    // The pointer far right and down in the preview brings back a hidden
+    // item tree; near the corner it does not.
+    window.toggleItemBand();
+    ASSERT_FALSE(window.isItemBandShown());
+    QGraphicsView *page = view->findChild<QGraphicsView *>();
+    ASSERT_NE(page, nullptr);
+    const auto moveTo = [page](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), page->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page->viewport(), &move);
+    };
+    moveTo(QPoint(300, 100));
+    EXPECT_FALSE(window.isItemBandShown());
+    moveTo(QPoint(900, 200));
+    EXPECT_TRUE(window.isItemBandShown());
 
     // Another item: its cover.
     state.currentItemCode = QStringLiteral("A2");

@@ -23,9 +23,14 @@
 #include "support/projectfixture.h"
 #include "support/settingsrunner.h"
 #include "settings/settingsmodel.h"
+#include "platform/xlsx/workbookreader.h"
+#include "reports/reportexport.h"
+#include "reports/ui/frmview.h"
 #include "support/testhome.h"
 
 #include <QAction>
+#include <QDir>
+#include <QProcess>
 #include <QApplication>
 #include <QTimer>
 #include <QDate>
@@ -346,6 +351,45 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
     EXPECT_NEAR(total1[0][2].toDouble(), 20832.08, 0.001);
     EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 20832.08,
                 0.001);
+
+    // The reports of the computed item: the default set to PDF (pdftotext
+    // reads back the amounts above) and to one workbook whose cells read back
+    // equal as numbers.
+    Frmview *reports = window->reportView();
+    ASSERT_NE(reports, nullptr);
+    QStringList opened;
+    reports->setOpener([&opened](const QString &file) { opened.append(file); });
+    window->openTableBand(QStringLiteral("but6"));
+    main->tool(QStringLiteral("miFpdf"))->trigger();
+    const QDir exported(reportExportFolder());
+    const QStringList pdfs = exported.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pdfs.size(), 8) << qPrintable(program.answers->texts().join(QLatin1Char('|')));
+    QString allText;
+    for (const QString &pdf : pdfs) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), exported.filePath(pdf), QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(20000));
+        allText += QString::fromUtf8(text.readAllStandardOutput());
+    }
+    for (const char *amount : {"21.55", "18.06", "2456.70", "3558.36", "13064.49", "2515.74", "15580.23", "2173.80",
+                               "711.67", "1661.91", "20127.61", "18465.70", "402.55", "276.99", "679.54",
+                               "19145.24", "1686.84", "20832.08"})
+        EXPECT_TRUE(allText.contains(QString::fromUtf8(amount))) << amount;
+    main->tool(QStringLiteral("miFexcel"))->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    WorkbookContents book;
+    QString error;
+    ASSERT_TRUE(readWorkbook(opened.last(), &book, &error)) << qPrintable(error);
+    QVector<double> numbersRead;
+    for (const ReadSheet &sheet : book.sheets) {
+        for (const ReadCell &cell : sheet.cells) {
+            if (cell.type == ReadCell::Type::Number)
+                numbersRead.append(cell.number);
+        }
+    }
+    for (const double amount : {21.55, 3558.36, 20127.61, 18465.70, 679.54, 19145.24, 20832.08})
+        EXPECT_TRUE(numbersRead.contains(amount)) << amount;
+    window->openTableBand(QStringLiteral("but2"));
 
     // 工程设置 on the toolbar opens on the page of the table shown: 表二's
     // settings page is 工程信息. Changing the province regenerates 表二 and

@@ -220,6 +220,10 @@ void Frmys::buildMainPane()
                             | QAbstractItemView::AnyKeyPressed);
     m_pic0->addWidget(m_grid);
     m_reportView = new Frmview(m_state, m_totals, m_prompter, m_dialogs, m_pic0);
+    m_reportView->pointerFarInside = [this] {
+        if (!isItemBandShown())
+            toggleItemBand();
+    };
     m_pic0->addWidget(m_reportView);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentRowChanged(current); });

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -86,8 +87,12 @@ Frmview::Frmview(AppState &state, const FeeTotals &totals, Prompter &prompter, F
     // Page Up and Page Down turn the preview's pages wherever the focus is
     // inside it.
     m_preview->installEventFilter(this);
-    for (QGraphicsView *view : m_preview->findChildren<QGraphicsView *>())
+    for (QGraphicsView *view : m_preview->findChildren<QGraphicsView *>()) {
         view->installEventFilter(this);
+        // The pointer far inside the page brings back a hidden item tree.
+        view->viewport()->setMouseTracking(true);
+        view->viewport()->installEventFilter(this);
+    }
 
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         if (!item)
@@ -480,6 +485,11 @@ void Frmview::turnPage(int step)
 
 bool Frmview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseMove && pointerFarInside) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (at.x() > 800 && at.y() > 150)
+            pointerFarInside();
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {

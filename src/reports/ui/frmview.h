@@ -85,6 +85,10 @@ public:
     // Where a written file or folder is opened; the desktop's default
     // program unless replaced (tests record it instead).
     void setOpener(std::function<void(const QString &)> open) { m_open = std::move(open); }
+    // The pointer moved far right and down inside the preview (more than
+    // 800 and 150 of the viewer's own units): the window shows its item tree
+    // again when it was hidden.
+    std::function<void()> pointerFarInside;
     // Opens a written file or folder as the exports do.
     void openFile(const QString &path) const { m_open(path); }
     // Readies the printer; dialog is true when the user picks the printer
