@@ -47,7 +47,7 @@ bool findLibraryMaterial(const Database &library, const QString &code, bool with
         const QVariantList &row = rows.first();
         material->code = row.value(0).toString();
         material->name = row.value(1).toString();
-        material->spec = row.value(2).toString();
+        material->modelSize = row.value(2).toString();
         material->unit = row.value(3).toString();
         material->price = row.value(4).toDouble();
         material->category = categoryName(row.value(5).toInt());
@@ -86,7 +86,7 @@ bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString 
         if (!findLibraryMaterial(state.libraryConnection, cjid, withRate, &m))
             return true;
         columns = QStringLiteral("输出, 材料编号, 材料名称, 规格程式, 单位, 单价, 类别, 来源");
-        values = {false, m.code, m.name, m.spec, m.unit, m.price, m.category, defaultSourceForCategory(m.category)};
+        values = {false, m.code, m.name, m.modelSize, m.unit, m.price, m.category, defaultSourceForCategory(m.category)};
         if (withRate) {
             columns += QStringLiteral(", 税率");
             values.append(m.rate);

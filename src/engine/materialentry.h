@@ -12,7 +12,7 @@ struct LibraryMaterial
 {
     QString code;       // 材料编号
     QString name;       // 材料名称
-    QString spec;       // 规格程式
+    QString modelSize;  // 规格程式
     QString unit;       // 单位
     double price = 0;   // 单价
     QString category;   // the category name of its type; empty for an unknown type

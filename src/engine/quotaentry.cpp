@@ -428,7 +428,7 @@ private:
         const VatAmounts amounts = vatAmounts(material.price, material.rate.toDouble(), quantity);
         QString sql = QStringLiteral("UPDATE b4 SET 材料编号 = ?, 名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?, 合计 = ?, "
                                      "TYPE = ?, SOURCE = ?");
-        QVariantList values {material.code, material.name, material.spec, material.unit, material.price,
+        QVariantList values {material.code, material.name, material.modelSize, material.unit, material.price,
                              amounts.total, material.category, source};
         if (withRate) {
             sql += QStringLiteral(", 税率 = ?, 增值税 = ?, 含税价 = ?, 合计_增值税 = ?, 合计_含税价 = ?");
@@ -701,7 +701,7 @@ private:
             if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate, &m))
                 continue;
             QString sql = QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?");
-            QVariantList values {m.code, m.name, m.spec, m.unit, m.price};
+            QVariantList values {m.code, m.name, m.modelSize, m.unit, m.price};
             if (withRate) {
                 sql += QStringLiteral(", 税率 = ?");
                 values.append(m.rate);

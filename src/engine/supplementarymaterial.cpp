@@ -175,7 +175,7 @@ bool SupplementaryMaterialForm::saveToLibrary(const SupplementaryMaterial &mater
                             {code, QStringLiteral("05")}, &error))
         && library.exec(QStringLiteral("UPDATE clk_yh SET 材料名称=?, 规格程式=?, 单位=?, 单价=?, type=? "
                                        "WHERE 材料编号=?"),
-                        {material.name, material.spec, material.unit, numberOf(material.price),
+                        {material.name, material.modelSize, material.unit, numberOf(material.price),
                          type == 0 ? QVariant() : QVariant(type), code},
                         &error)
         && transaction.commit(&error);
@@ -196,7 +196,7 @@ bool insertSupplementaryMaterial(Database &db, const QString &itemCode, const Su
     QString columns = QStringLiteral("序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 数量, 单价, 合计, TYPE, "
                                      "SOURCE, auto");
     QVariantList values {QString::number(sort), sort, itemCode, material.code.trimmed(), material.name,
-                         material.spec, material.unit, numberOf(material.quantity), price, amounts.total,
+                         material.modelSize, material.unit, numberOf(material.quantity), price, amounts.total,
                          material.category, material.source, false};
     if (db.hasColumn(QString(Tables::b4), QStringLiteral("税率"))) {
         columns += QStringLiteral(", 税率, 增值税, 含税价, 合计_增值税, 合计_含税价");

@@ -17,7 +17,7 @@ struct SupplementaryMaterial
     QString code;                     // 编码
     QString category;                 // 主材类型
     QString name;                     // 名称
-    QString spec;                     // 型号规格
+    QString modelSize;                     // 型号规格
     QString price = QStringLiteral("0");    // 单价
     QString quantity = QStringLiteral("1"); // 工程量
     QString unit;                     // 单位

@@ -69,7 +69,7 @@ TEST(SupplementaryMaterial, OpeningTakesTheCopiedRowOnce)
 
     const SupplementaryMaterial copied = form.opening();
     EXPECT_EQ(copied.code, u("BCZC005"));
-    EXPECT_EQ((QStringList {copied.unit, copied.name, copied.price, copied.category, copied.source, copied.spec,
+    EXPECT_EQ((QStringList {copied.unit, copied.name, copied.price, copied.category, copied.source, copied.modelSize,
                             copied.quantity}),
               (QStringList {u("米"), u("光缆X"), u("12.5"), u("光缆"), u("局领主材"), QString(), u("1")}));
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
@@ -141,7 +141,7 @@ TEST(SupplementaryMaterial, InsertWritesTheRowAfterTheAnchorAndItsPrintTable)
     SupplementaryMaterial material;
     material.code = QStringLiteral("BCZC001");
     material.name = u("机柜");
-    material.spec = u("600×600");
+    material.modelSize = u("600×600");
     material.unit = u("台");
     material.price = QStringLiteral("20");
     material.quantity = QStringLiteral("3");
@@ -197,7 +197,7 @@ TEST(SupplementaryMaterial, SaveToLibraryKeepsOneUserRow)
     SupplementaryMaterial m;
     m.code = QStringLiteral("BCZC001");
     m.name = u("光缆Y");
-    m.spec = u("24芯");
+    m.modelSize = u("24芯");
     m.unit = u("米");
     m.price = QStringLiteral("8");
     m.category = u("光缆");

@@ -66,7 +66,7 @@ Frmbczc::Frmbczc(SupplementaryMaterialForm &form, QWidget *parent)
     m_code->setToolTip(t("录入用户补充编号按回车可以直接查询"));
     m_category = comboBox(this, supplementaryCategories(), false);
     m_name = comboBox(this, {}, true);
-    m_spec = comboBox(this, {}, true);
+    m_modelSize = comboBox(this, {}, true);
     m_price = new QLineEdit(this);
     m_quantity = new QLineEdit(this);
     m_unit = comboBox(this, supplementaryUnits(), true);
@@ -76,7 +76,7 @@ Frmbczc::Frmbczc(SupplementaryMaterialForm &form, QWidget *parent)
     boxes->addRow(t("编码"), m_code);
     boxes->addRow(t("主材类型"), m_category);
     boxes->addRow(t("名称"), m_name);
-    boxes->addRow(t("型号规格"), m_spec);
+    boxes->addRow(t("型号规格"), m_modelSize);
     boxes->addRow(t("单价"), m_price);
     boxes->addRow(t("工程量"), m_quantity);
     boxes->addRow(t("单位"), m_unit);
@@ -114,7 +114,7 @@ void Frmbczc::setMaterial(const SupplementaryMaterial &material)
     m_code->setText(material.code);
     showText(m_category, material.category);
     m_name->setCurrentText(material.name);
-    m_spec->setCurrentText(material.spec);
+    m_modelSize->setCurrentText(material.modelSize);
     m_price->setText(material.price);
     m_quantity->setText(material.quantity);
     showText(m_unit, material.unit);
@@ -127,7 +127,7 @@ SupplementaryMaterial Frmbczc::material() const
     material.code = m_code->text().trimmed();
     material.category = m_category->currentText();
     material.name = m_name->currentText();
-    material.spec = m_spec->currentText();
+    material.modelSize = m_modelSize->currentText();
     material.price = m_price->text();
     material.quantity = m_quantity->text();
     material.unit = m_unit->currentText();

@@ -30,7 +30,7 @@ public:
     QLineEdit *codeBox() const { return m_code; }
     QComboBox *categoryList() const { return m_category; }
     QComboBox *nameBox() const { return m_name; }
-    QComboBox *specBox() const { return m_spec; }
+    QComboBox *specBox() const { return m_modelSize; }
     QLineEdit *priceBox() const { return m_price; }
     QLineEdit *quantityBox() const { return m_quantity; }
     QComboBox *unitBox() const { return m_unit; }
@@ -49,7 +49,7 @@ private:
     QLineEdit *m_code = nullptr;
     QComboBox *m_category = nullptr;
     QComboBox *m_name = nullptr;
-    QComboBox *m_spec = nullptr;
+    QComboBox *m_modelSize = nullptr;
     QLineEdit *m_price = nullptr;
     QLineEdit *m_quantity = nullptr;
     QComboBox *m_unit = nullptr;
