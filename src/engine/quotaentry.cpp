@@ -437,22 +437,11 @@ private:
         values.append(rowId);
         if (!m_db.exec(sql + QStringLiteral(" WHERE id = ?"), values, m_error))
             return false;
-        bool rebuildLater = false;
-        if (!material.category.isEmpty()) {
-            // A refilled row leaves the print table of its former source.
-            const QString from = oldSource == source ? QString() : oldSource;
-            if (m_services.rercj) {
-                if (!m_services.rercj(material.code, from, source, m_error))
-                    return false;
-            } else {
-                rebuildLater = true;
-            }
-        }
-        if (!finishEdit(transaction, rowId, 5))
-            return false;
-        if (rebuildLater)
-            m_state.materialsDirty = true;
-        return true;
+        if (material.category.isEmpty())
+            return finishEdit(transaction, rowId, 5);
+        // A refilled row leaves the print table of its former source.
+        const QString from = oldSource == source ? QString() : oldSource;
+        return finishMaterialRow(transaction, rowId, material.code, from, source);
     }
 
     // The supplementary material after the anchor, copied into the print
@@ -483,16 +472,20 @@ private:
                            &sort, &found, m_error)
             || !insertSupplementaryMaterial(m_db, item, material, sort, &rowId, m_error))
             return false;
-        bool rebuildLater = false;
-        if (m_services.rercj) {
-            if (!m_services.rercj(code, QString(), material.source, m_error))
-                return false;
-        } else {
-            rebuildLater = true;
-        }
+        return finishMaterialRow(transaction, rowId, code, QString(), material.source);
+    }
+
+    // A 表四 row written: its material is copied into the print table of its
+    // source now, or at the next rebuild of 表四 when no copy is bound; the
+    // cursor goes to the row's quantity.
+    bool finishMaterialRow(Transaction &transaction, qint64 rowId, const QString &code, const QString &from,
+                           const QString &to)
+    {
+        if (m_services.rercj && !m_services.rercj(code, from, to, m_error))
+            return false;
         if (!finishEdit(transaction, rowId, 5))
             return false;
-        if (rebuildLater)
+        if (!m_services.rercj)
             m_state.materialsDirty = true;
         return true;
     }
