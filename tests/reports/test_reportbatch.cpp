@@ -5,6 +5,7 @@
 #include "platform/report/reportlayout.h"
 #include "platform/xlsx/workbookreader.h"
 #include "reports/reportbatch.h"
+#include "support/pdftext.h"
 
 #include <QDir>
 #include <QProcess>
@@ -112,19 +113,6 @@ protected:
     ReportProject p;
 };
 
-QString pdfText(const QString &path)
-{
-    const QString program = QStandardPaths::findExecutable(u("pdftotext"));
-    if (program.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is missing: scripts/setup installs poppler-utils";
-        return {};
-    }
-    QProcess process;
-    process.start(program, {u("-layout"), path, u("-")});
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 } // namespace
 
 // T1 has 12.5 skilled days, T2 40.25. T1 is current with its own totals
@@ -152,8 +140,8 @@ TEST_F(ReportBatchTest, EachItemPrintsItsOwnRowsAndFeeTotals)
         writeReportBatchPdf(batch, p.home.file(u("pdf")), p.home.file(u("工程.qdrp")), &error);
     ASSERT_EQ(files.size(), 2) << error.toStdString();
     EXPECT_TRUE(files[0].endsWith(u("工程_甲工程.pdf"))) << files[0].toStdString();
-    const QString first = pdfText(files[0]);
-    const QString second = pdfText(files[1]);
+    const QString first = QuadrelTest::pdfText(files[0]);
+    const QString second = QuadrelTest::pdfText(files[1]);
     EXPECT_TRUE(first.contains(u("技工总工日12.5"))) << first.toStdString();
     EXPECT_TRUE(first.contains(u("甲线路")));
     EXPECT_FALSE(first.contains(u("乙线路")));

@@ -8,6 +8,7 @@
 #include "reports/reportexport.h"
 #include "reports/reportpreparation.h"
 #include "support/projectfixture.h"
+#include "support/pdftext.h"
 
 #include <QDir>
 #include <QProcess>
@@ -50,19 +51,6 @@ ReportTemplate tableTemplate(const char *query, const QVector<ReportColumn> &col
         head.append({c.caption, 1, 1, {}});
     t.columnHeader.rows = {head};
     return t;
-}
-
-QString pdfText(const QString &path)
-{
-    const QString program = QStandardPaths::findExecutable(u("pdftotext"));
-    if (program.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is missing: scripts/setup installs poppler-utils";
-        return {};
-    }
-    QProcess process;
-    process.start(program, {u("-layout"), path, u("-")});
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // The numbers of a sheet's cells, in sheet order.
@@ -144,10 +132,10 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     };
     const QStringList pdfs = exportReports(reports, ReportExportKind::Pdf, &error);
     ASSERT_EQ(pdfs.size(), 2) << error.toStdString();
-    const QString feesText = pdfText(pdfs[0]);
+    const QString feesText = QuadrelTest::pdfText(pdfs[0]);
     for (const char *amount : {"建筑安装工程费", "1745.00", "1425.00", "300.00", "20.00"})
         EXPECT_TRUE(feesText.contains(u(amount))) << amount << "\n" << feesText.toStdString();
-    const QString summaryText = pdfText(pdfs[1]);
+    const QString summaryText = QuadrelTest::pdfText(pdfs[1]);
     for (const char *amount : {"1745.00", "34.90", "1779.90", "壹仟柒佰柒拾玖元玖角"})
         EXPECT_TRUE(summaryText.contains(u(amount))) << amount << "\n" << summaryText.toStdString();
 
@@ -171,8 +159,9 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
         ReportTemplate report;
         ASSERT_TRUE(report.loadFromFile(shipped.filePath(form), &error)) << qPrintable(form) << qPrintable(error);
         const PreparedReport prepared = prepareReport(p.state, loaded, report);
-        if (!report.query.isEmpty())
+        if (!report.query.isEmpty()) {
             EXPECT_TRUE(prepared.message.isEmpty()) << qPrintable(form) << ": " << qPrintable(prepared.message);
+        }
         EXPECT_GE(layoutReport(report, prepared.parameters, prepared.data).pageCount(), 1) << qPrintable(form);
     }
     const QStringList summaryForm = shipped.entryList({u("*表一*.qdrt")}, QDir::Files);
@@ -184,7 +173,7 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     ASSERT_TRUE(exportReportFile({u("表一"), layoutReport(form, formRows.parameters, formRows.data)},
                                  ReportExportKind::Pdf, formPdf, &error))
         << error.toStdString();
-    const QString formText = pdfText(formPdf);
+    const QString formText = QuadrelTest::pdfText(formPdf);
     for (const char *amount : {"1745.00", "34.90", "1779.90"})
         EXPECT_TRUE(formText.contains(u(amount))) << amount << "\n" << formText.toStdString();
 }

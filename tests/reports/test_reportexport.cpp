@@ -6,6 +6,7 @@
 #include "platform/xlsx/workbookreader.h"
 #include "reports/reportexport.h"
 #include "reports/reportpreparation.h"
+#include "support/pdftext.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +55,8 @@ ReportTemplate materialsTemplate()
     t.footer.height = 8;
     t.footer.boxes = {box(u("编制：[#编制人#]"), 0, 60), box(u("总造价：[#总造价大写#]"), 60, 110)};
     t.columnHeader.rows = {
-        {{u("序号"), 1, 2}, {u("名称"), 1, 2}, {u("单位"), 1, 2}, {u("数量"), 1, 2}, {u("价值"), 2, 1}},
-        {{u("单价"), 1, 1}, {u("合计"), 1, 1}},
+        {{u("序号"), 1, 2, {}}, {u("名称"), 1, 2, {}}, {u("单位"), 1, 2, {}}, {u("数量"), 1, 2, {}}, {u("价值"), 2, 1, {}}},
+        {{u("单价"), 1, 1, {}}, {u("合计"), 1, 1, {}}},
     };
     t.detail.columns = {detailColumn("序号", 15), detailColumn("名称", 60), detailColumn("单位", 15),
                         detailColumn("数量", 20, "0.00"), detailColumn("单价", 30, "0.00"),
@@ -83,19 +84,6 @@ ReportLayout computedMaterials(ReportProject &project)
     return layoutReport(report, prepared.parameters, prepared.data);
 }
 
-QString pdfText(const QString &path)
-{
-    const QString program = QStandardPaths::findExecutable(u("pdftotext"));
-    if (program.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is missing: scripts/setup installs poppler-utils";
-        return {};
-    }
-    QProcess process;
-    process.start(program, {u("-layout"), path, u("-")});
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 } // namespace
 
 TEST(ReportExport, FileNamesAreNumberedInTheExportFolder)
@@ -115,7 +103,7 @@ TEST(ReportExport, APdfReadsBackTheItemsAmounts)
     const ReportLayout layout = computedMaterials(project);
     const QStringList files = exportReports({{u("国内主要材料表"), layout}}, ReportExportKind::Pdf);
     ASSERT_EQ(files, QStringList {reportExportPath(1, u("国内主要材料表"), ReportExportKind::Pdf)});
-    const QString text = pdfText(files.first());
+    const QString text = QuadrelTest::pdfText(files.first());
     for (const char *expected : {"国内器材预算表（表四）甲（主要材料表）", "某光缆工程", "6.00", "10.13", "20.25",
                                  "26.25", "1.50", "贰拾陆元贰角伍分", "张三"})
         EXPECT_TRUE(text.contains(u(expected))) << expected << "\n" << text.toStdString();

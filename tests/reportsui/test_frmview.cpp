@@ -12,6 +12,7 @@
 #include "reports/reportexport.h"
 #include "reports/ui/frmnew.h"
 #include "reports/ui/frmview.h"
+#include "support/pdftext.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -32,19 +33,6 @@ using namespace Quadrel;
 using namespace ComputeTest;
 
 namespace {
-
-QString pdfText(const QString &path)
-{
-    const QString program = QStandardPaths::findExecutable(u("pdftotext"));
-    if (program.isEmpty()) {
-        ADD_FAILURE() << "pdftotext is missing: scripts/setup installs poppler-utils";
-        return {};
-    }
-    QProcess process;
-    process.start(program, {u("-layout"), path, u("-")});
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 QTreeWidgetItem *node(QTreeWidget *tree, const QString &name)
 {
@@ -218,10 +206,10 @@ TEST_F(ReportPane, TickedReportsGoToPdfWithTheirAmountsAndRunningPageNumbers)
     view.setTicked(u("表三甲"), true);
     EXPECT_EQ(view.dcexcel(ReportExportKind::Pdf), reportExportFolder());
     EXPECT_EQ(opened, QStringList {reportExportFolder()});
-    const QString fees = pdfText(reportExportPath(1, u("表二"), ReportExportKind::Pdf));
+    const QString fees = QuadrelTest::pdfText(reportExportPath(1, u("表二"), ReportExportKind::Pdf));
     for (const char *text : {"技工费", "1425.00", "第1页"})
         EXPECT_TRUE(fees.contains(u(text))) << text << "\n" << fees.toStdString();
-    const QString quotas = pdfText(reportExportPath(2, u("表三甲"), ReportExportKind::Pdf));
+    const QString quotas = QuadrelTest::pdfText(reportExportPath(2, u("表三甲"), ReportExportKind::Pdf));
     for (const char *text : {"TXL1-002", "12.50", "第2页"})
         EXPECT_TRUE(quotas.contains(u(text))) << text << "\n" << quotas.toStdString();
 }
@@ -240,7 +228,7 @@ TEST_F(ReportPane, PrintingTakesTheTickedReportsInOneJobOrAsksForTheReportOnScre
     view.setTicked(u("表三甲"), true);
     view.tool(u("butprint"))->trigger();
     EXPECT_EQ(asked, QVector<bool> {false});
-    const QString both = pdfText(out);
+    const QString both = QuadrelTest::pdfText(out);
     for (const char *text : {"1425.00", "12.50", "第1页", "第2页"})
         EXPECT_TRUE(both.contains(u(text))) << text << "\n" << both.toStdString();
 
@@ -250,7 +238,7 @@ TEST_F(ReportPane, PrintingTakesTheTickedReportsInOneJobOrAsksForTheReportOnScre
     QFile::remove(out);
     view.tool(u("butprint"))->trigger();
     EXPECT_EQ(asked, (QVector<bool> {false, true}));
-    const QString one = pdfText(out);
+    const QString one = QuadrelTest::pdfText(out);
     EXPECT_TRUE(one.contains(u("1425.00")));
     EXPECT_FALSE(one.contains(u("TXL1-002")));
 }

@@ -20,6 +20,7 @@
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
+#include "support/pdftext.h"
 #include "support/projectfixture.h"
 #include "support/settingsrunner.h"
 #include "settings/settingsmodel.h"
@@ -30,7 +31,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QProcess>
 #include <QApplication>
 #include <QTimer>
 #include <QDate>
@@ -365,12 +365,8 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
     const QStringList pdfs = exported.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     ASSERT_EQ(pdfs.size(), 8) << qPrintable(program.answers->texts().join(QLatin1Char('|')));
     QString allText;
-    for (const QString &pdf : pdfs) {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), exported.filePath(pdf), QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(20000));
-        allText += QString::fromUtf8(text.readAllStandardOutput());
-    }
+    for (const QString &pdf : pdfs)
+        allText += QuadrelTest::pdfText(exported.filePath(pdf));
     for (const char *amount : {"21.55", "18.06", "2456.70", "3558.36", "13064.49", "2515.74", "15580.23", "2173.80",
                                "711.67", "1661.91", "20127.61", "18465.70", "402.55", "276.99", "679.54",
                                "19145.24", "1686.84", "20832.08"})
