@@ -2,6 +2,7 @@
 
 #include "engine/materialcommands.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -46,13 +47,10 @@ Frmsort::Frmsort(Prompter &prompter, QWidget *parent)
         }
         layout->addWidget(box);
     }
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = okCancelButtons(this);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
+    layout->addLayout(buttons.row);
 
     connect(m_ok, &QPushButton::clicked, this, &Frmsort::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

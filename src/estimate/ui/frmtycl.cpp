@@ -2,6 +2,7 @@
 
 #include "engine/rowkinds.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -36,13 +37,10 @@ Frmtycl::Frmtycl(Prompter &prompter, bool hasRows, QWidget *parent)
     }
     layout->addLayout(grid);
 
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = okCancelButtons(this);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
+    layout->addLayout(buttons.row);
 
     connect(m_ok, &QPushButton::clicked, this, &Frmtycl::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

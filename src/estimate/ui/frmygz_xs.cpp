@@ -2,6 +2,7 @@
 
 #include "engine/materialcommands.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -34,17 +35,14 @@ Frmygz_xs::Frmygz_xs(Prompter &prompter, QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("税率(%)"), m_rateBox);
 
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    const DialogButtons buttons = okCancelButtons(this);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(options);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setMinimumWidth(240);
 
     connect(m_ok, &QPushButton::clicked, this, &Frmygz_xs::confirm);

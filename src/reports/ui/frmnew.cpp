@@ -3,6 +3,7 @@
 #include "common/askfilename.h"
 #include "common/programfolder.h"
 #include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -43,18 +44,15 @@ Frmnew::Frmnew(Prompter &prompter, FileDialogs &dialogs, const QString &caption,
     form->addRow(QStringLiteral("名称"), m_name);
     form->addRow(QStringLiteral("报表模板"), templateRow);
     form->addRow(QStringLiteral("备注"), m_note);
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    const DialogButtons buttons = okCancelButtons(this);
+    QPushButton *ok = buttons.ok;
+    QPushButton *cancel = buttons.cancel;
     ok->setObjectName(QStringLiteral("cmdex_1"));
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("cmdex_2"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(m_template, qOverload<int>(&QComboBox::activated), this, &Frmnew::chooseTemplate);
     connect(browse, &QPushButton::clicked, this, &Frmnew::browseTemplate);
