@@ -72,10 +72,14 @@ QString reportTemplateFileToReplace(const QString &path)
     normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (normal.isEmpty())
         return {};
-    if (normal.contains(QLatin1Char(':')) || QDir::isAbsolutePath(normal)) {
+    if (QDir::isAbsolutePath(normal)) {
         const QFileInfo info(normal);
         return isTemplateFile(info) ? info.absoluteFilePath() : QString();
     }
+    // A drive letter from Windows names no file here; never one relative to
+    // wherever the program was started.
+    if (normal.contains(QLatin1Char(':')))
+        return {};
     // A relative name from project data: inside 报表文件 or nowhere, also
     // through a link that leads out.
     const QString folder = QDir(reportTemplateFolder()).canonicalPath();
