@@ -76,12 +76,9 @@ QString reportTemplateFileToReplace(const QString &path)
         const QFileInfo info(normal);
         return isTemplateFile(info) ? info.absoluteFilePath() : QString();
     }
-    // A drive letter from Windows names no file here; never one relative to
-    // wherever the program was started.
-    if (normal.contains(QLatin1Char(':')))
-        return {};
-    // A relative name from project data: inside 报表文件 or nowhere, also
-    // through a link that leads out.
+    // A relative name from project data (or a Windows drive path, which is
+    // no absolute path here): inside 报表文件 or nowhere, also through a
+    // link that leads out; never relative to where the program started.
     const QString folder = QDir(reportTemplateFolder()).canonicalPath();
     if (folder.isEmpty())
         return {};
