@@ -209,6 +209,10 @@ TEST_F(ReportDesignTest, OnlyAQueryOfTheFormTheItemFilterNeedsIsAccepted)
         {"select 定额编号 from b3j; delete from b3j", false},
         {"attach database 'x.db' as x", false},
         {"select 定额编号 from b3j where 数量>0", false},
+        // Run fine once filtered, but are no longer "one table" the filter
+        // was made for.
+        {"select b3j.定额编号 from b3j join gcl on gcl.id=b3j.id", false},
+        {"select 定额编号 from (select * from b3j)", false},
         {"select 定额编号 from 没有的表", false},
         {"select 定额编号", false},
     };
