@@ -411,6 +411,58 @@ TEST_F(DesignerTest, TheThreeDialogsChangePageTitleAndFormatOfTheSelectedColumns
     });
 }
 
+TEST_F(DesignerTest, TheToolsEditTextsWithParametersAndColumnsOfTheQuery)
+{
+    design([&](Frmbbsj &designer) {
+        ReportDesigner *d = designer.designer();
+        ReportDocument &doc = designer.document();
+        QStringList offered;
+        d->setTextRunner([&offered](ReportTextInput &input) {
+            offered = input.parameters;
+            input.text = input.text + QStringLiteral("（[#工程名称#]）");
+            input.alignment = ReportAlignment::Right;
+            return true;
+        });
+        doc.selectBox(ReportBandKind::Title, 0);
+        d->action(u("actEditText"))->trigger();
+        EXPECT_TRUE(offered.contains(u("工程名称")));
+        EXPECT_TRUE(offered.contains(u("总页")));
+        EXPECT_EQ(doc.report().title.boxes.at(0).text, u("[#表格标题#]（[#工程名称#]）"));
+        EXPECT_EQ(doc.report().title.boxes.at(0).alignment, ReportAlignment::Right);
+
+        // A new column after 数量 from the query's table, moved left once.
+        d->setColumnRunner([](ReportColumnInput &input) {
+            EXPECT_TRUE(input.fields.contains(u("定额编号")));
+            input.field = u("备注");
+            input.width = 20;
+            return true;
+        });
+        doc.selectColumns(4, 4);
+        d->action(u("actAddColumn"))->trigger();
+        ASSERT_EQ(doc.report().detail.columns.size(), 10);
+        EXPECT_EQ(doc.report().detail.columns.at(5).caption, u("备注"));
+        EXPECT_EQ(doc.selectedColumns(), QVector<int> {5});
+        d->action(u("actColumnLeft"))->trigger();
+        EXPECT_EQ(doc.report().detail.columns.at(4).field, u("备注"));
+        // Into the merged 单位定额值 it cannot go: refused with a message.
+        prompter.clear();
+        d->action(u("actColumnRight"))->trigger();
+        d->action(u("actColumnRight"))->trigger();
+        EXPECT_EQ(doc.report().detail.columns.at(5).field, u("备注"));
+        EXPECT_EQ(prompter.texts().size(), 1);
+        d->action(u("actRemoveColumn"))->trigger();
+        EXPECT_EQ(doc.report().detail.columns.size(), 9);
+
+        d->canvas()->setZoom(3);
+        d->action(u("actAddBox"))->trigger();
+        EXPECT_EQ(doc.selection().kind, ReportSelection::Kind::Box);
+        const int boxes = int(ReportDocument::band(doc.report(), doc.selection().band).boxes.size());
+        d->action(u("actDeleteBox"))->trigger();
+        EXPECT_EQ(int(ReportDocument::band(doc.report(), ReportBandKind::Title).boxes.size()), boxes - 1);
+        designer.button(1)->click();
+    });
+}
+
 namespace {
 
 class QuietHost : public CommandHost
