@@ -524,12 +524,14 @@ TEST(TableSources, WrongOrDamagedFilesAreRefusedWithAReason)
         {"text.mdb", bytes(text)},
         {"empty.mdb", bytes(QByteArray())},
         {"cut.mdb", bytes(jet.left(jet.size() / 2 + 100))},
+        // Whole pages, but the table list runs past the end.
+        {"paged.mdb", bytes(jet.left(8 * 4096))},
         {"prices.csv", bytes(text)},
         {"missing.xlsx", [](const QString &) {}},
     };
     for (const RefusalCase &c : cases) {
         SCOPED_TRACE(c.name);
-        if (QByteArray(c.name).endsWith(".mdb") && jet.isEmpty() && QByteArray(c.name) == "cut.mdb")
+        if (jet.isEmpty() && (QByteArray(c.name) == "cut.mdb" || QByteArray(c.name) == "paged.mdb"))
             continue;
         QTemporaryDir dir;
         const QString path = dir.filePath(QString::fromUtf8(c.name));

@@ -474,6 +474,12 @@ std::unique_ptr<TableSource> openAccessSource(const QString &path, QString *erro
         setError(error, failure);
         return nullptr;
     }
+    // libmdb reads what it can of a damaged file; a table list it could not
+    // read comes back empty.
+    if (names.isEmpty()) {
+        setError(error, QStringLiteral("the Access database holds no tables or is damaged: %1").arg(path));
+        return nullptr;
+    }
     return std::make_unique<AccessSource>(path, names);
 }
 
