@@ -5,6 +5,7 @@
 
 #include "platform/db/database.h"
 #include "platform/jet/jetdatabase.h"
+#include "platform/jet/jetvalues.h"
 #include "platform/tables/tablesource.h"
 
 #include <QDate>
@@ -439,6 +440,40 @@ TEST(JetTables, DateTestCopiedIntoSqliteWithItsColumnsAndValues)
               QStringLiteral("1898-01-01 00:00:00"));
     EXPECT_EQ(db->queryValue(QStringLiteral("SELECT LongTextCol FROM DateTest WHERE IDCol = 6")).toString(),
               QStringLiteral("New line\r\nin field"));
+}
+
+// The shared Jet file holds dates at midnight only and no numbers with
+// fractions: the conversions of the stored values are tried on their own.
+TEST(JetTables, StoredDatesAndSinglesConvertAsTyped)
+{
+    struct DateCase
+    {
+        double stored;
+        const char *text;
+    };
+    // Day 0 is 1899-12-30; .25 of a day is 06:00; -1.25 is day -1 (12-29)
+    // at 06:00, not 1899-12-28 18:00; 0.99999999 of a day is 86399.9991 s,
+    // which rounds into the next day.
+    const DateCase dates[] = {
+        {0, "1899-12-30 00:00:00"},
+        {2, "1900-01-01 00:00:00"},
+        {45292.5, "2024-01-01 12:00:00"},
+        {10 + 3661.0 / 86400.0, "1900-01-09 01:01:01"},
+        {-1.25, "1899-12-29 06:00:00"},
+        {-1.75, "1899-12-29 18:00:00"},
+        {-1.99999999, "1899-12-30 00:00:00"},
+        {45292.99999999, "2024-01-02 00:00:00"},
+        {std::nan(""), ""},
+    };
+    for (const DateCase &c : dates)
+        EXPECT_EQ(jetDateText(c.stored), QString::fromUtf8(c.text)) << c.stored;
+
+    // A single widened as it is would be 0.05000000074505806.
+    EXPECT_EQ(jetSingleAsDouble(0.05f), 0.05);
+    EXPECT_EQ(jetSingleAsDouble(0.1f), 0.1);
+    EXPECT_EQ(jetSingleAsDouble(1234.567f), 1234.567);
+    EXPECT_EQ(jetSingleAsDouble(-3.5f), -3.5);
+    EXPECT_EQ(jetSingleAsDouble(1e-7f), 1e-7);
 }
 
 TEST(JetTables, CopyRefusesAndWritesNothing)

@@ -1,4 +1,5 @@
 #include "platform/jet/jetdatabase.h"
+#include "platform/jet/jetvalues.h"
 
 #include "platform/db/database.h"
 
@@ -16,6 +17,38 @@
 #include <mdbtools.h>
 
 namespace Quadrel {
+
+// Days since 1899-12-30; the fraction is the time of day. Before that day
+// the whole part counts back while the fraction still counts forward
+// (-1.25 is 1899-12-29 06:00).
+QString jetDateText(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 3e6)
+        return QString();
+    double whole = 0;
+    const double fraction = std::modf(value, &whole);
+    qint64 seconds = std::llround(std::fabs(fraction) * 86400.0);
+    qint64 days = qint64(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++days;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(days);
+    const QTime time = QTime(0, 0).addSecs(int(seconds));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+           + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A single as the decimal a user typed: the shortest text that reads back as
+// the same single (0.05f is 0.0500000007 as a double; this gives 0.05).
+double jetSingleAsDouble(float value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    if (result.ec != std::errc())
+        return double(value);
+    return QByteArray(text, int(result.ptr - text)).toDouble();
+}
 
 namespace {
 
@@ -62,38 +95,6 @@ bool isHiddenTableName(const QString &name)
 {
     return name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive)
            || name.startsWith(QLatin1String("USys"), Qt::CaseInsensitive);
-}
-
-// Days since 1899-12-30; the fraction is the time of day. Before that day
-// the whole part counts back while the fraction still counts forward
-// (-1.25 is 1899-12-29 06:00).
-QString jetDateText(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) > 3e6)
-        return QString();
-    double whole = 0;
-    const double fraction = std::modf(value, &whole);
-    qint64 seconds = std::llround(std::fabs(fraction) * 86400.0);
-    qint64 days = qint64(whole);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        ++days;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    const QTime time = QTime(0, 0).addSecs(int(seconds));
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-           + time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-// A single as the decimal a user typed: the shortest text that reads back as
-// the same single (0.05f is 0.0500000007 as a double; this gives 0.05).
-double singleAsDouble(float value)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    if (result.ec != std::errc())
-        return double(value);
-    return QByteArray(text, int(result.ptr - text)).toDouble();
 }
 
 QString sqliteType(int jetType)
@@ -231,7 +232,7 @@ private:
         case MDB_COMPLEX:
             return QVariant(QByteArray(bound).toLongLong());
         case MDB_FLOAT:
-            return QVariant(singleAsDouble(mdb_get_single(m_mdb->pg_buf, start)));
+            return QVariant(jetSingleAsDouble(mdb_get_single(m_mdb->pg_buf, start)));
         case MDB_DOUBLE:
             return QVariant(mdb_get_double(m_mdb->pg_buf, start));
         case MDB_MONEY:
