@@ -295,4 +295,9 @@ void ProjectController::registerCommands()
     });
 }
 
+Frmdek *ProjectController::quotaLibraryWindow() const
+{
+    return m_frmdek;
+}
+
 } // namespace Quadrel

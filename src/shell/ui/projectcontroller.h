@@ -44,7 +44,7 @@ public:
     // How modal windows run; tests answer them without an event loop.
     void setDialogRunner(std::function<int(QDialog &)> runner) { m_runDialog = std::move(runner); }
     // The quota library window, while it is open.
-    Frmdek *quotaLibraryWindow() const { return m_frmdek; }
+    Frmdek *quotaLibraryWindow() const;
 
 private:
     void registerCommands();
