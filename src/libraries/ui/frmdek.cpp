@@ -94,6 +94,16 @@ QStandardItem *cell(const QVariant &value, bool editable = true)
     auto *item = new QStandardItem;
     item->setData(value, Qt::EditRole);
     item->setEditable(editable);
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+// Units are centred, as in every library grid.
+QStandardItem *unitCell(const QString &unit)
+{
+    QStandardItem *item = cell(unit);
+    item->setTextAlignment(Qt::AlignCenter);
     return item;
 }
 
@@ -157,7 +167,7 @@ Frmdek::Frmdek(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidge
     right->setStretchFactor(0, 1);
     right->setStretchFactor(1, 1);
     split->setStretchFactor(1, 1);
-    split->setSizes({240, 900});
+    split->setSizes({300, 900});
     layout->addWidget(split, 1);
 
     connect(m_tree, &QTreeWidget::itemClicked, this, &Frmdek::chooseChapter);
@@ -322,7 +332,7 @@ void Frmdek::loadDetail()
         for (const ConsumptionLine &line : consumptionLines(m_state.libraryConnection, code)) {
             const bool material = line.kind == ResourceKind::Material;
             m_detailModel->appendRow({cell(material ? materialKind() : machineKind(), false), cell(line.code),
-                                      cell(line.name), cell(line.unit), cell(line.price), cell(line.quantity),
+                                      cell(line.name), unitCell(line.unit), cell(line.price), cell(line.quantity),
                                       cell(line.type, material)});
         }
     }

@@ -30,7 +30,7 @@ Frmjgk::Frmjgk(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidge
 {
     setObjectName(QStringLiteral("Frmjgk"));
     setWindowTitle(QStringLiteral("价格库"));
-    resize(1000, 640);
+    resize(1280, 700);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     m_band = makeLibraryBand(this, QStringLiteral("导入补充材料"), showAllEntry());
@@ -50,7 +50,7 @@ Frmjgk::Frmjgk(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidge
     });
     m_list->setModel(m_model);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 780});
+    splitter->setSizes({220, 1060});
     layout->addWidget(splitter, 1);
 
     connect(m_tree, &QTreeWidget::itemClicked, this, &Frmjgk::showCategory);
