@@ -307,8 +307,8 @@ TEST_F(LibraryWindows, MaterialLibraryKeepsUserMaterials)
 
 TEST_F(LibraryWindows, FeeRateBoxesStoreTheUsersTyping)
 {
-    run(state.libraryConnection, "INSERT INTO feilv (syid, 编号, 费率名称, 费率) VALUES ('01', 1, '工程费', NULL), "
-                                 "('0101', 2, '规费', 3)");
+    run(state.libraryConnection, "INSERT INTO feilv (syid, 编号, 费率名称, 费率, 依据和算法) VALUES "
+                                 "('01', 1, '工程费', NULL, NULL), ('0101', 2, '规费', 3, '人工费×3%')");
     Frmfl editor(state.libraryConnection, prompter);
     QTreeWidget *tree = editor.tree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -329,6 +329,7 @@ TEST_F(LibraryWindows, FeeRateBoxesStoreTheUsersTyping)
     tree->setCurrentItem(tree->topLevelItem(0));
     EXPECT_EQ(editor.box(0)->text(), u("工程费"));
     EXPECT_TRUE(state.libraryConnection.queryValue(u("SELECT 费率 FROM feilv WHERE 编号 = 1")).isNull());
+    EXPECT_TRUE(state.libraryConnection.queryValue(u("SELECT 依据和算法 FROM feilv WHERE 编号 = 1")).isNull());
 }
 
 } // namespace
