@@ -7,6 +7,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "support/testhome.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -241,6 +242,35 @@ TEST_F(LibraryWindows, QuotaWindowReloadsAfterALibraryChange)
     EXPECT_EQ(state.libraryConnection.queryValue(u("SELECT COUNT(*) FROM dek WHERE 名称 = '改名'")).toInt(), 0);
     EXPECT_TRUE(node(window.chapterTree(), "新库章节"));
     EXPECT_FALSE(node(window.chapterTree(), "第二章 管道"));
+}
+
+// An edit made on the rows of a library that was replaced meanwhile goes
+// to that library, and the window then shows the open one.
+TEST_F(LibraryWindows, AnEditAfterALibraryChangeGoesToItsOwnLibrary)
+{
+    QuadrelTest::TestHome home;
+    const QString first = home.file(QStringLiteral("first.qdlb"));
+    const QString second = home.file(QStringLiteral("second.qdlb"));
+    for (const auto &[path, key] : {std::pair {first, "TXL2"}, std::pair {second, "NEW1"}}) {
+        Database library;
+        ASSERT_TRUE(library.create(path));
+        fillLibrary(library, key);
+    }
+    state.libraryConnection.close();
+    ASSERT_TRUE(state.libraryConnection.open(first));
+    Frmdek window(state, prompter, dialogs);
+    window.chooseChapter(node(window.chapterTree(), "第二章 管道"));
+    state.libraryConnection.close();
+    ASSERT_TRUE(state.libraryConnection.open(second));
+
+    SqlTableModel *items = window.itemModel();
+    items->setData(items->index(0, 2), u("改名"));
+    const char *renamed = "SELECT COUNT(*) FROM dek WHERE 名称 = '改名' AND 编号 = 'TXL2-001'";
+    EXPECT_EQ(state.libraryConnection.queryValue(u(renamed)).toInt(), 0);
+    Database old;
+    ASSERT_TRUE(old.open(first));
+    EXPECT_EQ(old.queryValue(u(renamed)).toInt(), 1);
+    EXPECT_TRUE(node(window.chapterTree(), "新库章节"));
 }
 
 TEST_F(LibraryWindows, PickerHandsCodesToItsTargetByMode)

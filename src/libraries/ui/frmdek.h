@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 namespace Quadrel {
 
 struct AppState;
+class Database;
 class FileDialogs;
 class Frmjgk;
 class Prompter;
@@ -91,7 +92,12 @@ private:
     bool writeItem(int row, int column, QVariant &value, QString *error);
     void workContentEdited();
     void notesEdited();
+    // False (and the window reloaded) when another library was opened since
+    // the window read its rows.
     bool libraryStillShown();
+    // Where an edit of the rows on screen goes: the open library, or the one
+    // the rows came from (opened on scratch); null when neither.
+    Database *editTarget(Database &scratch);
     ConsumptionKey detailKey(int row) const;
     void show(const EditOutcome &outcome);
 
@@ -106,6 +112,7 @@ private:
     bool m_workContentTyped = false;
     bool m_filling = false;            // the detail grid is being filled
     quint64 m_librarySerial = 0;       // the connection the window shows
+    QString m_libraryPath;             // and its file
 
     LibraryBand m_band;
     QTreeWidget *m_tree = nullptr;
