@@ -3,10 +3,13 @@
 #include "common/appstate.h"
 #include "common/askfilename.h"
 #include "common/programfolder.h"
+#include "libraries/libraryschema.h"
 #include "libraries/ui/categorydelegate.h"
 #include "libraries/ui/frmjgk.h"
+#include "platform/db/database.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
+#include "settings/ui/dialogfont.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -158,7 +161,8 @@ Frmdek::Frmdek(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidge
     m_workContent->setObjectName(QStringLiteral("Rich1"));
     m_notes = new QPlainTextEdit(m_tabs);
     m_notes->setObjectName(QStringLiteral("Text1"));
-    QFont song(QStringLiteral("宋体"), 9);
+    QFont song = songTiFont();
+    song.setPointSize(9);
     m_workContent->setFont(song);
     m_notes->setFont(song);
     m_tabs->addTab(m_detail, QStringLiteral("子目工料机"));
@@ -203,6 +207,7 @@ QAction *Frmdek::tool(const QString &id) const
 void Frmdek::loadLibrary()
 {
     m_librarySerial = m_state.libraryConnection.connectionSerial();
+    m_libraryPath = m_state.libraryConnection.path();
     m_tree->clear();
     m_chapterKey = QStringLiteral("0");
     m_chapterRowId = 0;
@@ -222,6 +227,20 @@ void Frmdek::loadLibrary()
         m_tree->setCurrentItem(items.first());
         chooseChapter(items.first());
     }
+}
+
+Database *Frmdek::editTarget(Database &scratch)
+{
+    if (m_librarySerial == m_state.libraryConnection.connectionSerial())
+        return &m_state.libraryConnection;
+    // Another library was opened since the window read its rows: the edit
+    // was made on the old one's rows and is stored there. A library that
+    // can no longer be opened takes nothing, and the window shows the open
+    // one again.
+    if (!m_libraryPath.isEmpty() && scratch.open(m_libraryPath) && isQuotaLibrary(scratch))
+        return &scratch;
+    loadLibrary();
+    return nullptr;
 }
 
 bool Frmdek::libraryStillShown()
@@ -364,13 +383,15 @@ void Frmdek::show(const EditOutcome &outcome)
 
 void Frmdek::detailEdited(int row, int column)
 {
-    if (!libraryStillShown())
+    Database scratch;
+    Database *library = editTarget(scratch);
+    if (!library)
         return;
     const QString itemCode = currentItemCode();
     const QString text = m_detailModel->data(m_detailModel->index(row, column)).toString();
     const QString kind = m_detailModel->data(m_detailModel->index(row, Kind)).toString();
     // The code the row had before the edit: the grid cell holds the typed one.
-    const QVector<ConsumptionLine> lines = consumptionLines(m_state.libraryConnection, itemCode);
+    const QVector<ConsumptionLine> lines = consumptionLines(*library, itemCode);
     const QString oldCode = row < lines.size() ? lines.at(row).code : QString();
     QString selectCode = oldCode;
     if (!itemCode.isEmpty() && !text.isEmpty()) {
@@ -378,14 +399,18 @@ void Frmdek::detailEdited(int row, int column)
             // Machines come through the picker only.
             if (kind != machineKind()) {
                 const EditOutcome outcome =
-                    Quadrel::addjg(m_state.libraryConnection, itemCode, ResourceKind::Material, text, text);
+                    Quadrel::addjg(*library, itemCode, ResourceKind::Material, text, text);
                 show(outcome);
                 selectCode = text;
             }
         } else if (!oldCode.isEmpty()) {
-            show(writeConsumptionCell(m_state.libraryConnection, itemCode, {lines.at(row).kind, oldCode}, column,
+            show(writeConsumptionCell(*library, itemCode, {lines.at(row).kind, oldCode}, column,
                                       m_detailModel->data(m_detailModel->index(row, column), Qt::EditRole)));
         }
+    }
+    if (library == &scratch) {
+        loadLibrary();
+        return;
     }
     loadDetail();
     for (int n = 0; n < m_detailModel->rowCount(); ++n) {
@@ -400,13 +425,17 @@ void Frmdek::detailEdited(int row, int column)
 bool Frmdek::writeItem(int row, int column, QVariant &value, QString *error)
 {
     Q_UNUSED(error)
-    if (!libraryStillShown())
-        return false;
     const GridQuery &query = m_itemModel->query();
     if (column < 0 || column >= query.columnCount())
         return false;
-    const EditOutcome outcome = writeItemCell(m_state.libraryConnection, m_itemModel->rowId(row).toLongLong(),
-                                              query.columns.at(column).field, value);
+    Database scratch;
+    Database *library = editTarget(scratch);
+    if (!library)
+        return false;
+    const EditOutcome outcome =
+        writeItemCell(*library, m_itemModel->rowId(row).toLongLong(), query.columns.at(column).field, value);
+    if (library == &scratch)
+        loadLibrary();
     if (!outcome.done()) {
         show(outcome);
         return false;
@@ -425,20 +454,32 @@ void Frmdek::workContentEdited()
     if (m_filling || !m_workContentTyped || m_chapterRowId == 0)
         return;
     m_workContentTyped = false;
-    if (!libraryStillShown())
+    Database scratch;
+    Database *library = editTarget(scratch);
+    if (!library)
         return;
-    show(writeWorkContent(m_state.libraryConnection, m_chapterRowId, m_workContent->toPlainText()));
+    show(writeWorkContent(*library, m_chapterRowId, m_workContent->toPlainText()));
+    if (library == &scratch)
+        loadLibrary();
 }
 
 void Frmdek::notesEdited()
 {
     const QModelIndex current = m_items->currentIndex();
-    if (m_filling || !current.isValid() || !libraryStillShown())
+    if (m_filling || !current.isValid())
+        return;
+    Database scratch;
+    Database *library = editTarget(scratch);
+    if (!library)
         return;
     const QVariant rowId = m_itemModel->rowId(current.row());
     const EditOutcome outcome =
-        writeItemCell(m_state.libraryConnection, rowId.toLongLong(), QStringLiteral("说明"), m_notes->toPlainText());
+        writeItemCell(*library, rowId.toLongLong(), QStringLiteral("说明"), m_notes->toPlainText());
     show(outcome);
+    if (library == &scratch) {
+        loadLibrary();
+        return;
+    }
     if (outcome.done()) {
         m_filling = true;
         m_itemModel->refreshRows({{{QStringLiteral("id"), GridFilter::Op::Equals, rowId}}});

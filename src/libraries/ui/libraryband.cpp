@@ -41,7 +41,7 @@ LibraryBand makeLibraryBand(QWidget *parent, const QString &importTip, const QSt
     band.findjg->addItem(showAll);
     band.findjg->setCurrentIndex(-1);
     band.findjg->clearEditText();
-    band.bar->addWidget(band.findjg);
+    band.bar->addWidget(band.findjg)->setObjectName(QStringLiteral("findjg"));
     band.find = tool(band.bar, "find", QStringLiteral("查找"), QStringLiteral("查找记录或字符"));
     return band;
 }
