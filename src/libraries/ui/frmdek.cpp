@@ -142,6 +142,11 @@ Frmdek::Frmdek(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidge
         return column != 1 || !isYesValue(m_itemModel->value(row, 7));
     });
     m_items->setModel(m_itemModel);
+    connect(m_items->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (current.row() != previous.row())
+                    loadDetail();
+            });
 
     m_tabs = new QTabWidget(right);
     m_detail = new QTableView(m_tabs);
@@ -313,12 +318,6 @@ void Frmdek::showItems(const GridQuery &query)
     if (m_itemModel->rowCount() > 0)
         m_items->setCurrentIndex(m_itemModel->index(0, 1));
     loadDetail();
-    connect(m_items->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (current.row() != previous.row())
-                    loadDetail();
-            },
-            Qt::UniqueConnection);
 }
 
 QString Frmdek::currentItemCode() const

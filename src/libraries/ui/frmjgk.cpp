@@ -99,7 +99,10 @@ void Frmjgk::dkdek(int lb)
             m_tree->setCurrentItem(start);
             showCategory(start);
         } else {
-            showListOf(materialMaintenanceQuery(QStringLiteral("clk"), QStringLiteral("\x01"), false));
+            // A library without categories lists no material.
+            GridQuery none = materialMaintenanceQuery(QStringLiteral("clk"), QString(), m_state.isVatEraLibrary());
+            none.filters = {{QStringLiteral("id"), GridFilter::Op::Nothing, QVariant()}};
+            showListOf(none);
         }
     } else {
         auto *root = new QTreeWidgetItem(m_tree);
