@@ -1,6 +1,6 @@
 #include "estimate/detailpane.h"
 
-#include "estimate/columnlayout.h"
+#include "platform/grid/columnlayout.h"
 
 namespace Quadrel {
 

@@ -6,6 +6,7 @@
 #include "estimate/tablebars.h"
 #include "estimate/tablestyle.h"
 #include "estimate/tableviews.h"
+#include "libraries/librarypicker.h"
 #include "platform/grid/sqltablemodel.h"
 
 #include <QHash>
@@ -58,7 +59,7 @@ struct SettingsDialogPreset
 // "项目管理"); the grid shows the table on screen; the library panel below
 // it feeds quota entry. Opening and closing go through the ProjectSession;
 // the window shows what it loaded and turns edits into engine calls.
-class Frmys : public QWidget
+class Frmys : public QWidget, public LibraryPickTarget
 {
     Q_OBJECT
 
@@ -104,7 +105,7 @@ public:
     // The library picker's target: library material (lb "0") or machine
     // (lb "1") cjid goes into the consumption list of the current 表三甲
     // row, replacing the detail pane's current row when cjid0 is 1.
-    void addjg(const QString &lb, int cjid0, const QString &cjid);
+    void addjg(const QString &lb, int cjid0, const QString &cjid) override;
     // Shows or hides band "预算表" / "项目管理" (the window menu's toggles).
     void toggleTableBand();
     void toggleItemBand();

@@ -1,6 +1,7 @@
 #include "estimate/ui/librarypanel.h"
 
 #include "common/appstate.h"
+#include "libraries/ui/libraryband.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
 
@@ -246,16 +247,7 @@ void LibraryPanel::showListPane(bool withTree)
 
 void LibraryPanel::showList(QTableView *view, SqlTableModel *model, const GridQuery &query)
 {
-    model->setQuery(query);
-    const qreal dpi = view->logicalDpiX();
-    for (int column = 0; column < query.columnCount(); ++column) {
-        const GridColumn &spec = query.columns.at(column);
-        view->setColumnHidden(column, spec.hidden);
-        if (spec.width > 0)
-            view->setColumnWidth(column, SqlTableModel::twipsToPixels(spec.width, dpi));
-        if (spec.autoSize)
-            view->resizeColumnToContents(column);
-    }
+    showQuery(view, model, query);
 }
 
 void LibraryPanel::ShowMachineList(bool machinesNotInstruments)

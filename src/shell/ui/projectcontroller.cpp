@@ -5,11 +5,15 @@
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
+#include "libraries/ui/frmdek.h"
+#include "libraries/ui/frmjgk.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/settingsdatabase.h"
 #include "reports/ui/frmview.h"
+#include "settings/ui/frmfl.h"
 #include "shell/ui/mdiform1.h"
 
 #include <QAction>
@@ -260,6 +264,40 @@ void ProjectController::registerCommands()
     for (const char *id : {"miECut", "miECopy", "miEPaste", "miEmove1", "miEmove2", "miEsort", "miEDelete", "miEsetbq",
                            "miEsetbq1", "miEsetbq2"})
         m_main.setToolEnabled(QString::fromUtf8(id), false);
+
+    // Library maintenance: the quota library window, the material and
+    // machine libraries with their picker, the fee-rate editor. They work on
+    // the open library, with or without a project.
+    m_main.registerTool(QStringLiteral("middek"), [this] {
+        if (m_frmdek) {
+            m_main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(m_frmdek->parentWidget()));
+            return;
+        }
+        m_frmdek = new Frmdek(m_state, m_main.prompter(), fileDialogs());
+        m_frmdek->setPickerRunner([this](Frmjgk &picker) { m_runDialog ? m_runDialog(picker) : picker.exec(); });
+        m_main.mdiArea()->addSubWindow(m_frmdek)->showMaximized();
+    });
+    const auto libraries = [this](int lb, PickerMode mode, LibraryPickTarget *target) {
+        Frmjgk picker(m_state, m_main.prompter(), fileDialogs(), &m_main);
+        picker.dkdek(lb);
+        picker.setPickTarget(mode, target);
+        m_runDialog ? m_runDialog(picker) : picker.exec();
+        m_state.libraryPickerMode = 0;
+    };
+    m_main.registerTool(QStringLiteral("midjgk"), [libraries] { libraries(0, PickerMode::Maintenance, nullptr); });
+    m_main.registerTool(QStringLiteral("midjxk"), [libraries] { libraries(1, PickerMode::Maintenance, nullptr); });
+    m_main.registerTool(QStringLiteral("popjg"), onWindow([libraries](Frmys &w) {
+        libraries(w.libraryPanel()->detailTab() == DetailTab::Materials ? 0 : 1, PickerMode::Estimate, &w);
+    }));
+    m_main.registerTool(QStringLiteral("midflk"), [this] {
+        Frmfl editor(m_state.libraryConnection, m_main.prompter(), &m_main);
+        m_runDialog ? m_runDialog(editor) : editor.exec();
+    });
+}
+
+Frmdek *ProjectController::quotaLibraryWindow() const
+{
+    return m_frmdek;
 }
 
 } // namespace Quadrel

@@ -13,6 +13,7 @@ class QMdiSubWindow;
 
 namespace Quadrel {
 
+class Frmdek;
 class Frmys;
 class MDIForm1;
 class QtFileDialogs;
@@ -42,6 +43,8 @@ public:
 
     // How modal windows run; tests answer them without an event loop.
     void setDialogRunner(std::function<int(QDialog &)> runner) { m_runDialog = std::move(runner); }
+    // The quota library window, while it is open.
+    Frmdek *quotaLibraryWindow() const;
 
 private:
     void registerCommands();
@@ -57,6 +60,7 @@ private:
     QPointer<Frmxd> m_browser;
     QPointer<QMdiSubWindow> m_sub;
     QPointer<Frmys> m_frmys;
+    QPointer<Frmdek> m_frmdek;
     std::function<int(QDialog &)> m_runDialog;
 };
 

@@ -1,4 +1,4 @@
-#include "estimate/columnlayout.h"
+#include "platform/grid/columnlayout.h"
 
 #include <QStringList>
 
