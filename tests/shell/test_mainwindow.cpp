@@ -270,7 +270,7 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
         "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
-        "middek", "midjgk", "midjxk", "midflk", "midxxk", "miEgcbl", "mifys", "mifsjf", "popjg",
+        "middek", "midjgk", "midjxk", "midflk", "popjg",
         "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFhbwj", "miFyy", "miFyygc",
         "miEex", "miFex", "miFsf",
     });

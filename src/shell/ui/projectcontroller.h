@@ -13,6 +13,8 @@ class QMdiSubWindow;
 
 namespace Quadrel {
 
+class Frmgcbl;
+class Frmsc;
 class Frmys;
 class MDIForm1;
 class QtFileDialogs;
@@ -40,11 +42,18 @@ public:
     // Offers the working copies a crash left behind.
     void recoverWorkingCopies();
 
+    // The service windows that outlive their command (the handbook) close
+    // for good; the main window calls it as it shuts down.
+    void closeServiceWindows();
+
     // How modal windows run; tests answer them without an event loop.
     void setDialogRunner(std::function<int(QDialog &)> runner) { m_runDialog = std::move(runner); }
 
 private:
     void registerCommands();
+    int runDialog(QDialog &dialog);
+    void showMacroVariables();
+    void showHandbook();
     void askAndOpen(const QString &title, const QString &filterWord, bool inPlace);
     Frmys *ensureWindow();
     void dropWindow();
@@ -57,6 +66,8 @@ private:
     QPointer<Frmxd> m_browser;
     QPointer<QMdiSubWindow> m_sub;
     QPointer<Frmys> m_frmys;
+    QPointer<Frmgcbl> m_macroVariables;
+    QPointer<Frmsc> m_handbook;
     std::function<int(QDialog &)> m_runDialog;
 };
 
