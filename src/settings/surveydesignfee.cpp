@@ -564,6 +564,14 @@ void SurveyDesignFee::restore(const QMap<QString, QString> &saved)
         for (int box = 0; box < BoxCount && box < boxes.size(); ++box)
             setText(box, boxes.at(box));
     }
+    // A value box saved empty held a faulty formula's value: it stays marked.
+    for (int box : {BasePrice, AdjustedPrice, SurveyFee}) {
+        double value = 0;
+        if (!toFiniteNumber(m_text[box], &value)) {
+            m_faulty[box] = true;
+            m_fault[box] = QStringLiteral("公式错误");
+        }
+    }
 }
 
 void chooseSurveyProfessionalType(SurveyDesignFee &fees, const Database &sjk, const QString &typeText)

@@ -137,6 +137,17 @@ TEST(SurveyDesignFee, AFaultyFormulaMakesTheFeesBuiltOnItFaulty)
     EXPECT_FALSE(fee.fault(Fee::BasePrice).isEmpty());
     EXPECT_FALSE(fee.surveyFee(&survey));
 
+    // Saved so and opened again, the empty values are still shown faulty.
+    QMap<QString, QString> saved;
+    for (const auto &row : fee.savedRows(u("1-通信管道及光电缆线路")))
+        saved.insert(row.first, row.second);
+    Fee reopened;
+    reopened.setTables(1, fixtureTables(true));
+    reopened.restore(saved);
+    EXPECT_EQ(reopened.text(Fee::BaseFormula), u("((18000-10000)*(80-50)/(100-50)+"));
+    EXPECT_TRUE(reopened.isFaulty(Fee::SurveyFee));
+    EXPECT_FALSE(reopened.surveyFee(&survey));
+
     fee.editBox(Fee::BaseFormula, u("1000"));
     ASSERT_TRUE(fee.surveyFee(&survey));
     // 1000*1.3+1000*0.3 = 1600; *30/100 = 480; ×1

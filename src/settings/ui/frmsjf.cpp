@@ -45,6 +45,7 @@ QTableWidget *newGrid(const QStringList &captions, QWidget *parent)
     auto *grid = new QTableWidget(0, int(captions.size()), parent);
     grid->setHorizontalHeaderLabels(captions);
     grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed);
@@ -119,7 +120,7 @@ Frmsjf::Frmsjf(const Database &sjk, bool projectOpen, const QMap<QString, QStrin
     });
     connect(m_factors, &QTableWidget::cellChanged, this, &Frmsjf::factorEdited);
     connect(m_sheet, &QTableWidget::cellChanged, this, &Frmsjf::sheetEdited);
-    resize(760, 620);
+    resize(780, 760);
 }
 
 QLineEdit *Frmsjf::newBox(int index)
