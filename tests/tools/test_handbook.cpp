@@ -114,11 +114,15 @@ TEST(Handbook, TheTreeFollowsTheSyidLengthsAndKeepsRowIds)
                              {"0001000100010001", "一.1.1.1", {}, ""},
                              {"00010002", "一.2", {}, ""},
                              {"0002", "二", {}, ""},
-                             {"00020001", "二.1", {}, ""}}));
+                             {"00020001", "二.1", {}, ""},
+                             {"0003", "三", {}, ""},
+                             {"000300000001", "三 without its level 2", {}, ""}}));
     const QVector<HandbookNode> nodes = handbookTree(db);
-    ASSERT_EQ(nodes.size(), 7);
-    const int parents[] = {-1, 0, 1, 2, 0, -1, 5};
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(nodes.size(), 9);
+    // A level-3 row right under a root hangs under that root, not under the
+    // level 2 of an earlier root.
+    const int parents[] = {-1, 0, 1, 2, 0, -1, 5, -1, 7};
+    for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(nodes.at(i).parent, parents[i]) << nodes.at(i).title.toStdString();
         EXPECT_EQ(nodes.at(i).id, i + 1);
     }
@@ -154,8 +158,8 @@ TEST(Handbook, APageIsShownAndSavedWhole)
     ASSERT_TRUE(w.ready);
     const Database &db = w.state.libraryConnection;
     w.window->showPage(pageId(db, "大页"));
-    EXPECT_EQ(w.window->grid()->rowCount(), 60);
-    EXPECT_EQ(w.window->grid()->columnCount(), 16);
+    ASSERT_EQ(w.window->grid()->rowCount(), 60);
+    ASSERT_EQ(w.window->grid()->columnCount(), 16);
     EXPECT_EQ(w.window->grid()->item(59, 15)->text(), u("r59c15"));
     EXPECT_EQ(w.window->grid()->currentRow(), 1);
     // Two widths: column 0 and 1 set, column 1 and 2 judged by their headers;

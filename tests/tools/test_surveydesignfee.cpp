@@ -317,10 +317,11 @@ TEST(SurveyDesignFee, ATypeTwoProjectReopensAsSaved)
         emit dialog.box(Fee::Quantity)->textEdited(u("7"));
         dialog.stageCombo()->setCurrentText(u("施工图设计勘察"));
         dialog.factorGrid()->item(1, 0)->setCheckState(Qt::Checked);
+        dialog.factorGrid()->item(2, 0)->setCheckState(Qt::Checked);
     });
     QStringList grades, stages;
     QString quantity, unit, survey;
-    Qt::CheckState ticked = Qt::Unchecked, other = Qt::Checked, separate = Qt::Unchecked;
+    Qt::CheckState ticked = Qt::Unchecked, other = Qt::Checked, separate = Qt::Unchecked, separateTicked = Qt::Unchecked;
     runSurveyDesignFee(nullptr, p.state, &p.totals, prompter, [&](Frmsjf &dialog) {
         for (int i = 0; i < dialog.gradeCombo()->count(); ++i)
             grades << dialog.gradeCombo()->itemText(i);
@@ -333,16 +334,19 @@ TEST(SurveyDesignFee, ATypeTwoProjectReopensAsSaved)
         ticked = dialog.factorGrid()->item(1, 0)->checkState();
         other = dialog.factorGrid()->item(0, 0)->checkState();
         separate = dialog.factorGrid()->item(2, 3)->checkState();
+        separateTicked = dialog.factorGrid()->item(2, 0)->checkState();
     });
     EXPECT_EQ(grades, (QStringList {u("移动通信基站"), u("微波站"), u("卫星地球站")}));
     EXPECT_EQ(stages, QStringList {u("施工图设计勘察")});
     EXPECT_EQ(quantity, u("7"));
     EXPECT_EQ(unit, u("站"));
     // 微波站 7 between (5, 40000) and (10, 72000): 32000*2/5+40000 = 52800;
-    // ×1.1 (高层建筑顶部, combined alone: 1.1-1+1) = 58080; 施工图 70 %: 40656.
-    EXPECT_EQ(survey, u("40656"));
+    // 高层建筑顶部 combined alone: 52800*(1.1-1+1) = 58080, 利旧设备核查 on its
+    // own: + 52800*0.2 = 10560, 68640; 施工图 70 %: 48048.
+    EXPECT_EQ(survey, u("48048"));
     EXPECT_EQ(ticked, Qt::Checked);
     EXPECT_EQ(other, Qt::Unchecked);
+    EXPECT_EQ(separateTicked, Qt::Checked);
     EXPECT_EQ(separate, Qt::Checked) << "利旧设备核查 stays a separate factor";
 }
 
