@@ -270,7 +270,6 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
         "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
-        "midxxk", "miEgcbl", "mifys", "mifsjf",
         "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFhbwj", "miFyy", "miFyygc",
         "miEex", "miFex", "miFsf",
     });

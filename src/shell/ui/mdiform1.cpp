@@ -446,6 +446,8 @@ void MDIForm1::closeEvent(QCloseEvent *event)
     }
     if (m_tips)
         m_tips->close();
+    // The handbook asks about an edited page while its library is open.
+    m_projects->closeServiceWindows();
     if (m_settings->isOpen()) {
         m_settings->write();
         m_settings->close();

@@ -8,12 +8,16 @@
 #include "estimate/ui/librarypanel.h"
 #include "libraries/ui/frmdek.h"
 #include "libraries/ui/frmjgk.h"
+#include "libraries/ui/frmsc.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/settingsdatabase.h"
 #include "reports/ui/frmview.h"
 #include "settings/ui/frmfl.h"
+#include "settings/ui/frmgcbl.h"
+#include "settings/ui/frmsjf.h"
+#include "settings/ui/frmxx.h"
 #include "shell/ui/mdiform1.h"
 
 #include <QAction>
@@ -293,11 +297,58 @@ void ProjectController::registerCommands()
         Frmfl editor(m_state.libraryConnection, m_main.prompter(), &m_main);
         m_runDialog ? m_runDialog(editor) : editor.exec();
     });
+
+    // Settings and library tools: macro variables, survey and design fees,
+    // common lists, the budget handbook.
+    m_main.registerTool(QStringLiteral("miEgcbl"), [this] { showMacroVariables(); });
+    m_main.registerTool(QStringLiteral("mifsjf"), [this] {
+        FrmsjfRunner runner;
+        if (m_runDialog)
+            runner = [this](Frmsjf &dialog) { m_runDialog(dialog); };
+        FeeTotals *totals = m_frmys ? &m_frmys->feeTotals() : nullptr;
+        if (runSurveyDesignFee(&m_main, m_state, totals, m_main.prompter(), runner) && m_frmys)
+            m_frmys->loadbg(m_state.currentTableKey);
+    });
+    m_main.registerTool(QStringLiteral("midxxk"), [this] {
+        Frmxx dialog(m_state.libraryConnection, m_main.prompter(), &m_main);
+        runDialog(dialog);
+    });
+    m_main.registerTool(QStringLiteral("mifys"), [this] { showHandbook(); });
+    // The table bars switch it with the table on screen.
+    m_main.setToolEnabled(QStringLiteral("miEgcbl"), false);
 }
 
 Frmdek *ProjectController::quotaLibraryWindow() const
 {
     return m_frmdek;
+}
+
+int ProjectController::runDialog(QDialog &dialog)
+{
+    return m_runDialog ? m_runDialog(dialog) : dialog.exec();
+}
+
+void ProjectController::showMacroVariables()
+{
+    // Hidden, not closed, after each showing: the next one finds its list.
+    if (!m_macroVariables)
+        m_macroVariables = new Frmgcbl(m_state.libraryConnection, &m_main);
+    runDialog(*m_macroVariables);
+}
+
+void ProjectController::showHandbook()
+{
+    if (!m_handbook)
+        m_handbook = new Frmsc(m_state, m_main.prompter(), m_main.popupMenu(QStringLiteral("popEdit")), &m_main);
+    m_handbook->show();
+    m_handbook->raise();
+    m_handbook->activateWindow();
+}
+
+void ProjectController::closeServiceWindows()
+{
+    if (m_handbook)
+        m_handbook->close();
 }
 
 } // namespace Quadrel

@@ -14,6 +14,8 @@ class QMdiSubWindow;
 namespace Quadrel {
 
 class Frmdek;
+class Frmgcbl;
+class Frmsc;
 class Frmys;
 class MDIForm1;
 class QtFileDialogs;
@@ -41,6 +43,10 @@ public:
     // Offers the working copies a crash left behind.
     void recoverWorkingCopies();
 
+    // The service windows that outlive their command (the handbook) close
+    // for good; the main window calls it as it shuts down.
+    void closeServiceWindows();
+
     // How modal windows run; tests answer them without an event loop.
     void setDialogRunner(std::function<int(QDialog &)> runner) { m_runDialog = std::move(runner); }
     // The quota library window, while it is open.
@@ -48,6 +54,9 @@ public:
 
 private:
     void registerCommands();
+    int runDialog(QDialog &dialog);
+    void showMacroVariables();
+    void showHandbook();
     void askAndOpen(const QString &title, const QString &filterWord, bool inPlace);
     Frmys *ensureWindow();
     void dropWindow();
@@ -61,6 +70,8 @@ private:
     QPointer<QMdiSubWindow> m_sub;
     QPointer<Frmys> m_frmys;
     QPointer<Frmdek> m_frmdek;
+    QPointer<Frmgcbl> m_macroVariables;
+    QPointer<Frmsc> m_handbook;
     std::function<int(QDialog &)> m_runDialog;
 };
 
