@@ -24,6 +24,7 @@ Configuration Configuration::load(const QString &iniPath)
     config.projectPassword = ini.value(QStringLiteral("Passwords/project")).toString();
     config.priceFilePassword = ini.value(QStringLiteral("Passwords/pricefile")).toString();
     config.defaultSiteHost = ini.value(QStringLiteral("Site/host"), config.defaultSiteHost).toString();
+    config.upgradePublicKey = ini.value(QStringLiteral("Upgrade/publickey")).toString();
     return config;
 }
 

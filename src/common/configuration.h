@@ -15,6 +15,9 @@ struct Configuration
     QString projectPassword;
     QString priceFilePassword;
     QString defaultSiteHost;
+    // Base64 of the Ed25519 public key that signs the upgrade packages of
+    // this installation's maker; empty, no package is ever accepted.
+    QString upgradePublicKey;
 
     // Reads share/quadrel/quadrel.ini (or the given file); missing keys keep
     // the installation defaults.
