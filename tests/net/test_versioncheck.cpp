@@ -33,7 +33,7 @@ TEST(VersionCheck, DecisionSilentAndVerbose)
     const QString label = QStringLiteral("版本:V5.8");
     const QString none = QStringLiteral("对不起！没有发现升级版本！");
     const QString offline = QStringLiteral("无法连接网络,请检查网络是否正常,请稍后再试！");
-    const auto ask = [](const char *number) {
+    const auto ask = [](const char *number) -> QString {
         return QStringLiteral("系统检测到新版本的软件,版本号是V") + QString::fromUtf8(number)
             + QStringLiteral(",更新修正表四。是否进行升级？");
     };
