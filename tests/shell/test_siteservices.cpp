@@ -1,6 +1,9 @@
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
+#include "estimate/ui/frmys.h"
+#include "platform/db/database.h"
+#include "platform/grid/sqltablemodel.h"
 #include "libraries/priceinquiry.h"
 #include "libraries/ui/frmdown.h"
 #include "platform/net/sitedownloader.h"
@@ -12,6 +15,7 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "support/loopbackserver.h"
+#include "support/projectfixture.h"
 #include "support/testhome.h"
 
 #include <QAbstractButton>
@@ -23,11 +27,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include <sodium.h>
 
@@ -226,4 +232,48 @@ TEST(SiteServices, InquiryStripAsksTheSite)
     emit strip->history()->lineEdit()->returnPressed();
     EXPECT_EQ(strip->history()->count(), 1);
     EXPECT_EQ(program.opened.size(), 3);
+}
+
+// From the 表四 grid of a VAT-layout project: the category is read from the
+// field 类别 (column 8 there holds 增值税), and a selection made upwards
+// asks for every selected code.
+TEST(SiteServices, InquiryReadsTheMaterialGridByField)
+{
+    SiteProgram program;
+    const QString path = program.home.file(QStringLiteral("我的工程/询价.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        for (const char *sql :
+             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+              "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'",
+              "INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, 单价, 增值税, TYPE, sort) "
+              "VALUES ('A1', 1, 'GL-1', '光缆 GYTA', 2, 100, 13, '光缆', 1)",
+              "INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, 单价, 增值税, TYPE, sort) "
+              "VALUES ('A1', 2, 'DL-2', '电缆', 1, 50, 6.5, '电缆', 2)",
+              "INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, 单价, 增值税, TYPE, sort) "
+              "VALUES ('A1', 3, 'C''3', '机柜', 1, 900, 117, '设备', 3)"})
+            ASSERT_TRUE(db.exec(QString::fromUtf8(sql))) << sql;
+    }
+    ASSERT_EQ(program.main()->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened);
+    Frmys *window = program.main()->projects().window();
+    ASSERT_NE(window, nullptr);
+    window->openTableBand(QStringLiteral("but4"));
+    ASSERT_EQ(window->model().rowCount(), 3);
+    ASSERT_EQ(window->model().value(2, 1).toString(), QStringLiteral("C'3"));
+
+    // Upwards: from the last row to the first, the current row the last.
+    QTableView *grid = window->grid();
+    grid->setCurrentIndex(window->model().index(2, 1));
+    grid->selectionModel()->select(QItemSelection(window->model().index(0, 1), window->model().index(2, 1)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString page = QStringLiteral("http://") + program.server.host() + QStringLiteral("/down/jglist.asp?");
+    program.main()->findjg(ByCode, QString());
+    program.main()->findjg(ByCategory, QString());
+    program.main()->findjg(ByName, QString());
+    EXPECT_EQ(program.opened,
+              (QStringList {page + QStringLiteral("cjid=cjid%3D%27GL-1%27%20or%20cjid%3D%27DL-2%27%20or%20cjid%3D%27C%27%273%27"),
+                            page + QStringLiteral("lb=14"), page + QStringLiteral("mc=%E6%9C%BA%E6%9F%9C")}));
 }
