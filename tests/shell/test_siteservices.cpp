@@ -119,7 +119,8 @@ TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
             listed.append(dialog.entries()->item(n)->text());
             dialog.entries()->item(n)->setCheckState(Qt::Checked);
         }
-        return true;
+        dialog.okButton()->click();
+        return dialog.result() == QDialog::Accepted;
     });
     program.main()->tool(QStringLiteral("middown"))->trigger();
     EXPECT_TRUE(okWasEnabled);

@@ -40,6 +40,8 @@ Frmdown::Frmdown(SiteDownloader &downloader, const QString &host, const QString 
     m_ok->setToolTip(QStringLiteral("确定"));
     m_ok->setEnabled(false);
     buttons.cancel->setToolTip(QStringLiteral("取消"));
+    connect(m_ok, &QPushButton::clicked, this, &Frmdown::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &Frmdown::reject);
     layout->addLayout(buttons.row);
     resize(420, 340);
 }

@@ -91,6 +91,8 @@ Frmxtxx::Frmxtxx(MDIForm1 &main)
     connect(m_command1, &QPushButton::clicked, this, &Frmxtxx::stopDownload);
     m_display->hide();
     layout->addWidget(m_display);
+    // With no notice the labels stay at the top.
+    layout->addStretch();
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));

@@ -466,11 +466,7 @@ void MDIForm1::downloadPriceFiles()
     Frmdown dialog(*m_downloader, m_state.siteHost, priceFileFolder(), *m_prompter, this);
     dialog.load();
     const bool ok = m_runFrmdown ? m_runFrmdown(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!ok)
-        return;
-    if (m_runFrmdown)
-        dialog.accept();
-    if (dialog.resultNotice().isEmpty())
+    if (!ok || dialog.resultNotice().isEmpty())
         return;
     if (dialog.hasArchive())
         openUrl(QUrl::fromLocalFile(priceFileFolder()));

@@ -100,7 +100,8 @@ public:
     // Pages and folders go to the desktop; tests record them instead.
     void openUrl(const QUrl &url);
     void setUrlOpener(std::function<void(const QUrl &)> opener) { m_openUrl = std::move(opener); }
-    // Tests answer Frmdown: opened (its index read), true for OK.
+    // Tests answer Frmdown, opened with its index read: they click its
+    // buttons and return true when it was accepted.
     void setPriceDownloadRunner(std::function<bool(Frmdown &)> runner) { m_runFrmdown = std::move(runner); }
 
 protected:
