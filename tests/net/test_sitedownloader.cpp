@@ -68,8 +68,13 @@ TEST(SiteDownloader, FailuresLeaveThePreviousFile)
     stalled.stallAfter = 4;
     f.server.set("/stalled.txt", stalled);
     f.server.set("/refused.txt", QByteArray("not wanted"));
+    // A status outside 2xx that is no error to the network layer.
+    LoopbackServer::Answer choice;
+    choice.status = 300;
+    choice.body = "<html>choose one</html>";
+    f.server.set("/choice.txt", choice);
 
-    for (const char *name : {"missing.txt", "error.txt", "empty.txt", "stalled.txt", "refused.txt"}) {
+    for (const char *name : {"missing.txt", "error.txt", "empty.txt", "stalled.txt", "refused.txt", "choice.txt"}) {
         writeBytes(f.target(name), "previous");
         const auto refuse = [](const QByteArray &, const QString &name) {
             return name != QLatin1String("refused.txt");
