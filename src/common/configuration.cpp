@@ -25,6 +25,7 @@ Configuration Configuration::load(const QString &iniPath)
     config.priceFilePassword = ini.value(QStringLiteral("Passwords/pricefile")).toString();
     config.jetProjectPassword = ini.value(QStringLiteral("Passwords/jetproject"), config.jetProjectPassword).toString();
     config.defaultSiteHost = ini.value(QStringLiteral("Site/host"), config.defaultSiteHost).toString();
+    config.upgradePublicKey = ini.value(QStringLiteral("Upgrade/publickey")).toString();
     return config;
 }
 

@@ -20,6 +20,9 @@ struct Configuration
     // password to a user or a tool takes it from here.
     QString jetProjectPassword = QStringLiteral("pelmora4096");
     QString defaultSiteHost;
+    // Base64 of the Ed25519 public key that signs the upgrade packages of
+    // this installation's maker; empty, no package is ever accepted.
+    QString upgradePublicKey;
 
     // Reads share/quadrel/quadrel.ini (or the given file); missing keys keep
     // the installation defaults.

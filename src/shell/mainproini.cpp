@@ -1,5 +1,6 @@
 #include "shell/mainproini.h"
 
+#include "common/delimitedfields.h"
 #include "common/textfile.h"
 
 #include <QFileInfo>
@@ -23,34 +24,7 @@ QString existingFile(const QString &folder, const QString &name)
 
 QVector<QPair<QString, QString>> parseMainProIni(const QString &text)
 {
-    QStringList fields;
-    int pos = 0;
-    const int n = int(text.size());
-    while (pos < n && fields.size() < MaxFields) {
-        // Blanks before a field are not part of it.
-        while (pos < n && (text.at(pos) == QLatin1Char(' ') || text.at(pos) == QLatin1Char('\t')))
-            ++pos;
-        QString field;
-        if (pos < n && text.at(pos) == QLatin1Char('"')) {
-            const int close = text.indexOf(QLatin1Char('"'), pos + 1);
-            const int end = close < 0 ? n : close;
-            field = text.mid(pos + 1, end - pos - 1);
-            pos = end + 1;
-            while (pos < n && text.at(pos) != QLatin1Char(',') && text.at(pos) != QLatin1Char('\n'))
-                ++pos;
-        } else {
-            const int start = pos;
-            while (pos < n && text.at(pos) != QLatin1Char(',') && text.at(pos) != QLatin1Char('\n'))
-                ++pos;
-            field = text.mid(start, pos - start).trimmed();
-        }
-        // A CR LF line end leaves its CR behind the field.
-        if (field.endsWith(QLatin1Char('\r')))
-            field.chop(1);
-        if (pos < n)
-            ++pos; // the comma or line end
-        fields.append(field);
-    }
+    const QStringList fields = readDelimitedFields(text, MaxFields);
 
     QVector<QPair<QString, QString>> pairs;
     for (const QString &field : qAsConst(fields)) {

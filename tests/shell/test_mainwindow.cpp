@@ -270,7 +270,7 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
         "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
-        "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFhbwj", "miFyy", "miFyygc",
+        "midjgwj", "miEjg", "miEdrjg", "miFhbwj", "miFyy", "miFyygc",
         "miEex", "miFex", "miFsf",
     });
     // Not commands: the status bar's text, and 撤消单元格修改, which never

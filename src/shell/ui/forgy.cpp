@@ -1,13 +1,20 @@
 #include "shell/ui/forgy.h"
 
 #include "common/programfolder.h"
+#include "common/textfile.h"
+#include "platform/net/siteaddress.h"
+#include "platform/net/sitedownloader.h"
+#include "shell/versioncheck.h"
 #include "shell/startup.h"
 #include "shell/tips.h"
+#include "shell/ui/frmxtxx.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "shell/ui/tipdialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QLinearGradient>
@@ -95,6 +102,7 @@ void Forgy::start()
     m_main = new MDIForm1(m_state, m_settings);
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     m_main->registerTool(QStringLiteral("miHabout"), [this] { showAbout(); });
+    m_main->registerTool(QStringLiteral("miHlive"), [this] { sj(1); });
     m_main->load();
 
     if (QScreen *screen = QApplication::primaryScreen())
@@ -148,6 +156,7 @@ void Forgy::onStartTimer()
         return;
     }
     m_main->projects().recoverWorkingCopies();
+    sj(0);
     if (m_state.projectPath.isEmpty()) {
         if (frmTip::shouldShowTipsAtStartup()) {
             frmTip tips(programFile(tipsFileName()), m_main);
@@ -155,6 +164,56 @@ void Forgy::onStartTimer()
         }
         if (m_state.projectPath.isEmpty())
             m_main->projects().showBrowser(Frmxd::Tabs::All);
+    }
+}
+
+bool Forgy::sj(int lb)
+{
+    if (!m_main)
+        return false;
+    const bool verbose = lb == 1;
+    const QString name = versionFileName(m_state.editionFamily, m_state.quotaStandardCode);
+    const QPointer<Forgy> self(this);
+    const bool started = m_main->downloader().start(
+        SiteAddress::versionFile(m_state.siteHost, name), programFolder(),
+        [self, verbose](const DownloadResult &result) {
+            if (self)
+                self->versionArrived(verbose, result.ok, result.savedPath);
+        });
+    // Another transfer running counts as no network, as it always did.
+    if (!started)
+        versionArrived(verbose, false, QString());
+    return started;
+}
+
+void Forgy::versionArrived(bool verbose, bool fetched, const QString &path)
+{
+    if (!m_main)
+        return;
+    Prompter &prompter = m_main->prompter();
+    const QString folder = programFolder();
+    const VersionFields fields = fetched ? takeVersionFile(path, folder) : VersionFields();
+    const VersionDecision decision = decideVersion(verbose, fetched, fields, versionLabel());
+    if (!fetched) {
+        if (!decision.message.isEmpty())
+            prompter.info(decision.message);
+        return;
+    }
+    const QString kept = QDir(folder).filePath(keptVersionFileName());
+    if (QFileInfo::exists(kept)) {
+        const VersionNotice notice = readVersionNotice(readTextFile(kept));
+        if (showsVersionPopup(fields, notice)) {
+            Frmxtxx *popup = m_main->notificationPopup();
+            popup->setLabels(notice.label0, notice.label1);
+            popup->setNotice(notice.notice);
+            popup->show();
+        }
+    }
+    if (!decision.message.isEmpty())
+        prompter.info(decision.message);
+    if (!decision.question.isEmpty() && prompter.yesNo(decision.question) == Prompter::Answer::Yes) {
+        const QUrl package(fields.packageUrl, QUrl::StrictMode);
+        m_main->notificationPopup()->sj(package);
     }
 }
 

@@ -37,12 +37,18 @@ public:
     // Timer1: the end of the start delay.
     void onStartTimer();
 
+    // sj: the version check, lb 0 silent (at start), 1 verbose (miHlive).
+    // The version file is fetched without holding anything up; what it says
+    // is shown when it has arrived. False when no check could start.
+    bool sj(int lb);
+
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void applyPictures();
+    void versionArrived(bool verbose, bool fetched, const QString &path);
 
     AppState &m_state;
     QString m_commandLine;

@@ -5,12 +5,20 @@
 #include "common/quotalibrary.h"
 #include "estimate/ui/backgroundcolor.h"
 #include "estimate/ui/frmys.h"
+#include "libraries/pricedownload.h"
+#include "libraries/priceinquiry.h"
+#include "libraries/ui/frmdown.h"
+#include "libraries/ui/frmxj.h"
+#include "platform/grid/sqltablemodel.h"
+#include "platform/net/siteaddress.h"
+#include "platform/net/sitedownloader.h"
 #include "platform/ui/widgets/qtprompter.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/workingcopies.h"
 #include "shell/startup.h"
 #include "shell/tips.h"
 #include "shell/tooltable.h"
+#include "shell/ui/frmxtxx.h"
 #include "shell/ui/projectcontroller.h"
 #include "shell/ui/tipdialog.h"
 
@@ -27,10 +35,14 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QItemSelectionModel>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace Quadrel {
 
@@ -38,7 +50,8 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
     : QMainWindow(parent),
       m_state(state),
       m_prompter(std::make_unique<RelayPrompter>(std::make_unique<QtPrompter>(this))),
-      m_settings(std::make_unique<SettingsDatabase>(state))
+      m_settings(std::make_unique<SettingsDatabase>(state)),
+      m_downloader(new SiteDownloader(this))
 {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(QStringLiteral("Quadrel"));
@@ -397,13 +410,9 @@ void MDIForm1::registerShellCommands()
     registerTool(QStringLiteral("miHdoc1"), [this] { openProgramDocument({QStringLiteral("通信建设工程费用定额.doc")}); });
     registerTool(QStringLiteral("miHjc"), [this] { openProgramDocument({QStringLiteral("软件版本说明.doc")}); });
     registerTool(QStringLiteral("miHday"), [this] { showTips(); });
-    registerTool(QStringLiteral("miHwz"), [this] {
-        QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + m_state.siteHost + QLatin1Char('/')));
-    });
+    registerTool(QStringLiteral("miHwz"), [this] { openUrl(SiteAddress::home(m_state.siteHost)); });
     const auto sitePage = [this](const QString &page) {
-        return [this, page] {
-            QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + m_state.siteHost + page));
-        };
+        return [this, page] { openUrl(SiteAddress::page(m_state.siteHost, page)); };
     };
     registerTool(QStringLiteral("miEfw"), sitePage(QStringLiteral("/service/")));
     registerTool(QStringLiteral("miEqq"), sitePage(QStringLiteral("/group/")));
@@ -422,6 +431,94 @@ void MDIForm1::registerShellCommands()
         m_state.backgroundColor = backgroundColorText(chosen);
         applyBackgroundColor();
     });
+    registerSiteCommands();
+}
+
+// Web site: price-file download and price inquiry.
+void MDIForm1::registerSiteCommands()
+{
+    registerTool(QStringLiteral("middown"), [this] { downloadPriceFiles(); });
+    registerTool(QStringLiteral("miExj"), [this] { findjg(m_inquiry ? m_inquiry->option() : ByCode, QString()); });
+}
+
+void MDIForm1::openUrl(const QUrl &url)
+{
+    if (m_openUrl)
+        m_openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+Frmxj *MDIForm1::inquiryWindow() const
+{
+    return m_inquiry;
+}
+
+Frmxtxx *MDIForm1::notificationPopup()
+{
+    if (!m_popup)
+        m_popup = new Frmxtxx(*this);
+    return m_popup;
+}
+
+void MDIForm1::downloadPriceFiles()
+{
+    Frmdown dialog(*m_downloader, m_state.siteHost, priceFileFolder(), *m_prompter, this);
+    dialog.load();
+    const bool ok = m_runFrmdown ? m_runFrmdown(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!ok || dialog.resultNotice().isEmpty())
+        return;
+    if (dialog.hasArchive())
+        openUrl(QUrl::fromLocalFile(priceFileFolder()));
+    Frmxtxx *popup = notificationPopup();
+    popup->setLabels(dialog.resultNotice(), QString());
+    popup->setNotice(QString());
+    popup->setWindowModality(Qt::WindowModal);
+    popup->show();
+}
+
+void MDIForm1::findjg(int lb, const QString &txt)
+{
+    InquirySelection grid;
+    if (Frmys *window = m_projects ? m_projects->window() : nullptr) {
+        const SqlTableModel &model = window->model();
+        const int code = model.columnOf(QStringLiteral("材料编号"));
+        const int name = model.columnOf(QStringLiteral("名称"));
+        const int category = model.columnOf(QStringLiteral("类别"));
+        const auto rowAt = [&](int row) {
+            const auto text = [&](int column) {
+                return column < 0 ? QString() : model.value(row, column).toString().trimmed();
+            };
+            return InquiryRow {text(code), text(name), text(category)};
+        };
+        const QModelIndex current = window->grid()->currentIndex();
+        if (current.isValid())
+            grid.current = rowAt(current.row());
+        QList<int> rows;
+        for (const QModelIndex &index : window->grid()->selectionModel()->selectedIndexes()) {
+            if (!rows.contains(index.row()))
+                rows.append(index.row());
+        }
+        std::sort(rows.begin(), rows.end());
+        for (const int row : rows)
+            grid.selected.append(rowAt(row));
+    }
+    const QUrl address = Quadrel::findjg(m_state.siteHost, lb, txt, grid);
+    if (!address.isValid())
+        return;
+    openUrl(address);
+    if (!m_inquiry) {
+        m_inquiry = new Frmxj([this](int option, const QString &text) { findjg(option, text); }, this);
+        m_inquiry->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!m_inquiry->isVisible()) {
+        m_inquiry->adjustSize();
+        // 500 twips above the bottom, 100 from the right of the main window.
+        const QRect frame = frameGeometry();
+        m_inquiry->move(frame.left() + frame.width() - m_inquiry->frameGeometry().width() - 7,
+                        frame.top() + frame.height() - m_inquiry->frameGeometry().height() - 33);
+        m_inquiry->show();
+    }
 }
 
 void MDIForm1::applyBackgroundColor()
@@ -448,6 +545,10 @@ void MDIForm1::closeEvent(QCloseEvent *event)
         m_tips->close();
     // The handbook asks about an edited page while its library is open.
     m_projects->closeServiceWindows();
+    if (m_popup)
+        m_popup->close();
+    if (m_inquiry)
+        m_inquiry->close();
     if (m_settings->isOpen()) {
         m_settings->write();
         m_settings->close();

@@ -22,8 +22,12 @@ class QToolBar;
 
 namespace Quadrel {
 
+class Frmdown;
+class Frmxj;
+class Frmxtxx;
 class ProjectController;
 class SettingsDatabase;
+class SiteDownloader;
 class frmTip;
 
 // MDIForm1: the main MDI window with its menus, toolbar and status bar and
@@ -83,6 +87,23 @@ public:
     // BackgroundColor on the command bars and, with a project open, its window.
     void applyBackgroundColor();
 
+    // Web site: the one transfer control, the notification popup and the
+    // price inquiry.
+    SiteDownloader &downloader() { return *m_downloader; }
+    // Frmxtxx, created on first use.
+    Frmxtxx *notificationPopup();
+    // findjg: the inquiry page for option lb (0 code, 1 name, 2 category)
+    // and text txt, the estimate grid giving the value when txt is empty;
+    // opened in the browser, the inquiry strip shown.
+    void findjg(int lb, const QString &txt);
+    Frmxj *inquiryWindow() const;
+    // Pages and folders go to the desktop; tests record them instead.
+    void openUrl(const QUrl &url);
+    void setUrlOpener(std::function<void(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // Tests answer Frmdown, opened with its index read: they click its
+    // buttons and return true when it was accepted.
+    void setPriceDownloadRunner(std::function<bool(Frmdown &)> runner) { m_runFrmdown = std::move(runner); }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -98,6 +119,8 @@ private:
     void openProgramDocument(const QStringList &names);
     void showTips();
     void cleanupWorkingCopies();
+    void registerSiteCommands();
+    void downloadPriceFiles();
 
     AppState &m_state;
     std::unique_ptr<RelayPrompter> m_prompter;
@@ -115,6 +138,11 @@ private:
     QStringList m_ownWorkingCopies;
     int m_barStyle = 2;
     std::function<QColor(const QColor &)> m_chooseColor;
+    SiteDownloader *m_downloader = nullptr;
+    QPointer<Frmxtxx> m_popup;
+    QPointer<Frmxj> m_inquiry;
+    std::function<void(const QUrl &)> m_openUrl;
+    std::function<bool(Frmdown &)> m_runFrmdown;
 };
 
 } // namespace Quadrel

@@ -1,0 +1,108 @@
+#include "platform/net/sitedownloader.h"
+
+#include "platform/net/safefilename.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+namespace Quadrel {
+
+SiteDownloader::SiteDownloader(QObject *parent)
+    : QObject(parent),
+      m_network(new QNetworkAccessManager(this))
+{
+}
+
+SiteDownloader::~SiteDownloader()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+QString replyFailure(QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        return QStringLiteral("HTTP %1").arg(status.toInt());
+    return QString();
+}
+
+bool SiteDownloader::start(const QUrl &url, const QString &folder, Done done, Check check)
+{
+    if (m_reply)
+        return false;
+    const QString name = safeFileNameOf(url);
+    if (name.isEmpty() || !url.isValid())
+        return false;
+    m_target = QDir(folder).filePath(name);
+    m_done = std::move(done);
+    m_check = std::move(check);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timeout);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &SiteDownloader::finish);
+    return true;
+}
+
+void SiteDownloader::finish()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    DownloadResult result;
+    result.error = replyFailure(reply);
+    const QByteArray body = result.error.isEmpty() ? reply->readAll() : QByteArray();
+    const QString name = QFileInfo(m_target).fileName();
+    if (result.error.isEmpty() && body.isEmpty())
+        result.error = QStringLiteral("empty answer");
+    if (result.error.isEmpty() && m_check && !m_check(body, name))
+        result.error = QStringLiteral("refused: ") + name;
+    if (result.error.isEmpty()) {
+        QDir().mkpath(QFileInfo(m_target).absolutePath());
+        QSaveFile file(m_target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+            result.error = file.errorString();
+    }
+    result.ok = result.error.isEmpty();
+    if (result.ok)
+        result.savedPath = m_target;
+
+    Done done = std::move(m_done);
+    m_done = nullptr;
+    m_check = nullptr;
+    if (done)
+        done(result);
+}
+
+bool SiteDownloader::DownloadUrlToFolder(const QUrl &url, const QString &folder, DownloadResult *result, Check check)
+{
+    DownloadResult outcome;
+    bool over = false;
+    QEventLoop loop;
+    const bool started = start(url, folder, [&](const DownloadResult &r) {
+        outcome = r;
+        over = true;
+        loop.quit();
+    }, std::move(check));
+    if (!started) {
+        outcome.error = isBusy() ? QStringLiteral("busy") : QStringLiteral("no file named");
+    } else if (!over) {
+        loop.exec();
+    }
+    if (result)
+        *result = outcome;
+    return outcome.ok;
+}
+
+} // namespace Quadrel

@@ -1,0 +1,136 @@
+#include "shell/upgradedownload.h"
+
+#include "common/rounding.h"
+#include "platform/net/signature.h"
+#include "platform/net/siteaddress.h"
+#include "platform/net/sitedownloader.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace Quadrel {
+
+QString elapsedText(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds % 3600 / 60).arg(seconds % 60);
+}
+
+void DownloadMeter::setReceived(qint64 received)
+{
+    m_secondBytes += received - m_received;
+    m_received = received;
+}
+
+QString DownloadMeter::percentText() const
+{
+    if (!hasLength())
+        return QString();
+    const double share = roundHalfAway(double(qMin(m_received, m_total)) / double(m_total), 2);
+    return QString::number(qRound(share * 100)) + QLatin1Char('%');
+}
+
+QString DownloadMeter::sizeText() const
+{
+    if (!hasLength())
+        return QString();
+    return QString::number(double(m_total) / 1024.0, 'g', 12) + QStringLiteral("kb");
+}
+
+DownloadMeter::Second DownloadMeter::tick()
+{
+    Second second;
+    second.speed = QString::number(m_secondBytes / 1024) + QStringLiteral("KB/s");
+    second.elapsed = elapsedText(m_elapsed);
+    if (m_secondBytes > 0 && hasLength())
+        second.remaining = elapsedText(qMax<qint64>(0, m_total - m_received) / m_secondBytes);
+    m_secondBytes = 0;
+    ++m_elapsed;
+    return second;
+}
+
+UpgradeDownload::UpgradeDownload(QNetworkAccessManager &network, const QByteArray &publicKey, QObject *parent)
+    : QObject(parent),
+      m_network(network),
+      m_publicKey(publicKey),
+      m_package(network)
+{
+    connect(&m_package, &StreamedDownload::progress, this, &UpgradeDownload::progress);
+    connect(&m_package, &StreamedDownload::finished, this, &UpgradeDownload::onPackage);
+}
+
+UpgradeDownload::~UpgradeDownload()
+{
+    if (m_signature) {
+        m_signature->disconnect(this);
+        m_signature->abort();
+        m_signature->deleteLater();
+    }
+}
+
+void UpgradeDownload::setTimeout(int milliseconds)
+{
+    m_timeout = milliseconds;
+    m_package.setTimeout(milliseconds);
+}
+
+bool UpgradeDownload::start(const QUrl &packageUrl, const QString &targetPath, QString *error)
+{
+    m_url = packageUrl;
+    m_target = targetPath;
+    return m_package.start(packageUrl, targetPath, error);
+}
+
+bool UpgradeDownload::isRunning() const
+{
+    return m_package.isRunning() || m_signature;
+}
+
+void UpgradeDownload::stop()
+{
+    if (m_package.isRunning()) {
+        m_package.stop();
+        return;
+    }
+    if (m_signature) {
+        m_signature->disconnect(this);
+        m_signature->abort();
+        m_signature->deleteLater();
+        m_signature = nullptr;
+        QFile::remove(m_target);
+        emit finished(Outcome::Stopped);
+    }
+}
+
+void UpgradeDownload::onPackage(StreamedDownload::Outcome outcome, const QString &)
+{
+    if (outcome == StreamedDownload::Outcome::Stopped) {
+        emit finished(Outcome::Stopped);
+        return;
+    }
+    if (outcome == StreamedDownload::Outcome::Failed) {
+        emit finished(Outcome::Failed);
+        return;
+    }
+    QNetworkRequest request(SiteAddress::signatureOf(m_url));
+    request.setTransferTimeout(m_timeout);
+    m_signature = m_network.get(request);
+    connect(m_signature, &QNetworkReply::finished, this, &UpgradeDownload::onSignature);
+}
+
+void UpgradeDownload::onSignature()
+{
+    QNetworkReply *reply = m_signature;
+    m_signature = nullptr;
+    reply->deleteLater();
+    const QByteArray signature = replyFailure(reply).isEmpty() ? reply->readAll() : QByteArray();
+    if (verifyDetachedSignature(m_target, signature, m_publicKey)) {
+        emit finished(Outcome::Verified);
+        return;
+    }
+    QFile::remove(m_target);
+    emit finished(Outcome::Unverified);
+}
+
+} // namespace Quadrel

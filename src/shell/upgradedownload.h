@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/net/streameddownload.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace Quadrel {
+
+// Seconds as hours ":" minutes ":" seconds, whole numbers without leading
+// zeros: 3725 → "1:2:5".
+QString elapsedText(qint64 seconds);
+
+// The download display of the popup, second by second (Timer2) and chunk by
+// chunk. Without an announced length there is no percentage and no time
+// left: the bar only shows that something is moving.
+class DownloadMeter
+{
+public:
+    void setTotal(qint64 total) { m_total = total; }
+    bool hasLength() const { return m_total > 0; }
+    // Bytes that arrived so far (the chunks add up to it).
+    void setReceived(qint64 received);
+
+    // "45%": the share rounded to 2 decimals, times 100; empty without a length.
+    QString percentText() const;
+    // The length in KB + "kb"; empty without a length.
+    QString sizeText() const;
+
+    // Timer2: the texts of the second that ended, then a new second starts.
+    struct Second
+    {
+        QString speed;      // 下载速度: KB of the second + "KB/s"
+        QString elapsed;    // 用时
+        QString remaining;  // 剩余时间; empty when the second brought nothing or the length is unknown
+    };
+    Second tick();
+
+private:
+    qint64 m_total = -1;
+    qint64 m_received = 0;
+    qint64 m_secondBytes = 0;
+    qint64 m_elapsed = 0;
+};
+
+// The upgrade package: streamed into its target, then its detached signature
+// (the package address + ".sig") fetched and checked against the
+// installation's key. A package that does not verify is deleted; nothing is
+// ever run.
+class UpgradeDownload : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome { Verified, Unverified, Failed, Stopped };
+
+    UpgradeDownload(QNetworkAccessManager &network, const QByteArray &publicKey, QObject *parent = nullptr);
+    ~UpgradeDownload() override;
+
+    void setTimeout(int milliseconds);
+    bool start(const QUrl &packageUrl, const QString &targetPath, QString *error = nullptr);
+    // 停止升级: the transfer ends and no file is left.
+    void stop();
+    bool isRunning() const;
+
+signals:
+    void progress(qint64 received, qint64 total);
+    void finished(Quadrel::UpgradeDownload::Outcome outcome);
+
+private:
+    void onPackage(StreamedDownload::Outcome outcome, const QString &error);
+    void onSignature();
+
+    QNetworkAccessManager &m_network;
+    QByteArray m_publicKey;
+    StreamedDownload m_package;
+    QNetworkReply *m_signature = nullptr;
+    QUrl m_url;
+    QString m_target;
+    int m_timeout = 30000;
+};
+
+} // namespace Quadrel

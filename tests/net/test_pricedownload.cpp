@@ -1,0 +1,184 @@
+#include "libraries/pricedownload.h"
+#include "libraries/priceinquiry.h"
+#include "nethelpers.h"
+#include "platform/db/database.h"
+#include "platform/net/sitedownloader.h"
+#include "support/loopbackserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::fileBytes;
+using QuadrelTest::LoopbackServer;
+using QuadrelTest::writeBytes;
+
+namespace {
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+// The bytes of a database with the three tables of a price file (or without
+// jgsy when complete is false).
+QByteArray priceFileBytes(bool complete)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.qdpf"));
+    Database db;
+    EXPECT_TRUE(db.create(path));
+    EXPECT_TRUE(db.execScript(complete ? QStringLiteral("create table xt(mc text, nr text); create table jgk(cjid text);"
+                                                        "create table jgsy(cjid text);")
+                                       : QStringLiteral("create table xt(mc text); create table jgk(cjid text);")));
+    db.close();
+    return fileBytes(path);
+}
+
+} // namespace
+
+TEST(PriceIndex, ReadsNoticeAndEntries)
+{
+    const struct {
+        const char *text;
+        const char *notice;
+        QStringList entries;
+    } cases[] = {
+        // Quotes hold commas; a label and "|" stay in the listed entry.
+        {"\"本月价格,含税\",a.qdpf\r\n\"一季度,北京|b.qdpf\"\r\n", "本月价格,含税", list({"a.qdpf", "一季度,北京|b.qdpf"})},
+        // "//" starts a comment and makes its entry the last.
+        {"说明,a.qdpf,b.qdpf // 最后,c.qdpf", "说明", list({"a.qdpf", "b.qdpf"})},
+        // A web page ends the list and is not listed itself.
+        {"说明,a.qdpf,<html><body>,c.qdpf", "说明", list({"a.qdpf"})},
+        {"<HTML><HEAD>,x.qdpf", "", list({})},
+        // Empty lines list nothing.
+        {"说明\n\n a.qdpf \n\n", "说明", list({"a.qdpf"})},
+    };
+    for (const auto &c : cases) {
+        const PriceIndex index = readPriceIndex(QString::fromUtf8(c.text));
+        EXPECT_EQ(index.notice, QString::fromUtf8(c.notice)) << c.text;
+        EXPECT_EQ(index.entries, c.entries) << c.text;
+    }
+
+    // The notice and 99 entries at most.
+    QString many = QStringLiteral("说明");
+    for (int n = 1; n <= 120; ++n)
+        many += QStringLiteral("\n%1.qdpf").arg(n);
+    const PriceIndex index = readPriceIndex(many);
+    ASSERT_EQ(index.entries.size(), 99);
+    EXPECT_EQ(index.entries.last(), QStringLiteral("99.qdpf"));
+}
+
+// What is offered: archives always, price files only when missing, by the
+// safe name the file would be saved under; hostile names land in the folder.
+TEST(PriceIndex, OffersMissingFilesAndArchivesBySafeName)
+{
+    QTemporaryDir folder;
+    writeBytes(QDir(folder.path()).filePath(QStringLiteral("a.qdpf")), "x");
+    writeBytes(QDir(folder.path()).filePath(QStringLiteral("setup.exe")), "x");
+    PriceIndex index;
+    index.entries = list({"a.qdpf", "b.qdpf", "setup.exe", "旧价格|a.qdpf", "新价格|c.qdpf", "../../evil.qdpf", "..",
+                          "sub/..", "旧压缩包|old.rar"});
+    EXPECT_EQ(priceEntriesToOffer(index, folder.path()),
+              list({"b.qdpf", "setup.exe", "新价格|c.qdpf", "../../evil.qdpf", "旧压缩包|old.rar"}));
+    EXPECT_EQ(priceEntryName(QStringLiteral("新价格|c.qdpf")), QStringLiteral("c.qdpf"));
+    EXPECT_EQ(priceEntryFileName(QStringLiteral("x|../../evil.qdpf")), QStringLiteral("evil.qdpf"));
+}
+
+// The download of ticked entries: a good price file and an archive arrive;
+// a .qdpf that is no price file and a missing file do not, and nothing of
+// them is left in the folder.
+TEST(PriceDownload, KeepsOnlyWhatArrivedAsItShould)
+{
+    LoopbackServer server;
+    QTemporaryDir folder;
+    SiteDownloader downloader;
+    downloader.setTimeout(1000);
+    const QByteArray good = priceFileBytes(true);
+    server.set("/down/downjg/qd/good.qdpf", good);
+    server.set("/down/downjg/qd/half.qdpf", priceFileBytes(false));
+    server.set("/down/downjg/qd/text.qdpf", QByteArray("<html>not a price file</html>"));
+    server.set("/down/downjg/qd/%E5%8E%8B%E7%BC%A9/pack.rar", QByteArray("Rar!archive"));
+    server.set("/down/downjg/qd/..%5Cevil.txt", QByteArray("landed inside"));
+
+    const QStringList arrived = downloadPriceFiles(
+        downloader, server.host(), folder.path(),
+        list({"好价格|good.qdpf", "half.qdpf", "text.qdpf", "missing.qdpf", "压缩/pack.rar", "..\\evil.txt"}));
+    EXPECT_EQ(arrived, list({"good.qdpf", "pack.rar", "evil.txt"}));
+    const QDir dir(folder.path());
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("good.qdpf"))), good);
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("evil.txt"))), QByteArray("landed inside"));
+    for (const char *name : {"half.qdpf", "text.qdpf", "missing.qdpf"})
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(name)))) << name;
+
+    bool archive = false;
+    EXPECT_EQ(priceDownloadNotice(arrived, &archive),
+              QStringLiteral("你现在已成功下载价格文件如下:\n1.good.qdpf\n2.pack.rar\n3.evil.txt\n\n"
+                             "提示：文件保存在[价格文件]目录中,下载文件中带有压缩文件,需解压后才能使用。"));
+    EXPECT_TRUE(archive);
+    EXPECT_EQ(priceDownloadNotice({QStringLiteral("good.qdpf")}, &archive),
+              QStringLiteral("你现在已成功下载价格文件如下:\n1.good.qdpf\n\n提示：文件保存在[价格文件]目录中"));
+    EXPECT_FALSE(archive);
+    EXPECT_TRUE(priceDownloadNotice({}).isEmpty());
+}
+
+// The inquiry address per option and text, and from the grid's rows.
+TEST(PriceInquiry, AddressPerOptionTextAndSelection)
+{
+    const QString host = QStringLiteral("h");
+    const QString page = QStringLiteral("http://h/down/jglist.asp?");
+    InquirySelection one;
+    one.current = {QStringLiteral("C'01"), QStringLiteral("钢管 Φ50"), QStringLiteral("钢材及其它")};
+    one.selected = {one.current};
+    // Rows down from the current row, and the same rows selected upwards
+    // (the current row is then the last): every code, empty ones skipped.
+    InquirySelection down;
+    down.selected = {{QStringLiteral("A1"), {}, {}}, {QString(), QStringLiteral("无编码"), {}},
+                     {QStringLiteral("B'2"), {}, {}}};
+    down.current = down.selected.first();
+    InquirySelection up = down;
+    up.current = up.selected.last();
+    const QString terms = QStringLiteral("cjid=cjid%3D%27A1%27%20or%20cjid%3D%27B%27%272%27");
+
+    const struct {
+        int lb;
+        const char *txt;
+        const InquirySelection *grid;
+        QString expected;
+    } cases[] = {
+        {ByCode, "GL-12", &one, page + QStringLiteral("cjid=GL-12")},
+        {ByCode, "", &one, page + QStringLiteral("cjid=C%2701")},
+        {ByCode, "", &down, page + terms},
+        {ByCode, "", &up, page + terms},
+        {ByName, "", &one, page + QStringLiteral("mc=%E9%92%A2%E7%AE%A1%20%CE%A650")},
+        {ByName, "a&b=c", &one, page + QStringLiteral("mc=a%26b%3Dc")},
+        {ByCategory, "", &one, page + QStringLiteral("lb=6")},
+        {ByCategory, "光缆", &one, page + QStringLiteral("lb=2")},
+        {ByCategory, "设备", &one, page + QStringLiteral("lb=14")},
+        {ByCategory, "主材", &one, page + QStringLiteral("lb=%E4%B8%BB%E6%9D%90")},
+        // Nothing to ask by name or category: no page.
+        {ByName, "", &down, QString()},
+        {ByCategory, "", &down, QString()},
+    };
+    for (const auto &c : cases) {
+        const QUrl url = findjg(host, c.lb, QString::fromUtf8(c.txt), *c.grid);
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), c.expected) << c.lb << " " << c.txt;
+    }
+}
+
+TEST(PriceInquiry, CategoryNamesBecomeTheSiteCodes)
+{
+    const struct {
+        const char *name;
+        const char *value;
+    } cases[] = {{"光缆", "2"}, {"电缆", "4"}, {"钢材及其它", "6"}, {"塑料及塑料制品", "8"}, {"木材及木制品", "10"},
+                 {"水泥及水泥制品", "12"}, {"设备", "14"}, {"主材", "主材"}, {"光缆 ", "光缆 "}, {"", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(inquiryCategoryValue(QString::fromUtf8(c.name)), QString::fromUtf8(c.value)) << c.name;
+}

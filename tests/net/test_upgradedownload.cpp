@@ -1,0 +1,209 @@
+#include "nethelpers.h"
+#include "platform/net/signature.h"
+#include "platform/net/siteaddress.h"
+#include "shell/upgradedownload.h"
+#include "support/loopbackserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <sodium.h>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::fileBytes;
+using QuadrelTest::LoopbackServer;
+using QuadrelTest::writeBytes;
+
+namespace {
+
+struct KeyPair
+{
+    KeyPair()
+    {
+        EXPECT_GE(sodium_init(), 0);
+        publicKey.resize(crypto_sign_PUBLICKEYBYTES);
+        secretKey.resize(crypto_sign_SECRETKEYBYTES);
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
+                            reinterpret_cast<unsigned char *>(secretKey.data()));
+    }
+    QByteArray sign(const QByteArray &message) const
+    {
+        QByteArray signature(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()),
+                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
+        return signature;
+    }
+    QByteArray publicKey;
+    QByteArray secretKey;
+};
+
+QByteArray packageBytes()
+{
+    QByteArray bytes;
+    for (int n = 0; n < 300000; ++n)
+        bytes.append(char('A' + n % 26));
+    return bytes;
+}
+
+struct UpgradeFixture
+{
+    UpgradeFixture()
+        : download(network, keys.publicKey)
+    {
+        download.setTimeout(500);
+        QObject::connect(&download, &UpgradeDownload::progress, [this](qint64 received, qint64 total) {
+            lastTotal = total;
+            ++chunks;
+            if (stopAtFirstChunk)
+                download.stop();
+        });
+        QObject::connect(&download, &UpgradeDownload::finished, [this](UpgradeDownload::Outcome o) {
+            outcome = o;
+            over = true;
+        });
+    }
+    QUrl url() const { return SiteAddress::page(server.host(), QStringLiteral("/up/pkg.exe")); }
+    QString target() const { return QDir(folder.path()).filePath(QStringLiteral("升级包.exe")); }
+    bool run()
+    {
+        EXPECT_TRUE(download.start(url(), target()));
+        return QuadrelTest::waitFor([this] { return over; });
+    }
+
+    KeyPair keys;
+    LoopbackServer server;
+    QTemporaryDir folder;
+    QNetworkAccessManager network;
+    UpgradeDownload download;
+    bool stopAtFirstChunk = false;
+    bool over = false;
+    int chunks = 0;
+    qint64 lastTotal = 0;
+    UpgradeDownload::Outcome outcome = UpgradeDownload::Outcome::Failed;
+};
+
+} // namespace
+
+// A package signed with the installation's key stays, as it came, and is
+// reported verified; nothing runs it.
+TEST(UpgradeDownload, AGoodSignatureKeepsThePackage)
+{
+    for (const bool announced : {true, false}) {
+        UpgradeFixture f;
+        LoopbackServer::Answer package;
+        package.body = packageBytes();
+        package.contentLength = announced;
+        f.server.set("/up/pkg.exe", package);
+        f.server.set("/up/pkg.exe.sig", f.keys.sign(package.body));
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Verified) << announced;
+        EXPECT_EQ(fileBytes(f.target()), package.body);
+        EXPECT_FALSE(QFileInfo(f.target()).isExecutable());
+        // Without a length the display has nothing to divide by.
+        EXPECT_EQ(f.lastTotal, announced ? package.body.size() : -1);
+    }
+}
+
+// A package whose signature is another's, cut short, missing, or made with
+// another key is deleted.
+TEST(UpgradeDownload, AnUnverifiedPackageIsDeleted)
+{
+    const QByteArray body = packageBytes();
+    for (int variant = 0; variant < 4; ++variant) {
+        UpgradeFixture f;
+        f.server.set("/up/pkg.exe", body);
+        if (variant == 0)
+            f.server.set("/up/pkg.exe.sig", f.keys.sign(body + "x"));
+        if (variant == 1)
+            f.server.set("/up/pkg.exe.sig", f.keys.sign(body).left(63));
+        if (variant == 3)
+            f.server.set("/up/pkg.exe.sig", KeyPair().sign(body));
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Unverified) << variant;
+        EXPECT_FALSE(QFileInfo::exists(f.target())) << variant;
+    }
+}
+
+// 停止升级 during the transfer, a server that falls silent, a missing
+// package or one cut short leave no 升级包.exe at all.
+TEST(UpgradeDownload, StopOrFailureLeavesNoPartialPackage)
+{
+    const QByteArray body = packageBytes();
+    {
+        UpgradeFixture f;
+        LoopbackServer::Answer stalled;
+        stalled.body = body;
+        stalled.stallAfter = 5000;
+        f.server.set("/up/pkg.exe", stalled);
+        f.stopAtFirstChunk = true;
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Stopped);
+        EXPECT_GE(f.chunks, 1);
+        EXPECT_FALSE(QFileInfo::exists(f.target()));
+    }
+    for (int variant = 0; variant < 2; ++variant) {
+        UpgradeFixture f;
+        LoopbackServer::Answer answer;
+        answer.body = body;
+        answer.stallAfter = 5000;
+        if (variant == 0)
+            f.server.set("/up/pkg.exe", answer);
+        f.server.set("/up/pkg.exe.sig", f.keys.sign(body));
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Failed) << variant;
+        EXPECT_FALSE(QFileInfo::exists(f.target())) << variant;
+    }
+}
+
+TEST(UpgradeDownload, ElapsedTimeInHoursMinutesSeconds)
+{
+    // 3725 s = 1 h (3600) + 2 min (120) + 5 s.
+    EXPECT_EQ(elapsedText(3725), QStringLiteral("1:2:5"));
+    EXPECT_EQ(elapsedText(0), QStringLiteral("0:0:0"));
+    EXPECT_EQ(elapsedText(59), QStringLiteral("0:0:59"));
+    EXPECT_EQ(elapsedText(36000), QStringLiteral("10:0:0"));
+}
+
+// The download display: percentage, speed and time left second by second.
+TEST(UpgradeDownload, TheMeterShowsShareSpeedAndTimeLeft)
+{
+    DownloadMeter meter;
+    meter.setTotal(10240);
+    // 1280 of 10240 = 0.125, rounded half away to 0.13: 13%.
+    meter.setReceived(1280);
+    EXPECT_EQ(meter.percentText(), QStringLiteral("13%"));
+    EXPECT_EQ(meter.sizeText(), QStringLiteral("10kb"));
+    meter.setReceived(4096);
+    // 4096 bytes in the first second: 4 KB/s; (10240 - 4096) / 4096 = 1.5 s left, 1 whole.
+    DownloadMeter::Second first = meter.tick();
+    EXPECT_EQ(first.speed, QStringLiteral("4KB/s"));
+    EXPECT_EQ(first.elapsed, QStringLiteral("0:0:0"));
+    EXPECT_EQ(first.remaining, QStringLiteral("0:0:1"));
+    // A second with nothing: no time left is guessed.
+    DownloadMeter::Second second = meter.tick();
+    EXPECT_EQ(second.speed, QStringLiteral("0KB/s"));
+    EXPECT_EQ(second.elapsed, QStringLiteral("0:0:1"));
+    EXPECT_TRUE(second.remaining.isEmpty());
+
+    // No length announced: a busy bar, no share and no time left.
+    DownloadMeter unknown;
+    unknown.setTotal(-1);
+    unknown.setReceived(5000);
+    EXPECT_TRUE(unknown.percentText().isEmpty());
+    EXPECT_TRUE(unknown.sizeText().isEmpty());
+    EXPECT_TRUE(unknown.tick().remaining.isEmpty());
+}
+
+TEST(UpgradeDownload, ThePublicKeyComesAsBase64)
+{
+    const KeyPair keys;
+    EXPECT_EQ(decodePublicKey(QString::fromLatin1(keys.publicKey.toBase64())), keys.publicKey);
+    EXPECT_TRUE(decodePublicKey(QString()).isEmpty());
+    EXPECT_TRUE(decodePublicKey(QStringLiteral("c2hvcnQ=")).isEmpty());
+    EXPECT_TRUE(decodePublicKey(QStringLiteral("not base64 at all!")).isEmpty());
+}

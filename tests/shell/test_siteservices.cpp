@@ -1,0 +1,280 @@
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/frmys.h"
+#include "platform/db/database.h"
+#include "platform/grid/sqltablemodel.h"
+#include "libraries/priceinquiry.h"
+#include "libraries/ui/frmdown.h"
+#include "platform/net/sitedownloader.h"
+#include "libraries/ui/frmxj.h"
+#include "platform/ui/prompter.h"
+#include "shell/tips.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/frmxtxx.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
+#include "support/loopbackserver.h"
+#include "support/projectfixture.h"
+#include "support/testhome.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <sodium.h>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::LoopbackServer;
+using QuadrelTest::TestHome;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program started against a loopback site, its messages answered by a
+// scripted prompter and the pages it opens recorded.
+struct SiteProgram
+{
+    SiteProgram()
+    {
+        EXPECT_TRUE(seedProgramFolder());
+        setTipsShownAtStartup(false);
+        start = std::make_unique<Forgy>(state, QString());
+        start->start();
+        main()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+        auto scripted = std::make_unique<ScriptedPrompter>();
+        answers = scripted.get();
+        main()->setPrompter(std::move(scripted));
+        main()->setUrlOpener([this](const QUrl &url) { opened.append(url.toString(QUrl::FullyEncoded)); });
+        main()->downloader().setTimeout(1000);
+        state.siteHost = server.host();
+    }
+    ~SiteProgram()
+    {
+        if (MDIForm1 *window = start->mainWindow())
+            delete window;
+    }
+    MDIForm1 *main() const { return start->mainWindow(); }
+
+    TestHome home;
+    LoopbackServer server;
+    AppState state {Configuration::load()};
+    std::unique_ptr<Forgy> start;
+    ScriptedPrompter *answers = nullptr;
+    QStringList opened;
+};
+
+} // namespace
+
+// 下载价格文件: the index lists what is missing; the ticked files arrive in
+// 价格文件 and the popup says which, the folder opened for an archive.
+TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
+{
+    SiteProgram program;
+    const QString folder = program.home.file(QStringLiteral("价格文件"));
+    QDir().mkpath(folder);
+    QFile present(folder + QStringLiteral("/old.qdpf"));
+    ASSERT_TRUE(present.open(QIODevice::WriteOnly));
+    present.close();
+    program.server.set("/down/downjg/qdpf.ini",
+                       QStringLiteral("\"本月信息价,请勾选\"\nold.qdpf\n一季度|pack.rar\nnotes.txt\nmissing.txt")
+                           .toUtf8());
+    program.server.set("/down/downjg/qd/pack.rar", QByteArray("Rar!"));
+    program.server.set("/down/downjg/qd/notes.txt", QByteArray("价格说明"));
+
+    bool okWasEnabled = false;
+    QStringList listed;
+    program.main()->setPriceDownloadRunner([&](Frmdown &dialog) {
+        okWasEnabled = dialog.okButton()->isEnabled();
+        EXPECT_EQ(dialog.noticeBox()->toPlainText(), QStringLiteral("本月信息价,请勾选"));
+        for (int n = 0; n < dialog.entries()->count(); ++n) {
+            listed.append(dialog.entries()->item(n)->text());
+            dialog.entries()->item(n)->setCheckState(Qt::Checked);
+        }
+        dialog.okButton()->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    program.main()->tool(QStringLiteral("middown"))->trigger();
+    EXPECT_TRUE(okWasEnabled);
+    EXPECT_EQ(listed, (QStringList {QStringLiteral("一季度|pack.rar"), QStringLiteral("notes.txt"),
+                                    QStringLiteral("missing.txt")}));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/pack.rar")), QByteArray("Rar!"));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/notes.txt")), QByteArray("价格说明"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing.txt")));
+    EXPECT_EQ(program.opened, QStringList {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
+    Frmxtxx *popup = program.main()->notificationPopup();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->label(0)->text(),
+              QStringLiteral("你现在已成功下载价格文件如下:\n1.pack.rar\n2.notes.txt\n\n"
+                             "提示：文件保存在[价格文件]目录中,下载文件中带有压缩文件,需解压后才能使用。"));
+}
+
+TEST(SiteServices, PriceDownloadWithoutAnIndexSaysSo)
+{
+    SiteProgram program;
+    bool okWasEnabled = true;
+    int listed = -1;
+    program.main()->setPriceDownloadRunner([&](Frmdown &dialog) {
+        okWasEnabled = dialog.okButton()->isEnabled();
+        listed = dialog.entries()->count();
+        return false;
+    });
+    program.main()->tool(QStringLiteral("middown"))->trigger();
+    EXPECT_EQ(program.answers->texts(), QStringList {QStringLiteral("下载价格文件失败!请检查网络是否正常!")});
+    EXPECT_FALSE(okWasEnabled);
+    EXPECT_EQ(listed, 0);
+}
+
+// 在线软件升级 from the Help menu: the same version, no site, then a newer
+// one whose signed package arrives and whose folder is shown.
+TEST(SiteServices, VerboseVersionCheck)
+{
+    SiteProgram program;
+    QAction *live = program.main()->tool(QStringLiteral("miHlive"));
+    ASSERT_TRUE(live->isEnabled());
+    const QString kept = program.home.file(QStringLiteral("版本信息.txt"));
+
+    // No version file on the site.
+    live->trigger();
+    ASSERT_TRUE(waitFor([&] { return !program.answers->messages().isEmpty(); }));
+    EXPECT_EQ(program.answers->texts(),
+              QStringList {QStringLiteral("无法连接网络,请检查网络是否正常,请稍后再试！")});
+
+    // The installed version: kept as 版本信息.txt, no popup without notice lines.
+    program.answers->clear();
+    program.server.set("/17Veskor.txt", QStringLiteral("版本:V5.8,无,http://h/u.exe,,,a=1").toUtf8());
+    live->trigger();
+    ASSERT_TRUE(waitFor([&] { return !program.answers->messages().isEmpty(); }));
+    EXPECT_EQ(program.answers->texts(), QStringList {QStringLiteral("对不起！没有发现升级版本！")});
+    EXPECT_EQ(readAll(kept), QStringLiteral("版本:V5.8,无,http://h/u.exe,,,a=1").toUtf8());
+    EXPECT_FALSE(program.main()->notificationPopup()->isVisible());
+    program.main()->notificationPopup()->close();
+
+    // A newer one, signed with the installation's key.
+    ASSERT_GE(sodium_init(), 0);
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
+                        reinterpret_cast<unsigned char *>(secretKey.data()));
+    program.state.config.upgradePublicKey = QString::fromLatin1(publicKey.toBase64());
+    const QByteArray package(200000, 'Q');
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char *>(package.constData()), quint64(package.size()),
+                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    program.server.set("/up/q.exe", package);
+    program.server.set("/up/q.exe.sig", signature);
+    const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");
+    program.server.set("/17Veskor.txt",
+                       (QStringLiteral("版本:V5.9,修正表四。,") + address + QStringLiteral(",,,第一行,b=2")).toUtf8());
+    program.answers->clear();
+    program.answers->queueAnswer(Prompter::Answer::Yes);
+    program.answers->queueAnswer(Prompter::Answer::Yes);
+    live->trigger();
+    ASSERT_TRUE(waitFor([&] { return program.answers->messages().size() >= 2; }));
+    EXPECT_EQ(program.answers->texts(),
+              (QStringList {QStringLiteral("系统检测到新版本的软件,版本号是V5.9,更新修正表四。是否进行升级？"),
+                            QStringLiteral("已成功下载升级程序,是否关闭系统进行升级！")}));
+    EXPECT_EQ(readAll(Frmxtxx::packagePath()), package);
+    EXPECT_EQ(program.opened, QStringList {QUrl::fromLocalFile(programFolder()).toString(QUrl::FullyEncoded)});
+    // The program goes on: nothing asked it to close.
+    ASSERT_NE(program.main(), nullptr);
+    EXPECT_TRUE(program.state.appClosing.isEmpty());
+}
+
+// 在线网上询价: the page opens in the browser and the strip asks again by
+// its options and its history.
+TEST(SiteServices, InquiryStripAsksTheSite)
+{
+    SiteProgram program;
+    const QString page = QStringLiteral("http://") + program.server.host() + QStringLiteral("/down/jglist.asp?");
+    program.main()->findjg(ByCode, QStringLiteral("GL 1"));
+    EXPECT_EQ(program.opened, QStringList {page + QStringLiteral("cjid=GL%201")});
+    Frmxj *strip = program.main()->inquiryWindow();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+
+    // No project: nothing to ask by name from the grid.
+    strip->options()->button(ByName)->click();
+    EXPECT_EQ(program.opened.size(), 1);
+
+    strip->history()->setEditText(QStringLiteral("钢管"));
+    emit strip->history()->lineEdit()->returnPressed();
+    EXPECT_EQ(program.opened.last(), page + QStringLiteral("mc=%E9%92%A2%E7%AE%A1"));
+    EXPECT_EQ(strip->history()->count(), 1);
+    emit strip->history()->lineEdit()->returnPressed();
+    EXPECT_EQ(strip->history()->count(), 1);
+    EXPECT_EQ(program.opened.size(), 3);
+}
+
+// From the 表四 grid of a VAT-layout project: the category is read from the
+// field 类别 (column 8 there holds 增值税), and a selection made upwards
+// asks for every selected code.
+TEST(SiteServices, InquiryReadsTheMaterialGridByField)
+{
+    SiteProgram program;
+    const QString path = program.home.file(QStringLiteral("我的工程/询价.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        for (const char *sql :
+             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+              "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'",
+              "INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, 单价, 增值税, TYPE, sort) "
+              "VALUES ('A1', 1, 'GL-1', '光缆 GYTA', 2, 100, 13, '光缆', 1)",
+              "INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, 单价, 增值税, TYPE, sort) "
+              "VALUES ('A1', 2, 'DL-2', '电缆', 1, 50, 6.5, '电缆', 2)",
+              "INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, 单价, 增值税, TYPE, sort) "
+              "VALUES ('A1', 3, 'C''3', '机柜', 1, 900, 117, '设备', 3)"})
+            ASSERT_TRUE(db.exec(QString::fromUtf8(sql))) << sql;
+    }
+    ASSERT_EQ(program.main()->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened);
+    Frmys *window = program.main()->projects().window();
+    ASSERT_NE(window, nullptr);
+    window->openTableBand(QStringLiteral("but4"));
+    ASSERT_EQ(window->model().rowCount(), 3);
+    ASSERT_EQ(window->model().value(2, 1).toString(), QStringLiteral("C'3"));
+
+    // Upwards: from the last row to the first, the current row the last.
+    QTableView *grid = window->grid();
+    grid->setCurrentIndex(window->model().index(2, 1));
+    grid->selectionModel()->select(QItemSelection(window->model().index(0, 1), window->model().index(2, 1)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString page = QStringLiteral("http://") + program.server.host() + QStringLiteral("/down/jglist.asp?");
+    program.main()->findjg(ByCode, QString());
+    program.main()->findjg(ByCategory, QString());
+    program.main()->findjg(ByName, QString());
+    EXPECT_EQ(program.opened,
+              (QStringList {page + QStringLiteral("cjid=cjid%3D%27GL-1%27%20or%20cjid%3D%27DL-2%27%20or%20cjid%3D%27C%27%273%27"),
+                            page + QStringLiteral("lb=14"), page + QStringLiteral("mc=%E6%9C%BA%E6%9F%9C")}));
+}
