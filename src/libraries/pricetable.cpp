@@ -94,6 +94,14 @@ MaterialWalk::Step MaterialWalk::moveTo(int position)
     return Step::Shown;
 }
 
+std::unique_ptr<Database> openPriceTable(const QString &path, QString *error)
+{
+    auto db = std::make_unique<Database>();
+    if (!db->open(path, error, Database::Access::ReadOnly))
+        return nullptr;
+    return db;
+}
+
 QString noPreviousMaterialMessage()
 {
     return QStringLiteral("没有上一个材料!");

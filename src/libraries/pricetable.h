@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 namespace Quadrel {
 
 class Database;
@@ -94,6 +96,10 @@ private:
     ShownMaterial m_current;
     int m_position = 0;
 };
+
+// The external price table file at path, read-only, for PriceTableSearch;
+// none, with the reason in error, when it does not open.
+std::unique_ptr<Database> openPriceTable(const QString &path, QString *error = nullptr);
 
 QString noPreviousMaterialMessage();   // "没有上一个材料!"
 QString walkFinishedMessage();         // "选择已结束!"

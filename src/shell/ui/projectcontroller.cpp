@@ -5,6 +5,8 @@
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
+#include "libraries/ui/frmjgwj.h"
+#include "libraries/ui/frmnewjg.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
@@ -260,6 +262,23 @@ void ProjectController::registerCommands()
     for (const char *id : {"miECut", "miECopy", "miEPaste", "miEmove1", "miEmove2", "miEsort", "miEDelete", "miEsetbq",
                            "miEsetbq1", "miEsetbq2"})
         m_main.setToolEnabled(QString::fromUtf8(id), false);
+    // Price files: the wizard and editor (not bound to a project), and
+    // 采用信息价 / 选择价格表生成材料 on the project window, which closecd
+    // and the table bars switch with the project and the table.
+    m_main.registerTool(QStringLiteral("midjgwj"), [this] {
+        Frmnewjg wizard(*m_dialogs, m_main.prompter(), programFile(QStringLiteral("价格文件")), &m_main);
+        if (wizard.exec() != QDialog::Accepted)
+            return;
+        auto *editor = new Frmjgwj(*m_dialogs, m_main.prompter(), m_state.progress);
+        if (!editor->loadjgwj(wizard.fileToOpen(), 1)) {
+            delete editor;
+            return;
+        }
+        m_main.mdiArea()->addSubWindow(editor)->showMaximized();
+    });
+    m_main.registerTool(QStringLiteral("miEjg"), onWindow(&Frmys::adoptMarketPrices));
+    m_main.registerTool(QStringLiteral("miEdrjg"), onWindow(&Frmys::replaceFromPriceTable));
+    m_main.setToolEnabled(QStringLiteral("miEjg"), false);
 }
 
 } // namespace Quadrel
