@@ -23,15 +23,16 @@ QStringList domesticPrintTables()
     return {QString(Tables::b4j), QString(Tables::b4jJL), QString(Tables::b4jXY), QString(Tables::b4jBX)};
 }
 
-// The amounts of every row of code in table follow price: 合计 always, the
-// VAT columns in the VAT layout from the row's own rate and quantity.
-bool writeAmounts(AppState &state, const QString &table, const QString &code, double price, QString *error)
+// Every row of code in table takes price, with 合计 and, in the VAT layout,
+// the VAT amounts from the row's own rate and quantity.
+bool writePrice(AppState &state, const QString &table, const QString &code, double price, QString *error)
 {
     Database &db = state.projectConnection;
     const QString name = quoteIdentifier(table);
     const QString rows = QStringLiteral(" WHERE 材料编号=? AND 项目编号=?");
     if (!state.isVatLayout())
-        return db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 合计=?*ifnull(数量,0)") + rows,
+        return db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=?1*ifnull(数量,0)")
+                           + QStringLiteral(" WHERE 材料编号=?2 AND 项目编号=?3"),
                        {price, code, state.currentItemCode}, error);
     QString failure;
     const QVector<QVariantList> found =
@@ -44,8 +45,9 @@ bool writeAmounts(AppState &state, const QString &table, const QString &code, do
     for (const QVariantList &row : found) {
         const VatAmounts amounts = vatAmounts(price, row.value(1).toDouble(), row.value(2).toDouble());
         if (!db.exec(QStringLiteral("UPDATE ") + name
-                         + QStringLiteral(" SET 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?"),
-                     {amounts.vat, amounts.withTax, amounts.total, amounts.totalVat, amounts.totalWithTax, row.value(0)},
+                         + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?"),
+                     {price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat, amounts.totalWithTax,
+                      row.value(0)},
                      error))
             return false;
     }
@@ -82,10 +84,7 @@ bool applyMarketPrices(AppState &state, FeeTotals &totals, const QHash<QString, 
             if (!shownText.isEmpty() && toFiniteNumber(shownText, &shown) && shown == price)
                 continue;
             for (const QString &table : priceTables()) {
-                if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table)
-                                 + QStringLiteral(" SET 单价=? WHERE 材料编号=? AND 项目编号=?"),
-                             {price, row.code, item}, failure)
-                    || !writeAmounts(state, table, row.code, price, failure))
+                if (!writePrice(state, table, row.code, price, failure))
                     return false;
             }
             if (!db.exec(QStringLiteral("UPDATE hlb SET 单价=? WHERE 材料编号=? AND 项目编号=?"), {price, row.code, item},
@@ -127,9 +126,9 @@ bool replaceMaterial(AppState &state, const QString &code, const PriceTableEntry
     const QVariantList values {entry.name, entry.modelSize, entry.unit, price, code, state.currentItemCode};
     for (const QString &table : priceTables()) {
         if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table)
-                         + QStringLiteral(" SET 名称=?, 规格程式=?, 单位=?, 单价=? WHERE 材料编号=? AND 项目编号=?"),
-                     values, error)
-            || !writeAmounts(state, table, code, price, error))
+                         + QStringLiteral(" SET 名称=?, 规格程式=?, 单位=? WHERE 材料编号=? AND 项目编号=?"),
+                     {entry.name, entry.modelSize, entry.unit, code, state.currentItemCode}, error)
+            || !writePrice(state, table, code, price, error))
             return false;
     }
     if (!db.exec(QStringLiteral("UPDATE hlb SET 材料名称=?, 规格程式=?, 单位=?, 单价=? WHERE 材料编号=? AND 项目编号=?"),

@@ -229,40 +229,33 @@ QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &fi
     QVector<PriceListRow> rows;
     QString failure;
     const QHash<QString, double> prices = file.marketPrices(&failure);
+    const int count = library.queryValue(QStringLiteral("SELECT count(*) FROM clk"), {}, nullptr, &failure).toInt();
     Statement read = library.prepare(
         QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价 FROM clk ORDER BY id"), &failure);
     if (!failure.isEmpty()) {
         setError(error, failure);
         return rows;
     }
-    QVector<PriceListRow> all;
+    rows.reserve(differingOnly ? prices.size() : count);
+    const int maximum = count + 1;
+    int step = 0;
     while (read.next()) {
+        if (progress)
+            progress(++step, maximum);
         PriceListRow row;
         row.code = read.value(0).toString();
+        row.quotaPrice = read.value(4);
+        const auto price = prices.constFind(row.code);
+        row.hasFilePrice = price != prices.constEnd();
+        double quota = 0;
+        row.differs = row.hasFilePrice && (!storedNumber(row.quotaPrice, &quota) || quota != *price);
+        if (differingOnly && !row.differs)
+            continue;
         row.name = read.value(1).toString();
         row.modelSize = read.value(2).toString();
         row.unit = read.value(3).toString();
-        row.quotaPrice = read.value(4);
-        row.marketPrice = row.quotaPrice;
-        all.append(row);
-    }
-    const int maximum = int(all.size()) + 1;
-    int step = 0;
-    for (PriceListRow &row : all) {
-        const auto price = prices.constFind(row.code);
-        row.hasFilePrice = price != prices.constEnd();
-        if (row.hasFilePrice) {
-            double quota = 0;
-            const bool quotaNumber =
-                !row.quotaPrice.toString().trimmed().isEmpty() && storedNumber(row.quotaPrice, &quota);
-            row.differs = !quotaNumber || quota != *price;
-            if (row.differs)
-                row.marketPrice = *price;
-        }
-        if (!differingOnly || row.differs)
-            rows.append(row);
-        if (progress)
-            progress(++step, maximum);
+        row.marketPrice = row.differs ? QVariant(*price) : row.quotaPrice;
+        rows.append(std::move(row));
     }
     if (progress)
         progress(0, maximum);
