@@ -19,6 +19,7 @@ Frmjg::Frmjg(FileDialogs &dialogs, Prompter &prompter, const QString &folder, QW
     bold.setBold(true);
     banner->setFont(bold);
     m_files = new PriceFileList(dialogs, prompter, true, this);
+    m_files->listLabel()->hide();
     const DialogButtons buttons = okCancelButtons(this);
     m_ok = buttons.ok;
     auto *layout = new QVBoxLayout(this);
