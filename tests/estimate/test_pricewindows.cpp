@@ -6,6 +6,7 @@
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmys.h"
 #include "libraries/pricefile.h"
+#include "libraries/pricetable.h"
 #include "libraries/ui/frmfindjg.h"
 #include "libraries/ui/frmjg.h"
 #include "libraries/ui/frmjgwj.h"
@@ -150,6 +151,26 @@ TEST(PriceWindows, AdoptingMarketPricesUpdatesTheShownMaterials)
     const int price = w.window->model().columnOf(u("除税价"));
     ASSERT_GE(price, 0);
     EXPECT_DOUBLE_EQ(w.window->model().value(0, price).toDouble(), 120.5);
+}
+
+// On 表三甲 the rows have no 材料编号: a file that prices the quota code
+// itself changes nothing and says nothing.
+TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
+{
+    PriceWindow w;
+    ASSERT_TRUE(w.state.projectConnection.exec(
+        u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'ZC1', '测量', 5, 1)")));
+    w.window->loadbg(QStringLiteral("but31"));
+    ASSERT_EQ(w.state.currentTableName, u("b3j"));
+    for (const ShownMaterial &material : w.window->shownMaterials())
+        EXPECT_TRUE(material.code.isEmpty());
+    w.window->setPriceFileRunner([&](Frmjg &dialog) {
+        dialog.files()->list()->setCurrentItem(dialog.files()->list()->topLevelItem(0));
+        return true;
+    });
+    w.window->adoptMarketPrices();
+    EXPECT_TRUE(w.prompter.texts().isEmpty());
+    EXPECT_DOUBLE_EQ(w.row("b4", "ZC1", "单价").value(0).toDouble(), 100);
 }
 
 // An SQLite price table chosen as the external file: ZC1 光缆 finds its

@@ -164,6 +164,26 @@ TEST(PriceFile, ATypedPriceReachesTheFileAndTheLinkedRows)
     EXPECT_EQ(db.queryRows(u("SELECT yj FROM xt ORDER BY id")), (QVector<QVariantList> {{u("新依据")}, {u("依据二")}}));
 }
 
+// Opening a second file lets go of the first: edits reach the second.
+TEST(PriceFile, OpeningAnotherFileSwitchesToIt)
+{
+    QuadrelTest::TestHome home;
+    PriceFile file;
+    ASSERT_TRUE(file.open(makePriceFile(home.file(u("一.qdpf")))));
+    ASSERT_TRUE(file.open(makePriceFile(home.file(u("二.qdpf")))));
+    EXPECT_EQ(file.path(), home.file(u("二.qdpf")));
+    ASSERT_TRUE(file.setMarketPrice(u("A"), u("11")));
+    PriceFile first;
+    ASSERT_TRUE(first.open(home.file(u("一.qdpf"))));
+    double price = 0;
+    EXPECT_TRUE(first.marketPrice(u("A"), &price));
+    EXPECT_DOUBLE_EQ(price, 10);
+    PriceFile second;
+    ASSERT_TRUE(second.open(home.file(u("二.qdpf"))));
+    EXPECT_TRUE(second.marketPrice(u("A"), &price));
+    EXPECT_DOUBLE_EQ(price, 11);
+}
+
 // Save-as: the copy loses the row of A (at its quota price) and keeps the
 // rest; the open file keeps every row; a target that existed is replaced
 // whole and nothing is left beside it; the open file as target is refused.
