@@ -1,6 +1,7 @@
 #include "libraries/pricetable.h"
 
 #include "platform/db/database.h"
+#include "platform/jet/jetdatabase.h"
 
 namespace Quadrel {
 
@@ -96,10 +97,12 @@ MaterialWalk::Step MaterialWalk::moveTo(int position)
 
 std::unique_ptr<Database> openPriceTable(const QString &path, QString *error)
 {
+    // A price table kept as SQLite opens as it is; anything else is read
+    // as an Access file, its 价格表 copied into memory.
     auto db = std::make_unique<Database>();
-    if (!db->open(path, error, Database::Access::ReadOnly))
-        return nullptr;
-    return db;
+    if (db->open(path, nullptr, Database::Access::ReadOnly))
+        return db;
+    return openJetAsDatabase(path, {QStringLiteral("价格表")}, error);
 }
 
 QString noPreviousMaterialMessage()

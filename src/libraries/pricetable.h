@@ -97,8 +97,10 @@ private:
     int m_position = 0;
 };
 
-// The external price table file at path, read-only, for PriceTableSearch;
-// none, with the reason in error, when it does not open.
+// The external price table file at path for PriceTableSearch: an SQLite
+// file read-only, an Access file as its table 价格表 copied into memory;
+// none, with the reason in error, when neither opens (an Access file
+// without 价格表 too).
 std::unique_ptr<Database> openPriceTable(const QString &path, QString *error = nullptr);
 
 QString noPreviousMaterialMessage();   // "没有上一个材料!"

@@ -2,6 +2,9 @@
 // query, and the walk through the materials on screen.
 #include "libraries/pricetable.h"
 #include "platform/db/database.h"
+#include "support/testhome.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,34 @@ TEST(PriceTableSearch, ADatabaseWithoutThePriceTableGivesNoRows)
     EXPECT_TRUE(search.exactMatches(u("A"), u("光缆")).isEmpty());
     EXPECT_TRUE(search.fuzzyMatches(u("光缆"), {}).isEmpty());
     EXPECT_TRUE(search.query(u("1"), u("2"), u("3"), {}).isEmpty());
+}
+
+// The file the user chose: an SQLite price table opens as it is; a real
+// Access file without 价格表 and a file of neither kind give none.
+TEST(PriceTableSearch, OpensSqliteAndAccessPriceTables)
+{
+    QuadrelTest::TestHome home;
+    const QString sqlite = home.file(u("价格表.mdb"));
+    {
+        Database db;
+        ASSERT_TRUE(db.create(sqlite));
+        ASSERT_TRUE(db.execScript(u("CREATE TABLE 价格表 (cjid TEXT, bh TEXT, mc TEXT, xhgg TEXT, dw TEXT, dj TEXT,"
+                                    " note TEXT); INSERT INTO 价格表 VALUES ('A', '1', '光缆', '', 'm', '2', '');")));
+    }
+    std::unique_ptr<Database> table = openPriceTable(sqlite);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(PriceTableSearch(*table).exactMatches(u("A"), QString()).size(), 1);
+
+    const QString text = home.file(u("文本.mdb"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a database");
+    file.close();
+    for (const QString &path : {QStringLiteral(QUADREL_SHARED_FIXTURES "/jet/DateTestDatabase.mdb"), text}) {
+        QString error;
+        EXPECT_FALSE(openPriceTable(path, &error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+    }
 }
 
 // Three rows, the second without a code: next shows 1, lands on 2 without
