@@ -115,7 +115,8 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
     main->closecd(0, true);
     EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
     EXPECT_TRUE(main->tool(QStringLiteral("miEzjs"))->isEnabled());
-    EXPECT_FALSE(main->tool(QStringLiteral("miEjg"))->isEnabled());
+    EXPECT_TRUE(main->tool(QStringLiteral("miEjg"))->isEnabled());
+    EXPECT_FALSE(main->tool(QStringLiteral("miFyy"))->isEnabled());
 
     // isdb=0 chose the second library password; the shipped library is open.
     EXPECT_EQ(program.state.libraryPassword, program.state.config.libraryPassword2);
@@ -270,7 +271,7 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
         "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
-        "midjgwj", "miEjg", "miEdrjg", "miFhbwj", "miFyy", "miFyygc",
+        "miFhbwj", "miFyy", "miFyygc",
         "miEex", "miFex", "miFsf",
     });
     // Not commands: the status bar's text, and 撤消单元格修改, which never

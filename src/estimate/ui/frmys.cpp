@@ -18,6 +18,7 @@
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
 #include "engine/libraryprices.h"
+#include "engine/pricefileapply.h"
 #include "engine/tablefiles.h"
 #include "estimate/ui/backgroundcolor.h"
 #include "estimate/celllists.h"
@@ -28,6 +29,9 @@
 #include "estimate/ui/frmsort.h"
 #include "estimate/ui/frmtycl.h"
 #include "estimate/ui/frmygz_xs.h"
+#include "libraries/pricefile.h"
+#include "libraries/ui/frmfindjg.h"
+#include "libraries/ui/frmjg.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/ui/frmset.h"
 #include "settings/ui/frmzcjs.h"
@@ -822,6 +826,88 @@ void Frmys::setVatRates()
     if (!Quadrel::setVatRates(m_state, m_totals, ids, dialog.rate(), &error))
         m_prompter.exclamation(error);
     showComputedTable();
+}
+
+// Price files: 采用信息价 and 选择价格表生成材料.
+
+QVector<ShownMaterial> Frmys::shownMaterials() const
+{
+    const auto fieldColumn = [this](const char *field) {
+        const QVector<GridColumn> &columns = m_model->query().columns;
+        for (int column = 0; column < columns.size(); ++column) {
+            if (columns.at(column).field.compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0)
+                return column;
+        }
+        return -1;
+    };
+    const int code = fieldColumn("材料编号");
+    const int name = fieldColumn("名称");
+    const int modelSize = fieldColumn("规格程式");
+    const int unit = fieldColumn("单位");
+    const int price = fieldColumn("单价");
+    const auto text = [](const QVariantList &row, int column) {
+        return column < 0 ? QString() : row.value(column).toString();
+    };
+    QVector<ShownMaterial> materials;
+    for (const QVariantList &row : m_model->rows())
+        materials.append({text(row, code), text(row, name), text(row, modelSize), text(row, unit),
+                          price < 0 ? QVariant() : row.value(price)});
+    return materials;
+}
+
+void Frmys::adoptMarketPrices()
+{
+    Frmjg dialog(m_dialogs, m_prompter, programFile(QStringLiteral("价格文件")), this);
+    if (!(m_runFrmjg ? m_runFrmjg(dialog) : dialog.exec() == QDialog::Accepted))
+        return;
+    const QString path = dialog.chosenFile();
+    if (path.isEmpty())
+        return;
+    PriceFile file;
+    QString error;
+    if (!file.open(path, &error)) {
+        m_prompter.exclamation(error);
+        return;
+    }
+    const QHash<QString, double> prices = file.marketPrices(&error);
+    int updated = 0;
+    if (!error.isEmpty() || !applyMarketPrices(m_state, m_totals, prices, shownMaterials(), &updated, &error)) {
+        m_prompter.exclamation(error);
+        return;
+    }
+    if (updated == 0)
+        return;
+    m_prompter.info(pricesUpdatedMessage(updated));
+    loadbg(m_state.currentTableKey);
+}
+
+void Frmys::replaceFromPriceTable()
+{
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, QString(), QStringLiteral("打开价格表"),
+                                     QStringLiteral("价格表|*.mdb|"), QStringLiteral("mdb"), QString());
+    if (path.isEmpty())
+        return;
+    QString error;
+    const std::unique_ptr<Database> table = openPriceTable(path, &error);
+    // A file that gives no price table shows empty lists, as an empty one would.
+    Database none;
+    none.openMemory();
+    Frmfindjg dialog(m_prompter, table ? *table : none, shownMaterials(),
+                     [this](const QString &code, const PriceTableEntry &entry, QString *failure) {
+                         return replaceMaterial(m_state, code, entry, failure);
+                     },
+                     this);
+    if (m_runFrmfindjg)
+        m_runFrmfindjg(dialog);
+    else
+        dialog.exec();
+    if (dialog.replacements() == 0)
+        return;
+    if (!recomputeDomesticPrintTables(m_state, m_totals, &error))
+        m_prompter.exclamation(error);
+    else
+        m_prompter.info(pricesUpdatedMessage(dialog.replacements()));
+    loadbg(m_state.currentTableKey);
 }
 
 QMenu *Frmys::editPopup() const

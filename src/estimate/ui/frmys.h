@@ -29,6 +29,9 @@ class Frmbczc;
 class Frmsort;
 class Frmtycl;
 class Frmygz_xs;
+class Frmjg;
+class Frmfindjg;
+struct ShownMaterial;
 struct SupplementaryMaterial;
 class FileDialogs;
 class Frmhs;
@@ -146,6 +149,15 @@ public:
     void deleteRows();                   // miEDelete
     void toggleBookmark();               // miEsetbq
     void gotoBookmark(int direction);    // miEsetbq1 (-1 previous), miEsetbq2 (+1 next)
+    // Price files: 采用信息价 (Frmjg) and 选择价格表生成材料 (Frmfindjg) on
+    // the current item, then the domestic print tables and the table on
+    // screen. The rows are those of the table on screen, read by field.
+    void adoptMarketPrices();       // miEjg
+    void replaceFromPriceTable();   // miEdrjg
+    QVector<ShownMaterial> shownMaterials() const;
+    // Tests answer the dialogs without showing them.
+    void setPriceFileRunner(std::function<bool(Frmjg &)> runner) { m_runFrmjg = std::move(runner); }
+    void setPriceTableRunner(std::function<void(Frmfindjg &)> runner) { m_runFrmfindjg = std::move(runner); }
     // Frmsort on the 表四 master list; bound by whoever shows that dialog.
     std::function<void()> sortMaterialsDialog;
 
@@ -222,6 +234,8 @@ private:
     std::function<bool(Frmtycl &)> m_runFrmtycl;
     std::function<bool(Frmsort &)> m_runFrmsort;
     std::function<bool(Frmygz_xs &)> m_runFrmygzxs;
+    std::function<bool(Frmjg &)> m_runFrmjg;
+    std::function<void(Frmfindjg &)> m_runFrmfindjg;
 
     QSplitter *m_pages = nullptr;        // picPages
     QToolBox *m_abar1 = nullptr;         // bands view and view2

@@ -9,6 +9,8 @@
 #include "libraries/ui/frmdek.h"
 #include "libraries/ui/frmjgk.h"
 #include "libraries/ui/frmsc.h"
+#include "libraries/ui/frmjgwj.h"
+#include "libraries/ui/frmnewjg.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
@@ -297,6 +299,24 @@ void ProjectController::registerCommands()
         Frmfl editor(m_state.libraryConnection, m_main.prompter(), &m_main);
         m_runDialog ? m_runDialog(editor) : editor.exec();
     });
+
+    // Price files: the wizard and editor (not bound to a project), and
+    // 采用信息价 / 选择价格表生成材料 on the project window, which closecd
+    // and the table bars switch with the project and the table.
+    m_main.registerTool(QStringLiteral("midjgwj"), [this] {
+        Frmnewjg wizard(*m_dialogs, m_main.prompter(), programFile(QStringLiteral("价格文件")), &m_main);
+        if (wizard.exec() != QDialog::Accepted)
+            return;
+        auto *editor = new Frmjgwj(*m_dialogs, m_main.prompter(), m_state.progress);
+        if (!editor->loadjgwj(wizard.fileToOpen(), 1)) {
+            delete editor;
+            return;
+        }
+        m_main.mdiArea()->addSubWindow(editor)->showMaximized();
+    });
+    m_main.registerTool(QStringLiteral("miEjg"), onWindow(&Frmys::adoptMarketPrices));
+    m_main.registerTool(QStringLiteral("miEdrjg"), onWindow(&Frmys::replaceFromPriceTable));
+    m_main.setToolEnabled(QStringLiteral("miEjg"), false);
 
     // Settings and library tools: macro variables, survey and design fees,
     // common lists, the budget handbook.

@@ -1,0 +1,251 @@
+// Price files: the editor's material list of 5,000 library materials filled
+// against a price file of 5,000 prices, and those prices taken into an item
+// of 2,000 表四 materials (采用信息价), each beside the bare SQLite work of the
+// same result: one joined read, and the updates in one transaction.
+#include "benchproject.h"
+
+#include "engine/pricefileapply.h"
+#include "engine/rowkinds.h"
+#include "libraries/pricefile.h"
+#include "platform/db/database.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+
+using namespace Quadrel;
+using namespace QuadrelBench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int materials = 5000;
+
+bool fail(benchmark::State &state, const QString &why)
+{
+    state.SkipWithError(why.toUtf8().constData());
+    return false;
+}
+
+// The price of material k in the file: every other one differs from its
+// quota price 10 + k % 97.
+const char *const priceSql =
+    "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?1) "
+    "SELECT 'M' || k, 10 + k % 97 + (k % 2) * 0.5 FROM n";
+
+// A library holding only clk (materials rows) and a price file pricing each
+// of them, in a temporary folder.
+class PriceFiles
+{
+public:
+    explicit PriceFiles(int rows)
+    {
+        library = m_dir.path() + QStringLiteral("/db.qdlb");
+        prices = m_dir.path() + QStringLiteral("/信息价.qdpf");
+        Database lib;
+        Database file;
+        m_ready = lib.create(library, &m_error)
+            && lib.execScript(QStringLiteral("CREATE TABLE clk (id INTEGER PRIMARY KEY, 材料编号 TEXT COLLATE NOCASE,"
+                                             " 材料名称 TEXT, 规格程式 TEXT, 单位 TEXT, 单价 REAL);"),
+                              &m_error)
+            && lib.exec(QStringLiteral("INSERT INTO clk (材料编号, 材料名称, 规格程式, 单位, 单价) WITH RECURSIVE "
+                                       "n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?1) "
+                                       "SELECT 'M' || k, '材料' || k, 'S' || k, 'm', 10 + k % 97 FROM n"),
+                        {rows}, &m_error)
+            && file.create(prices, &m_error)
+            && file.execScript(QStringLiteral(
+                                   "CREATE TABLE xt (id INTEGER PRIMARY KEY AUTOINCREMENT, zy TEXT, yj TEXT);"
+                                   "CREATE TABLE jgk (id INTEGER PRIMARY KEY AUTOINCREMENT, cjid TEXT COLLATE NOCASE,"
+                                   " scdj REAL);"
+                                   "CREATE TABLE jgsy (id INTEGER PRIMARY KEY AUTOINCREMENT, cjid TEXT, cjid1 TEXT,"
+                                   " scdj REAL, note TEXT);"),
+                               &m_error)
+            && file.exec(QStringLiteral("INSERT INTO jgk (cjid, scdj) ") + QString::fromUtf8(priceSql), {rows},
+                         &m_error);
+    }
+
+    bool isReady() const { return m_ready; }
+    QString errorText() const { return m_error; }
+    QString library;
+    QString prices;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+    QString m_error;
+};
+
+void FillPriceList(benchmark::State &state)
+{
+    PriceFiles files(int(state.range(0)));
+    Database library;
+    PriceFile file;
+    if (!files.isReady() || !library.open(files.library) || !file.open(files.prices)) {
+        fail(state, files.errorText());
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const QVector<PriceListRow> rows = fillPriceList(library, file, false);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (rows.size() != state.range(0) || !rows.at(1).differs) {
+            fail(state, QStringLiteral("the list is wrong"));
+            break;
+        }
+    }
+}
+
+// One read of the materials joined with their prices, every field taken.
+void FillPriceListFloor(benchmark::State &state)
+{
+    PriceFiles files(int(state.range(0)));
+    Database library;
+    if (!files.isReady() || !library.open(files.library)
+        || !library.exec(QStringLiteral("ATTACH DATABASE ? AS price"), {files.prices})) {
+        fail(state, files.errorText());
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        sqlite3_stmt *read = nullptr;
+        sqlite3_prepare_v2(library.handle(),
+                           "SELECT c.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, j.scdj FROM clk c "
+                           "LEFT JOIN price.jgk j ON j.cjid = c.材料编号 ORDER BY c.id",
+                           -1, &read, nullptr);
+        int count = 0;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            for (int column = 0; column < 4; ++column)
+                benchmark::DoNotOptimize(sqlite3_column_text(read, column));
+            benchmark::DoNotOptimize(sqlite3_column_double(read, 4) != sqlite3_column_double(read, 5));
+            ++count;
+        }
+        sqlite3_finalize(read);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (count != state.range(0)) {
+            fail(state, QStringLiteral("the read is wrong"));
+            break;
+        }
+    }
+}
+
+// An item of rows bought materials (税率 13) in b4, B4j and hlb, and the
+// prices of the file for every one of them and as many more.
+bool fillItem(BenchProject &project, int rows, QString *error)
+{
+    Database &db = project.state.projectConnection;
+    Transaction transaction(db);
+    const QString materialRows = QStringLiteral(
+        " (项目编号, 序号, 材料编号, 名称, 单位, TYPE, SOURCE, 数量, 单价, 合计, 税率, sort, subsort, auto) "
+        "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < ?2) "
+        "SELECT ?1, k + 1, 'M' || k, '材料' || k, 'm', '光缆', '自购主材', 2, 10 + k % 97, 2 * (10 + k % 97), 13, "
+        "k + 1, 1, 1 FROM n");
+    return db.exec(QStringLiteral("INSERT INTO b4") + materialRows, {project.state.currentItemCode, rows}, error)
+        && db.exec(QStringLiteral("INSERT INTO B4j") + materialRows, {project.state.currentItemCode, rows}, error)
+        && db.exec(QStringLiteral("INSERT INTO hlb (项目编号, bh, 材料编号, 材料名称, 单价, 数量) "
+                                  "SELECT 项目编号, sort, 材料编号, 名称, 单价, 数量 FROM b4 WHERE 项目编号=?"),
+                   {project.state.currentItemCode}, error)
+        && transaction.commit(error);
+}
+
+template<typename Work>
+void timedApply(benchmark::State &state, Work work)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        BenchProject project;
+        PriceFiles files(2 * rows);
+        QString error;
+        if (!project.isReady() || !files.isReady() || !fillItem(project, rows, &error)) {
+            fail(state, project.errorText() + files.errorText() + error);
+            break;
+        }
+        const auto start = Clock::now();
+        if (!work(project, files))
+            break;
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        // Material 1 costs 11 in the library and 11.5 in the file: 增值税
+        // 11.5 × 13 % = 1.495 → 1.50, 含税价 13.
+        const double price = project.state.projectConnection
+                                 .queryValue(QStringLiteral("SELECT 含税价 FROM B4j WHERE 材料编号='M1'"))
+                                 .toDouble();
+        if (std::abs(price - 13) > 1e-9) {
+            fail(state, QStringLiteral("the prices were not taken"));
+            break;
+        }
+    }
+}
+
+// 采用信息价 as the window runs it: the file's prices read, the item's
+// materials written and the four domestic print tables computed again.
+void ApplyPriceFile(benchmark::State &state)
+{
+    timedApply(state, [&state](BenchProject &project, PriceFiles &files) {
+        PriceFile file;
+        QString error;
+        if (!file.open(files.prices, &error))
+            return fail(state, error);
+        QVector<ShownMaterial> shown;
+        const QVector<QVariantList> rows = project.state.projectConnection.queryRows(
+            QStringLiteral("SELECT 材料编号, 单价 FROM b4 WHERE 项目编号=? ORDER BY sort"),
+            {project.state.currentItemCode});
+        for (const QVariantList &row : rows)
+            shown.append({row.value(0).toString(), {}, {}, {}, row.value(1)});
+        int updated = 0;
+        return applyMarketPrices(project.state, project.totals, file.marketPrices(), shown, &updated, &error)
+            || fail(state, error);
+    });
+}
+
+// One joined read of every material row with its file price, then the
+// writes of the same amounts by row, in one transaction.
+void ApplyPriceFileFloor(benchmark::State &state)
+{
+    timedApply(state, [&state](BenchProject &project, PriceFiles &files) {
+        sqlite3 *db = project.project();
+        Database &connection = project.state.projectConnection;
+        if (!connection.exec(QStringLiteral("ATTACH DATABASE ? AS price"), {files.prices}))
+            return fail(state, connection.errorString());
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const QByteArray item = project.state.currentItemCode.toUtf8();
+        for (const char *table : {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX"}) {
+            sqlite3_stmt *read = nullptr;
+            sqlite3_stmt *write = nullptr;
+            const QByteArray select = QByteArray("SELECT t.id, t.税率, t.数量, j.scdj FROM ") + table
+                                      + " t CROSS JOIN price.jgk j ON j.cjid = t.材料编号 WHERE t.项目编号 = ?";
+            const QByteArray update = QByteArray("UPDATE ") + table
+                                      + " SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?";
+            sqlite3_prepare_v2(db, select.constData(), -1, &read, nullptr);
+            sqlite3_prepare_v2(db, update.constData(), -1, &write, nullptr);
+            sqlite3_bind_text(read, 1, item.constData(), -1, SQLITE_STATIC);
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                const double price = sqlite3_column_double(read, 3);
+                const VatAmounts amounts =
+                    vatAmounts(price, sqlite3_column_double(read, 1), sqlite3_column_double(read, 2));
+                const double values[] = {price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat,
+                                         amounts.totalWithTax};
+                for (int i = 0; i < 6; ++i)
+                    sqlite3_bind_double(write, i + 1, values[i]);
+                sqlite3_bind_int64(write, 7, sqlite3_column_int64(read, 0));
+                sqlite3_step(write);
+                sqlite3_reset(write);
+            }
+            sqlite3_finalize(read);
+            sqlite3_finalize(write);
+        }
+        sqlite3_exec(db, "UPDATE hlb SET 单价 = j.scdj FROM price.jgk j WHERE j.cjid = hlb.材料编号", nullptr, nullptr,
+                     nullptr);
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || fail(state, QStringLiteral("commit"));
+    });
+}
+
+} // namespace
+
+BENCHMARK(FillPriceList)->Arg(materials)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FillPriceListFloor)->Arg(materials)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyPriceFile)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyPriceFileFloor)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

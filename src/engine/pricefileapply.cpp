@@ -1,0 +1,153 @@
+#include "engine/pricefileapply.h"
+
+#include "common/formula.h"
+#include "engine/computationtransaction.h"
+#include "engine/materialtables.h"
+#include "engine/rowkinds.h"
+#include "projectfiles/projectsession.h"
+
+namespace Quadrel {
+
+namespace {
+
+// The master list and the domestic print tables, whose material rows carry
+// the price of their code.
+QStringList priceTables()
+{
+    return {QString(Tables::b4), QString(Tables::b4j), QString(Tables::b4jJL), QString(Tables::b4jXY),
+            QString(Tables::b4jBX)};
+}
+
+QStringList domesticPrintTables()
+{
+    return {QString(Tables::b4j), QString(Tables::b4jJL), QString(Tables::b4jXY), QString(Tables::b4jBX)};
+}
+
+// Every row of code in table takes price, with 合计 and, in the VAT layout,
+// the VAT amounts from the row's own rate and quantity.
+bool writePrice(AppState &state, const QString &table, const QString &code, double price, QString *error)
+{
+    Database &db = state.projectConnection;
+    const QString name = quoteIdentifier(table);
+    const QString rows = QStringLiteral(" WHERE 材料编号=? AND 项目编号=?");
+    if (!state.isVatLayout())
+        return db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=?1*ifnull(数量,0)")
+                           + QStringLiteral(" WHERE 材料编号=?2 AND 项目编号=?3"),
+                       {price, code, state.currentItemCode}, error);
+    QString failure;
+    const QVector<QVariantList> found =
+        db.queryRows(QStringLiteral("SELECT id, 税率, 数量 FROM ") + name + rows, {code, state.currentItemCode}, &failure);
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    for (const QVariantList &row : found) {
+        const VatAmounts amounts = vatAmounts(price, row.value(1).toDouble(), row.value(2).toDouble());
+        if (!db.exec(QStringLiteral("UPDATE ") + name
+                         + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?"),
+                     {price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat, amounts.totalWithTax,
+                      row.value(0)},
+                     error))
+            return false;
+    }
+    return true;
+}
+
+bool recomputeDomestic(AppState &state, FeeTotals &totals, QString *error)
+{
+    for (const QString &table : domesticPrintTables()) {
+        if (!jsb4(state, totals, table, QString(), QString(), error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool applyMarketPrices(AppState &state, FeeTotals &totals, const QHash<QString, double> &prices,
+                       const QVector<ShownMaterial> &rows, int *updated, QString *error)
+{
+    Database &db = state.projectConnection;
+    const QString item = state.currentItemCode;
+    int count = 0;
+    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+        for (const ShownMaterial &row : rows) {
+            if (row.code.isEmpty())
+                continue;
+            const auto found = prices.constFind(row.code);
+            if (found == prices.constEnd())
+                continue;
+            const double price = *found;
+            double shown = 0;
+            const QString shownText = row.price.toString().trimmed();
+            if (!shownText.isEmpty() && toFiniteNumber(shownText, &shown) && shown == price)
+                continue;
+            for (const QString &table : priceTables()) {
+                if (!writePrice(state, table, row.code, price, failure))
+                    return false;
+            }
+            if (!db.exec(QStringLiteral("UPDATE hlb SET 单价=? WHERE 材料编号=? AND 项目编号=?"), {price, row.code, item},
+                         failure))
+                return false;
+            ++count;
+        }
+        return count == 0 || recomputeDomestic(state, computed, failure);
+    });
+    if (!ok)
+        return false;
+    if (count > 0)
+        markProjectChanged(state);
+    if (updated)
+        *updated = count;
+    return true;
+}
+
+bool priceTableEntryPrice(const PriceTableEntry &entry, double *price)
+{
+    return toFiniteNumber(entry.price.trimmed(), price);
+}
+
+QString priceTableEntryNotNumberMessage(const PriceTableEntry &entry)
+{
+    return QStringLiteral("价格[") + entry.price.trimmed() + QStringLiteral("]不是数字，不能替换材料！");
+}
+
+bool replaceMaterial(AppState &state, const QString &code, const PriceTableEntry &entry, QString *error)
+{
+    double price = 0;
+    if (!priceTableEntryPrice(entry, &price)) {
+        if (error)
+            *error = priceTableEntryNotNumberMessage(entry);
+        return false;
+    }
+    Database &db = state.projectConnection;
+    Transaction transaction(db);
+    const QVariantList values {entry.name, entry.modelSize, entry.unit, price, code, state.currentItemCode};
+    for (const QString &table : priceTables()) {
+        if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table)
+                         + QStringLiteral(" SET 名称=?, 规格程式=?, 单位=? WHERE 材料编号=? AND 项目编号=?"),
+                     {entry.name, entry.modelSize, entry.unit, code, state.currentItemCode}, error)
+            || !writePrice(state, table, code, price, error))
+            return false;
+    }
+    if (!db.exec(QStringLiteral("UPDATE hlb SET 材料名称=?, 规格程式=?, 单位=?, 单价=? WHERE 材料编号=? AND 项目编号=?"),
+                 values, error)
+        || !transaction.commit(error))
+        return false;
+    markProjectChanged(state);
+    return true;
+}
+
+bool recomputeDomesticPrintTables(AppState &state, FeeTotals &totals, QString *error)
+{
+    return runComputation(state, totals, error,
+                          [&](FeeTotals &computed, QString *failure) { return recomputeDomestic(state, computed, failure); });
+}
+
+QString pricesUpdatedMessage(int count)
+{
+    return QStringLiteral("更新价格完成！本次共更新[") + QString::number(count) + QStringLiteral("]项价格!");
+}
+
+} // namespace Quadrel

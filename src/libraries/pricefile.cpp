@@ -1,0 +1,288 @@
+#include "libraries/pricefile.h"
+
+#include "common/fileutil.h"
+#include "common/formula.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// The tables and columns every price file has; a file without them is not
+// one of ours.
+bool hasPriceTables(const Database &db)
+{
+    struct Need
+    {
+        const char *table;
+        QStringList columns;
+    };
+    const Need needs[] = {
+        {"xt", {QStringLiteral("yj")}},
+        {"jgk", {QStringLiteral("cjid"), QStringLiteral("scdj")}},
+        {"jgsy", {QStringLiteral("cjid"), QStringLiteral("cjid1"), QStringLiteral("scdj"), QStringLiteral("note")}},
+    };
+    for (const Need &need : needs) {
+        const QString table = QString::fromUtf8(need.table);
+        for (const QString &column : need.columns) {
+            if (!db.hasColumn(table, column))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A stored price as a number; text or NULL that is not a number gives none.
+bool storedNumber(const QVariant &value, double *number)
+{
+    if (value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong
+        || value.typeId() == QMetaType::Int) {
+        *number = value.toDouble();
+        return true;
+    }
+    return toFiniteNumber(value.toString(), number);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+} // namespace
+
+bool PriceFile::open(const QString &path, QString *error)
+{
+    m_db.close();
+    Database db;
+    if (!db.open(path) || !hasPriceTables(db)) {
+        setError(error, notPriceFileMessage(path));
+        return false;
+    }
+    m_db = std::move(db);
+    return true;
+}
+
+QString PriceFile::basis() const
+{
+    return m_db.queryValue(QStringLiteral("SELECT yj FROM xt ORDER BY rowid LIMIT 1")).toString();
+}
+
+bool PriceFile::setBasis(const QString &text, QString *error)
+{
+    return m_db.exec(QStringLiteral("UPDATE xt SET yj=? WHERE rowid=(SELECT min(rowid) FROM xt)"), {text}, error);
+}
+
+QHash<QString, double> PriceFile::marketPrices(QString *error) const
+{
+    QHash<QString, double> prices;
+    Statement read = m_db.prepare(QStringLiteral("SELECT cjid, scdj FROM jgk ORDER BY rowid"), error);
+    if (!read.isValid())
+        return prices;
+    while (read.next()) {
+        const QString code = read.value(0).toString();
+        if (prices.contains(code))
+            continue;
+        double price = 0;
+        if (storedNumber(read.value(1), &price))
+            prices.insert(code, price);
+    }
+    return prices;
+}
+
+bool PriceFile::marketPrice(const QString &code, double *price) const
+{
+    bool found = false;
+    const QVariant value = m_db.queryValue(QStringLiteral("SELECT scdj FROM jgk WHERE cjid=? ORDER BY rowid LIMIT 1"),
+                                           {code}, &found);
+    return found && storedNumber(value, price);
+}
+
+bool PriceFile::setMarketPrice(const QString &code, const QString &text, QString *error)
+{
+    double price = 0;
+    if (!toFiniteNumber(text, &price)) {
+        setError(error, marketPriceNotNumberMessage());
+        return false;
+    }
+    Transaction transaction(m_db);
+    bool found = false;
+    const QVariant row =
+        m_db.queryValue(QStringLiteral("SELECT rowid FROM jgk WHERE cjid=? ORDER BY rowid LIMIT 1"), {code}, &found, error);
+    const bool written = found ? m_db.exec(QStringLiteral("UPDATE jgk SET scdj=? WHERE rowid=?"), {price, row}, error)
+                               : m_db.exec(QStringLiteral("INSERT INTO jgk (cjid, scdj) VALUES (?, ?)"), {code, price},
+                                           error);
+    if (!written || !m_db.exec(QStringLiteral("UPDATE jgsy SET scdj=? WHERE cjid1=?"), {price, code}, error))
+        return false;
+    return transaction.commit(error);
+}
+
+bool PriceFile::addLinkedRow(const QString &code, QString *error)
+{
+    if (code.isEmpty())
+        return false;
+    return m_db.exec(QStringLiteral("INSERT INTO jgsy (cjid) VALUES (?)"), {code}, error);
+}
+
+bool PriceFile::deleteLinkedRow(qint64 id, QString *error)
+{
+    return m_db.exec(QStringLiteral("DELETE FROM jgsy WHERE rowid=?"), {id}, error);
+}
+
+bool PriceFile::setLinkedField(qint64 id, const QString &field, const QVariant &value, QString *error)
+{
+    static const char *const fields[] = {"cjid1", "scdj", "note"};
+    for (const char *name : fields) {
+        if (field == QLatin1String(name))
+            return m_db.exec(QStringLiteral("UPDATE jgsy SET ") + quoteIdentifier(field) + QStringLiteral("=? WHERE rowid=?"),
+                             {value, id}, error);
+    }
+    setError(error, QStringLiteral("jgsy has no editable column %1").arg(field));
+    return false;
+}
+
+bool PriceFile::saveTrimmedCopy(const QString &target, const QStringList &codes, QString *error) const
+{
+    if (sameFile(target, path())) {
+        setError(error, saveOntoOpenFileMessage());
+        return false;
+    }
+    const QFileInfo info(target);
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporary.open()) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(target, temporary.errorString()));
+        return false;
+    }
+    temporary.close();
+    if (!m_db.backupTo(temporary.fileName(), error))
+        return false;
+    {
+        Database copy;
+        if (!copy.open(temporary.fileName(), error))
+            return false;
+        Transaction transaction(copy);
+        Statement drop = copy.prepare(QStringLiteral("DELETE FROM jgk WHERE cjid=?"), error);
+        if (!drop.isValid())
+            return false;
+        for (const QString &code : codes) {
+            drop.reset();
+            drop.bind(1, code);
+            if (!drop.exec(error))
+                return false;
+        }
+        if (!transaction.commit(error))
+            return false;
+    }
+    std::error_code failure;
+    std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
+                            std::filesystem::path(info.absoluteFilePath().toStdU16String()), failure);
+    if (failure) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(target, QString::fromStdString(failure.message())));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+bool isPriceFile(const QString &path)
+{
+    PriceFile file;
+    return file.open(path);
+}
+
+QString notPriceFileMessage(const QString &path)
+{
+    return QStringLiteral("[") + FileTitle(path) + QStringLiteral("]不是价格文件！");
+}
+
+QString marketPriceNotNumberMessage()
+{
+    return QStringLiteral("市场单价必须是数字！");
+}
+
+QString saveOntoOpenFileMessage()
+{
+    return QStringLiteral("不能另存为正在编辑的价格文件！");
+}
+
+QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &file, bool differingOnly, QString *error,
+                                    const std::function<void(int, int)> &progress)
+{
+    QVector<PriceListRow> rows;
+    QString failure;
+    const QHash<QString, double> prices = file.marketPrices(&failure);
+    const int count = library.queryValue(QStringLiteral("SELECT count(*) FROM clk"), {}, nullptr, &failure).toInt();
+    Statement read = library.prepare(
+        QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价 FROM clk ORDER BY id"), &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return rows;
+    }
+    rows.reserve(differingOnly ? prices.size() : count);
+    const int maximum = count + 1;
+    int step = 0;
+    while (read.next()) {
+        if (progress)
+            progress(++step, maximum);
+        PriceListRow row;
+        row.code = read.value(0).toString();
+        row.quotaPrice = read.value(4);
+        const auto price = prices.constFind(row.code);
+        row.hasFilePrice = price != prices.constEnd();
+        double quota = 0;
+        row.differs = row.hasFilePrice && (!storedNumber(row.quotaPrice, &quota) || quota != *price);
+        if (differingOnly && !row.differs)
+            continue;
+        row.name = read.value(1).toString();
+        row.modelSize = read.value(2).toString();
+        row.unit = read.value(3).toString();
+        row.marketPrice = row.differs ? QVariant(*price) : row.quotaPrice;
+        rows.append(std::move(row));
+    }
+    if (progress)
+        progress(0, maximum);
+    return rows;
+}
+
+QStringList unchangedPriceCodes(const QVector<PriceListRow> &rows)
+{
+    QStringList codes;
+    for (const PriceListRow &row : rows) {
+        if (row.hasFilePrice && !row.differs)
+            codes.append(row.code);
+    }
+    return codes;
+}
+
+int findPriceListRow(const QVector<PriceListRow> &rows, const QString &text, int from)
+{
+    if (text.isEmpty())
+        return -1;
+    const bool byCode = text.at(0).isDigit();
+    for (int row = qMax(0, from); row < rows.size(); ++row) {
+        const QString &cell = byCode ? rows.at(row).code : rows.at(row).name;
+        if (cell.startsWith(text, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace Quadrel

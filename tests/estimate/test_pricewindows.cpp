@@ -1,0 +1,333 @@
+// The price-file windows: the wizard, the editor, 采用信息价 and
+// 选择价格表生成材料 on the estimate window.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/commandhost.h"
+#include "estimate/ui/frmys.h"
+#include "libraries/pricefile.h"
+#include "libraries/pricetable.h"
+#include "libraries/ui/frmfindjg.h"
+#include "libraries/ui/frmjg.h"
+#include "libraries/ui/frmjgwj.h"
+#include "libraries/ui/frmnewjg.h"
+#include "libraries/ui/pricefilelist.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/prompter.h"
+#include "projectfiles/projectloader.h"
+#include "projectfiles/projectsession.h"
+#include "support/projectfixture.h"
+#include "support/testhome.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString shippedPrices = u("通信材料信息价2017");
+
+QString priceFile(const QString &name)
+{
+    return programFile(u("价格文件/") + name + u(".qdpf"));
+}
+
+class QuietHost : public CommandHost
+{
+public:
+    void setToolEnabled(const QString &, bool) override {}
+    void setToolVisible(const QString &, bool) override {}
+    void closecd(int, bool) override {}
+    void setStatusText(int, const QString &) override {}
+};
+
+// A VAT-layout project whose item A1 lists ZC1 (税率 13, 数量 2, 单价 100)
+// and ZC2 (单价 50) in b4 and B4j, with a price file 信息价 that prices ZC1
+// at 120.5 and ZC2 at 50, shown on the master list.
+struct PriceWindow
+{
+    PriceWindow()
+    {
+        EXPECT_TRUE(seedProgramFolder());
+        const QString path = home.file(u("我的工程/价格.qdrp"));
+        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+        Database db;
+        EXPECT_TRUE(db.open(path));
+        EXPECT_TRUE(db.exec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')")));
+        EXPECT_TRUE(db.exec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')")));
+        EXPECT_TRUE(db.exec(u("UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'")));
+        const struct
+        {
+            const char *code, *name;
+            double price;
+        } rows[] = {{"ZC1", "光缆", 100}, {"ZC2", "钢管", 50}};
+        int sort = 0;
+        for (const auto &r : rows) {
+            ++sort;
+            for (const char *table : {"b4", "B4j"}) {
+                EXPECT_TRUE(db.exec(u("INSERT INTO ") + u(table)
+                                        + u(" (项目编号, 序号, 材料编号, 名称, 单位, TYPE, SOURCE, 数量, 单价, 合计, 税率,"
+                                            " sort, subsort, auto) VALUES ('A1', ?, ?, ?, '米', '光缆', '自购主材', 2, ?,"
+                                            " ?, 13, ?, 1, 1)"),
+                                    {QString::number(sort), u(r.code), u(r.name), r.price, 2 * r.price, sort}));
+            }
+        }
+        db.close();
+        QFile::copy(priceFile(shippedPrices), priceFile(u("信息价")));
+        QFile::setPermissions(priceFile(u("信息价")), QFile::ReadOwner | QFile::WriteOwner);
+        PriceFile prices;
+        EXPECT_TRUE(prices.open(priceFile(u("信息价"))));
+        EXPECT_TRUE(prices.setMarketPrice(u("ZC1"), u("120.5")));
+        EXPECT_TRUE(prices.setMarketPrice(u("ZC2"), u("50")));
+
+        SessionHooks hooks;
+        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
+        session.setHooks(hooks);
+        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        window->openTableBand(QStringLiteral("but4"));
+    }
+
+    QVariantList row(const char *table, const char *code, const char *columns)
+    {
+        return state.projectConnection
+            .queryRows(u("SELECT ") + u(columns) + u(" FROM ") + u(table) + u(" WHERE 项目编号='A1' AND 材料编号=?"),
+                       {u(code)})
+            .value(0);
+    }
+
+    QuadrelTest::TestHome home;
+    AppState state {Configuration::load()};
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    QuietHost host;
+    ProjectSession session {state, prompter};
+    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
+};
+
+QStringList listed(const PriceFileList *files)
+{
+    QStringList names;
+    for (int i = 0; i < files->list()->topLevelItemCount(); ++i)
+        names.append(files->list()->topLevelItem(i)->text(0));
+    return names;
+}
+
+} // namespace
+
+// The dialog lists 信息价 and the shipped file, never a "价格库"; OK on
+// 信息价 takes ZC1 to 120.5 (增值税 15.67, 含税价 136.17, 合计 241, see the
+// engine's worked numbers) and counts one price; ZC2 is at its price.
+TEST(PriceWindows, AdoptingMarketPricesUpdatesTheShownMaterials)
+{
+    PriceWindow w;
+    ASSERT_EQ(w.window->model().rowCount(), 2);
+    QFile::copy(priceFile(u("信息价")), priceFile(u("通信价格库")));
+    w.window->setPriceFileRunner([&](Frmjg &dialog) {
+        EXPECT_EQ(listed(dialog.files()), QStringList({u("信息价"), u("通信材料信息价2017")}));
+        dialog.files()->list()->setCurrentItem(dialog.files()->list()->topLevelItem(0));
+        return true;
+    });
+    w.window->adoptMarketPrices();
+    EXPECT_EQ(w.prompter.texts(), QStringList({u("更新价格完成！本次共更新[1]项价格!")}));
+    const QVariantList zc1 = w.row("B4j", "ZC1", "单价, 增值税, 含税价, 合计");
+    EXPECT_DOUBLE_EQ(zc1.value(0).toDouble(), 120.5);
+    EXPECT_NEAR(zc1.value(1).toDouble(), 15.67, 1e-9);
+    EXPECT_NEAR(zc1.value(2).toDouble(), 136.17, 1e-9);
+    EXPECT_NEAR(zc1.value(3).toDouble(), 241, 1e-9);
+    // The table on screen was read again.
+    const int price = w.window->model().columnOf(u("除税价"));
+    ASSERT_GE(price, 0);
+    EXPECT_DOUBLE_EQ(w.window->model().value(0, price).toDouble(), 120.5);
+}
+
+// On 表三甲 the rows have no 材料编号: a file that prices the quota code
+// itself changes nothing and says nothing.
+TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
+{
+    PriceWindow w;
+    ASSERT_TRUE(w.state.projectConnection.exec(
+        u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'ZC1', '测量', 5, 1)")));
+    w.window->loadbg(QStringLiteral("but31"));
+    ASSERT_EQ(w.state.currentTableName, u("b3j"));
+    for (const ShownMaterial &material : w.window->shownMaterials())
+        EXPECT_TRUE(material.code.isEmpty());
+    w.window->setPriceFileRunner([&](Frmjg &dialog) {
+        dialog.files()->list()->setCurrentItem(dialog.files()->list()->topLevelItem(0));
+        return true;
+    });
+    w.window->adoptMarketPrices();
+    EXPECT_TRUE(w.prompter.texts().isEmpty());
+    EXPECT_DOUBLE_EQ(w.row("b4", "ZC1", "单价").value(0).toDouble(), 100);
+}
+
+// An SQLite price table chosen as the external file: ZC1 光缆 finds its
+// exact entry; a price with a unit is refused with its message and the
+// walk stays; the good entry replaces ZC1 and the walk goes on to ZC2. On
+// closing the count is shown.
+TEST(PriceWindows, ReplacingMaterialsFromAPriceTable)
+{
+    PriceWindow w;
+    const QString table = w.home.file(u("价格表.mdb"));
+    {
+        Database db;
+        ASSERT_TRUE(db.create(table));
+        ASSERT_TRUE(db.execScript(u("CREATE TABLE 价格表 (cjid TEXT, bh TEXT, mc TEXT, xhgg TEXT, dw TEXT, dj TEXT,"
+                                    " note TEXT);"
+                                    "INSERT INTO 价格表 VALUES ('ZC1', '1', '光缆', 'GYTA-24', 'km', '12.5元', '');"
+                                    "INSERT INTO 价格表 VALUES ('ZC1', '2', '光缆', 'GYTA-36', 'km', '88', '');"
+                                    "INSERT INTO 价格表 VALUES ('', '3', '钢管件', 'φ50', '根', '9', '');")));
+    }
+    w.dialogs.queuePath(table);
+    w.window->setPriceTableRunner([&](Frmfindjg &dialog) {
+        EXPECT_EQ(dialog.materialBox()->text(), u("ZC1|光缆||米|100"));
+        ASSERT_EQ(dialog.exactList()->topLevelItemCount(), 2);
+        dialog.pick(true, 0);
+        EXPECT_EQ(w.prompter.texts(), QStringList({u("价格[12.5元]不是数字，不能替换材料！")}));
+        EXPECT_EQ(dialog.materialBox()->text(), u("ZC1|光缆||米|100"));
+        dialog.pick(true, 1);
+        EXPECT_EQ(dialog.materialBox()->text(), u("ZC2|钢管||米|50"));
+        EXPECT_EQ(dialog.fuzzyList()->topLevelItemCount(), 1);
+        EXPECT_EQ(dialog.replacements(), 1);
+    });
+    w.window->replaceFromPriceTable();
+    EXPECT_EQ(w.prompter.texts().last(), u("更新价格完成！本次共更新[1]项价格!"));
+    EXPECT_EQ(w.row("b4", "ZC1", "名称, 规格程式, 单位, 单价"),
+              (QVariantList {u("光缆"), u("GYTA-36"), u("km"), 88.0}));
+    EXPECT_NEAR(w.row("B4j", "ZC1", "合计_含税价").value(0).toDouble(), 198.88, 1e-9);
+}
+
+// The editor on the shipped file: every library material, the differing
+// prices bold; "12.5元" is refused and the old text stays; 3.9 reaches jgk
+// and the linked row of GL002B01 and shows bold. Loading another file
+// closes the first: the next edit lands in the file of the caption.
+TEST(PriceWindows, TheEditorShowsAndStoresMarketPrices)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    QVector<int> steps;
+    Frmjgwj editor(dialogs, prompter, [&](int value, int) { steps.append(value); });
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 1));
+    EXPECT_EQ(editor.windowTitle(), u("价格文件-") + priceFile(shippedPrices));
+    SqlTableModel *model = editor.materialModel();
+    Database library;
+    ASSERT_TRUE(library.open(programFile(u("定额文件/db.qdlb"))));
+    ASSERT_EQ(model->rowCount(), library.queryValue(u("SELECT count(*) FROM clk")).toInt());
+    EXPECT_EQ(steps.last(), 0);
+    const auto rowOf = [&](const char *code) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->value(row, 0).toString() == u(code))
+                return row;
+        }
+        return -1;
+    };
+    const int gl001 = rowOf("GL001");
+    const int gl002 = rowOf("GL002");
+    EXPECT_EQ(model->style().fontWeight(gl001, 5), 0);
+    EXPECT_EQ(model->style().fontWeight(gl002, 5), int(QFont::Bold));
+    EXPECT_EQ(model->index(gl002, 5).data().toString(), u("3.6"));
+    EXPECT_EQ(editor.basisBox()->toPlainText().left(4), u("依据20"));
+
+    EXPECT_FALSE(model->setData(model->index(gl001, 5), u("12.5元")));
+    EXPECT_EQ(prompter.texts(), QStringList({marketPriceNotNumberMessage()}));
+    EXPECT_EQ(model->index(gl001, 5).data().toString(), u("2.15"));
+    EXPECT_FALSE(model->setData(model->index(gl001, 0), u("X")));
+
+    const int linked = rowOf("GL002B01");
+    ASSERT_TRUE(model->setData(model->index(linked, 5), u("3.9")));
+    EXPECT_EQ(model->style().fontWeight(linked, 5), int(QFont::Bold));
+    Database &file = editor.priceFile().database();
+    EXPECT_DOUBLE_EQ(file.queryValue(u("SELECT scdj FROM jgk WHERE cjid='GL002B01'")).toDouble(), 3.9);
+    EXPECT_DOUBLE_EQ(file.queryValue(u("SELECT scdj FROM jgsy WHERE cjid1='GL002B01'")).toDouble(), 3.9);
+
+    // Differing only: the five prices of the file that differ (GL002,
+    // GL002B01, GL010, DL010, GC001).
+    editor.tool(u("butxs"))->trigger();
+    EXPECT_FALSE(editor.showsAllMaterials());
+    EXPECT_EQ(model->rowCount(), 5);
+
+    ASSERT_TRUE(QFile::copy(priceFile(shippedPrices), priceFile(u("第二"))));
+    QFile::setPermissions(priceFile(u("第二")), QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(editor.loadjgwj(priceFile(u("第二")), 1));
+    ASSERT_TRUE(model->setData(model->index(rowOf("GL001"), 5), u("2.5")));
+    PriceFile first;
+    PriceFile second;
+    ASSERT_TRUE(first.open(priceFile(shippedPrices)));
+    ASSERT_TRUE(second.open(priceFile(u("第二"))));
+    double price = 0;
+    EXPECT_TRUE(second.marketPrice(u("GL001"), &price));
+    EXPECT_DOUBLE_EQ(price, 2.5);
+    EXPECT_TRUE(first.marketPrice(u("GL001"), &price));
+    EXPECT_DOUBLE_EQ(price, 2.15);
+}
+
+// Save as: the open file as target is refused; another target gets the
+// copy without GL001, DL001 and GC003 (at their quota prices).
+TEST(PriceWindows, TheEditorSavesATrimmedCopy)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    Frmjgwj editor(dialogs, prompter);
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 0));
+    prompter.setDefaultAnswer(Prompter::Answer::Yes);
+    dialogs.queuePath(priceFile(shippedPrices));
+    editor.tool(u("butdc"))->trigger();
+    EXPECT_EQ(prompter.texts().last(), saveOntoOpenFileMessage());
+    dialogs.queuePath(priceFile(u("副本")));
+    editor.tool(u("butdc"))->trigger();
+    PriceFile copy;
+    ASSERT_TRUE(copy.open(priceFile(u("副本"))));
+    EXPECT_EQ(copy.database().queryRows(u("SELECT cjid FROM jgk ORDER BY id")),
+              (QVector<QVariantList> {{u("GL002")}, {u("GL002B01")}, {u("GL010")}, {u("DL010")}, {u("GC001")}}));
+    EXPECT_EQ(editor.priceFile().database().queryValue(u("SELECT count(*) FROM jgk")).toInt(), 8);
+}
+
+// The wizard: no name, then a new file copied from the selected one; a
+// name taken asks first; tab 2 opens the selected file.
+TEST(PriceWindows, TheWizardCopiesOrOpensAFile)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    {
+        Frmnewjg wizard(dialogs, prompter, programFile(u("价格文件")));
+        EXPECT_EQ(listed(wizard.files()), QStringList({shippedPrices}));
+        wizard.okButton()->click();
+        EXPECT_EQ(prompter.texts(), QStringList({u("请输入价格文件名称！")}));
+        wizard.nameBox()->setText(u("2018年"));
+        wizard.okButton()->click();
+        EXPECT_EQ(wizard.result(), QDialog::Accepted);
+        EXPECT_EQ(wizard.fileToOpen(), priceFile(u("2018年")));
+        EXPECT_TRUE(isPriceFile(priceFile(u("2018年"))));
+    }
+    {
+        prompter.clear();
+        Frmnewjg wizard(dialogs, prompter, programFile(u("价格文件")));
+        wizard.nameBox()->setText(u("2018年"));
+        wizard.okButton()->click();
+        EXPECT_EQ(prompter.texts(), QStringList({u("要创建的价格文件名称已存在！")}));
+        EXPECT_NE(wizard.result(), QDialog::Accepted);
+        wizard.setTab(1);
+        wizard.okButton()->click();
+        EXPECT_EQ(wizard.fileToOpen(), priceFile(u("2018年")));
+    }
+}
