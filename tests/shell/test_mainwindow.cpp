@@ -269,7 +269,6 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     StartedProgram program("sname=Quadrel\n");
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
-        "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
         "middek", "midjgk", "midjxk", "midflk", "midxxk", "miEgcbl", "mifys", "mifsjf", "popjg",
         "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFhbwj", "miFyy", "miFyygc",
         "miEex", "miFex", "miFsf",

@@ -13,6 +13,8 @@ class QMdiSubWindow;
 
 namespace Quadrel {
 
+class Forgs;
+class Frmjsq;
 class Frmys;
 class MDIForm1;
 class QtFileDialogs;
@@ -43,6 +45,12 @@ public:
     // How modal windows run; tests answer them without an event loop.
     void setDialogRunner(std::function<int(QDialog &)> runner) { m_runDialog = std::move(runner); }
 
+    // The service windows of the quantities, owned by the main window and
+    // made on first use: 图形公式计算 (its tree following the open library)
+    // and 表达式计算器.
+    Forgs *graphicFormulaWindow();
+    Frmjsq *calculatorWindow();
+
 private:
     void registerCommands();
     void askAndOpen(const QString &title, const QString &filterWord, bool inPlace);
@@ -57,6 +65,8 @@ private:
     QPointer<Frmxd> m_browser;
     QPointer<QMdiSubWindow> m_sub;
     QPointer<Frmys> m_frmys;
+    QPointer<Forgs> m_forgs;
+    QPointer<Frmjsq> m_frmjsq;
     std::function<int(QDialog &)> m_runDialog;
 };
 
