@@ -386,7 +386,7 @@ void LibraryPanel::LoadLibraryBrowser()
 void LibraryPanel::fillChapterTree()
 {
     m_chapterTree->clear();
-    const QVector<ChapterNode> nodes = loadChapterTree(m_state.libraryConnection);
+    const QVector<ChapterNode> nodes = loadChapterTree(m_state.libraryConnection, nullptr, m_state.progress);
     QVector<QTreeWidgetItem *> items;
     items.reserve(nodes.size());
     for (const ChapterNode &node : nodes) {
