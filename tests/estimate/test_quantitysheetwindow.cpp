@@ -2,6 +2,7 @@
 // formula window on a line, the expression calculator, and what a
 // double-click on the material and machine list enters.
 #include "common/appstate.h"
+#include "common/quotalibrary.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "estimate/ui/commandhost.h"
@@ -21,6 +22,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -339,4 +344,69 @@ TEST(QuantitySheetWindow, DoubleClickedMaterialsAndMachinesAreEntered)
         settle();
         EXPECT_EQ(p.stored(sql, {code}).toInt(), before + 1) << code.toStdString();
     }
+}
+
+// Design mode: the formula on screen, its grid and its picture go back into
+// gs when the user moves to another formula; a group node empties the name
+// and formula but keeps the grid.
+TEST(GraphicFormulaWindow, DesignModeSavesTheFormulaOnScreenIntoTheLibrary)
+{
+    TestHome home;
+    const QString folder = home.file(u("定额文件"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QuadrelTest::shareDir() + u("/定额文件/db.qdlb"), folder + u("/db.qdlb")));
+    QFile::setPermissions(folder + u("/db.qdlb"), QFile::ReadOwner | QFile::WriteOwner);
+    AppState state;
+    ASSERT_TRUE(SelectQuotaLibrary(state, u("db")));
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    Forgs window(state, prompter, dialogs);
+    window.DBOpen();
+    const auto node = [&window](const char *text) {
+        return window.tree()->findItems(u(text), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    window.chooseNode(node("圆柱体积"));
+    EXPECT_FALSE(window.grid()->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(window.grid()->item(2, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(window.grid()->isColumnHidden(3));
+
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), window.grid()->viewport()->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.grid()->viewport(), &twice);
+    ASSERT_TRUE(window.designMode());
+    EXPECT_FALSE(window.grid()->isColumnHidden(3));
+    window.setCell(0, 3, u("根数"));
+    window.setCell(1, 3, u("N"));
+    window.setCell(2, 3, u("4"));
+    window.formulaBox()->setText(u("3.1416*R*R*H*N"));
+    // A picture that is not there is said so; a PNG is taken.
+    dialogs.queuePath(home.file(u("无此图.png")));
+    window.choosePicture();
+    EXPECT_EQ(prompter.texts(), QStringList {u("当前图象文件不存在!")});
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(home.file(u("圆柱.png"))));
+    dialogs.queuePath(home.file(u("圆柱.png")));
+    window.choosePicture();
+    EXPECT_FALSE(window.picture()->pixmap().isNull());
+
+    window.chooseNode(node("几何"));
+    EXPECT_TRUE(window.nameBox()->text().isEmpty());
+    EXPECT_TRUE(window.formulaBox()->text().isEmpty());
+    EXPECT_EQ(window.cell(1, 3), u("N"));
+    FormulaEntry saved;
+    ASSERT_TRUE(readFormula(state.libraryConnection, u("圆柱体积"), &saved));
+    EXPECT_EQ(saved.formula, u("3.1416*R*R*H*N"));
+    EXPECT_EQ(formulaGridFromClipText(saved.grid).at(1).at(3), u("N"));
+    EXPECT_EQ(formulaGridFromClipText(saved.grid).at(0).at(3), u("根数"));
+    EXPECT_TRUE(QImage::fromData(saved.picture).pixelColor(1, 1) == QColor(Qt::red));
+
+    // Out of design mode nothing is written.
+    QCoreApplication::sendEvent(window.grid()->viewport(), &twice);
+    ASSERT_FALSE(window.designMode());
+    window.chooseNode(node("圆柱体积"));
+    window.formulaBox()->setText(u("R"));
+    window.chooseNode(node("拉线长度"));
+    ASSERT_TRUE(readFormula(state.libraryConnection, u("圆柱体积"), &saved));
+    EXPECT_EQ(saved.formula, u("3.1416*R*R*H*N"));
 }
