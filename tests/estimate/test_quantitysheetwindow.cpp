@@ -410,3 +410,21 @@ TEST(GraphicFormulaWindow, DesignModeSavesTheFormulaOnScreenIntoTheLibrary)
     ASSERT_TRUE(readFormula(state.libraryConnection, u("圆柱体积"), &saved));
     EXPECT_EQ(saved.formula, u("3.1416*R*R*H*N"));
 }
+
+// A line typed and left by a click on another row of the grid goes into
+// the sheet of the row it was typed for.
+TEST(QuantitySheetWindow, ALineLeftForAnotherRowStaysWithItsOwn)
+{
+    SheetWindow p;
+    p.window->gs(1);
+    ASSERT_EQ(p.lines().rowCount(), 1);
+    const qint64 quotaId = p.window->model().rowId(p.quota).toLongLong();
+    const int total = p.rowShowing(2, u("总计"));
+    EXPECT_TRUE(p.lines().setData(p.lines().index(0, 2), u("300")));
+    p.window->grid()->setCurrentIndex(p.window->model().index(total, 2));
+    settle();
+    EXPECT_EQ(p.stored(u("SELECT 计算式 FROM gcl WHERE 记录号=?"), {quotaId}).toString(), u("300"));
+    EXPECT_DOUBLE_EQ(p.stored(u("SELECT 数量 FROM b3j WHERE id=?"), {quotaId}).toDouble(), 3.0);
+    EXPECT_EQ(p.stored(u("SELECT count(*) FROM gcl WHERE 记录号<>?"), {quotaId}).toInt(), 0);
+    EXPECT_EQ(p.lines().rowCount(), 0);
+}

@@ -297,11 +297,13 @@ void Frmys::wireDetailEditing()
                 value = before;
                 return true;
             }
-            // The sheet is shown again from the file once the editor closed.
+            // The sheet is shown again from the file once the editor closed;
+            // the row and line are taken now, as a click elsewhere that
+            // closed the editor may move on to another row.
             const QString text = value.toString();
-            QTimer::singleShot(0, this, [this, row, column, text] {
-                m_panel->detailGrid()->setCurrentIndex(m_panel->detailModel()->index(row, column));
-                gs(5, column, text);
+            const qint64 rowId = sheetRowId();
+            QTimer::singleShot(0, this, [this, rowId, row, column, text] {
+                saveSheetCell(rowId, row + 1, column, text);
             });
             value = before;
             return true;
@@ -1322,11 +1324,10 @@ QMenu *Frmys::quantityPopup() const
 // left them, and the sheet again with line `line` current.
 void Frmys::showSheet(qint64 rowId, int line)
 {
-    QString error;
-    if (!m_model->refreshRows({{{QStringLiteral("id"), GridFilter::Op::Equals, rowId}},
-                               {{QStringLiteral("MainSORT"), GridFilter::Op::IsTrue, {}}}},
-                              &error))
-        m_prompter.exclamation(error);
+    showEditedRows(rowId, 4, QStringLiteral("数量"));
+    // The sheet of another row stays as it is shown.
+    if (rowId != sheetRowId())
+        return;
     m_panel->setDetailRow(rowId, ViewContext::of(m_state));
     SqlTableModel *lines = m_panel->detailModel();
     if (line >= 1 && lines->rowCount() > 0) {
@@ -1396,8 +1397,8 @@ void Frmys::gs(int lb, int col, const QString &text)
         edit = m_sheet->pasteLine(rowId, line, &shown, &error);
         break;
     case 5:
-        edit = m_sheet->saveCell(rowId, line, SheetColumn(col), text, &error);
-        break;
+        saveSheetCell(rowId, line, col, text);
+        return;
     case 6: {
         Forgs *window = graphicFormulaWindow ? graphicFormulaWindow() : nullptr;
         if (!window)
@@ -1426,6 +1427,19 @@ void Frmys::gs(int lb, int col, const QString &text)
     else if (edit == SheetEdit::Failed)
         m_prompter.exclamation(error);
     showSheet(rowId, shown);
+}
+
+void Frmys::saveSheetCell(qint64 rowId, int line, int column, const QString &text)
+{
+    if (rowId == 0)
+        return;
+    QString error;
+    const SheetEdit edit = m_sheet->saveCell(rowId, line, SheetColumn(column), text, &error);
+    if (edit == SheetEdit::Refused)
+        m_prompter.info(cellNotSavedMessage());
+    else if (edit == SheetEdit::Failed)
+        m_prompter.exclamation(error);
+    showSheet(rowId, line);
 }
 
 bool Frmys::storeGraphicFormula(const GraphicFormulaResult &result)

@@ -229,6 +229,7 @@ private:
     qint64 sheetRowId() const;
     int sheetLine() const;
     void showSheet(qint64 rowId, int line);
+    void saveSheetCell(qint64 rowId, int line, int column, const QString &text);
     void markSheetLines();
 
     AppState &m_state;
