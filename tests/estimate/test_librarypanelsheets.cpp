@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPair>
 #include <QTableView>
 #include <QTreeWidget>
@@ -157,6 +158,8 @@ TEST_F(PriceSheetPanel, WorkbooksAreNodesWhoseFirstSheetFillsTheList)
     emit tree->itemClicked(node(u("室外光缆")), 0);
     EXPECT_NE(list->model()->columnCount(), 6);
     EXPECT_GT(list->model()->rowCount(), 0);
+    // ... in its own widths, not those the sheet's texts asked for.
+    EXPECT_EQ(list->columnWidth(1), list->horizontalHeader()->defaultSectionSize());
 }
 
 // On a price sheet a search only moves to the first row whose name

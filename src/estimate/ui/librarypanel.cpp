@@ -252,11 +252,17 @@ void LibraryPanel::showListPane(bool withTree)
 
 void LibraryPanel::showList(QTableView *view, SqlTableModel *model, const GridQuery &query)
 {
-    if (view->model() != model) {
+    // Back from a price sheet: the list's own font and column widths.
+    const bool fromSheet = view->model() != model;
+    if (fromSheet) {
         view->setModel(model);
         view->setFont(font());
     }
     model->setQuery(query);
+    if (fromSheet) {
+        for (int column = 0; column < model->columnCount(); ++column)
+            view->setColumnWidth(column, view->horizontalHeader()->defaultSectionSize());
+    }
     const qreal dpi = view->logicalDpiX();
     for (int column = 0; column < query.columnCount(); ++column) {
         const GridColumn &spec = query.columns.at(column);
