@@ -126,7 +126,7 @@ bool QuantitySheet::writeText(qint64 lineId, SheetColumn column, const QString &
         error);
 }
 
-SheetEdit QuantitySheet::writeCalculation(qint64 lineId, const QString &text, bool *changed, QString *error)
+SheetEdit QuantitySheet::writeCalculation(qint64 lineId, const QString &text, QString *error)
 {
     double value = 0;
     if (!evaluateQuantityText(text, &value))
@@ -134,8 +134,6 @@ SheetEdit QuantitySheet::writeCalculation(qint64 lineId, const QString &text, bo
     Database &db = m_state.projectConnection;
     if (!db.exec(QStringLiteral("UPDATE gcl SET 计算式=?, 工程量=? WHERE id=?"), {text, value, lineId}, error))
         return SheetEdit::Failed;
-    if (changed)
-        *changed = true;
     return SheetEdit::Saved;
 }
 
@@ -260,7 +258,7 @@ SheetEdit QuantitySheet::pasteLine(qint64 rowId, int line, int *pastedInto, QStr
             || !writeText(id, SheetColumn::Note, cells.value(3), failure)
             || !writeText(id, SheetColumn::Formula, cells.value(4), failure))
             return SheetEdit::Failed;
-        const SheetEdit edit = writeCalculation(id, cells.value(1), nullptr, failure);
+        const SheetEdit edit = writeCalculation(id, cells.value(1), failure);
         if (edit == SheetEdit::Saved && pastedInto)
             *pastedInto = target;
         return edit;
@@ -280,7 +278,7 @@ SheetEdit QuantitySheet::saveCell(qint64 rowId, int line, SheetColumn column, co
     const qint64 id = ids.at(line - 1);
     return finish(rowId, column == SheetColumn::Calculation, false, error, [&](QString *failure) {
         if (column == SheetColumn::Calculation)
-            return writeCalculation(id, text, nullptr, failure);
+            return writeCalculation(id, text, failure);
         return writeText(id, column, text, failure) ? SheetEdit::Saved : SheetEdit::Failed;
     });
 }
@@ -298,7 +296,7 @@ SheetEdit QuantitySheet::storeFormulaResult(qint64 rowId, int line, const QStrin
     return finish(rowId, true, false, error, [&](QString *failure) {
         if (!writeText(id, SheetColumn::Note, name, failure) || !writeText(id, SheetColumn::Formula, record, failure))
             return SheetEdit::Failed;
-        return writeCalculation(id, calculation, nullptr, failure);
+        return writeCalculation(id, calculation, failure);
     });
 }
 

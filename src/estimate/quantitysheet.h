@@ -83,7 +83,7 @@ private:
     bool renumber(qint64 rowId, QString *error);
     bool insertAfter(qint64 rowId, int after, int *inserted, QString *error);
     bool writeText(qint64 lineId, SheetColumn column, const QString &text, QString *error);
-    SheetEdit writeCalculation(qint64 lineId, const QString &text, bool *changed, QString *error);
+    SheetEdit writeCalculation(qint64 lineId, const QString &text, QString *error);
     bool updateRowQuantity(qint64 rowId, bool always, bool *written, double *quantity, QString *error);
     SheetEdit finish(qint64 rowId, bool quantityChanges, bool alwaysWrite, QString *error,
                      const std::function<SheetEdit(QString *)> &work);
