@@ -100,14 +100,21 @@ void attach(QVector<Node> &nodes, Node node, std::array<int, Levels> &lastAt)
 
 } // namespace
 
-QVector<ChapterNode> loadChapterTree(const Database &library, QString *error)
+QVector<ChapterNode> loadChapterTree(const Database &library, QString *error,
+                                     const std::function<void(int value, int maximum)> &progress)
 {
     QVector<ChapterNode> nodes;
     const auto rows = library.queryRows(
         QStringLiteral("SELECT id, 内容, parent, 起始定额编号 FROM desyb ORDER BY id"), {}, error);
     std::array<int, 7> lastAt;
     lastAt.fill(-1);
+    const int count = int(rows.size());
+    if (progress)
+        progress(0, count);
+    int done = 0;
     for (const QVariantList &row : rows) {
+        if (progress)
+            progress(++done, count);
         ChapterNode node;
         node.caption = row.value(1).toString();
         if (node.caption.isEmpty())
@@ -119,6 +126,8 @@ QVector<ChapterNode> loadChapterTree(const Database &library, QString *error)
         node.chapterKey = row.value(3).toString();
         attach(nodes, node, lastAt);
     }
+    if (progress)
+        progress(0, count);
     return nodes;
 }
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace Quadrel {
 
 class Database;
@@ -30,8 +32,10 @@ struct ChapterNode
 // The chapter tree in id order. A row without 内容 gets no node. A node
 // hangs under the last node one level up read before it; when its own root
 // has no such node (a level skipped), under the nearest shallower one, so
-// no chapter is lost.
-QVector<ChapterNode> loadChapterTree(const Database &library, QString *error = nullptr);
+// no chapter is lost. progress, when given, follows the one pass over the
+// rows: (0, rows) first, (n, rows) after row n, (0, rows) at the end.
+QVector<ChapterNode> loadChapterTree(const Database &library, QString *error = nullptr,
+                                     const std::function<void(int value, int maximum)> &progress = {});
 
 // 起始定额编号 and 工作内容 of the chapter row rowId; false when the row is
 // not there.

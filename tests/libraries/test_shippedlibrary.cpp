@@ -278,7 +278,8 @@ TEST_P(ShippedLibraryTest, ConversionsFollowTheDialogGrammar)
 TEST_P(ShippedLibraryTest, GraphicFormulasEvaluateWithTheirSampleValues)
 {
     const auto formulas = rows(QStringLiteral("SELECT gsmc, jsgs, bt1 FROM gs ORDER BY id"));
-    EXPECT_EQ(formulas.isEmpty(), !GetParam().fullContent);
+    // Every shipped library has shapes, so the calculator is never empty.
+    EXPECT_FALSE(formulas.isEmpty());
     for (const QVariantList &row : formulas) {
         const QString name = row.value(0).toString();
         const QStringList grid = row.value(2).toString().split(QLatin1Char('\r'));

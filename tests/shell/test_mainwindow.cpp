@@ -270,7 +270,6 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     StartedProgram program("sname=Quadrel\n");
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
-        "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
         "miFhbwj", "miFyy", "miFyygc",
         "miEex", "miFex", "miFsf",
     });

@@ -32,6 +32,8 @@
 #include "libraries/pricefile.h"
 #include "libraries/ui/frmfindjg.h"
 #include "libraries/ui/frmjg.h"
+#include "estimate/ui/forgs.h"
+#include "estimate/quantitysheet.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/ui/frmset.h"
 #include "settings/ui/frmzcjs.h"
@@ -48,6 +50,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QPrinter>
 #include <QUrl>
 #include <QCloseEvent>
@@ -62,6 +65,7 @@
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,7 +88,8 @@ Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileD
       m_dialogs(dialogs),
       m_host(host),
       m_model(std::make_unique<SqlTableModel>(state.projectConnection)),
-      m_frmhs(std::make_unique<Frmhs>(prompter, this))
+      m_frmhs(std::make_unique<Frmhs>(prompter, this)),
+      m_sheet(std::make_unique<QuantitySheet>(state, m_totals))
 {
     // 按章节排序 on the 表四 master list is the material sort dialog.
     sortMaterialsDialog = [this] { sortMaterials(); };
@@ -258,8 +263,8 @@ void Frmys::buildMainPane()
     wireDetailEditing();
 }
 
-// The materials and machines tabs of the detail pane are typed in; the
-// quantity sheet is not.
+// The materials and machines tabs of the detail pane and the quantity
+// take-off sheet are typed in.
 void Frmys::wireDetailEditing()
 {
     auto *detail = m_panel->findChild<QTableView *>(QStringLiteral("Grid1_2"));
@@ -270,18 +275,43 @@ void Frmys::wireDetailEditing()
                             | QAbstractItemView::AnyKeyPressed);
     detail->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(detail, &QWidget::customContextMenuRequested, this, [this, detail](const QPoint &pos) {
-        if (QMenu *menu = consumptionPopup())
+        QMenu *menu = m_panel->detailTab() == DetailTab::Quantities ? quantityPopup() : consumptionPopup();
+        if (menu)
             menu->popup(detail->viewport()->mapToGlobal(pos));
     });
+    detail->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { markSheetLines(); });
     auto *delegate = new CellDelegate(detail);
     delegate->setChoiceList([this, model](const QModelIndex &index) {
         return detailCellChoices(m_panel->detailTab(), model->query(), index.column(), m_state.unitList);
     });
     detail->setItemDelegate(delegate);
-    model->setCellRule([this](int, int) {
+    // The take-off sheet takes 图号, 计算式 and 备注; 行号 is the line's place
+    // and 工程量 follows from the 计算式.
+    model->setCellRule([this](int, int column) {
+        if (m_panel->detailTab() == DetailTab::Quantities)
+            return column == int(SheetColumn::Drawing) || column == int(SheetColumn::Calculation)
+                || column == int(SheetColumn::Note);
         return m_panel->detailTab() == DetailTab::Materials || m_panel->detailTab() == DetailTab::Machines;
     });
     model->setCellWriter([this, model](int row, int column, QVariant &value, QString *) {
+        if (m_panel->detailTab() == DetailTab::Quantities) {
+            const QVariant before = model->value(row, column);
+            if (CellDelegate::editText(before) == value.toString()) {
+                value = before;
+                return true;
+            }
+            // The sheet is shown again from the file once the editor closed;
+            // the row and line are taken now, as a click elsewhere that
+            // closed the editor may move on to another row.
+            const QString text = value.toString();
+            const qint64 rowId = sheetRowId();
+            QTimer::singleShot(0, this, [this, rowId, row, column, text] {
+                saveSheetCell(rowId, row + 1, column, text);
+            });
+            value = before;
+            return true;
+        }
         const qint64 id = model->value(row, 0).toLongLong();
         const QString field = model->query().columns.value(column).field;
         const QVariant before = model->value(row, column);
@@ -1344,6 +1374,175 @@ void Frmys::applyBackgroundColor(const QColor &color)
     for (QTableView *grid : m_panel->findChildren<QTableView *>())
         paintBackground(grid, color);
     m_abar1->updateGeometry();
+}
+
+// ---- Quantity take-off sheet and graphic formulas -------------------------
+
+// The 表三甲 row the sheet belongs to: the grid's current row; 0 when the
+// table on screen is not 表三甲.
+qint64 Frmys::sheetRowId() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!sameTableName(m_view.table, Tables::b3j) || !current.isValid())
+        return 0;
+    return m_model->rowId(current.row()).toLongLong();
+}
+
+// The sheet's current line, 1 for the first; 0 without one.
+int Frmys::sheetLine() const
+{
+    if (m_panel->detailTab() != DetailTab::Quantities)
+        return 0;
+    const QModelIndex current = m_panel->detailGrid()->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+QMenu *Frmys::quantityPopup() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (m_panel->detailTab() != DetailTab::Quantities || !sameTableName(m_view.table, Tables::b3j)
+        || !current.isValid() || !(m_model->flags(current) & Qt::ItemIsEditable))
+        return nullptr;
+    return m_host.popupMenu(QStringLiteral("popgcl"));
+}
+
+// The row's quantity, labour and the computed rows of 表三甲 as the sheet
+// left them, and the sheet again with line `line` current.
+void Frmys::showSheet(qint64 rowId, int line)
+{
+    showEditedRows(rowId, 4, QStringLiteral("数量"));
+    // The sheet of another row stays as it is shown.
+    if (rowId != sheetRowId())
+        return;
+    m_panel->setDetailRow(rowId, ViewContext::of(m_state));
+    SqlTableModel *lines = m_panel->detailModel();
+    if (line >= 1 && lines->rowCount() > 0) {
+        const int row = qMin(line, lines->rowCount()) - 1;
+        const int column = qMax(1, m_panel->detailGrid()->currentIndex().column());
+        m_panel->detailGrid()->setCurrentIndex(lines->index(row, column));
+    }
+}
+
+// Column 0 of the sheet: the line's number with the button that opens the
+// graphic formula window on it.
+void Frmys::markSheetLines()
+{
+    if (m_panel->detailTab() != DetailTab::Quantities)
+        return;
+    QTableView *detail = m_panel->detailGrid();
+    SqlTableModel *lines = m_panel->detailModel();
+    for (int row = 0; row < lines->rowCount(); ++row) {
+        auto *cell = new QWidget(detail);
+        auto *layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(2, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(new QLabel(lines->value(row, 0).toString(), cell), 1);
+        auto *button = new QToolButton(cell);
+        button->setObjectName(QStringLiteral("gclButton"));
+        button->setText(QStringLiteral("..."));
+        button->setAutoRaise(true);
+        layout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, row] {
+            m_panel->detailGrid()->setCurrentIndex(m_panel->detailModel()->index(row, 1));
+            gs(6);
+        });
+        detail->setIndexWidget(lines->index(row, 0), cell);
+    }
+}
+
+void Frmys::gs(int lb, int col, const QString &text)
+{
+    const qint64 rowId = sheetRowId();
+    if (rowId == 0)
+        return;
+    const int line = sheetLine();
+    int shown = line;
+    QString error;
+    SheetEdit edit = SheetEdit::Nothing;
+    switch (lb) {
+    case 1:
+        edit = m_sheet->insertLine(rowId, line, &shown, &error);
+        break;
+    case 2: {
+        int first = line;
+        int last = line;
+        for (const QModelIndex &index : m_panel->detailGrid()->selectionModel()->selectedIndexes()) {
+            first = qMin(first, index.row() + 1);
+            last = qMax(last, index.row() + 1);
+        }
+        if (line == 0)
+            return;
+        edit = m_sheet->deleteLines(rowId, first, last, &error);
+        shown = first;
+        break;
+    }
+    case 3:
+        m_sheet->copyLine(rowId, line);
+        return;
+    case 4:
+        edit = m_sheet->pasteLine(rowId, line, &shown, &error);
+        break;
+    case 5:
+        saveSheetCell(rowId, line, col, text);
+        return;
+    case 6: {
+        Forgs *window = graphicFormulaWindow ? graphicFormulaWindow() : nullptr;
+        if (!window)
+            return;
+        if (line > 0) {
+            SqlTableModel *lines = m_panel->detailModel();
+            window->showLine(lines->value(line - 1, int(SheetColumn::Formula)).toString(),
+                             lines->value(line - 1, int(SheetColumn::Calculation)).toString(),
+                             CellDelegate::editText(lines->value(line - 1, int(SheetColumn::Quantity))));
+        }
+        // The window outlives this one: it may only reach a window that is there.
+        window->resultTarget = [self = QPointer<Frmys>(this)](const GraphicFormulaResult &result) {
+            return self && self->storeGraphicFormula(result);
+        };
+        if (m_runForgs)
+            m_runForgs(*window);
+        else
+            window->exec();
+        return;
+    }
+    default:
+        return;
+    }
+    if (edit == SheetEdit::Refused)
+        m_prompter.info(cellNotSavedMessage());
+    else if (edit == SheetEdit::Failed)
+        m_prompter.exclamation(error);
+    showSheet(rowId, shown);
+}
+
+void Frmys::saveSheetCell(qint64 rowId, int line, int column, const QString &text)
+{
+    if (rowId == 0)
+        return;
+    QString error;
+    const SheetEdit edit = m_sheet->saveCell(rowId, line, SheetColumn(column), text, &error);
+    if (edit == SheetEdit::Refused)
+        m_prompter.info(cellNotSavedMessage());
+    else if (edit == SheetEdit::Failed)
+        m_prompter.exclamation(error);
+    showSheet(rowId, line);
+}
+
+bool Frmys::storeGraphicFormula(const GraphicFormulaResult &result)
+{
+    const qint64 rowId = sheetRowId();
+    if (rowId == 0 || m_panel->detailTab() != DetailTab::Quantities || m_panel->detailModel()->rowCount() == 0)
+        return false;
+    const int line = qMax(1, sheetLine());
+    QString error;
+    const SheetEdit edit =
+        m_sheet->storeFormulaResult(rowId, line, result.calculation, result.name, result.record, &error);
+    if (edit == SheetEdit::Refused)
+        m_prompter.info(cellNotSavedMessage());
+    else if (edit == SheetEdit::Failed)
+        m_prompter.exclamation(error);
+    showSheet(rowId, line);
+    return edit == SheetEdit::Saved;
 }
 
 } // namespace Quadrel

@@ -26,6 +26,9 @@ namespace Quadrel {
 
 class CommandHost;
 class Frmbczc;
+class Forgs;
+struct GraphicFormulaResult;
+class QuantitySheet;
 class Frmsort;
 class Frmtycl;
 class Frmygz_xs;
@@ -161,6 +164,25 @@ public:
     // Frmsort on the 表四 master list; bound by whoever shows that dialog.
     std::function<void()> sortMaterialsDialog;
 
+    // Quantity take-off sheet (tab 4 of the detail pane) and graphic
+    // formulas.
+    // gs: a sheet operation on the current 表三甲 row and the current sheet
+    // line: 1 insert after it, 2 delete the selected lines, 3 copy, 4 paste,
+    // 5 save cell col of the line (text: what was typed), 6 the graphic
+    // formula window on it. Shows a refused text or a failure, then the
+    // row's quantity and labour and 表三甲 as recomputed.
+    void gs(int lb, int col = 0, const QString &text = QString());
+    // The graphic formula window's result into the current sheet line;
+    // false when there is no line to take it or it was refused.
+    bool storeGraphicFormula(const GraphicFormulaResult &result);
+    // popgcl, for a right click on tab 4 while the grid's current cell is
+    // editable; none otherwise.
+    QMenu *quantityPopup() const;
+    // The main window's graphic formula window, for gs 6.
+    std::function<Forgs *()> graphicFormulaWindow;
+    // Tests answer the modal graphic formula window without showing it.
+    void setGraphicFormulaRunner(std::function<void(Forgs &)> runner) { m_runForgs = std::move(runner); }
+
     FeeTotals &feeTotals() { return m_totals; }
     SqlTableModel &model() { return *m_model; }
     QTableView *grid() const { return m_grid; }
@@ -217,6 +239,11 @@ private:
     bool enterSupplementaryMaterial(SupplementaryMaterial *material);
     GridRows gridRows() const;
     void showRowCommandOutcome(const RowCommandOutcome &outcome);
+    qint64 sheetRowId() const;
+    int sheetLine() const;
+    void showSheet(qint64 rowId, int line);
+    void saveSheetCell(qint64 rowId, int line, int column, const QString &text);
+    void markSheetLines();
 
     AppState &m_state;
     ProjectSession &m_session;
@@ -236,6 +263,8 @@ private:
     std::function<bool(Frmygz_xs &)> m_runFrmygzxs;
     std::function<bool(Frmjg &)> m_runFrmjg;
     std::function<void(Frmfindjg &)> m_runFrmfindjg;
+    std::function<void(Forgs &)> m_runForgs;
+    std::unique_ptr<QuantitySheet> m_sheet;
 
     QSplitter *m_pages = nullptr;        // picPages
     QToolBox *m_abar1 = nullptr;         // bands view and view2

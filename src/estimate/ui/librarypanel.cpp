@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "libraries/ui/libraryband.h"
+#include "common/programfolder.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
 
@@ -13,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
@@ -27,6 +30,8 @@ namespace {
 // Tree nodes carry their row's id (chapters) or their index in the category
 // list, never a position in the tree.
 constexpr int NodeRole = Qt::UserRole + 1;
+// Price-sheet nodes carry their file's path.
+constexpr int PriceSheetRole = Qt::UserRole + 2;
 
 QTableView *makeGrid(const QString &name, SqlTableModel *model, QWidget *parent)
 {
@@ -95,6 +100,7 @@ LibraryPanel::LibraryPanel(AppState &state, Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("Pic1_1"));
     m_quotaModel = new SqlTableModel(state.libraryConnection, this);
     m_listModel = new SqlTableModel(state.libraryConnection, this);
+    m_sheetModel = new QStandardItemModel(this);
     m_detailModel = new SqlTableModel(state.projectConnection, this);
 
     auto *layout = new QVBoxLayout(this);
@@ -247,6 +253,13 @@ void LibraryPanel::showListPane(bool withTree)
 
 void LibraryPanel::showList(QTableView *view, SqlTableModel *model, const GridQuery &query)
 {
+    // Back from a price sheet: the list's own font and column widths.
+    if (view->model() != model) {
+        view->setModel(model);
+        view->setFont(font());
+        for (int column = 0; column < model->columnCount(); ++column)
+            view->setColumnWidth(column, view->horizontalHeader()->defaultSectionSize());
+    }
     showQuery(view, model, query);
 }
 
@@ -268,7 +281,7 @@ void LibraryPanel::ShowMaterialList(const QString &table, const QString &syid)
         query = m_materialListQuery;
     else
         query = materialCategoryQuery(QStringLiteral("clk"), QStringLiteral("2"), m_state.isVatEraLibrary());
-    if (!query.isValid() || sameQuery(query, m_listModel->query()))
+    if (!query.isValid() || (sameQuery(query, m_listModel->query()) && !showsPriceSheet()))
         return;
     showList(m_list, m_listModel, query);
     m_materialListQuery = query;
@@ -378,7 +391,7 @@ void LibraryPanel::LoadLibraryBrowser()
 void LibraryPanel::fillChapterTree()
 {
     m_chapterTree->clear();
-    const QVector<ChapterNode> nodes = loadChapterTree(m_state.libraryConnection);
+    const QVector<ChapterNode> nodes = loadChapterTree(m_state.libraryConnection, nullptr, m_state.progress);
     QVector<QTreeWidgetItem *> items;
     items.reserve(nodes.size());
     for (const ChapterNode &node : nodes) {
@@ -406,8 +419,57 @@ void LibraryPanel::fillCategoryTree()
         item->setData(0, NodeRole, n);
         items.append(item);
     }
+    // The price sheets of the library folder follow as root nodes.
+    const QIcon sheetIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    for (const PriceSheetFile &file : priceSheetFiles(programFile(QStringLiteral("定额文件")))) {
+        auto *item = new QTreeWidgetItem(m_categoryTree);
+        item->setText(0, file.caption);
+        item->setIcon(0, sheetIcon);
+        item->setData(0, NodeRole, -1);
+        item->setData(0, PriceSheetRole, file.path);
+        items.append(item);
+    }
     if (!items.isEmpty())
         m_categoryTree->setCurrentItem(items.first());
+}
+
+bool LibraryPanel::showsPriceSheet() const
+{
+    return m_list->model() == m_sheetModel;
+}
+
+// The first sheet of a price file in Grid1(3); a file that cannot be read
+// is said so and leaves the list as it was.
+void LibraryPanel::showPriceSheet(const QString &path)
+{
+    PriceSheet sheet;
+    QString error;
+    if (!loadPriceSheet(path, &sheet, &error)) {
+        m_prompter.exclamation(error);
+        return;
+    }
+    m_sheet = sheet;
+    m_sheetModel->clear();
+    m_sheetModel->setColumnCount(PriceSheetColumns);
+    m_sheetModel->setHorizontalHeaderLabels(m_sheet.captions);
+    for (const QStringList &row : qAsConst(m_sheet.rows)) {
+        QList<QStandardItem *> cells;
+        for (const QString &text : row) {
+            auto *cell = new QStandardItem(text);
+            cell->setEditable(false);
+            cells.append(cell);
+        }
+        m_sheetModel->appendRow(cells);
+    }
+    m_listShows = LibraryGrid::MaterialList;
+    if (m_list->model() != m_sheetModel)
+        m_list->setModel(m_sheetModel);
+    QFont small = m_list->font();
+    small.setPointSize(9);
+    m_list->setFont(small);
+    for (int column = 0; column < PriceSheetColumns; ++column)
+        m_list->setColumnHidden(column, false);
+    m_list->resizeColumnsToContents();
 }
 
 void LibraryPanel::chapterChosen(QTreeWidgetItem *item)
@@ -437,6 +499,11 @@ void LibraryPanel::categoryChosen(QTreeWidgetItem *item)
 {
     if (!item)
         return;
+    const QString sheet = item->data(0, PriceSheetRole).toString();
+    if (!sheet.isEmpty()) {
+        showPriceSheet(sheet);
+        return;
+    }
     const int index = item->data(0, NodeRole).toInt();
     if (index < 0 || index >= m_categories.size())
         return;
@@ -462,6 +529,19 @@ void LibraryPanel::search(int index)
     }
 
     const QString text = m_listSearch->currentText();
+    // On a price sheet the search only moves to the row named so.
+    const QTreeWidgetItem *node = m_categoryTree->currentItem();
+    if (m_listShows == LibraryGrid::MaterialList && node && !node->data(0, PriceSheetRole).toString().isEmpty()) {
+        if (!showsPriceSheet())
+            return;
+        const int row = findPriceSheetRow(m_sheet, text);
+        if (row >= 0) {
+            const QModelIndex index = m_sheetModel->index(row, 2);
+            m_list->setCurrentIndex(index);
+            m_list->scrollTo(index);
+        }
+        return;
+    }
     SearchResult result;
     if (m_listShows == LibraryGrid::MachineList) {
         result = searchLibrary(library, LibrarySearch::Machines, text);
@@ -483,6 +563,8 @@ bool LibraryPanel::selectLibraryRow(const LibraryLookup &lookup)
     const bool quotas = lookup.list == LibraryGrid::QuotaList;
     QTableView *view = quotas ? m_quotaList : m_list;
     SqlTableModel *model = quotas ? m_quotaModel : m_listModel;
+    if (view->model() != model)
+        return false;
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->value(row, lookup.listColumn).toString() == lookup.code) {
             const QModelIndex index = model->index(row, lookup.listColumn);
@@ -507,7 +589,8 @@ void LibraryPanel::listActivated(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    const QString code = m_listModel->value(index.row(), 1).toString();
+    const QString code = showsPriceSheet() ? m_sheet.rows.value(index.row()).value(1)
+                                           : m_listModel->value(index.row(), 1).toString();
     if (!code.isEmpty())
         emit libraryItemActivated(code, int(m_listShows));
 }

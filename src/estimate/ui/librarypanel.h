@@ -2,6 +2,7 @@
 
 #include "estimate/detailpane.h"
 #include "estimate/librarybrowser.h"
+#include "estimate/pricesheets.h"
 #include "estimate/tableviews.h"
 
 #include <QVariant>
@@ -9,6 +10,7 @@
 
 class QComboBox;
 class QPushButton;
+class QStandardItemModel;
 class QSplitter;
 class QTabBar;
 class QTableView;
@@ -115,6 +117,8 @@ private:
     void quotaListActivated(const QModelIndex &index);
     void fillChapterTree();
     void fillCategoryTree();
+    void showPriceSheet(const QString &path);
+    bool showsPriceSheet() const;
     int selectedCategory() const;
     QString openLibraryName() const;
 
@@ -132,6 +136,8 @@ private:
     SqlTableModel *m_quotaModel = nullptr;
     SqlTableModel *m_detailModel = nullptr;
     SqlTableModel *m_listModel = nullptr;
+    QStandardItemModel *m_sheetModel = nullptr;   // a price sheet in Grid1(3)
+    PriceSheet m_sheet;
 
     QWidget *m_quotaPane = nullptr;     // Pic1(2)
     QComboBox *m_libraryCombo = nullptr; // Combo2

@@ -70,8 +70,14 @@ void showQuery(QTableView *view, SqlTableModel *model, const GridQuery &query)
         view->setColumnHidden(column, spec.hidden);
         if (spec.width > 0)
             view->setColumnWidth(column, SqlTableModel::twipsToPixels(spec.width, dpi));
-        if (spec.autoSize)
+        // A column sized to its content keeps at least its width, so a
+        // short text leaves room to type a longer one.
+        if (spec.autoSize) {
+            const int least = view->columnWidth(column);
             view->resizeColumnToContents(column);
+            if (spec.width > 0 && view->columnWidth(column) < least)
+                view->setColumnWidth(column, least);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "common/programfolder.h"
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
+#include "estimate/ui/forgs.h"
+#include "estimate/ui/frmjsq.h"
 #include "estimate/ui/frmys.h"
 #include "estimate/ui/librarypanel.h"
 #include "libraries/ui/frmdek.h"
@@ -104,6 +106,7 @@ Frmys *ProjectController::ensureWindow()
         return m_frmys;
     auto *window = new Frmys(m_state, *m_session, m_main.prompter(), *m_dialogs, m_main);
     m_frmys = window;
+    window->graphicFormulaWindow = [this] { return graphicFormulaWindow(); };
     // Queued: the opening closes the project whose window sent the request.
     connect(window, &Frmys::openSharedFileRequested, this,
             [this](const QString &path) { openProject(path, true); }, Qt::QueuedConnection);
@@ -318,6 +321,24 @@ void ProjectController::registerCommands()
     m_main.registerTool(QStringLiteral("miEdrjg"), onWindow(&Frmys::replaceFromPriceTable));
     m_main.setToolEnabled(QStringLiteral("miEjg"), false);
 
+    // Quantities: the take-off sheet's popup (popgcl) and the two
+    // calculators of the tool menu.
+    m_main.registerTool(QStringLiteral("popadd"), onWindow([](Frmys &w) { w.gs(1); }));
+    m_main.registerTool(QStringLiteral("popdelete"), onWindow([](Frmys &w) { w.gs(2); }));
+    m_main.registerTool(QStringLiteral("popcopy"), onWindow([](Frmys &w) { w.gs(3); }));
+    m_main.registerTool(QStringLiteral("poppase"), onWindow([](Frmys &w) { w.gs(4); }));
+    m_main.registerTool(QStringLiteral("popgcl"), onWindow([](Frmys &w) { w.gs(6); }));
+    m_main.registerTool(QStringLiteral("mifgs"), [this] {
+        Forgs *window = graphicFormulaWindow();
+        window->show();
+        window->raise();
+    });
+    m_main.registerTool(QStringLiteral("mifjsq"), [this] {
+        Frmjsq *window = calculatorWindow();
+        window->show();
+        window->raise();
+    });
+
     // Settings and library tools: macro variables, survey and design fees,
     // common lists, the budget handbook.
     m_main.registerTool(QStringLiteral("miEgcbl"), [this] { showMacroVariables(); });
@@ -369,6 +390,27 @@ void ProjectController::closeServiceWindows()
 {
     if (m_handbook)
         m_handbook->close();
+}
+
+Forgs *ProjectController::graphicFormulaWindow()
+{
+    if (!m_forgs) {
+        m_forgs = new Forgs(m_state, m_main.prompter(), *m_dialogs, &m_main);
+        // Opened from the menu the result goes to the sheet of the open
+        // project, when there is one.
+        m_forgs->resultTarget = [this](const GraphicFormulaResult &result) {
+            return m_frmys && m_frmys->storeGraphicFormula(result);
+        };
+    }
+    m_forgs->followLibrary();
+    return m_forgs;
+}
+
+Frmjsq *ProjectController::calculatorWindow()
+{
+    if (!m_frmjsq)
+        m_frmjsq = new Frmjsq(&m_main);
+    return m_frmjsq;
 }
 
 } // namespace Quadrel

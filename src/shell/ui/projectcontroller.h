@@ -16,6 +16,8 @@ namespace Quadrel {
 class Frmdek;
 class Frmgcbl;
 class Frmsc;
+class Forgs;
+class Frmjsq;
 class Frmys;
 class MDIForm1;
 class QtFileDialogs;
@@ -52,6 +54,12 @@ public:
     // The quota library window, while it is open.
     Frmdek *quotaLibraryWindow() const;
 
+    // The service windows of the quantities, owned by the main window and
+    // made on first use: 图形公式计算 (its tree following the open library)
+    // and 表达式计算器.
+    Forgs *graphicFormulaWindow();
+    Frmjsq *calculatorWindow();
+
 private:
     void registerCommands();
     int runDialog(QDialog &dialog);
@@ -72,6 +80,8 @@ private:
     QPointer<Frmdek> m_frmdek;
     QPointer<Frmgcbl> m_macroVariables;
     QPointer<Frmsc> m_handbook;
+    QPointer<Forgs> m_forgs;
+    QPointer<Frmjsq> m_frmjsq;
     std::function<int(QDialog &)> m_runDialog;
 };
 
