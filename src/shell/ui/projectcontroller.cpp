@@ -1,10 +1,12 @@
 #include "shell/ui/projectcontroller.h"
 
 #include "common/askfilename.h"
+#include "common/fileutil.h"
 #include "common/programfolder.h"
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
+#include "exchange/ui/frmhbgc.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
@@ -260,6 +262,23 @@ void ProjectController::registerCommands()
     for (const char *id : {"miECut", "miECopy", "miEPaste", "miEmove1", "miEmove2", "miEsort", "miEDelete", "miEsetbq",
                            "miEsetbq1", "miEsetbq2"})
         m_main.setToolEnabled(QString::fromUtf8(id), false);
+
+    // Data exchange: merging projects, rows from another project, imports of
+    // external tables, the export by template workbooks.
+    m_main.registerTool(QStringLiteral("miFhbwj"), [this] {
+        Frmhbgc::Context context;
+        context.dialogs = m_dialogs.get();
+        context.prompter = &m_main.prompter();
+        context.initialFolder = programFile(QStringLiteral("我的工程"));
+        context.editionWord = m_state.editionWord;
+        context.extension = m_state.projectExtension;
+        context.openProjectPath = m_session->isProjectOpen() ? m_state.projectPath : QString();
+        context.upgrade = upgradeWithLibrary(m_state);
+        Frmhbgc window(context, &m_main);
+        if (!window.run() || !FileExists(window.result()))
+            return;
+        openProject(window.result(), false);
+    });
 }
 
 } // namespace Quadrel
