@@ -6,6 +6,7 @@
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
+#include "exchange/ui/frmdrgc.h"
 #include "exchange/ui/frmhbgc.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
 
 namespace Quadrel {
 
@@ -278,6 +280,23 @@ void ProjectController::registerCommands()
         if (!window.run() || !FileExists(window.result()))
             return;
         openProject(window.result(), false);
+    });
+    m_main.registerTool(QStringLiteral("miFyygc"), [this] {
+        if (!m_frmys)
+            return;
+        Frmdrgc window(m_state, m_frmys->feeTotals(), m_main.prompter(), &m_main);
+        if (!window.chooseReference(*m_dialogs))
+            return;
+        window.currentRow = [this] {
+            const QModelIndex index = m_frmys ? m_frmys->grid()->currentIndex() : QModelIndex();
+            return index.isValid() ? index.row() + 1 : 0;
+        };
+        window.taken = [this] {
+            const QString key = m_state.currentTableKey;
+            if (m_frmys && (key == QLatin1String("but31") || key == QLatin1String("but41")))
+                m_frmys->loadbg(key);
+        };
+        window.run();
     });
 }
 
