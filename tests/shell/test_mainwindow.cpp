@@ -271,8 +271,8 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     const QStringList later = QuadrelTest::utf8List({
         "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
         "middek", "midjgk", "midjxk", "midflk", "midxxk", "miEgcbl", "mifys", "mifsjf", "popjg",
-        "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFyy",
-        "miEex", "miFex", "miFsf",
+        "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive",
+        "miFex", "miFsf",
     });
     // Not commands: the status bar's text, and 撤消单元格修改, which never
     // does anything.

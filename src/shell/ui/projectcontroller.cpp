@@ -6,18 +6,26 @@
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
+#include "exchange/ui/frmdcwj.h"
 #include "exchange/ui/frmdrgc.h"
+#include "exchange/ui/frmex.h"
 #include "exchange/ui/frmhbgc.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/settingsdatabase.h"
+#include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
 #include "shell/ui/mdiform1.h"
 
 #include <QAction>
 #include <QMdiArea>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QUrl>
 #include <QTableView>
 
 namespace Quadrel {
@@ -296,6 +304,39 @@ void ProjectController::registerCommands()
             if (m_frmys && (key == QLatin1String("but31") || key == QLatin1String("but41")))
                 m_frmys->loadbg(key);
         };
+        window.run();
+    });
+    // The import window stays (hidden) between imports, with its file and
+    // mapping; the file dialog comes first every time.
+    auto importWindow = std::make_shared<QPointer<Frmex>>();
+    m_main.registerTool(QStringLiteral("miFyy"), [this, importWindow] {
+        if (!m_frmys)
+            return;
+        if (!*importWindow) {
+            auto *window = new Frmex(m_state, m_main.prompter(), &m_main);
+            window->feeTotals = [this] { return m_frmys ? &m_frmys->feeTotals() : nullptr; };
+            window->gridRowCount = [this] { return m_frmys ? m_frmys->grid()->model()->rowCount() : 0; };
+            window->imported = [this] {
+                if (m_frmys)
+                    m_frmys->loadbg(m_state.currentTableKey);
+            };
+            *importWindow = window;
+        }
+        Frmex *window = *importWindow;
+        if (!window->chooseFile(*m_dialogs) && window->tables()->count() == 0)
+            return;
+        window->run();
+    });
+    m_main.registerTool(QStringLiteral("miEex"), [this] {
+        if (!m_frmys)
+            return;
+        ExportPlaces places;
+        places.templateFolder = programFile(QStringLiteral("导出格式"));
+        places.outputFolder = reportExportFolder();
+        places.programFolder = programFolder();
+        places.installFolder = QCoreApplication::applicationDirPath();
+        Frmdcwj window(m_state, m_frmys->feeTotals(), m_main.prompter(), places, &m_main);
+        window.open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
         window.run();
     });
 }
