@@ -214,3 +214,27 @@ TEST(TemplateExport, HandOverFileListsEveryParameterInGb18030)
 }
 
 } // namespace
+
+namespace {
+
+// Every shipped template reads columns the project has and marks its data row.
+TEST(ShippedExportTemplates, EachRunsItsQueryOnAProject)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    const QString folder = QuadrelTest::shareDir() + u("/导出格式");
+    const QStringList names = exportTemplateNames(folder);
+    ASSERT_GE(names.size(), 16);
+    QHash<QString, QString> parameters;
+    for (const QString &name : names) {
+        TemplateFill fill;
+        QString error;
+        ASSERT_TRUE(fillExportTemplate(project.state, parameters, folder + QLatin1Char('/') + name + u(".xlsx"),
+                                       project.state.projectConnection.path() + u(".x.xlsx"), &fill, &error))
+            << name.toStdString() << error.toStdString();
+        EXPECT_TRUE(fill.queryError.isEmpty()) << name.toStdString() << fill.queryError.toStdString();
+        EXPECT_EQ(fill.dataRow, 5) << name.toStdString();
+    }
+}
+
+} // namespace
