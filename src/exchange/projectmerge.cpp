@@ -161,7 +161,8 @@ bool planMerge(const QVector<MergeFile> &files, MergePlan *plan, QString *error)
             if (!node.ticked)
                 continue;
             if (!ownSingle) {
-                setError(error, projectMergeFailedMessage(node.name));
+                setError(error, projectMergeFailedMessage(QStringLiteral("[") + files.at(f).title + QStringLiteral("]")
+                                                          + node.name + QStringLiteral("不在单项工程之下")));
                 return false;
             }
             const int s = singleFor(ownSingle->name);

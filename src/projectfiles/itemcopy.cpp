@@ -171,12 +171,13 @@ bool copyTableFrom(const Database &source, Database &target, const QString &tabl
         quoted.append(quoteIdentifier(column));
         marks.append(QStringLiteral("?"));
     }
-    Statement read = source.prepare(QStringLiteral("SELECT ") + (sourceHasId ? QStringLiteral("id") : QStringLiteral("0"))
+    // The same statements serve every item of a merge.
+    Statement read = source.prepareCached(QStringLiteral("SELECT ") + (sourceHasId ? QStringLiteral("id") : QStringLiteral("0"))
                                         + QStringLiteral(", ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
                                         + quoteIdentifier(table) + QStringLiteral(" WHERE ") + quoteIdentifier(itemCodeColumn())
                                         + QStringLiteral("=? ORDER BY ") + (sourceHasId ? QStringLiteral("id") : QStringLiteral("rowid")),
                                     error);
-    Statement write = target.prepare(QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (")
+    Statement write = target.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (")
                                          + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                                          + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
                                      error);
