@@ -23,6 +23,7 @@ Configuration Configuration::load(const QString &iniPath)
     config.libraryPassword2 = ini.value(QStringLiteral("Passwords/library2")).toString();
     config.projectPassword = ini.value(QStringLiteral("Passwords/project")).toString();
     config.priceFilePassword = ini.value(QStringLiteral("Passwords/pricefile")).toString();
+    config.jetProjectPassword = ini.value(QStringLiteral("Passwords/jetproject"), config.jetProjectPassword).toString();
     config.defaultSiteHost = ini.value(QStringLiteral("Site/host"), config.defaultSiteHost).toString();
     return config;
 }

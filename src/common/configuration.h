@@ -14,6 +14,11 @@ struct Configuration
     QString libraryPassword2;
     QString projectPassword;
     QString priceFilePassword;
+    // The password the other vendor's program puts on its Jet project files.
+    // platform/jet reads Jet files without one, and platform cannot see this
+    // struct (common is built on platform): a caller that must name the
+    // password to a user or a tool takes it from here.
+    QString jetProjectPassword = QStringLiteral("pelmora4096");
     QString defaultSiteHost;
 
     // Reads share/quadrel/quadrel.ini (or the given file); missing keys keep

@@ -330,6 +330,22 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
     return true;
 }
 
+bool removeDatabaseFile(const QString &path)
+{
+    for (const char *side : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(side));
+    return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
+QDateTime databaseWrittenAt(const QString &path)
+{
+    const QDateTime file = QFileInfo(path).lastModified();
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (log.exists() && log.size() > 0 && log.lastModified() > file)
+        return log.lastModified();
+    return file;
+}
+
 QString saveFailedMessage(const QString &path, const QString &reason)
 {
     QString text = QStringLiteral("对不起！工程文件[") + QDir::toNativeSeparators(path) + QStringLiteral("]无法保存！");

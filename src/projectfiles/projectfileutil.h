@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace Quadrel {
@@ -46,6 +47,15 @@ enum class CopyFlush { ToDisk, Scratch };
 // Fails when target exists.
 bool copyFileExclusive(const QString &source, const QString &target, QString *error = nullptr,
                        CopyFlush flush = CopyFlush::ToDisk);
+
+// Removes a database file with the journal, log and shared memory SQLite
+// keeps beside it, those first: a log left without its file would be played
+// into the next file of that name. True when the file itself is gone.
+bool removeDatabaseFile(const QString &path);
+
+// When the database at path was last written: its log counts, since commits
+// reach the file itself only at a checkpoint.
+QDateTime databaseWrittenAt(const QString &path);
 
 // "对不起！工程文件[" + path + "]无法保存！", with the reason on a second line
 // when there is one.

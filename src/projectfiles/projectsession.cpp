@@ -51,7 +51,7 @@ bool verifyProjectFile(const QString &path, QString *error)
 // last written (saved from elsewhere, or edited while recovery was declined).
 bool writtenAfter(const QString &file, const QString &copy)
 {
-    return QFileInfo(file).lastModified() > QFileInfo(copy).lastModified();
+    return QFileInfo(file).lastModified() > databaseWrittenAt(copy);
 }
 
 QString newerFileQuestion(const QString &title)
@@ -77,7 +77,9 @@ QString compileDateText(const QDate &date)
 
 void settleInterruptedWrite(const QString &path)
 {
-    if (!QFileInfo::exists(path + QStringLiteral("-journal")))
+    // Closing the file plays a log back into it and rolls a journal back:
+    // afterwards the file alone holds the last committed state.
+    if (!QFileInfo::exists(path + QStringLiteral("-journal")) && !QFileInfo::exists(path + QStringLiteral("-wal")))
         return;
     Database settle;
     if (settle.open(path))
@@ -158,10 +160,8 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     // must not lock the user out of a sound file: the file is opened instead.
     if (!inPlace && !keepFile && QFileInfo::exists(copy)) {
         settleInterruptedWrite(copy);
-        if (!isProjectFile(copy) && isProjectFile(filepath)) {
-            QFile::remove(copy);
-            QFile::remove(copy + QStringLiteral("-journal"));
-        }
+        if (!isProjectFile(copy) && isProjectFile(filepath))
+            removeDatabaseFile(copy);
     }
 
     // A file that is not ours is refused before anything is closed or copied.
@@ -187,15 +187,18 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     m_state.projectPath = filepath;
     const bool leftover = !inPlace && QFileInfo::exists(copy);
     bool createdCopy = false;
-    if (!inPlace && !leftover)
+    if (!inPlace && !leftover) {
+        // A log or journal that outlived its copy would be played into the new one.
+        removeDatabaseFile(copy);
         createdCopy = copyFileExclusive(filepath, copy, nullptr, CopyFlush::Scratch);
+    }
     // A failed copy leaves no working copy; loading then reports it.
     const QString database = inPlace ? filepath : copy;
 
     ProjectLoadResult result;
     if (!loadProjectFile(m_state, m_prompter, database, m_hooks.upgrade, &result)) {
         if (createdCopy)
-            QFile::remove(copy);
+            removeDatabaseFile(copy);
         m_state.newProjectPending = false;
         m_state.projectPath.clear();
         m_state.projectConnection.close();
@@ -204,6 +207,8 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
 
     m_lock = std::move(lock);
     m_inPlace = inPlace;
+    if (!inPlace)
+        useFastCommits();
     // A left-over copy holds work that never reached the file.
     if (leftover)
         markChanged();
@@ -246,7 +251,7 @@ bool ProjectSession::closeWithQuestion(const QString &question)
     const QString copy = m_state.workingCopyPath;
     m_state.projectConnection.close();
     if (!m_inPlace)
-        QFile::remove(copy);
+        removeDatabaseFile(copy);
     forgetProject();
     if (m_hooks.projectClosed)
         m_hooks.projectClosed();
@@ -293,9 +298,12 @@ bool ProjectSession::save()
     // The copy now holds what the file holds. Left behind by a crash, it must
     // not pass for older than the file, or the next opening asks which of two
     // equal states to keep.
-    QFile copy(m_state.workingCopyPath);
-    if (copy.open(QIODevice::ReadWrite))
-        copy.setFileTime(QFileInfo(m_state.projectPath).lastModified(), QFileDevice::FileModificationTime);
+    const QDateTime saved = QFileInfo(m_state.projectPath).lastModified();
+    for (const QString &part : QStringList {m_state.workingCopyPath, m_state.workingCopyPath + QStringLiteral("-wal")}) {
+        QFile copy(part);
+        if (copy.exists() && copy.open(QIODevice::ReadWrite))
+            copy.setFileTime(saved, QFileDevice::FileModificationTime);
+    }
     recordRecent(m_state.projectPath);
     return true;
 }
@@ -360,7 +368,7 @@ bool ProjectSession::saveAsPath(const QString &path)
     Database reopened;
     if (!openProjectDatabase(reopened, database, &error)) {
         if (!inPlace)
-            QFile::remove(copy);
+            removeDatabaseFile(copy);
         m_prompter.exclamation(saveFailedMessage(database, error));
         return false;
     }
@@ -369,9 +377,11 @@ bool ProjectSession::saveAsPath(const QString &path)
     const bool oldThroughCopy = !m_inPlace;
     m_state.projectConnection = std::move(reopened);
     if (oldThroughCopy)
-        QFile::remove(oldCopy);
+        removeDatabaseFile(oldCopy);
     m_lock = std::move(lock);
     m_inPlace = inPlace;
+    if (!inPlace)
+        useFastCommits();
     m_state.workingCopyPath = database;
     m_state.projectPath = path;
     m_state.projectChangeCount = 0;
@@ -463,9 +473,20 @@ QString ProjectSession::recoverWorkingCopy(const QString &copy)
         m_prompter.exclamation(saveFailedMessage(target, error));
         return QString();
     }
-    QFile::remove(copy);
-    QFile::remove(copy + QStringLiteral("-journal"));
+    removeDatabaseFile(copy);
     return target;
+}
+
+// The working copy is private to this program and the saved file stays whole
+// on disk, so its commits need not wait for the disk: each cell edit would
+// otherwise pay for a journal created, flushed and deleted. A filesystem
+// without shared memory keeps the journal; only speed is lost.
+void ProjectSession::useFastCommits()
+{
+    // Switching writes the file's header, which is no change of the user's.
+    const quint64 changes = m_state.projectChangeCount;
+    m_state.projectConnection.useWriteAheadLog();
+    m_state.projectChangeCount = changes;
 }
 
 void ProjectSession::recordRecent(const QString &path)

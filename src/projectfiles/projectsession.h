@@ -166,6 +166,7 @@ private:
     bool runPendingRecomputation();
     void forgetProject();
     void recordRecent(const QString &path);
+    void useFastCommits();
 
     AppState &m_state;
     Prompter &m_prompter;

@@ -3,6 +3,7 @@
 #include "common/fileutil.h"
 #include "common/programfolder.h"
 #include "projectfiles/filelock.h"
+#include "projectfiles/projectfileutil.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -150,10 +151,8 @@ int cleanupWorkingCopies(const QStringList &copies)
         FileLock guard;
         if (!guard.tryLock(workingCopyLockPath(copy), FileLock::Create::IfMissing))
             continue;
-        if (QFile::remove(copy)) {
+        if (QFileInfo::exists(copy) && removeDatabaseFile(copy))
             ++deleted;
-            QFile::remove(copy + QStringLiteral("-journal"));
-        }
         guard.removeAndRelease();
     }
     return deleted;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 using namespace Quadrel;
 using namespace QuadrelTest;
@@ -45,6 +46,20 @@ QByteArray bytesOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of a database as its data stands: the header fields that only
+// record how and how often SQLite wrote it (journal mode, change counter,
+// the version that wrote it last) are blanked, since the working copy is
+// switched to its log when it opens.
+QByteArray dataBytesOf(const QString &path)
+{
+    QByteArray bytes = bytesOf(path);
+    for (const auto &[offset, size] : {std::pair {18, 2}, std::pair {24, 4}, std::pair {92, 8}}) {
+        if (bytes.size() >= offset + size)
+            bytes.replace(offset, size, QByteArray(size, '\0'));
+    }
+    return bytes;
 }
 
 // A program folder with the shipped library "db" and a fee-rate tree whose
@@ -276,7 +291,7 @@ TEST_P(OldFormat, WithItsLibraryMissingOpensAsItWasAndSaysWhichLibrary)
     EXPECT_TRUE(s.state.vatMode.isEmpty());
     EXPECT_EQ(s.state.hasConsumptionList, !QString::fromLatin1(c.version).isEmpty());
     EXPECT_TRUE(s.dialogs.isEmpty());
-    EXPECT_EQ(bytesOf(s.state.workingCopyPath), before);
+    EXPECT_EQ(dataBytesOf(s.state.workingCopyPath), dataBytesOf(path));
 
     // Nothing changed, so closing asks nothing and the file stays as it was.
     ASSERT_TRUE(s.session.closeProject());

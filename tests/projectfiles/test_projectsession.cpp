@@ -1144,3 +1144,96 @@ TEST_F(Session, OpeningAFileACrashLeftInsideATransactionWorksOnItsCommittedState
     EXPECT_EQ(open.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE 项目名称 LIKE '未完成%'")).toInt(), 0);
     EXPECT_EQ(open.queryValue(QStringLiteral("SELECT 项目名称 FROM gcxx WHERE 索引 = '01'")).toString(), committedRoot);
 }
+
+// ------------------------------------------------------- the working copy's log
+
+namespace {
+
+// The two bytes of a database header that say whether its changes go
+// through a rollback journal (1) or a write-ahead log (2).
+QByteArray journalModeBytes(const QString &path)
+{
+    return fileBytes(path).mid(18, 2);
+}
+
+// What a program killed while editing leaves: the working copy as its last
+// checkpoint wrote it, and beside it the log holding the later commits.
+void leaveCopyWithWorkInItsLog(const QString &source, const QString &copy, const QString &scratch,
+                               const QString &work)
+{
+    ASSERT_TRUE(QFile::copy(source, scratch));
+    Database db;
+    ASSERT_TRUE(db.open(scratch));
+    ASSERT_TRUE(db.useWriteAheadLog());
+    ASSERT_TRUE(db.execScript(QStringLiteral("PRAGMA wal_autocheckpoint=0;")));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = ? WHERE 索引 = '01'"), {work}));
+    ASSERT_GT(QFileInfo(scratch + QStringLiteral("-wal")).size(), 0);
+    // Copied while still open: closing would play the log into the file.
+    ASSERT_TRUE(QFile::copy(scratch, copy));
+    ASSERT_TRUE(QFile::copy(scratch + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+}
+
+} // namespace
+
+TEST_F(Session, TheWorkingCopyLogsItsCommitsAndTheSavedFileOpensAlone)
+{
+    const QString file = project(QStringLiteral("工程/日志.qdrp"));
+    ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+    const QString copy = m_state.workingCopyPath;
+    EXPECT_EQ(m_state.projectConnection.queryValue(QStringLiteral("PRAGMA journal_mode")).toString(),
+              QStringLiteral("wal"));
+    edit(QStringLiteral("保存的工作"));
+    ASSERT_TRUE(m_session.save());
+
+    // The saved file is a rollback-journal database with nothing beside it,
+    // so it opens from anywhere and holds the work by itself.
+    EXPECT_EQ(journalModeBytes(file), QByteArray("\x01\x01", 2));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    EXPECT_EQ(rootName(file), QStringLiteral("保存的工作"));
+
+    m_prompter.setDefaultAnswer(Answer::No);
+    ASSERT_TRUE(m_session.closeProject());
+    for (const char *part : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(copy + QLatin1String(part))) << part;
+}
+
+TEST_F(Session, WorkALeftOverCopyHoldsInItsLogIsNeverLost)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString work = QStringLiteral("日志中的工作");
+    const struct
+    {
+        const char *name;
+        bool recover; // recovery at start-up; otherwise opening the file
+    } cases[] = {{"opening the file", false}, {"recovery at start-up", true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = project(QStringLiteral("工程/遗留%1.qdrp").arg(++n));
+        const QString copy = workingCopyPath(file, QStringLiteral("qdrp"));
+        leaveCopyWithWorkInItsLog(file, copy, m_home.file(QStringLiteral("scratch%1.qdrp").arg(n)), work);
+        // Saved after the copy's last checkpoint, but before the last commit:
+        // the copy holds the later work and no question is due.
+        setModified(copy, now.addSecs(-7200));
+        setModified(file, now.addSecs(-3600));
+        setModified(copy + QStringLiteral("-wal"), now);
+
+        m_prompter.clear();
+        if (c.recover) {
+            m_prompter.queueAnswer(Answer::Yes);
+            const QStringList recovered = m_session.recoverWorkingCopies();
+            ASSERT_EQ(recovered.size(), 1);
+            EXPECT_EQ(rootName(recovered.first()), work);
+            QFile::remove(recovered.first());
+        } else {
+            ASSERT_EQ(m_session.opengcfile(file), Outcome::Opened);
+            EXPECT_EQ(m_prompter.texts(), QStringList {});
+            EXPECT_EQ(m_state.rootItemName, work);
+            EXPECT_TRUE(m_session.hasUnsavedChanges());
+            m_prompter.setDefaultAnswer(Answer::No);
+            ASSERT_TRUE(m_session.closeProject());
+        }
+        for (const char *part : {"", "-wal", "-shm"})
+            EXPECT_FALSE(QFileInfo::exists(copy + QLatin1String(part))) << part;
+    }
+}

@@ -98,7 +98,7 @@ TEST_F(ReportPane, ListsTheProjectsReportsWithTickBoxesForReportsOnly)
     ASSERT_NE(view.tree()->currentItem(), nullptr);
     EXPECT_EQ(view.tree()->currentItem()->text(0), u("封面"));
     EXPECT_TRUE(view.tickedReports().isEmpty());
-    EXPECT_FALSE(view.tool(u("butset"))->isEnabled());
+    EXPECT_TRUE(view.tool(u("butset"))->isEnabled());
 
     // The project closes: nothing of it stays in the pane.
     // The cover reads no rows, and says nothing about it.

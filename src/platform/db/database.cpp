@@ -727,12 +727,35 @@ bool Database::backupTo(const QString &target, QString *error) const
         sqlite3_close(dest);
         return false;
     }
+    // The copied header carries the source's journal mode: a copy of a
+    // logged file would need its log and shared memory beside it wherever
+    // it goes, and could not be opened read-only from a write-protected place.
+    rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, sqliteMessage(dest));
+        sqlite3_close(dest);
+        return false;
+    }
     rc = sqlite3_close(dest);
     if (rc != SQLITE_OK) {
         setError(error, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
     }
     return true;
+}
+
+bool Database::useWriteAheadLog(QString *error)
+{
+    if (!m_db) {
+        setError(error, QStringLiteral("database is not open"));
+        return false;
+    }
+    const QString mode = queryValue(QStringLiteral("PRAGMA journal_mode=WAL")).toString();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        setError(error, QStringLiteral("write-ahead log refused (%1)").arg(mode));
+        return false;
+    }
+    return exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, error);
 }
 
 QString Database::errorString() const

@@ -125,8 +125,16 @@ public:
                             QString *error = nullptr);
 
     // Writes a consistent copy of the whole database to target with SQLite's
-    // backup API; the target file is replaced. Used for atomic saves.
+    // backup API; the target file is replaced. Used for atomic saves. The
+    // copy always keeps its changes in a rollback journal, whatever this
+    // connection uses, so it opens anywhere, read-only too.
     bool backupTo(const QString &target, QString *error = nullptr) const;
+
+    // Switches a private file to a write-ahead log whose commits do not wait
+    // for the disk: a killed program loses nothing committed, a power cut at
+    // most the last commits, never the file's consistency. Not for files on
+    // a network share (the log needs shared memory) nor the user's own file.
+    bool useWriteAheadLog(QString *error = nullptr);
 
     QString errorString() const;
 

@@ -9,6 +9,8 @@
 #include "platform/xlsx/workbookmerge.h"
 #include "reports/reportpreparation.h"
 #include "reports/reportselection.h"
+#include "reports/reportdesign.h"
+#include "reports/ui/frmbbsj.h"
 #include "reports/ui/frmnew.h"
 
 #include <QAction>
@@ -125,8 +127,7 @@ void Frmview::buildTools()
     tool("butprint", "打印", "报表打印输出", [this] { printReports(); });
     tool("butexcel", "EXCEL", "批量导出EXCEL", [this] { dcexcel(ReportExportKind::Excel); });
     tool("butpdf", "PDF", "批量导出PDF", [this] { dcexcel(ReportExportKind::Pdf); });
-    // The designer has not come yet.
-    add("butset", "设计", "报表格式设计")->setEnabled(false);
+    tool("butset", "设计", "报表格式设计", [this] { designReport(); });
     tool("butnew", "新建", "新建报表", [this] { newReport(); });
     tool("butopen", "属性", "打开报表", [this] { editReport(); });
     tool("butsave", "另存", "另存为报表", [this] { saveReport(); });
@@ -202,13 +203,17 @@ void Frmview::loadSelected()
         loadview(item->text(0));
 }
 
-std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPage, QString *message,
-                                               LoadedReport *shown)
+std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPage, QString *message)
 {
     LoadedReport loaded;
     const ReportLoadStatus status = Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded);
     if (status != ReportLoadStatus::Loaded)
         return std::nullopt;
+    return layoutLoaded(loaded, firstPage, message);
+}
+
+ReportLayout Frmview::layoutLoaded(const LoadedReport &loaded, int firstPage, QString *message)
+{
     ReportTemplate report = loaded.report;
     if (m_boldBorders)
         report.borderWidth = 2;
@@ -217,8 +222,6 @@ std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPag
     const PreparedReport prepared = prepareReport(m_state, m_totals, report);
     if (message)
         *message = prepared.message;
-    if (shown)
-        *shown = loaded;
     return layoutReport(report, prepared.parameters, prepared.data, firstPage);
 }
 
@@ -226,20 +229,26 @@ bool Frmview::loadview(const QString &name)
 {
     if (!m_state.projectConnection.isOpen())
         return false;
-    QString message;
     LoadedReport loaded;
-    const std::optional<ReportLayout> layout = layoutFor(name, m_state.pageNumber, &message, &loaded);
-    if (!layout)
+    if (Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded)
+        != ReportLoadStatus::Loaded)
         return false;
-    m_shown = name;
+    showLoaded(loaded);
+    return true;
+}
+
+void Frmview::showLoaded(const LoadedReport &loaded)
+{
+    QString message;
+    const ReportLayout layout = layoutLoaded(loaded, m_state.pageNumber, &message);
+    m_shown = loaded.name;
     m_loaded = loaded;
-    m_layouts = {*layout};
+    m_layouts = {layout};
     m_preview->updatePreview();
     // A form that reads no rows at all (a cover) has nothing to say; a
     // query that cannot run does.
     if (!message.isEmpty() && !loaded.report.query.trimmed().isEmpty())
         m_prompter.exclamation(message);
-    return true;
 }
 
 void Frmview::reloadShown()
@@ -455,6 +464,38 @@ void Frmview::saveReport()
     QString error;
     if (!m_loaded.report.saveToFile(path, &error))
         m_prompter.exclamation(error);
+}
+
+void Frmview::designReport()
+{
+    const QTreeWidgetItem *item = selectedItem();
+    if (!m_state.projectConnection.isOpen() || !item || isFolder(item))
+        return;
+    const QString name = item->text(0);
+    ReportForDesign design;
+    if (openReportForDesign(m_state.projectConnection, name, &design) != ReportDesignOpen::Opened)
+        return;
+    if (!design.loadError.isEmpty())
+        m_prompter.exclamation(QStringLiteral("报表模板无法读取，打开的是空白报表：") + design.loadError);
+    Frmbbsj designer(m_state, m_totals, m_prompter, m_dialogs, design, window());
+    std::optional<ReportTemplate> posted;
+    designer.posted = [&posted](const ReportTemplate &report) { posted = report; };
+    if (m_runFrmbbsj)
+        m_runFrmbbsj(designer);
+    else
+        designer.exec();
+    m_state.pageNumber = 1;
+    if (designer.outcome() == Frmbbsj::Outcome::Cancelled && posted) {
+        LoadedReport shown;
+        shown.id = design.id;
+        shown.name = name;
+        shown.title = reportDocumentTitle(name, m_state.currentItemCode);
+        shown.report = *posted;
+        showLoaded(shown);
+        return;
+    }
+    // Closed: the report as the project now stores it.
+    loadview(name);
 }
 
 void Frmview::setBoldBorders(bool on)

@@ -22,6 +22,7 @@ namespace Quadrel {
 struct AppState;
 class FeeTotals;
 class FileDialogs;
+class Frmbbsj;
 class Frmnew;
 class Prompter;
 
@@ -66,6 +67,10 @@ public:
     void newReport();                             // butnew
     void editReport();                            // butopen
     void saveReport();                            // butsave
+    // butset: the selected report in the designer (nothing for a folder);
+    // afterwards the report is shown again: as the designer last posted it
+    // when cancelled, as stored when closed.
+    void designReport();
     void setBoldBorders(bool on);                 // butbold
     void setBlankRows(bool on);                   // butblank
 
@@ -96,6 +101,8 @@ public:
     void setPrinterSetup(std::function<bool(QPrinter &, bool dialog)> setup) { m_printerSetup = std::move(setup); }
     // Runs the report dialog; tests answer it without showing it.
     void setReportDialogRunner(std::function<bool(Frmnew &)> runner) { m_runFrmnew = std::move(runner); }
+    // Runs the designer window; tests drive it without showing it.
+    void setDesignerRunner(std::function<void(Frmbbsj &)> runner) { m_runFrmbbsj = std::move(runner); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -104,8 +111,9 @@ private:
     void buildTools();
     QTreeWidgetItem *selectedItem() const;
     qint64 selectedId() const;
-    std::optional<ReportLayout> layoutFor(const QString &name, int firstPage, QString *message,
-                                          LoadedReport *shown = nullptr);
+    std::optional<ReportLayout> layoutFor(const QString &name, int firstPage, QString *message);
+    ReportLayout layoutLoaded(const LoadedReport &loaded, int firstPage, QString *message);
+    void showLoaded(const LoadedReport &loaded);
     QVector<ReportForExport> tickedLayouts();
     bool runDialog(Frmnew &dialog);
     bool refused(ReportEditStatus status, bool creating, const QString &name, const QString &error);
@@ -130,6 +138,7 @@ private:
     std::function<void(const QString &)> m_open;
     std::function<bool(QPrinter &, bool)> m_printerSetup;
     std::function<bool(Frmnew &)> m_runFrmnew;
+    std::function<void(Frmbbsj &)> m_runFrmbbsj;
 };
 
 } // namespace Quadrel

@@ -1,0 +1,169 @@
+#include "platform/tables/tablesource.h"
+
+#include "platform/tables/tabletext.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quadrel {
+
+TableSource::~TableSource() = default;
+
+namespace TableText {
+
+QString numberText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (value == 0)
+        return QStringLiteral("0");
+    // Decimals enough for 15 significant digits, then the zeros dropped:
+    // 0.05 has its first digit at 10^-2, so 16 decimals, "0.0500000000000000".
+    const int firstDigit = int(std::floor(std::log10(std::fabs(value))));
+    const int decimals = std::clamp(14 - firstDigit, 0, 100);
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        return QStringLiteral("0");
+    return text;
+}
+
+QString decimalText(const QByteArray &stored)
+{
+    QByteArray text = stored.trimmed();
+    int digits = 0;
+    int points = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else if (!(c == '-' && i == 0))
+            return QString::fromLatin1(text);
+    }
+    if (digits == 0 || points > 1)
+        return QString::fromLatin1(text);
+    if (points == 1) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    const bool negative = text.startsWith('-');
+    QByteArray magnitude = negative ? text.mid(1) : text;
+    if (magnitude.startsWith('.'))
+        magnitude.prepend('0');
+    while (magnitude.size() > 1 && magnitude.startsWith('0') && magnitude.at(1) != '.')
+        magnitude.remove(0, 1);
+    if (magnitude.isEmpty() || magnitude == "0")
+        return QStringLiteral("0");
+    return QString::fromLatin1(negative ? QByteArray("-") + magnitude : magnitude);
+}
+
+QString columnLetters(int index)
+{
+    QString letters;
+    for (int n = index + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(QLatin1Char(char('A' + (n - 1) % 26))));
+    return letters;
+}
+
+QByteArray encodingOfCodePage(int codePage)
+{
+    switch (codePage) {
+    case 936:
+    case 54936:
+        return QByteArrayLiteral("GB18030");
+    case 950:
+        return QByteArrayLiteral("Big5");
+    case 932:
+        return QByteArrayLiteral("Shift_JIS");
+    case 949:
+        return QByteArrayLiteral("windows-949");
+    case 65001:
+        return QByteArrayLiteral("UTF-8");
+    case 437:
+    case 850:
+    case 852:
+    case 866:
+        return QByteArrayLiteral("IBM") + QByteArray::number(codePage);
+    default:
+        if (codePage >= 1250 && codePage <= 1258)
+            return QByteArrayLiteral("windows-") + QByteArray::number(codePage);
+        return QByteArrayLiteral("GB18030");
+    }
+}
+
+QString decode(const QByteArray &bytes, const QByteArray &encoding)
+{
+    QStringDecoder decoder(encoding.constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder("GB18030");
+    return decoder.decode(bytes);
+}
+
+TableData sheetTable(const std::vector<SheetCell> &cells)
+{
+    int lastRow = -1;
+    int lastColumn = -1;
+    for (const SheetCell &cell : cells) {
+        if (cell.text.isEmpty() || cell.row < 0 || cell.column < 0)
+            continue;
+        lastRow = std::max(lastRow, cell.row);
+        lastColumn = std::max(lastColumn, cell.column);
+    }
+    TableData table;
+    for (int c = 0; c <= lastColumn; ++c)
+        table.columns.append(columnLetters(c));
+    QStringList emptyRow;
+    emptyRow.resize(lastColumn + 1);
+    table.rows.assign(size_t(lastRow + 1), emptyRow);
+    for (const SheetCell &cell : cells) {
+        if (cell.text.isEmpty() || cell.row < 0 || cell.column < 0)
+            continue;
+        table.rows[size_t(cell.row)][cell.column] = cell.text;
+    }
+    return table;
+}
+
+} // namespace TableText
+
+std::unique_ptr<TableSource> openTableSource(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    using Opener = std::unique_ptr<TableSource> (*)(const QString &, QString *);
+    Opener open = nullptr;
+    if (suffix == QLatin1String("xlsx"))
+        open = TableText::openXlsxSource;
+    else if (suffix == QLatin1String("xls"))
+        open = TableText::openXlsSource;
+    else if (suffix == QLatin1String("dbf"))
+        open = TableText::openDbfSource;
+    else if (suffix == QLatin1String("db"))
+        open = TableText::openParadoxSource;
+    else if (suffix == QLatin1String("mdb"))
+        open = TableText::openAccessSource;
+    if (!open) {
+        if (error)
+            *error = QStringLiteral("not a table file (.xlsx, .xls, .dbf, .db or .mdb): %1").arg(path);
+        return nullptr;
+    }
+    if (!info.isFile()) {
+        if (error)
+            *error = QStringLiteral("file does not exist: %1").arg(path);
+        return nullptr;
+    }
+    return open(path, error);
+}
+
+} // namespace Quadrel
