@@ -4,10 +4,12 @@
 #include "engine/feetotals.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/tables/tablesource.h"
 #include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -260,16 +262,54 @@ namespace Quadrel {
 
 bool Frmex::openFile(const QString &path, QString *error)
 {
-    if (error)
-        *error = path;
-    return false;
+    std::unique_ptr<TableSource> source = openTableSource(path, error);
+    if (!source)
+        return false;
+    QStringList names = source->tableNames();
+    QStringList paradox;
+    int chosen = 0;
+    if (path.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive)) {
+        // A Paradox table lives beside the others of its database: the
+        // folder's tables are offered, the chosen one shown.
+        const QFileInfo info(path);
+        names.clear();
+        for (const QFileInfo &file : info.dir().entryInfoList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files,
+                                                              QDir::Name | QDir::IgnoreCase)) {
+            if (paradox.contains(file.absoluteFilePath()))
+                continue;
+            paradox.append(file.absoluteFilePath());
+            names.append(file.completeBaseName());
+            if (file.absoluteFilePath() == info.absoluteFilePath())
+                chosen = paradox.size() - 1;
+        }
+    }
+    // The chosen file's own table (the first of a workbook or database).
+    TableData data;
+    if (!source->readTable(0, &data, error))
+        return false;
+    m_source = std::move(source);
+    m_paradox = paradox;
+    m_tables->clear();
+    m_tables->addItems(names);
+    m_tables->setCurrentIndex(chosen);
+    m_path->setText(QDir::toNativeSeparators(path));
+    setTable(data.columns, data.rows);
+    return true;
 }
 
 bool Frmex::showTable(int index, QString *error)
 {
-    Q_UNUSED(index);
-    Q_UNUSED(error);
-    return false;
+    TableData data;
+    if (!m_paradox.isEmpty()) {
+        std::unique_ptr<TableSource> source = openTableSource(m_paradox.value(index), error);
+        if (!source || !source->readTable(0, &data, error))
+            return false;
+        m_source = std::move(source);
+    } else if (!m_source || !m_source->readTable(index, &data, error)) {
+        return false;
+    }
+    setTable(data.columns, data.rows);
+    return true;
 }
 
 } // namespace Quadrel

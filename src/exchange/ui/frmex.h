@@ -77,7 +77,8 @@ public:
 private:
     AppState &m_state;
     Prompter &m_prompter;
-    std::shared_ptr<TableSource> m_source;
+    std::unique_ptr<TableSource> m_source;
+    QStringList m_paradox; // the Paradox tables of the open file's folder
     QLineEdit *m_path = nullptr;
     QComboBox *m_tables = nullptr;
     QRadioButton *m_table3 = nullptr;
