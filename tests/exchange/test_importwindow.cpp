@@ -136,3 +136,27 @@ TEST_F(ImportWindow, FileThatCannotBeReadKeepsTheGrid)
 }
 
 } // namespace
+
+namespace {
+
+// An Access file: its user table is offered and shown with its field names.
+TEST(ImportWindowAccess, TablesOfAnAccessFileAreListedAndShown)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    Frmex window(project.state, project.prompter);
+    QString error;
+    ASSERT_TRUE(window.openFile(QStringLiteral(QUADREL_JET_FIXTURE), &error)) << error.toStdString();
+    QStringList names;
+    for (int i = 0; i < window.tables()->count(); ++i)
+        names.append(window.tables()->itemText(i));
+    EXPECT_TRUE(names.contains(u("DateTest")));
+    for (const QString &name : names)
+        EXPECT_FALSE(name.startsWith(u("MSys")) || name.startsWith(u("USys"))) << name.toStdString();
+    const int index = names.indexOf(u("DateTest"));
+    ASSERT_TRUE(window.showTable(index, &error)) << error.toStdString();
+    EXPECT_EQ(window.grid()->columnCount(), 6);
+    EXPECT_EQ(window.grid()->verticalHeaderItem(0)->text(), u("设置"));
+}
+
+} // namespace

@@ -8,6 +8,8 @@
 #include "support/projectfixture.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTreeWidget>
@@ -172,6 +174,46 @@ TEST_F(ReferenceRows, WindowShowsTheClickedItemAndTakesTheSelectionTopToBottom)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0).at(0).toString(), u("TXL1-001"));
     EXPECT_EQ(rows.at(1).at(0).toString(), u("TXL1-001+TXL1-002*3"));
+}
+
+} // namespace
+
+#include "exchange/projectmerge.h"
+
+namespace {
+
+// A source of the older format 3 joins a format-6 merge through an upgraded
+// copy: its rows arrive, and the file itself keeps its version.
+TEST(ProjectMergeUpgrade, OlderSourceIsUpgradedInACopyOnly)
+{
+    EntryProject project; // the library the upgrade works with
+    ASSERT_TRUE(project.ready());
+    const QString folder = project.state.projectConnection.path() + u(".merge");
+    QDir().mkpath(folder);
+    const QString first = folder + u("/新.qdrp");
+    const QString old = folder + u("/旧.qdrp");
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(first, u("6")));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(old, u("3")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(old));
+        ASSERT_TRUE(db.exec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S', '单项'), ('010101', 'O1', '[O1]旧')")));
+        ASSERT_TRUE(db.exec(u("INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 数量, SUBSORT) VALUES ('O1', 'TXL2-007', 'TXL2-007', 4, 1)")));
+    }
+    const QByteArray before = [&] { QFile f(old); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QVector<MergeFile> files(2);
+    ASSERT_TRUE(readMergeFile(first, &files[0]));
+    ASSERT_TRUE(readMergeFile(old, &files[1]));
+    QString error;
+    const QString target = folder + u("/合并.qdrp");
+    ASSERT_TRUE(hbgc(files, u("合并"), target, upgradeWithLibrary(project.state), &error)) << error.toStdString();
+    Database merged;
+    ASSERT_TRUE(merged.open(target, nullptr, Database::Access::ReadOnly));
+    EXPECT_DOUBLE_EQ(merged.queryValue(u("SELECT 数量 FROM b3j WHERE 项目编号='001'")).toDouble(), 4.0);
+    // The upgrade rebuilt the consumption list of the old row in the copy.
+    EXPECT_GT(merged.queryValue(u("SELECT count(*) FROM hlb WHERE 项目编号='001'")).toInt(), 0);
+    const QByteArray after = [&] { QFile f(old); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(before, after);
 }
 
 } // namespace
