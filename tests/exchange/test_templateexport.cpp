@@ -1,5 +1,7 @@
 #include "exchange/templateexport.h"
 
+#include "engine/feetotals.h"
+
 #include "entryfixture.h"
 #include "platform/xlsx/workbookreader.h"
 #include "platform/xlsx/workbookwriter.h"
@@ -235,6 +237,90 @@ TEST(ShippedExportTemplates, EachRunsItsQueryOnAProject)
         EXPECT_TRUE(fill.queryError.isEmpty()) << name.toStdString() << fill.queryError.toStdString();
         EXPECT_EQ(fill.dataRow, 5) << name.toStdString();
     }
+}
+
+} // namespace
+
+#include "exchange/ui/frmdcwj.h"
+
+#include <QListWidget>
+
+namespace {
+
+class ExportWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(project.ready());
+        root = project.state.projectConnection.path() + u(".home");
+        places.templateFolder = QuadrelTest::shareDir() + u("/导出格式");
+        places.outputFolder = root + u("/导出报表");
+        places.programFolder = root;
+        places.installFolder = root + u("/bin");
+        QDir().mkpath(places.installFolder);
+        QDir().mkpath(places.outputFolder);
+        project.state.projectPath = u("/x/甲.qdrp");
+        project.state.currentItemName = u("[01]线路");
+        project.projectExec(u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, SUBSORT, sort) VALUES ('01', 'TXL2-007', '敷设', 2, 1, 1)"));
+        QFile stale(places.outputFolder + u("/旧.xlsx"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+
+    EntryProject project;
+    FeeTotals totals;
+    ExportPlaces places;
+    QString root;
+};
+
+TEST_F(ExportWindow, TickedTemplatesBecomeOneWorkbookOpenedAndTheProjectStaysUnchanged)
+{
+    Frmdcwj window(project.state, totals, project.prompter, places);
+    // A to E and L are ticked at the start.
+    EXPECT_EQ(window.ticked().size(), window.list()->count());
+    window.tickAll(false);
+    EXPECT_TRUE(window.ticked().isEmpty());
+    EXPECT_TRUE(window.output().isEmpty()); // nothing ticked: nothing written
+    for (int i = 0; i < window.list()->count(); ++i) {
+        if (window.list()->item(i)->text().startsWith(u("B3")) || window.list()->item(i)->text().startsWith(u("C1")))
+            window.list()->item(i)->setCheckState(Qt::Checked);
+    }
+    QString opened;
+    window.open = [&opened](const QString &path) { opened = path; };
+    const quint64 writes = project.state.projectConnection.committedWrites();
+    const QString merged = window.output();
+    EXPECT_EQ(merged, root + u("/我的工程/甲_线路.xlsx"));
+    EXPECT_EQ(opened, merged);
+    WorkbookContents book;
+    ASSERT_TRUE(readWorkbook(merged, &book));
+    EXPECT_EQ(book.sheets.size(), 2u);
+    // The filled files went into the merge; the stale one was removed first.
+    EXPECT_TRUE(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+    EXPECT_EQ(project.state.projectConnection.committedWrites(), writes);
+    EXPECT_TRUE(project.prompter.texts().isEmpty());
+}
+
+TEST_F(ExportWindow, WithTheMergerPresentTheExportIsHandedOver)
+{
+    QFile merger(places.installFolder + u("/Korrimat"));
+    ASSERT_TRUE(merger.open(QIODevice::WriteOnly));
+    merger.write("#!/bin/sh\n");
+    merger.close();
+    merger.setPermissions(merger.permissions() | QFile::ExeOwner);
+    Frmdcwj window(project.state, totals, project.prompter, places);
+    QString started;
+    window.start = [&started](const QString &program, const QString &) {
+        started = program;
+        return true;
+    };
+    EXPECT_TRUE(window.output().isEmpty());
+    EXPECT_EQ(started, places.installFolder + u("/Korrimat"));
+    QFile ini(root + u("/setdb.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder("GB18030").decode(ini.readAll());
+    EXPECT_TRUE(text.contains(u("导出路径=") + root + u("/我的工程/甲_线路.xlsx\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u("报表列表=A1工程造价汇总.xlsx;B1表一.xlsx;"))) << text.toStdString();
+    EXPECT_TRUE(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
 }
 
 } // namespace
