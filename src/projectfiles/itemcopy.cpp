@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include <algorithm>
+
 namespace Quadrel {
 
 namespace {
@@ -135,6 +137,76 @@ bool relinkParents(Database &db, const QString &table, const QHash<qint64, qint6
     return true;
 }
 
+// One table's rows of source (another file) to target, columns by name.
+bool copyTableFrom(const Database &source, Database &target, const QString &table, const QString &sourceCode,
+                   const QString &targetCode, QHash<qint64, qint64> *ids, const QString &linkColumn,
+                   const QHash<qint64, qint64> *links, QString *error)
+{
+    const QStringList sourceColumns = source.tableColumns(table);
+    bool sourceHasId = false;
+    QStringList columns; // the target's spelling, present in both
+    int itemColumn = -1;
+    int linkIndex = -1;
+    for (const QString &column : target.tableColumns(table)) {
+        if (sameName(column, QStringLiteral("id")))
+            continue;
+        const bool inSource = std::any_of(sourceColumns.cbegin(), sourceColumns.cend(),
+                                          [&](const QString &c) { return sameName(c, column); });
+        if (!inSource)
+            continue;
+        if (sameName(column, itemCodeColumn()))
+            itemColumn = columns.size();
+        else if (!linkColumn.isEmpty() && sameName(column, linkColumn))
+            linkIndex = columns.size();
+        columns.append(column);
+    }
+    for (const QString &column : sourceColumns)
+        sourceHasId = sourceHasId || sameName(column, QStringLiteral("id"));
+    if (itemColumn < 0 || columns.isEmpty())
+        return true; // not a per-item table in one of the files: nothing to copy
+
+    QStringList quoted;
+    QStringList marks;
+    for (const QString &column : columns) {
+        quoted.append(quoteIdentifier(column));
+        marks.append(QStringLiteral("?"));
+    }
+    // The same statements serve every item of a merge.
+    Statement read = source.prepareCached(QStringLiteral("SELECT ") + (sourceHasId ? QStringLiteral("id") : QStringLiteral("0"))
+                                        + QStringLiteral(", ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                                        + quoteIdentifier(table) + QStringLiteral(" WHERE ") + quoteIdentifier(itemCodeColumn())
+                                        + QStringLiteral("=? ORDER BY ") + (sourceHasId ? QStringLiteral("id") : QStringLiteral("rowid")),
+                                    error);
+    Statement write = target.prepareCached(QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (")
+                                         + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                                         + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                                     error);
+    if (!read.isValid() || !write.isValid())
+        return false;
+    read.bind(1, sourceCode);
+    while (read.next()) {
+        const qint64 oldId = read.value(0).toLongLong();
+        write.reset();
+        for (int c = 0; c < columns.size(); ++c) {
+            QVariant value = read.value(c + 1);
+            if (c == itemColumn)
+                value = targetCode;
+            else if (c == linkIndex && links && !value.isNull() && links->contains(value.toLongLong()))
+                value = links->value(value.toLongLong());
+            write.bind(c + 1, value);
+        }
+        if (!write.exec(error))
+            return false;
+        if (ids && sourceHasId)
+            ids->insert(oldId, target.lastInsertId());
+    }
+    if (!read.errorString().isEmpty()) {
+        setError(error, read.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList itemCopyTables(const QString &editionFamily)
@@ -180,6 +252,46 @@ bool copyItemRows(Database &db, const QString &sourceCode, const QString &target
             ok = copyTable(db, table, sourceCode, targetCode, nullptr, QStringLiteral("bh"), &ids.b3j, error);
         } else {
             ok = copyTable(db, table, sourceCode, targetCode, nullptr, QString(), nullptr, error);
+        }
+        if (!ok)
+            return false;
+    }
+    return transaction.commit(error);
+}
+
+bool copyItemRowsFrom(const Database &source, Database &target, const QString &sourceCode,
+                      const QString &targetCode, ItemCopyMaps *maps, QString *error)
+{
+    if (sourceCode.isEmpty() || targetCode.isEmpty()) {
+        setError(error, QStringLiteral("an item copy needs both item codes"));
+        return false;
+    }
+    Transaction transaction(target);
+    if (!transaction.isActive()) {
+        setError(error, target.isOpen() ? target.errorString() : QStringLiteral("database is not open"));
+        return false;
+    }
+    ItemCopyMaps local;
+    ItemCopyMaps &ids = maps ? *maps : local;
+    // Whatever library is open: the consumption list goes wherever both
+    // files have it.
+    for (const QString &table : itemCopyTables(QString())) {
+        if (!source.hasTable(table) || !target.hasTable(table))
+            continue;
+        bool ok = true;
+        if (sameName(table, QStringLiteral("b3j"))) {
+            ok = copyTableFrom(source, target, table, sourceCode, targetCode, &ids.b3j, QString(), nullptr, error);
+        } else if (sameName(table, QStringLiteral("b2"))) {
+            ok = copyTableFrom(source, target, table, sourceCode, targetCode, &ids.b2, QString(), nullptr, error)
+                 && relinkParents(target, table, ids.b2, error);
+        } else if (sameName(table, QStringLiteral("B5j"))) {
+            ok = copyTableFrom(source, target, table, sourceCode, targetCode, &ids.b5j, QString(), nullptr, error)
+                 && relinkParents(target, table, ids.b5j, error);
+        } else if (sameName(table, QStringLiteral("hlb"))) {
+            ok = copyTableFrom(source, target, table, sourceCode, targetCode, nullptr, QStringLiteral("bh"), &ids.b3j,
+                               error);
+        } else {
+            ok = copyTableFrom(source, target, table, sourceCode, targetCode, nullptr, QString(), nullptr, error);
         }
         if (!ok)
             return false;

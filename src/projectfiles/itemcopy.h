@@ -31,4 +31,12 @@ struct ItemCopyMaps
 bool copyItemRows(Database &db, const QString &sourceCode, const QString &targetCode,
                   const QString &editionFamily, ItemCopyMaps *maps = nullptr, QString *error = nullptr);
 
+// The same from an item of another project file: the rows of sourceCode in
+// source go to targetCode in target. Columns are matched by name (a column
+// only one of the files has is left out, so a source of an older format
+// still copies), every table of the 18 is copied that both files have, and
+// the links are remapped as above. One transaction on target.
+bool copyItemRowsFrom(const Database &source, Database &target, const QString &sourceCode,
+                      const QString &targetCode, ItemCopyMaps *maps = nullptr, QString *error = nullptr);
+
 } // namespace Quadrel

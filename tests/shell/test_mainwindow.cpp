@@ -270,8 +270,7 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
     StartedProgram program("sname=Quadrel\n");
     MDIForm1 *main = program.start->mainWindow();
     const QStringList later = QuadrelTest::utf8List({
-        "miFhbwj", "miFyy", "miFyygc",
-        "miEex", "miFex", "miFsf",
+        "miFex", "miFsf",
     });
     // Not commands: the status bar's text, and 撤消单元格修改, which never
     // does anything.

@@ -11,6 +11,8 @@
 #include "libraries/libraryschema.h"
 #include "libraries/tsvloader.h"
 #include "platform/db/database.h"
+#include "platform/xlsx/workbookwriter.h"
+#include "platform/xlsx/xlsxpackage.h"
 #include "projectfiles/projectschema.h"
 
 #include <QCoreApplication>
@@ -34,6 +36,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: quadrel_mkdata library OUTPUT SRC_DIR\n"
                  "       quadrel_mkdata project OUTPUT SRC_DIR [VERSION] [--library=NAME]\n"
+                 "       quadrel_mkdata workbook OUTPUT.xlsx SOURCE.tsv\n"
                  "       quadrel_mkdata OUTPUT SOURCE.sql...\n");
     return 2;
 }
@@ -135,6 +138,69 @@ bool fillProject(Database &db, const QString &folder, const QString &version, co
     return transaction.commit(error);
 }
 
+// An export template from its text: one line a cell ("cell", "head" a
+// bordered heading, "title" a bold title merged over a range), "width" of a
+// column, "landscape"; "#" begins a comment line.
+int buildWorkbook(const QString &output, const QString &source)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(source));
+        return 1;
+    }
+    WorkbookLayout layout;
+    SheetLayout sheet;
+    sheet.name = QStringLiteral("Sheet1");
+    sheet.page.landscape = false;
+    CellFormat plain;
+    plain.fontSize = 9;
+    CellFormat heading = plain;
+    heading.border = CellBorder::Thin;
+    heading.hAlign = HAlign::Center;
+    heading.vAlign = VAlign::Center;
+    heading.wrap = true;
+    CellFormat title = plain;
+    title.fontSize = 14;
+    title.bold = true;
+    title.hAlign = HAlign::Center;
+    CellFormat data = plain;
+    data.border = CellBorder::Thin;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        const QString kind = parts.value(0).trimmed();
+        if (kind.isEmpty() || kind.startsWith(QLatin1Char('#')))
+            continue;
+        if (kind == QLatin1String("landscape")) {
+            sheet.page.landscape = true;
+            continue;
+        }
+        if (kind == QLatin1String("width")) {
+            sheet.columnWidths[parts.value(1).at(0).unicode() - 'A'] = parts.value(2).toDouble();
+            continue;
+        }
+        CellRange range;
+        if (parts.size() < 3 || !parseRange(parts.at(1), &range)) {
+            std::fprintf(stderr, "%s: bad line %s\n", qPrintable(source), qPrintable(line));
+            return 1;
+        }
+        const QString text = parts.at(2);
+        const bool marker = text.startsWith(QLatin1Char('&'));
+        const CellFormat &format = kind == QLatin1String("head") ? heading
+                                   : kind == QLatin1String("title") ? title
+                                   : marker ? data : plain;
+        sheet.cells.push_back(SheetCell::textCell(range.firstRow, range.firstColumn, text, format));
+        if (kind == QLatin1String("title") && (range.lastColumn > range.firstColumn || range.lastRow > range.firstRow))
+            sheet.merges.push_back(range);
+    }
+    layout.sheets.push_back(sheet);
+    QString error;
+    if (!writeWorkbook(layout, output, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(output), qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -144,6 +210,9 @@ int main(int argc, char *argv[])
     if (args.size() < 3)
         return usage();
     const QString mode = args.at(1);
+
+    if (mode == QLatin1String("workbook"))
+        return args.size() == 4 ? buildWorkbook(args.at(2), args.at(3)) : usage();
 
     if (mode == QLatin1String("library")) {
         if (args.size() != 4)

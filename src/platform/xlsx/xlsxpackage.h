@@ -37,6 +37,8 @@ public:
     bool open(const QString &path, QString *error = nullptr);
 
     bool has(const QString &part) const { return m_parts.count(part) != 0; }
+    // Every part of the zip, in name order.
+    const std::map<QString, QByteArray> &parts() const { return m_parts; }
     QByteArray part(const QString &part) const;
     // Parses a part; false with a reason naming the part when it is not XML.
     bool parse(const QString &part, pugi::xml_document &document, QString *error) const;

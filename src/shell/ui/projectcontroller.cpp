@@ -1,6 +1,7 @@
 #include "shell/ui/projectcontroller.h"
 
 #include "common/askfilename.h"
+#include "common/fileutil.h"
 #include "common/programfolder.h"
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
@@ -13,10 +14,15 @@
 #include "libraries/ui/frmsc.h"
 #include "libraries/ui/frmjgwj.h"
 #include "libraries/ui/frmnewjg.h"
+#include "exchange/ui/frmdcwj.h"
+#include "exchange/ui/frmdrgc.h"
+#include "exchange/ui/frmex.h"
+#include "exchange/ui/frmhbgc.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/settingsdatabase.h"
+#include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
 #include "settings/ui/frmfl.h"
 #include "settings/ui/frmgcbl.h"
@@ -26,7 +32,13 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QUrl>
+#include <QTableView>
 
 namespace Quadrel {
 
@@ -337,6 +349,73 @@ void ProjectController::registerCommands()
         Frmjsq *window = calculatorWindow();
         window->show();
         window->raise();
+    });
+
+    // Data exchange: merging projects, rows from another project, imports of
+    // external tables, the export by template workbooks.
+    m_main.registerTool(QStringLiteral("miFhbwj"), [this] {
+        Frmhbgc::Context context;
+        context.dialogs = m_dialogs.get();
+        context.prompter = &m_main.prompter();
+        context.initialFolder = programFile(QStringLiteral("我的工程"));
+        context.editionWord = m_state.editionWord;
+        context.extension = m_state.projectExtension;
+        context.openProjectPath = m_session->isProjectOpen() ? m_state.projectPath : QString();
+        context.upgrade = upgradeWithLibrary(m_state);
+        Frmhbgc window(context, &m_main);
+        if (!window.run() || !FileExists(window.result()))
+            return;
+        openProject(window.result(), false);
+    });
+    m_main.registerTool(QStringLiteral("miFyygc"), [this] {
+        if (!m_frmys)
+            return;
+        Frmdrgc window(m_state, m_frmys->feeTotals(), m_main.prompter(), &m_main);
+        if (!window.chooseReference(*m_dialogs))
+            return;
+        window.currentRow = [this] {
+            const QModelIndex index = m_frmys ? m_frmys->grid()->currentIndex() : QModelIndex();
+            return index.isValid() ? index.row() + 1 : 0;
+        };
+        window.taken = [this] {
+            const QString key = m_state.currentTableKey;
+            if (m_frmys && (key == QLatin1String("but31") || key == QLatin1String("but41")))
+                m_frmys->loadbg(key);
+        };
+        window.run();
+    });
+    // The import window stays (hidden) between imports, with its file and
+    // mapping; the file dialog comes first every time.
+    auto importWindow = std::make_shared<QPointer<Frmex>>();
+    m_main.registerTool(QStringLiteral("miFyy"), [this, importWindow] {
+        if (!m_frmys)
+            return;
+        if (!*importWindow) {
+            auto *window = new Frmex(m_state, m_main.prompter(), &m_main);
+            window->feeTotals = [this] { return m_frmys ? &m_frmys->feeTotals() : nullptr; };
+            window->gridRowCount = [this] { return m_frmys ? m_frmys->grid()->model()->rowCount() : 0; };
+            window->imported = [this] {
+                if (m_frmys)
+                    m_frmys->loadbg(m_state.currentTableKey);
+            };
+            *importWindow = window;
+        }
+        Frmex *window = *importWindow;
+        if (!window->chooseFile(*m_dialogs) && window->tables()->count() == 0)
+            return;
+        window->run();
+    });
+    m_main.registerTool(QStringLiteral("miEex"), [this] {
+        if (!m_frmys)
+            return;
+        ExportPlaces places;
+        places.templateFolder = programFile(QStringLiteral("导出格式"));
+        places.outputFolder = reportExportFolder();
+        places.programFolder = programFolder();
+        places.installFolder = QCoreApplication::applicationDirPath();
+        Frmdcwj window(m_state, m_frmys->feeTotals(), m_main.prompter(), places, &m_main);
+        window.open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        window.run();
     });
 
     // Settings and library tools: macro variables, survey and design fees,

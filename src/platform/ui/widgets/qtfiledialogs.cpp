@@ -18,6 +18,18 @@ QString QtFileDialogs::saveFileName(const QString &initialName, const QString &i
     return run(true, initialName, initialFolder, title, filter);
 }
 
+QStringList QtFileDialogs::openFileNames(const QString &initialFolder, const QString &title,
+                                        const QString &filter)
+{
+    QFileDialog dialog(m_parent, title, initialFolder, toQtFileFilter(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}
+
 QString QtFileDialogs::run(bool save, const QString &initialName, const QString &initialFolder,
                            const QString &title, const QString &filter)
 {

@@ -21,6 +21,7 @@ public:
                          const QString &filter) override;
     QString saveFileName(const QString &initialName, const QString &initialFolder, const QString &title,
                          const QString &filter) override;
+    QStringList openFileNames(const QString &initialFolder, const QString &title, const QString &filter) override;
 
 private:
     QString run(bool save, const QString &initialName, const QString &initialFolder, const QString &title,

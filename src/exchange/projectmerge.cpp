@@ -1,0 +1,327 @@
+#include "exchange/projectmerge.h"
+
+#include "common/appstate.h"
+#include "common/fileutil.h"
+#include "engine/consumption.h"
+#include "engine/feeparents.h"
+#include "projectfiles/itemcopy.h"
+#include "projectfiles/projectfileutil.h"
+#include "projectfiles/projectschema.h"
+#include "projectfiles/projectsession.h"
+#include "projectfiles/projectupgrade.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// Two digits for a level of 索引: 1 → "01", 12 → "12".
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// The name after the first "]", the whole name when it has none.
+QString afterBracket(const QString &name)
+{
+    const int at = name.indexOf(QLatin1Char(']'));
+    return at < 0 ? name : name.mid(at + 1);
+}
+
+int versionRank(const Database &db)
+{
+    const QString version = inspectProjectUpgrade(db, false).plan.fromVersion;
+    return projectFormatVersions().indexOf(version);
+}
+
+// The tables of the copy holding rows of an item; all are emptied before
+// the ticked items come in, so nothing of the first file's items stays.
+const QStringList &perItemTables()
+{
+    static const QStringList tables = [] {
+        QStringList list = itemCopyTables(QString());
+        list << QStringLiteral("gcl");
+        return list;
+    }();
+    return tables;
+}
+
+// A source opened read-only, or its upgraded temporary copy.
+struct OpenSource
+{
+    Database db;
+    std::unique_ptr<QTemporaryDir> scratch;
+};
+
+bool openSource(const MergeFile &file, int firstRank, const SourceUpgrade &upgrade, OpenSource *source,
+                QString *error)
+{
+    if (!source->db.open(file.path, error, Database::Access::ReadOnly))
+        return false;
+    if (!upgrade || versionRank(source->db) >= firstRank)
+        return true;
+    // An older file is upgraded in a copy; the file itself stays as it is.
+    source->db.close();
+    source->scratch = std::make_unique<QTemporaryDir>();
+    const QString copy = source->scratch->filePath(QStringLiteral("source.qdrp"));
+    if (!source->scratch->isValid() || !QFile::copy(file.path, copy)) {
+        setError(error, QStringLiteral("cannot copy ") + file.path);
+        return false;
+    }
+    QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return source->db.open(copy, error) && upgrade(source->db, error);
+}
+
+} // namespace
+
+bool readMergeFile(const QString &path, MergeFile *file, QString *error)
+{
+    if (!isProjectFile(path)) {
+        setError(error, path);
+        return false;
+    }
+    Database db;
+    if (!db.open(path, error, Database::Access::ReadOnly))
+        return false;
+    QString readError;
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"), {}, &readError);
+    if (!readError.isEmpty()) {
+        setError(error, readError);
+        return false;
+    }
+    MergeFile result;
+    result.path = path;
+    result.title = FileTitle(path);
+    for (const QVariantList &row : rows) {
+        const QString name = row.value(2).toString();
+        if (name.isEmpty())
+            continue;
+        const int length = row.value(0).toString().length();
+        MergeNode node;
+        node.kind = length == 2 ? MergeNode::Kind::File : length == 4 ? MergeNode::Kind::Single : MergeNode::Kind::Unit;
+        node.code = row.value(1).toString();
+        node.name = node.kind == MergeNode::Kind::File ? result.title : name;
+        result.nodes.append(node);
+    }
+    *file = result;
+    return true;
+}
+
+QString mergeTargetPath(const QString &folder, const QString &name, const QString &extension)
+{
+    const QString file = pathComponent(name);
+    if (file.isEmpty())
+        return QString();
+    return QDir(folder).filePath(file + QLatin1Char('.') + extension);
+}
+
+bool planMerge(const QVector<MergeFile> &files, MergePlan *plan, QString *error)
+{
+    MergePlan result;
+    QHash<QString, int> singleByName;
+    const auto singleFor = [&](const QString &name) {
+        const auto found = singleByName.constFind(name);
+        if (found != singleByName.cend())
+            return found.value();
+        MergePlan::Single single;
+        single.code = twoDigits(result.singles.size() + 1);
+        single.index = QStringLiteral("01") + single.code;
+        single.name = name;
+        result.singles.append(single);
+        singleByName.insert(name, result.singles.size() - 1);
+        return int(result.singles.size() - 1);
+    };
+    for (int f = 0; f < files.size(); ++f) {
+        const MergeNode *ownSingle = nullptr;
+        for (const MergeNode &node : files.at(f).nodes) {
+            if (node.kind == MergeNode::Kind::File)
+                continue;
+            if (node.kind == MergeNode::Kind::Single) {
+                ownSingle = &node;
+                if (node.ticked)
+                    singleFor(node.name);
+                continue;
+            }
+            if (!node.ticked)
+                continue;
+            if (!ownSingle) {
+                setError(error, projectMergeFailedMessage(QStringLiteral("[") + files.at(f).title + QStringLiteral("]")
+                                                          + node.name + QStringLiteral("不在单项工程之下")));
+                return false;
+            }
+            const int s = singleFor(ownSingle->name);
+            MergePlan::Unit unit;
+            const int u = result.units.size() + 1;
+            unit.file = f;
+            unit.sourceCode = node.code;
+            unit.index = result.singles.at(s).index + twoDigits(u);
+            unit.code = QStringLiteral("%1").arg(u, 3, 10, QLatin1Char('0'));
+            unit.itemName = afterBracket(node.name);
+            unit.name = QLatin1Char('[') + unit.code + QLatin1Char(']') + unit.itemName;
+            result.units.append(unit);
+        }
+    }
+    if (result.singles.size() > 99 || result.units.size() > 99) {
+        setError(error, mergeTooManyItemsMessage());
+        return false;
+    }
+    *plan = result;
+    return true;
+}
+
+SourceUpgrade upgradeWithLibrary(const AppState &state)
+{
+    if (!state.libraryConnection.isOpen())
+        return SourceUpgrade();
+    const QString library = state.libraryConnection.path();
+    const QString family = state.editionFamily;
+    const bool vatEra = state.isVatEraLibrary();
+    const Configuration config = state.config;
+    return [library, family, vatEra, config](Database &copy, QString *error) {
+        AppState scratch(config);
+        scratch.editionFamily = family;
+        if (!scratch.libraryConnection.open(library, error, Database::Access::ReadOnly))
+            return false;
+        scratch.projectConnection = std::move(copy);
+        UpgradeHooks hooks;
+        hooks.makeAddrcj = [&scratch] { return makeUpgradeAddrcjHook(scratch); };
+        hooks.sjfyb = [&scratch](int which, QString *e) { return sjfyb(scratch, which, e); };
+        const bool ok = upgradeProject(scratch, vatEra, hooks, nullptr, error);
+        copy = std::move(scratch.projectConnection);
+        return ok;
+    };
+}
+
+bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QString &target,
+          const SourceUpgrade &upgrade, QString *error)
+{
+    if (files.isEmpty()) {
+        setError(error, projectMergeFailedMessage(QString()));
+        return false;
+    }
+    MergePlan plan;
+    if (!planMerge(files, &plan, error))
+        return false;
+
+    const QString scratch = QFileInfo(target).absolutePath() + QStringLiteral("/~$merge-")
+                            + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".qdrp");
+    QString reason;
+    if (!copyFileExclusive(files.first().path, scratch, &reason, CopyFlush::Scratch)) {
+        setError(error, projectMergeFailedMessage(reason));
+        return false;
+    }
+    const auto fail = [&](const QString &why) {
+        QFile::remove(scratch);
+        QFile::remove(scratch + QStringLiteral("-journal"));
+        setError(error, projectMergeFailedMessage(why));
+        return false;
+    };
+
+    {
+        Database db;
+        if (!db.open(scratch, &reason))
+            return fail(reason);
+        const int firstRank = versionRank(db);
+        Transaction transaction(db);
+        if (!transaction.isActive())
+            return fail(db.errorString());
+        bool ok = db.exec(QStringLiteral("DELETE FROM gcxx"), {}, &reason);
+        for (const QString &table : perItemTables()) {
+            if (ok && db.hasTable(table))
+                ok = db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table), {}, &reason);
+        }
+        ok = ok
+             && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '00', ?)"), {rootName},
+                        &reason);
+        for (const MergePlan::Single &single : plan.singles) {
+            if (ok)
+                ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                             {single.index, single.code, single.name}, &reason);
+        }
+        if (!ok)
+            return fail(reason);
+
+        std::unique_ptr<OpenSource> source;
+        int sourceFile = -1;
+        for (const MergePlan::Unit &unit : plan.units) {
+            if (unit.file != sourceFile) {
+                source = std::make_unique<OpenSource>();
+                sourceFile = unit.file;
+                if (!openSource(files.at(unit.file), firstRank, upgrade, source.get(), &reason))
+                    return fail(files.at(unit.file).path + QLatin1Char('\n') + reason);
+            }
+            ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                         {unit.index, unit.code, unit.name}, &reason)
+                 && copyItemRowsFrom(source->db, db, unit.sourceCode, unit.code, nullptr, &reason);
+            if (ok) {
+                bool found = false;
+                const QVariant total = db.queryValue(
+                    QStringLiteral("SELECT 总价值_人民币 FROM b1 WHERE 项目编号=? AND RecType=4 ORDER BY id"), {unit.code},
+                    &found, &reason);
+                if (found)
+                    ok = db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 项目编号=?"), {total, unit.code}, &reason);
+            }
+            ok = ok
+                 && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=0"),
+                            {unit.code, unit.code}, &reason)
+                 && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=2"),
+                            {unit.itemName, unit.code}, &reason);
+            if (!ok)
+                return fail(reason);
+        }
+        source.reset();
+        if (!transaction.commit(&reason))
+            return fail(reason);
+        db.close();
+    }
+
+    // The whole new file takes the target's name in one step.
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return fail(QStringLiteral("cannot replace ") + target);
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(QStringLiteral("cannot write ") + target);
+    return true;
+}
+
+QString mergeNameMissingMessage()
+{
+    return QStringLiteral("提示!请录入工程名称");
+}
+
+QString mergeTargetIsSourceMessage()
+{
+    return QStringLiteral("合并后的工程不能与所选工程或已打开的工程同名，请另取工程名称！");
+}
+
+QString mergeReplaceQuestion(const QString &path)
+{
+    return QStringLiteral("工程文件[") + path + QStringLiteral("]已经存在，是否替换？");
+}
+
+QString projectMergeFailedMessage(const QString &reason)
+{
+    return reason.isEmpty() ? QStringLiteral("合并工程失败！") : QStringLiteral("合并工程失败！\n") + reason;
+}
+
+QString mergeTooManyItemsMessage()
+{
+    return QStringLiteral("合并后的工程最多可有99个单项工程和99个单位工程！");
+}
+
+} // namespace Quadrel

@@ -1,0 +1,421 @@
+#include "exchange/templateexport.h"
+
+#include "common/appstate.h"
+#include "engine/feetotals.h"
+#include "platform/xlsx/templateworkbook.h"
+#include "platform/xlsx/workbookmerge.h"
+#include "reports/reportexport.h"
+#include "reports/reportparameters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+constexpr int scanRows = 20;
+constexpr int footerRows = 4;
+// A 表二 page ends at this sheet row.
+constexpr int table2PageEnd = 30;
+
+// The tables a template may prepare, by their upper-case names: the
+// program's own spelling of each.
+QString preparedTable(const QString &upper)
+{
+    static const QStringList known {QStringLiteral("b1"),     QStringLiteral("b3j"),    QStringLiteral("b3y"),
+                                    QStringLiteral("gcxx"),   QStringLiteral("b4"),     QStringLiteral("B4j"),
+                                    QStringLiteral("B4j_BX"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
+                                    QStringLiteral("B4y"),    QStringLiteral("B4y_BX"), QStringLiteral("B4y_ZC")};
+    for (const QString &name : known) {
+        if (name.toUpper() == upper)
+            return name;
+    }
+    return QString();
+}
+
+// The preparation of the step before the query, on a temporary copy of the
+// rows the query reads: unqualified names find temp tables first. The caller
+// rolls everything back afterwards.
+bool prepareTable(Database &db, const QString &upper, const QString &item, QString *error)
+{
+    const QString table = preparedTable(upper);
+    if (table.isEmpty() || !db.hasTable(table))
+        return true;
+    const QString copy = QStringLiteral("temp.") + quoteIdentifier(table);
+    const bool wholeTree = table == QLatin1String("gcxx");
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE ") + quoteIdentifier(table) + QStringLiteral(" AS SELECT * FROM main.")
+                     + quoteIdentifier(table) + (wholeTree ? QString() : QStringLiteral(" WHERE 项目编号=?")),
+                 wholeTree ? QVariantList() : QVariantList {item}, error))
+        return false;
+
+    if (table == QLatin1String("b1")) {
+        // Deductions print as negative amounts.
+        for (const char *column : {"建筑工程", "需要安装的设备", "安装工程", "不需安装的设备", "其他费用", "预备费",
+                                   "总价值_人民币", "总价值_外币"}) {
+            const QString name = QString::fromUtf8(column);
+            if (!db.hasColumn(table, name))
+                continue;
+            if (!db.exec(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET ") + quoteIdentifier(name) + QStringLiteral("=-")
+                             + quoteIdentifier(name) + QStringLiteral(" WHERE (subsort=5 OR RecType=5) AND ")
+                             + quoteIdentifier(name) + QStringLiteral(">0"),
+                         {}, error))
+                return false;
+        }
+        return true;
+    }
+    if (table == QLatin1String("b3j")) {
+        return db.exec(QStringLiteral(
+                           "WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER w AS k,"
+                           "  CASE WHEN ifnull(定额编号,'')<>'' THEN"
+                           "   sum(CASE WHEN ifnull(定额编号,'')<>'' THEN 1 ELSE 0 END) OVER w END AS n"
+                           "  FROM temp.b3j WHERE SUBSORT=1"
+                           "  WINDOW w AS (ORDER BY SUBSORT, sort, id ROWS UNBOUNDED PRECEDING)) "
+                           "UPDATE temp.b3j SET sort=o.k, 序号=CASE WHEN o.n IS NULL THEN 序号 ELSE o.n END FROM o "
+                           "WHERE temp.b3j.rowid=o.r"),
+                       {}, error);
+    }
+    if (table == QLatin1String("b3y")) {
+        return db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY SUBSORT, SORT, id) AS k "
+                                      "FROM temp.b3y WHERE subsort=1) "
+                                      "UPDATE temp.b3y SET 序号=o.k FROM o WHERE temp.b3y.rowid=o.r"),
+                       {}, error);
+    }
+    if (table == QLatin1String("gcxx")) {
+        // A single item's total is what its items add up to; the root's the
+        // single items'.
+        return db.exec(QStringLiteral("UPDATE temp.gcxx AS s SET 造价=(SELECT ifnull(sum(ifnull(u.造价,0)),0) FROM temp.gcxx u "
+                                      "WHERE length(u.索引)>4 AND substr(u.索引,1,4)=s.索引) WHERE length(s.索引)=4"),
+                       {}, error)
+               && db.exec(QStringLiteral("UPDATE temp.gcxx SET 造价=(SELECT ifnull(sum(ifnull(造价,0)),0) FROM temp.gcxx "
+                                         "WHERE length(索引)=4) WHERE rowid=(SELECT rowid FROM temp.gcxx ORDER BY 索引, id LIMIT 1)"),
+                          {}, error);
+    }
+    // 表四 and its print tables: rows of nothing are left out, the rest
+    // numbered; only materials with a code get a printed number.
+    return db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(数量,0)=0 AND subsort=1"), {}, error)
+           && db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(合计,0)=0 AND subsort>1"), {}, error)
+           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY type, subSORT, 名称) AS k FROM ")
+                          + copy + QStringLiteral(") UPDATE ") + copy + QStringLiteral(" SET sort=o.k FROM o WHERE ") + copy
+                          + QStringLiteral(".rowid=o.r"),
+                      {}, error)
+           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY type, subSORT, 名称) AS k FROM ")
+                          + copy + QStringLiteral(" WHERE ifnull(材料编号,'')<>'') UPDATE ") + copy
+                          + QStringLiteral(" SET 序号=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
+                      {}, error);
+}
+
+// A value as a cell shows it: blank for empty and for a number equal to 0.
+bool isBlankValue(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        bool number = false;
+        const double v = text.toDouble(&number);
+        return text.isEmpty() || (number && v == 0);
+    }
+    return value.toDouble() == 0;
+}
+
+void writeValue(TemplateWorkbook &book, int row, int column, const QVariant &value)
+{
+    if (isBlankValue(value))
+        return;
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+        book.setNumber(row, column, value.toDouble());
+    else
+        book.setText(row, column, value.toString());
+}
+
+} // namespace
+
+QStringList exportTemplateNames(const QString &folder)
+{
+    QStringList names;
+    for (const QString &file : QDir(folder).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name))
+        names.append(file.left(file.size() - 5));
+    return names;
+}
+
+bool exportTemplateTickedAtStart(const QString &name)
+{
+    return !name.isEmpty() && QStringLiteral("ABCDEL").contains(name.at(0));
+}
+
+QString mcht(const QString &text, const QHash<QString, QString> &parameters)
+{
+    const int open = text.indexOf(QStringLiteral("[#"));
+    if (open < 0)
+        return QString();
+    const int close = text.indexOf(QStringLiteral("#]"), open + 2);
+    if (close < 0)
+        return text.left(open);
+    const QString name = text.mid(open + 2, close - open - 2);
+    return text.left(open) + parameters.value(name) + text.mid(close + 2);
+}
+
+TemplateQuery splitTemplateQuery(const QString &a1)
+{
+    TemplateQuery query;
+    const int from = a1.indexOf(QStringLiteral("from"));
+    if (from < 0) {
+        query.sql = a1;
+        return query;
+    }
+    const QString head = a1.left(from + 5);
+    const QString rest = a1.mid(from + 5);
+    const int order = rest.indexOf(QStringLiteral("order"));
+    const QString tail = order < 0 ? QString() : rest.mid(order);
+    query.table = order < 0 ? rest.trimmed() : rest.left(order).trimmed().toUpper();
+    // The whole tree's totals need the whole tree.
+    query.filtered = query.table.toUpper() != QLatin1String("GCXX");
+    query.sql = head + QLatin1Char(' ') + query.table + (query.filtered ? QStringLiteral(" where 项目编号=? ") : QStringLiteral(" "))
+                + tail;
+    return query;
+}
+
+bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, const QString &templatePath,
+                        const QString &output, TemplateFill *fill, QString *error)
+{
+    TemplateFill local;
+    TemplateFill &result = fill ? *fill : local;
+    result = TemplateFill();
+    TemplateWorkbook book;
+    if (!book.open(templatePath, error))
+        return false;
+    const QString a1 = book.text(1, 1);
+    const int blockRows = std::max(0, book.text(1, 2).trimmed().toInt());
+    book.clear(1, 1);
+    book.clear(1, 2);
+
+    const TemplateQuery query = splitTemplateQuery(a1);
+    const QString upper = query.table.toUpper();
+    if (!a1.trimmed().isEmpty()) {
+        Database &db = state.projectConnection;
+        // Everything the preparation writes goes back with the rollback.
+        Transaction scratch(db);
+        QString reason;
+        if (!scratch.isActive()) {
+            result.queryError = db.errorString();
+        } else if (!query.table.isEmpty() && !prepareTable(db, upper, state.currentItemCode, &reason)) {
+            result.queryError = reason;
+        } else if (!db.queryReadOnly(query.sql, query.filtered ? QVariantList {state.currentItemCode} : QVariantList(),
+                                     &result.records, &result.columns, &reason)) {
+            result.queryError = reason;
+            result.records.clear();
+        }
+        scratch.rollback();
+        if (!query.table.isEmpty()) {
+            const QHash<QString, QString> table = loadbl(state, FeeTotals(), upper);
+            for (const char *name : {"表格标题", "表格编号"}) {
+                const QString key = QString::fromUtf8(name);
+                if (!table.value(key).isEmpty())
+                    parameters.insert(key, table.value(key));
+            }
+        }
+    }
+    const bool table2 = upper == QLatin1String("B2");
+    const int queryColumns = int(result.columns.size());
+    const int scanned = table2 ? 2 * queryColumns : queryColumns + 1;
+
+    // Header and footer cells: "∑" and the first placeholder.
+    bool sigma = false;
+    int dataRow = 0;
+    QVector<QStringList> footers;
+    QVector<QVector<int>> footerStyles;
+    for (int row = 1; row <= scanRows; ++row) {
+        if (book.text(row, 1).startsWith(QLatin1Char('&'))) {
+            if (dataRow == 0) {
+                dataRow = row;
+                continue;
+            }
+        }
+        QStringList texts;
+        QVector<int> styles;
+        for (int column = 1; column <= std::max(scanned, 1); ++column) {
+            QString text = book.text(row, column);
+            if (text == QStringLiteral("∑")) {
+                sigma = true;
+                text.clear();
+                book.clear(row, column);
+            } else if (text.contains(QStringLiteral("[#"))) {
+                text = mcht(text, parameters);
+                book.setText(row, column, text);
+            }
+            texts.append(text);
+            styles.append(book.style(row, column));
+        }
+        if (dataRow > 0) {
+            for (int column = 1; column <= texts.size(); ++column)
+                book.clear(row, column);
+            footers.append(texts);
+            footerStyles.append(styles);
+            if (footers.size() == footerRows)
+                break;
+        }
+    }
+    result.dataRow = dataRow;
+
+    if (dataRow > 0) {
+        // The data width ends before three empty cells in a row.
+        int width = queryColumns + 1;
+        for (int column = 1; column + 2 <= queryColumns + 1; ++column) {
+            if (book.text(dataRow, column).isEmpty() && book.text(dataRow, column + 1).isEmpty()
+                && book.text(dataRow, column + 2).isEmpty()) {
+                width = column - 1;
+                break;
+            }
+        }
+        const int n = int(result.records.size());
+        const int markedColumns = table2 ? 13 : width;
+        QVector<int> dataStyles;
+        for (int column = 1; column <= markedColumns; ++column) {
+            const QString marker = book.text(dataRow, column);
+            dataStyles.append(book.style(dataRow, column));
+            book.clear(dataRow, column);
+            if (!marker.startsWith(QLatin1Char('&')))
+                continue;
+            const int field = result.columns.indexOf(marker.mid(1).trimmed());
+            if (field < 0 || (table2 && field >= 6))
+                continue;
+            int first = 0;
+            int last = n;
+            if (table2) {
+                first = column <= 6 ? 0 : blockRows;
+                last = std::min(n, first + blockRows);
+            }
+            for (int k = first; k < last; ++k) {
+                const int row = dataRow + k - first;
+                book.setStyle(row, column, dataStyles.last());
+                writeValue(book, row, column, result.records.at(k).value(field));
+            }
+        }
+        int footerStart = dataRow + (table2 ? blockRows : n);
+        if (table2)
+            width = 2 * width - 1;
+        if (sigma)
+            ++footerStart;
+        if (table2) {
+            // Whole pages: the footer goes to the end of the last page the rows reach.
+            const int used = footerStart - dataRow;
+            const int page = table2PageEnd - dataRow;
+            if (page > 0) {
+                const int pages = std::max(1, (used + page - 1) / page);
+                footerStart = dataRow + pages * page;
+            }
+        }
+        const int lastColumn = std::min(std::max(width, 1), 26);
+        for (int row = dataRow; row < footerStart; ++row) {
+            for (int column = 1; column <= lastColumn; ++column)
+                book.setStyle(row, column, book.borderedStyle(dataStyles.value(column - 1, book.style(row, column))));
+        }
+        for (int f = 0; f < footers.size(); ++f) {
+            for (int column = 1; column <= std::max(width, 1) && column <= footers.at(f).size(); ++column) {
+                const int row = footerStart + f;
+                book.setStyle(row, column, book.footerStyle(footerStyles.at(f).value(column - 1)));
+                book.setText(row, column, footers.at(f).at(column - 1));
+            }
+        }
+        result.footerStart = footerStart;
+    }
+    return book.save(output, error);
+}
+
+int dcwj(AppState &state, const FeeTotals &totals, const QStringList &ticked, const QString &templateFolder,
+         const QString &outputFolder, QString *error)
+{
+    QDir().mkpath(outputFolder);
+    state.pageNumber = 0;
+    QHash<QString, QString> parameters = loadbl(state, totals, QString());
+    int filled = 0;
+    for (const QString &name : ticked) {
+        ++state.pageNumber;
+        parameters.insert(QStringLiteral("总页"), QString::number(state.pageNumber));
+        QString reason;
+        if (!fillExportTemplate(state, parameters, QDir(templateFolder).filePath(name + QStringLiteral(".xlsx")),
+                                QDir(outputFolder).filePath(name + QStringLiteral(".xlsx")), nullptr, &reason)) {
+            setError(error, name + QStringLiteral(": ") + reason);
+            continue;
+        }
+        ++filled;
+    }
+    state.pageNumber = 1;
+    return filled;
+}
+
+QByteArray setdbIni(const QString &projectPath, const QString &outputPath, const QHash<QString, QString> &parameters,
+                    const QStringList &ticked)
+{
+    QStringList lines {QStringLiteral("路径=") + projectPath, QStringLiteral("导出路径=") + outputPath};
+    QStringList names = parameters.keys();
+    names.sort();
+    for (const QString &name : names) {
+        if (!parameters.value(name).isEmpty())
+            lines.append(name + QLatin1Char('=') + QString(parameters.value(name)).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r')));
+    }
+    QStringList files;
+    for (const QString &name : ticked)
+        files.append(name + QStringLiteral(".xlsx"));
+    lines.append(QStringLiteral("报表列表=") + files.join(QLatin1Char(';')));
+    lines.append(QStringLiteral("报表标题=") + ticked.join(QLatin1Char(';')));
+    QStringEncoder gb18030("GB18030");
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return gb18030.isValid() ? QByteArray(gb18030.encode(text)) : text.toUtf8();
+}
+
+bool exportByTemplates(AppState &state, const FeeTotals &totals, const QStringList &ticked, const ExportPlaces &places,
+                       QString *merged, QString *error, const std::function<bool(const QString &, const QString &)> &start)
+{
+    merged->clear();
+    QDir output(places.outputFolder);
+    QDir().mkpath(places.outputFolder);
+    for (const QString &file : output.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+        output.remove(file);
+    state.pageNumber = 0;
+    const QString base = reportWorkbookName(state.projectPath, state.currentItemName);
+    const QString program = korrimatProgram(places.installFolder);
+    if (!program.isEmpty()) {
+        QSaveFile ini(QDir(places.programFolder).filePath(QStringLiteral("setdb.ini")));
+        if (!ini.open(QIODevice::WriteOnly)
+            || ini.write(setdbIni(state.workingCopyPath, mergedWorkbookPath(places.programFolder, base),
+                                  loadbl(state, totals, QString()), ticked))
+                   < 0
+            || !ini.commit()) {
+            setError(error, ini.errorString());
+            return false;
+        }
+        const bool started = start ? start(program, places.installFolder) : startInBackground(program, places.installFolder);
+        if (!started)
+            setError(error, program);
+        return started;
+    }
+    const int filled = dcwj(state, totals, ticked, places.templateFolder, places.outputFolder, error);
+    if (filled <= 0)
+        return filled == 0 && ticked.isEmpty();
+    MergeFolders where;
+    where.programFolder = places.programFolder;
+    where.installFolder = places.installFolder;
+    QString reason;
+    *merged = MergeExcelWorkbooks(places.outputFolder, base, where, &reason);
+    if (!reason.isEmpty()) {
+        setError(error, reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Quadrel

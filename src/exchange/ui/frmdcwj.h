@@ -1,0 +1,53 @@
+#pragma once
+
+#include "exchange/templateexport.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QListWidget;
+
+namespace Quadrel {
+
+struct AppState;
+class FeeTotals;
+class Prompter;
+
+// 导出Excel文件: the export templates with a tick each; 输出 fills the ticked
+// ones for the current item and opens the merged workbook.
+class Frmdcwj : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using Runner = std::function<bool(Frmdcwj &)>;
+
+    Frmdcwj(AppState &state, const FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
+            QWidget *parent = nullptr);
+
+    // Opens the merged workbook (the system's program for it).
+    std::function<void(const QString &path)> open;
+    // Starts the merger program; tests replace it.
+    std::function<bool(const QString &program, const QString &folder)> start;
+
+    QStringList ticked() const;
+    void tickAll(bool ticked);
+    // 输出; the merged workbook's path (empty when handed over or none).
+    QString output();
+
+    bool run();
+    static void setRunner(Runner runner);
+
+    QListWidget *list() const { return m_list; }
+
+private:
+    AppState &m_state;
+    const FeeTotals &m_totals;
+    Prompter &m_prompter;
+    ExportPlaces m_places;
+    QListWidget *m_list = nullptr;
+};
+
+} // namespace Quadrel

@@ -1,0 +1,271 @@
+#include "exchange/projectmerge.h"
+#include "exchange/ui/frmhbgc.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/prompter.h"
+#include "projectfiles/projectschema.h"
+#include "projectfiles/projectsession.h"
+#include "support/projectfixture.h"
+#include "support/testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct UnitSpec
+{
+    const char *single;
+    const char *code;
+    const char *name;
+    double labour;   // 数量 of its one 表三甲 row
+    double total;    // 表一 total (RecType 4)
+};
+
+// A format-6 project whose units each hold one 表三甲 row with a consumption
+// line of 系数 3, a 表一 total, and their item code and name settings.
+void makeProject(const QString &path, const char *root, std::initializer_list<UnitSpec> units)
+{
+    QString error;
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6"), &error)) << error.toStdString();
+    Database db;
+    ASSERT_TRUE(db.open(path, &error));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称=?"), {u(root)}));
+    QStringList singles;
+    int unitNumber = 0;
+    for (const UnitSpec &unit : units) {
+        int s = singles.indexOf(u(unit.single));
+        if (s < 0) {
+            singles.append(u(unit.single));
+            s = singles.size() - 1;
+            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                                {QStringLiteral("01%1").arg(s + 1, 2, 10, QLatin1Char('0')), QStringLiteral("S%1").arg(s),
+                                 u(unit.single)}));
+        }
+        ++unitNumber;
+        const QString code = u(unit.code);
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                            {QStringLiteral("01%1%2").arg(s + 1, 2, 10, QLatin1Char('0')).arg(unitNumber, 2, 10, QLatin1Char('0')),
+                             code, QString(QLatin1Char('[') + code + QLatin1Char(']') + u(unit.name))}));
+        // A row of another table first, so the 表三甲 ids differ between files.
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 定额编号, 数量) VALUES ('X', 'pad', 0)")));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 数量, SUBSORT) VALUES (?, 'TXL1-001', 'TXL1-001', ?, 1)"),
+                            {code, unit.labour}));
+        const qint64 row = db.lastInsertId();
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO hlb (项目编号, bh, 材料编号, 系数) VALUES (?, ?, 'M1', 3)"), {code, row}));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b1 (项目编号, 工程或费用名称, 总价值_人民币, RecType) VALUES (?, '总计', ?, 4)"),
+                            {code, unit.total}));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, 'T', 0, ?), (?, 'T', 2, ?)"),
+                            {code, code, code, u(unit.name)}));
+    }
+    // A take-off line and a row of a gone item: neither may reach a merge.
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO gcl (记录号, 计算式) VALUES (1, '2*3')")));
+}
+
+QVector<MergeFile> readFiles(const QStringList &paths)
+{
+    QVector<MergeFile> files;
+    for (const QString &path : paths) {
+        MergeFile file;
+        EXPECT_TRUE(readMergeFile(path, &file));
+        files.append(file);
+    }
+    return files;
+}
+
+void untick(QVector<MergeFile> &files, const QString &name)
+{
+    for (MergeFile &file : files)
+        for (MergeNode &node : file.nodes)
+            if (node.name == name)
+                node.ticked = false;
+}
+
+QVector<QVariantList> rows(const QString &path, const QString &sql)
+{
+    Database db;
+    EXPECT_TRUE(db.open(path, nullptr, Database::Access::ReadOnly));
+    return db.queryRows(sql);
+}
+
+class ProjectMerge : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        a = home.file(u("甲.qdrp"));
+        b = home.file(u("乙.qdrp"));
+        target = home.file(u("合并.qdrp"));
+        makeProject(a, "甲工程", {{"架空光缆工程", "A1", "杆路", 10, 100.5}, {"架空光缆工程", "A2", "吊线", 20, 200}});
+        makeProject(b, "乙工程", {{"光缆工程", "B1", "敷设", 30, 300}, {"架空光缆工程", "B2", "拉线", 40, 400}});
+    }
+    TestHome home;
+    QString a, b, target;
+};
+
+TEST_F(ProjectMerge, JoinsSingleItemsByEqualNameAndNumbersUnitsAcrossFiles)
+{
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, {}, &error)) << error.toStdString();
+    // 光缆工程 is a new single item even though 架空光缆工程 holds its name;
+    // B2 joins 架空光缆工程 and keeps the running unit number 4.
+    const QVector<QVariantList> tree = rows(target, QStringLiteral("SELECT 索引, 项目编号, 项目名称, 造价 FROM gcxx ORDER BY 索引"));
+    const QVector<QVariantList> expected {
+        {u("01"), u("00"), u("新工程"), QVariant()},
+        {u("0101"), u("01"), u("架空光缆工程"), QVariant()},
+        {u("010101"), u("001"), u("[001]杆路"), 100.5},
+        {u("010102"), u("002"), u("[002]吊线"), 200.0},
+        {u("010104"), u("004"), u("[004]拉线"), 400.0},
+        {u("0102"), u("02"), u("光缆工程"), QVariant()},
+        {u("010203"), u("003"), u("[003]敷设"), 300.0},
+    };
+    ASSERT_EQ(tree.size(), expected.size());
+    for (int i = 0; i < tree.size(); ++i) {
+        EXPECT_EQ(tree.at(i).at(0).toString(), expected.at(i).at(0).toString()) << i;
+        EXPECT_EQ(tree.at(i).at(1).toString(), expected.at(i).at(1).toString()) << i;
+        EXPECT_EQ(tree.at(i).at(2).toString(), expected.at(i).at(2).toString()) << i;
+        if (expected.at(i).at(3).isValid())
+            EXPECT_DOUBLE_EQ(tree.at(i).at(3).toDouble(), expected.at(i).at(3).toDouble()) << i;
+    }
+    // Every item's rows came from its own file, under the new code, and the
+    // consumption lines point at the new 表三甲 rows with their 系数 3.
+    const QVector<QVariantList> quota = rows(target, QStringLiteral(
+        "SELECT b3j.项目编号, b3j.数量, hlb.系数, hlb.项目编号 FROM b3j LEFT JOIN hlb ON hlb.bh=b3j.id ORDER BY b3j.项目编号"));
+    ASSERT_EQ(quota.size(), 4);
+    const double quantities[] = {10, 20, 30, 40};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(quota.at(i).at(0).toString(), QStringLiteral("00%1").arg(i + 1));
+        EXPECT_DOUBLE_EQ(quota.at(i).at(1).toDouble(), quantities[i]);
+        EXPECT_DOUBLE_EQ(quota.at(i).at(2).toDouble(), 3.0);
+        EXPECT_EQ(quota.at(i).at(3).toString(), quota.at(i).at(0).toString());
+    }
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM gcl")).at(0).at(0).toInt(), 0);
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号='003' AND 变量='T' AND 编号=0")).at(0).at(0).toString(), u("003"));
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号='003' AND 变量='T' AND 编号=2")).at(0).at(0).toString(), u("敷设"));
+    // The report list of the first file stays.
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM bgset")).at(0).at(0).toInt(),
+              rows(a, QStringLiteral("SELECT count(*) FROM bgset")).at(0).at(0).toInt());
+}
+
+TEST_F(ProjectMerge, UntickedUnitLeavesNoRowAndNoNumber)
+{
+    QVector<MergeFile> files = readFiles({a, b});
+    untick(files, u("[A2]吊线"));
+    ASSERT_TRUE(hbgc(files, u("新工程"), target));
+    const QVector<QVariantList> units = rows(target, QStringLiteral("SELECT 项目编号, 项目名称 FROM gcxx WHERE length(索引)=6 ORDER BY 项目编号"));
+    ASSERT_EQ(units.size(), 3);
+    EXPECT_EQ(units.at(1).at(1).toString(), u("[002]敷设"));
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM b3j WHERE 数量=20")).at(0).at(0).toInt(), 0);
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM b1")).at(0).at(0).toInt(), 3);
+}
+
+TEST_F(ProjectMerge, TickedUnitGoesUnderItsOwnSingleItemWhateverIsTickedAbove)
+{
+    QVector<MergeFile> files = readFiles({a, b});
+    untick(files, u("乙"));          // the second file's root
+    untick(files, u("光缆工程"));    // and its single item
+    ASSERT_TRUE(hbgc(files, u("新工程"), target));
+    // B1 still comes from 乙 and goes under 光缆工程.
+    const QVector<QVariantList> b1 = rows(target, QStringLiteral(
+        "SELECT g.索引, b.数量 FROM gcxx g JOIN b3j b ON b.项目编号=g.项目编号 WHERE g.项目名称 LIKE '%敷设'"));
+    ASSERT_EQ(b1.size(), 1);
+    EXPECT_EQ(b1.at(0).at(0).toString(), u("010203"));
+    EXPECT_DOUBLE_EQ(b1.at(0).at(1).toDouble(), 30.0);
+}
+
+TEST(ProjectMergePlan, NumbersTwoDigitLevelsAndRefusesTheHundredth)
+{
+    MergeFile file;
+    file.path = QStringLiteral("x.qdrp");
+    file.nodes.append({MergeNode::Kind::File, QStringLiteral("00"), QStringLiteral("x"), true});
+    file.nodes.append({MergeNode::Kind::Single, QStringLiteral("01"), QStringLiteral("s"), true});
+    for (int n = 1; n <= 99; ++n)
+        file.nodes.append({MergeNode::Kind::Unit, QString::number(n), QStringLiteral("[%1]u").arg(n), true});
+    MergePlan plan;
+    ASSERT_TRUE(planMerge({file}, &plan));
+    ASSERT_EQ(plan.units.size(), 99);
+    EXPECT_EQ(plan.units.at(9).code, u("010"));
+    EXPECT_EQ(plan.units.at(9).index, u("010110"));
+    EXPECT_EQ(plan.units.at(94).code, u("095"));
+    EXPECT_EQ(plan.units.at(94).name, u("[095]u"));
+    file.nodes.append({MergeNode::Kind::Unit, QStringLiteral("100"), QStringLiteral("[100]u"), true});
+    QString error;
+    EXPECT_FALSE(planMerge({file}, &plan, &error));
+    EXPECT_EQ(error, mergeTooManyItemsMessage());
+}
+
+TEST_F(ProjectMerge, FailedMergeLeavesNoFile)
+{
+    QVector<MergeFile> files = readFiles({a, b});
+    QFile::remove(b); // gone between the choice and the merge
+    QString error;
+    EXPECT_FALSE(hbgc(files, u("新工程"), target, {}, &error));
+    EXPECT_TRUE(error.startsWith(projectMergeFailedMessage(QString())));
+    EXPECT_FALSE(QFile::exists(target));
+    const QStringList left = QDir(home.path()).entryList(QDir::Files);
+    EXPECT_EQ(left, QStringList {u("甲.qdrp")});
+}
+
+TEST_F(ProjectMerge, WindowRefusesSourceAndOpenProjectNamesAndAsksBeforeReplacing)
+{
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    Frmhbgc::Context context;
+    context.dialogs = &dialogs;
+    context.prompter = &prompter;
+    context.extension = QStringLiteral("qdrp");
+    context.openProjectPath = home.file(u("开着.qdrp"));
+    Frmhbgc window(context);
+    dialogs.queuePaths({a, b, home.file(u("没有.qdrp"))});
+    window.chooseFiles();
+    EXPECT_EQ(window.tree()->topLevelItemCount(), 2);
+    const QByteArray before = [&] { QFile f(a); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    struct Case { const char *name; QString message; };
+    const Case cases[] = {
+        {"", mergeNameMissingMessage()},
+        {"甲", mergeTargetIsSourceMessage()},
+        {"开着", mergeTargetIsSourceMessage()},
+    };
+    for (const Case &c : cases) {
+        prompter.clear();
+        window.nameEdit()->setText(u(c.name));
+        EXPECT_FALSE(window.confirm()) << c.name;
+        EXPECT_EQ(prompter.texts(), QStringList {c.message}) << c.name;
+    }
+    const QByteArray after = [&] { QFile f(a); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(before, after);
+
+    // A name with a separator stays one file in the chosen folder.
+    window.nameEdit()->setText(u("x/合并"));
+    ASSERT_TRUE(window.confirm());
+    EXPECT_EQ(window.result(), home.file(u("x_合并.qdrp")));
+    // An existing file is replaced only after a Yes.
+    prompter.clear();
+    prompter.queueAnswer(Prompter::Answer::No);
+    QFile::remove(home.file(u("x_合并.qdrp")));
+    QFile marker(home.file(u("x_合并.qdrp")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("keep");
+    marker.close();
+    EXPECT_FALSE(window.confirm());
+    ASSERT_EQ(prompter.texts(), QStringList {mergeReplaceQuestion(home.file(u("x_合并.qdrp")))});
+    EXPECT_EQ(QFileInfo(home.file(u("x_合并.qdrp"))).size(), 4);
+    prompter.queueAnswer(Prompter::Answer::Yes);
+    EXPECT_TRUE(window.confirm());
+    EXPECT_TRUE(isProjectFile(home.file(u("x_合并.qdrp"))));
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "exchange/tableimport.h"
+
+#include "engine/feetotals.h"
+#include "engine/rowkinds.h"
+#include "entryfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::EntryProject;
+using QuadrelTest::u;
+
+namespace {
+
+QStringList fields(std::initializer_list<const char *> names)
+{
+    QStringList list;
+    for (const char *name : names)
+        list.append(u(name));
+    return list;
+}
+
+TEST(TableImport, LibraryCodeCutsTheMarkers)
+{
+    const struct { const char *code; const char *library; } cases[] = {
+        {"TXL1-001换", "TXL1-001"},
+        {"TXL1-002*1.2", "TXL1-002"},
+        {"TXL1-003拆", "TXL1-003"},
+        {"TXL1-004扩", "TXL1-004"},
+        {"拆TXL1-001", ""},
+        {"TXL1-005换*2拆", "TXL1-005"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(importLibraryCode(u(c.code)), u(c.library)) << c.code;
+}
+
+TEST(TableImport, LastColumnNamingAFieldWinsAndMissingFieldsAreNamed)
+{
+    const QHash<QString, int> columns = mappedColumns(fields({"编码", "数量", "无", "数量", ""}));
+    EXPECT_EQ(columns.value(u("编码")), 0);
+    EXPECT_EQ(columns.value(u("数量")), 3);
+    EXPECT_FALSE(columns.contains(u("无")));
+    EXPECT_EQ(importMappingMessage(ImportTarget::Table3, fields({"无", "数量"})), u("请选择相关编码!"));
+    EXPECT_EQ(importMappingMessage(ImportTarget::Table3, fields({"编码"})), QString());
+    EXPECT_EQ(importMappingMessage(ImportTarget::Table4, fields({"编码", "单位"})), u("请选择相关名称列!"));
+    EXPECT_EQ(importMappingMessage(ImportTarget::Table4, fields({"材料名称", "编码"})), u("请选择相关单位列!"));
+    EXPECT_EQ(importMappingMessage(ImportTarget::Table4, fields({"材料名称", "单位"})), QString());
+}
+
+class Table3Import : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(project.ready()); }
+
+    int run(const std::vector<QStringList> &rows, const ImportOptions &options)
+    {
+        QString error;
+        const int n = importRows(project.state, totals, ImportTarget::Table3,
+                                 fields({"编码", "工程名称", "数量", "合计技工", "无"}), rows, options, &error);
+        EXPECT_GE(n, 0) << error.toStdString();
+        return n;
+    }
+    QVector<QVariantList> quotaRows()
+    {
+        return project.state.projectConnection.queryRows(QStringLiteral(
+            "SELECT 定额编号, 定额编号1, 项目名称, 单位, 数量, 单位技工, 结算技工, 结算普工, 章号, id FROM b3j "
+            "WHERE 项目编号='01' AND MainSORT=0 ORDER BY sort, id"));
+    }
+
+    EntryProject project;
+    FeeTotals totals;
+};
+
+TEST_F(Table3Import, RowsAreCompletedFromTheLibraryAndGetTheirLists)
+{
+    ImportOptions options;
+    options.onlyCoded = true;
+    const std::vector<QStringList> rows {
+        fields({"TXL2-007换", "", "2", "", "x"}),        // library name, unit, labour
+        fields({"TXL1-020*1.2", "路面", "abc", "7", ""}), // 数量 abc → 0, 合计技工 given
+        fields({"TXL2-008拆", "", "1", "", ""}),          // demolition: no consumption list
+        fields({"拆TXL2-007", "", "1", "", ""}),          // no library code: skipped
+        fields({"NONE-1", "无此定额", "1", "", ""}),      // not in the library: skipped here
+    };
+    EXPECT_EQ(run(rows, options), 3);
+    const QVector<QVariantList> b3j = quotaRows();
+    ASSERT_EQ(b3j.size(), 3);
+    EXPECT_EQ(b3j.at(0).at(0).toString(), u("TXL2-007换"));
+    EXPECT_EQ(b3j.at(0).at(1).toString(), u("TXL2-007"));
+    EXPECT_EQ(b3j.at(0).at(2).toString(), u("平原地区敷设埋式光缆(36芯以下)"));
+    EXPECT_EQ(b3j.at(0).at(3).toString(), u("千米条"));
+    EXPECT_DOUBLE_EQ(b3j.at(0).at(5).toDouble(), 7.32);
+    // 结算技工 = 2 × 7.32 = 14.64; 结算普工 = 2 × 26.46 = 52.92.
+    EXPECT_NEAR(b3j.at(0).at(6).toDouble(), 14.64, 1e-9);
+    EXPECT_NEAR(b3j.at(0).at(7).toDouble(), 52.92, 1e-9);
+    EXPECT_EQ(b3j.at(0).at(8).toString(), u("TXL2"));
+    EXPECT_GT(project.lines(b3j.at(0).at(9).toLongLong()).size(), 0);
+    // abc → 0, the file's 合计技工 7 stands.
+    EXPECT_EQ(b3j.at(1).at(2).toString(), u("路面"));
+    EXPECT_DOUBLE_EQ(b3j.at(1).at(4).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(b3j.at(1).at(6).toDouble(), 7.0);
+    EXPECT_TRUE(project.lines(b3j.at(2).at(9).toLongLong()).isEmpty());
+    EXPECT_TRUE(project.state.materialsDirty);
+    EXPECT_TRUE(project.state.machinesDirty);
+}
+
+TEST_F(Table3Import, UnlistedCodesComeInWhenAllowedAndClearingTakesTheListsAlong)
+{
+    ImportOptions options;
+    options.onlyCoded = false;
+    ASSERT_EQ(run({fields({"TXL2-007", "", "1", "", ""})}, options), 1);
+    const qint64 old = quotaRows().at(0).at(9).toLongLong();
+    ASSERT_FALSE(project.lines(old).isEmpty());
+    options.clear = true;
+    ASSERT_EQ(run({fields({"NONE-1", "无此定额", "3", "", ""})}, options), 1);
+    const QVector<QVariantList> b3j = quotaRows();
+    ASSERT_EQ(b3j.size(), 1);
+    EXPECT_EQ(b3j.at(0).at(2).toString(), u("无此定额"));
+    EXPECT_DOUBLE_EQ(b3j.at(0).at(6).toDouble(), 0.0);
+    EXPECT_EQ(project.count(QStringLiteral("hlb WHERE bh=") + QString::number(old)), 0);
+}
+
+TEST(Table4Import, HeadingsSkippedCodesFollowTheSeriesAndTheOptionIsSet)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    FeeTotals totals;
+    project.projectExec(QStringLiteral("INSERT INTO b4 (项目编号, 材料编号, 名称, 单位, sort, SOURCE) VALUES ('01', 'BC003', '旧', '个', 4, '自购主材')"));
+    const QStringList mapping = fields({"编码", "材料名称", "单位", "数量", "单价", "材料类型"});
+    const std::vector<QStringList> rows {
+        fields({"编码", "名称", "单位", "数量", "单价", "类型"}),   // heading row
+        fields({"", "钢管", "根", "3", "2.5", ""}),
+        fields({"M7", "水泥", "吨", "x", "y", "水泥及水泥构件"}),
+        fields({"", "无单位", "", "1", "1", ""}),
+    };
+    QString error;
+    ASSERT_EQ(importRows(project.state, totals, ImportTarget::Table4, mapping, rows, {}, &error), 2) << error.toStdString();
+    const QVector<QVariantList> b4 = project.state.projectConnection.queryRows(QStringLiteral(
+        "SELECT 材料编号, 合计, TYPE, SOURCE, sort, 单价, 数量 FROM b4 WHERE 项目编号='01' ORDER BY sort"));
+    ASSERT_EQ(b4.size(), 3);
+    EXPECT_EQ(b4.at(1).at(0).toString(), u("BC004"));
+    EXPECT_DOUBLE_EQ(b4.at(1).at(1).toDouble(), 7.5); // 3 × 2.5
+    EXPECT_EQ(b4.at(1).at(2).toString(), u("钢材及其它"));
+    EXPECT_EQ(b4.at(1).at(4).toInt(), 5);
+    EXPECT_EQ(b4.at(2).at(0).toString(), u("M7"));
+    EXPECT_TRUE(b4.at(2).at(5).isNull());
+    EXPECT_DOUBLE_EQ(b4.at(2).at(6).toDouble(), 0.0);
+    const QString print = printTableForSource(u("自购主材"));
+    EXPECT_EQ(project.count(print + QStringLiteral(" WHERE 材料编号 IN ('BC004','M7')")), 2);
+
+    // Nothing imported at all: the option is on all the same.
+    EntryProject empty;
+    ASSERT_EQ(importRows(empty.state, totals, ImportTarget::Table4, mapping, {}, {}, &error), 0);
+    EXPECT_EQ(empty.state.projectConnection.queryValue(QStringLiteral(
+                  "SELECT 值 FROM xtbl WHERE 项目编号='01' AND 变量='K' AND 编号=34")).toString(), u("1"));
+    // A mapping without 单位 changes nothing.
+    EXPECT_EQ(importRows(empty.state, totals, ImportTarget::Table4, fields({"材料名称"}), rows, {}, &error), -1);
+    EXPECT_EQ(error, u("请选择相关单位列!"));
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+#include "exchange/templateexport.h"
+
+#include "engine/feetotals.h"
+
+#include "entryfixture.h"
+#include "platform/xlsx/workbookreader.h"
+#include "platform/xlsx/workbookwriter.h"
+
+#include <QDir>
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::EntryProject;
+using QuadrelTest::u;
+
+namespace {
+
+// A template from "A1" → text pairs.
+QString makeTemplate(const QString &path, std::initializer_list<std::pair<const char *, const char *>> cells)
+{
+    WorkbookLayout layout;
+    SheetLayout sheet;
+    sheet.name = QStringLiteral("Sheet1");
+    for (const auto &cell : cells) {
+        const QString ref = QString::fromLatin1(cell.first);
+        const int column = ref.at(0).unicode() - 'A';
+        const int row = ref.mid(1).toInt() - 1;
+        sheet.cells.push_back(SheetCell::textCell(row, column, u(cell.second)));
+    }
+    layout.sheets.push_back(sheet);
+    QString error;
+    EXPECT_TRUE(writeWorkbook(layout, path, &error)) << error.toStdString();
+    return path;
+}
+
+// The output's cell as text ("" when blank), by "B3".
+struct Sheet
+{
+    explicit Sheet(const QString &path)
+    {
+        QString error;
+        EXPECT_TRUE(readWorkbook(path, &contents, &error)) << error.toStdString();
+    }
+    QString operator()(const char *ref) const
+    {
+        const QString name = QString::fromLatin1(ref);
+        const ReadCell *cell = contents.sheets.at(0).cell(name.mid(1).toInt() - 1, name.at(0).unicode() - 'A');
+        if (!cell || cell->type == ReadCell::Type::Blank)
+            return QString();
+        return cell->type == ReadCell::Type::Number ? QString::number(cell->number) : cell->text;
+    }
+    bool isNumber(const char *ref) const
+    {
+        const QString name = QString::fromLatin1(ref);
+        const ReadCell *cell = contents.sheets.at(0).cell(name.mid(1).toInt() - 1, name.at(0).unicode() - 'A');
+        return cell && cell->type == ReadCell::Type::Number;
+    }
+    WorkbookContents contents;
+};
+
+TEST(TemplateExport, PlaceholdersReplaceTheFirstOnly)
+{
+    const QHash<QString, QString> parameters {{u("工程名称"), u("光缆")}, {u("总页"), u("2")}};
+    const struct { const char *text; const char *result; } cases[] = {
+        {"[#工程名称#]工程", "光缆工程"},
+        {"第[#总页#]页共[#总页#]页", "第2页共[#总页#]页"},
+        {"[#没有#]x", "x"},
+        {"无占位", ""},
+        {"前[#未完", "前"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mcht(u(c.text), parameters), u(c.result)) << c.text;
+}
+
+TEST(TemplateExport, QueryGetsTheItemFilterBeforeItsOrder)
+{
+    TemplateQuery q = splitTemplateQuery(u("select 名称,数量 from b4 order by sort"));
+    EXPECT_EQ(q.table, u("B4"));
+    EXPECT_TRUE(q.filtered);
+    EXPECT_EQ(q.sql, u("select 名称,数量 from  B4 where 项目编号=? order by sort"));
+    q = splitTemplateQuery(u("select 项目名称,造价 from gcxx order by 索引"));
+    EXPECT_FALSE(q.filtered);
+    q = splitTemplateQuery(u("select 1"));
+    EXPECT_EQ(q.sql, u("select 1"));
+    EXPECT_TRUE(q.table.isEmpty());
+}
+
+class TemplateFillTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(project.ready());
+        folder = project.state.projectConnection.path() + QStringLiteral(".out");
+        QDir().mkpath(folder);
+        parameters = {{u("表格标题"), u("旧标题")}, {u("编制人"), u("张三")}};
+    }
+    QString file(const char *name) const { return folder + QLatin1Char('/') + u(name); }
+    quint64 writes() const { return project.state.projectConnection.committedWrites(); }
+
+    EntryProject project;
+    QString folder;
+    QHash<QString, QString> parameters;
+};
+
+TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUntouched)
+{
+    project.projectExec(u("INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, 合计, 备注, TYPE, subsort, sort) VALUES "
+                          "('01', '9', 'M1', '光缆', 2, 10.5, '合计', 'A', 1, 3), "
+                          "('01', '9', 'M2', '零数量', 0, 0, '', 'A', 1, 1), "
+                          "('01', '9', '', '无编号', 3, 0, '0.00', 'B', 1, 2)"));
+    const quint64 before = writes();
+    makeTemplate(file("t.xlsx"), {{"A1", "select 序号,名称,数量,合计,备注 from b4 order by sort"},
+                                  {"A2", "[#编制人#]编"}, {"B2", "x[#没有#]"},
+                                  {"A3", "&序号"}, {"B3", "&名称"}, {"C3", "&数量"}, {"D3", "&合计"}, {"E3", "&备注"},
+                                  {"A4", "∑"}, {"A5", "编制:[#编制人#]"}});
+    TemplateFill fill;
+    QString error;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("t.xlsx"), file("out.xlsx"), &fill, &error))
+        << error.toStdString();
+    EXPECT_TRUE(fill.queryError.isEmpty()) << fill.queryError.toStdString();
+    // The zero-quantity row is left out: two records; the footer starts at
+    // 3 + 2 = 5, one further for the ∑: row 6 (the ∑ row, now empty), row 7
+    // the 编制 line.
+    ASSERT_EQ(fill.records.size(), 2);
+    EXPECT_EQ(fill.dataRow, 3);
+    EXPECT_EQ(fill.footerStart, 6);
+    const Sheet out(file("out.xlsx"));
+    EXPECT_EQ(out("A1"), QString());
+    EXPECT_EQ(out("A2"), u("张三编"));
+    EXPECT_EQ(out("B2"), u("x"));
+    // Ordered by type, then name: 光缆 (A) is 1, 无编号 (B) has no code and no number.
+    EXPECT_EQ(out("A3"), u("1"));
+    EXPECT_EQ(out("B3"), u("光缆"));
+    EXPECT_EQ(out("C3"), u("2"));
+    EXPECT_TRUE(out.isNumber("C3"));
+    EXPECT_EQ(out("D3"), u("10.5"));
+    EXPECT_EQ(out("E3"), u("合计"));
+    EXPECT_EQ(out("A4"), u("9"));   // stays as stored: no code, no new number
+    EXPECT_EQ(out("D4"), QString()); // 0 blank
+    EXPECT_EQ(out("E4"), QString()); // "0.00" blank
+    EXPECT_EQ(out("A5"), QString());
+    EXPECT_EQ(out("A6"), QString());
+    EXPECT_EQ(out("A7"), u("编制:张三"));
+    // The project reads the same: the zero row is still there, nothing committed.
+    EXPECT_EQ(project.count(u("b4 WHERE 项目编号='01'")), 3);
+    EXPECT_EQ(project.count(u("b4 WHERE 序号='9'")), 3);
+    EXPECT_EQ(writes(), before);
+}
+
+TEST_F(TemplateFillTest, DeductionsShowNegativeAndWritingQueriesFail)
+{
+    project.projectExec(u("INSERT INTO b1 (项目编号, 工程或费用名称, 总价值_人民币, subsort, RecType) VALUES "
+                          "('01', '回收', 100, 5, 5), ('01', '总计', 300, 1, 4)"));
+    makeTemplate(file("b1.xlsx"), {{"A1", "select 工程或费用名称,总价值_人民币 from b1 order by id"},
+                                   {"A2", "&工程或费用名称"}, {"B2", "&总价值_人民币"}});
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b1.xlsx"), file("b1out.xlsx")));
+    const Sheet out(file("b1out.xlsx"));
+    EXPECT_EQ(out("B2"), u("-100"));
+    EXPECT_EQ(out("B3"), u("300"));
+    EXPECT_DOUBLE_EQ(project.state.projectConnection.queryValue(u("SELECT 总价值_人民币 FROM b1 WHERE subsort=5")).toDouble(), 100.0);
+
+    makeTemplate(file("del.xlsx"), {{"A1", "delete from b1"}, {"A2", "&x"}});
+    TemplateFill fill;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("del.xlsx"), file("delout.xlsx"), &fill));
+    EXPECT_FALSE(fill.queryError.isEmpty());
+    EXPECT_EQ(project.count(u("b1")), 2);
+}
+
+TEST_F(TemplateFillTest, Table2FillsTwoBlocksAndWholePages)
+{
+    for (int i = 1; i <= 7; ++i)
+        project.projectExec(u("INSERT INTO b2 (项目编号, 费用名称, 合计, sort) VALUES ('01', ?, ?, ?)"),
+                            {QStringLiteral("F%1").arg(i), i * 10.0, i});
+    makeTemplate(file("b2.xlsx"), {{"A1", "select 费用名称,合计 from b2 order by sort"}, {"B1", "3"},
+                                   {"A2", "&费用名称"}, {"B2", "&合计"}, {"G2", "&费用名称"}, {"H2", "&合计"},
+                                   {"A3", "页脚"}});
+    TemplateFill fill;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b2.xlsx"), file("b2out.xlsx"), &fill));
+    const Sheet out(file("b2out.xlsx"));
+    // Left: records 1–3, right: 4–6; record 7 does not show.
+    EXPECT_EQ(out("A2"), u("F1"));
+    EXPECT_EQ(out("A4"), u("F3"));
+    EXPECT_EQ(out("G2"), u("F4"));
+    EXPECT_EQ(out("H4"), u("60"));
+    EXPECT_EQ(out("A5"), QString());
+    // u = 3 rows of a page of 30 − 2 = 28: one page, the footer at 2 + 28 = 30.
+    EXPECT_EQ(fill.footerStart, 30);
+    EXPECT_EQ(out("A30"), u("页脚"));
+}
+
+TEST_F(TemplateFillTest, TreeTotalsCoverTheWholeProject)
+{
+    project.projectExec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S', '单项', 5), "
+                          "('010101', 'A', '[A]a', 100), ('010102', 'B', '[B]b', 50.5)"));
+    makeTemplate(file("g.xlsx"), {{"A1", "select 项目名称,造价 from gcxx order by 索引"}, {"A2", "&项目名称"}, {"B2", "&造价"}});
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("g.xlsx"), file("gout.xlsx")));
+    const Sheet out(file("gout.xlsx"));
+    // The single item: 100 + 50.5 = 150.5, and so the root.
+    EXPECT_EQ(out("B2"), u("150.5"));
+    EXPECT_EQ(out("B3"), u("150.5"));
+    EXPECT_EQ(out("B4"), u("100"));
+    EXPECT_DOUBLE_EQ(project.state.projectConnection.queryValue(u("SELECT 造价 FROM gcxx WHERE 索引='0101'")).toDouble(), 5.0);
+}
+
+TEST(TemplateExport, HandOverFileListsEveryParameterInGb18030)
+{
+    const QByteArray ini = setdbIni(u("/p/甲.qdrp"), u("/h/我的工程/甲_线路.xlsx"), {{u("工程名称"), u("甲")}, {u("空"), QString()}},
+                                    {u("B1表一"), u("B3表三")});
+    const QString text = QStringDecoder("GB18030").decode(ini);
+    EXPECT_EQ(text, u("路径=/p/甲.qdrp\r\n导出路径=/h/我的工程/甲_线路.xlsx\r\n工程名称=甲\r\n"
+                      "报表列表=B1表一.xlsx;B3表三.xlsx\r\n报表标题=B1表一;B3表三\r\n"));
+    EXPECT_NE(ini, text.toUtf8());
+}
+
+} // namespace
+
+namespace {
+
+// Every shipped template reads columns the project has and marks its data row.
+TEST(ShippedExportTemplates, EachRunsItsQueryOnAProject)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    const QString folder = QuadrelTest::shareDir() + u("/导出格式");
+    const QStringList names = exportTemplateNames(folder);
+    ASSERT_GE(names.size(), 16);
+    QHash<QString, QString> parameters;
+    for (const QString &name : names) {
+        TemplateFill fill;
+        QString error;
+        ASSERT_TRUE(fillExportTemplate(project.state, parameters, folder + QLatin1Char('/') + name + u(".xlsx"),
+                                       project.state.projectConnection.path() + u(".x.xlsx"), &fill, &error))
+            << name.toStdString() << error.toStdString();
+        EXPECT_TRUE(fill.queryError.isEmpty()) << name.toStdString() << fill.queryError.toStdString();
+        EXPECT_EQ(fill.dataRow, 5) << name.toStdString();
+    }
+}
+
+} // namespace
+
+#include "exchange/ui/frmdcwj.h"
+
+#include <QListWidget>
+
+namespace {
+
+class ExportWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(project.ready());
+        root = project.state.projectConnection.path() + u(".home");
+        places.templateFolder = QuadrelTest::shareDir() + u("/导出格式");
+        places.outputFolder = root + u("/导出报表");
+        places.programFolder = root;
+        places.installFolder = root + u("/bin");
+        QDir().mkpath(places.installFolder);
+        QDir().mkpath(places.outputFolder);
+        project.state.projectPath = u("/x/甲.qdrp");
+        project.state.currentItemName = u("[01]线路");
+        project.projectExec(u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, SUBSORT, sort) VALUES ('01', 'TXL2-007', '敷设', 2, 1, 1)"));
+        QFile stale(places.outputFolder + u("/旧.xlsx"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+
+    EntryProject project;
+    FeeTotals totals;
+    ExportPlaces places;
+    QString root;
+};
+
+TEST_F(ExportWindow, TickedTemplatesBecomeOneWorkbookOpenedAndTheProjectStaysUnchanged)
+{
+    Frmdcwj window(project.state, totals, project.prompter, places);
+    // A to E and L are ticked at the start.
+    EXPECT_EQ(window.ticked().size(), window.list()->count());
+    window.tickAll(false);
+    EXPECT_TRUE(window.ticked().isEmpty());
+    EXPECT_TRUE(window.output().isEmpty()); // nothing ticked: nothing written
+    for (int i = 0; i < window.list()->count(); ++i) {
+        if (window.list()->item(i)->text().startsWith(u("B3")) || window.list()->item(i)->text().startsWith(u("C1")))
+            window.list()->item(i)->setCheckState(Qt::Checked);
+    }
+    QString opened;
+    window.open = [&opened](const QString &path) { opened = path; };
+    const quint64 writes = project.state.projectConnection.committedWrites();
+    const QString merged = window.output();
+    EXPECT_EQ(merged, root + u("/我的工程/甲_线路.xlsx"));
+    EXPECT_EQ(opened, merged);
+    WorkbookContents book;
+    ASSERT_TRUE(readWorkbook(merged, &book));
+    EXPECT_EQ(book.sheets.size(), 2u);
+    // The filled files went into the merge; the stale one was removed first.
+    EXPECT_TRUE(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+    EXPECT_EQ(project.state.projectConnection.committedWrites(), writes);
+    EXPECT_TRUE(project.prompter.texts().isEmpty());
+}
+
+TEST_F(ExportWindow, WithTheMergerPresentTheExportIsHandedOver)
+{
+    QFile merger(places.installFolder + u("/Korrimat"));
+    ASSERT_TRUE(merger.open(QIODevice::WriteOnly));
+    merger.write("#!/bin/sh\n");
+    merger.close();
+    merger.setPermissions(merger.permissions() | QFile::ExeOwner);
+    Frmdcwj window(project.state, totals, project.prompter, places);
+    QString started;
+    window.start = [&started](const QString &program, const QString &) {
+        started = program;
+        return true;
+    };
+    EXPECT_TRUE(window.output().isEmpty());
+    EXPECT_EQ(started, places.installFolder + u("/Korrimat"));
+    QFile ini(root + u("/setdb.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder("GB18030").decode(ini.readAll());
+    EXPECT_TRUE(text.contains(u("导出路径=") + root + u("/我的工程/甲_线路.xlsx\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u("报表列表=A1工程造价汇总.xlsx;B1表一.xlsx;"))) << text.toStdString();
+    EXPECT_TRUE(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+}
+
+} // namespace
