@@ -272,7 +272,7 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
         "mifjsq", "mifgs", "popcopy", "poppase", "popadd", "popdelete", "popgcl",
         "middek", "midjgk", "midjxk", "midflk", "midxxk", "miEgcbl", "mifys", "mifsjf", "popjg",
         "midjgwj", "middown", "miEjg", "miExj", "miEdrjg", "miHlive", "miFhbwj", "miFyy", "miFyygc",
-        "miEex", "miFex", "miFsf",
+        "miEex",
     });
     // Not commands: the status bar's text, and 撤消单元格修改, which never
     // does anything.

@@ -5,9 +5,12 @@
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
 #include "estimate/ui/frmys.h"
+#include "exchange/foreignjet.h"
+#include "exchange/foreignparadox.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
+#include "projectfiles/ui/frmtree.h"
 #include "projectfiles/settingsdatabase.h"
 #include "reports/ui/frmview.h"
 #include "shell/ui/mdiform1.h"
@@ -260,6 +263,22 @@ void ProjectController::registerCommands()
     for (const char *id : {"miECut", "miECopy", "miEPaste", "miEmove1", "miEmove2", "miEsort", "miEDelete", "miEsetbq",
                            "miEsetbq1", "miEsetbq2"})
         m_main.setToolEnabled(QString::fromUtf8(id), false);
+
+    // Conversions of other vendors' projects: each opens its result as a new
+    // project and shows the first unit item.
+    const auto convert = [this](bool (*conversion)(AppState &, ProjectSession &, FileDialogs &, Prompter &)) {
+        return [this, conversion] {
+            if (!conversion(m_state, *m_session, *m_dialogs, m_main.prompter()))
+                return;
+            if (m_frmys) {
+                m_frmys->itemTree()->loadlist(m_state.currentItemName);
+                m_frmys->refreshItem();
+            }
+            m_main.refreshRecentTools();
+        };
+    };
+    m_main.registerTool(QStringLiteral("miFex"), convert(&ImportForeignJetProject));
+    m_main.registerTool(QStringLiteral("miFsf"), convert(&ImportForeignParadoxProject));
 }
 
 } // namespace Quadrel
