@@ -251,14 +251,6 @@ std::optional<double> foreignNumber(const ForeignRecord &record, const char *col
     return number;
 }
 
-int ForeignProject::unitItemCount() const
-{
-    int count = 0;
-    for (const ForeignSingleItem &single : singles)
-        count += int(single.units.size());
-    return count;
-}
-
 QString foreignChildIndex(const QString &parentIndex, int number)
 {
     if (number < 1 || number > 99)

@@ -82,8 +82,6 @@ struct ForeignProject
     std::vector<ForeignSingleItem> singles;
     std::vector<ForeignTableRows> tables;   // 表三甲, 表三乙, 表五乙 rows
     std::vector<ForeignMaterial> materials;
-
-    int unitItemCount() const;
 };
 
 // The 索引 of child number of parent ("01" + 3 → "0103"), two digits a

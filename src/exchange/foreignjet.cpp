@@ -180,15 +180,6 @@ QStringList foreignJetTables()
     return tables;
 }
 
-QString foreignJetSourceOfTable(const QString &table)
-{
-    for (const JetMaterialTable &t : materialTables) {
-        if (table.compare(u(t.table), Qt::CaseInsensitive) == 0)
-            return u(t.source);
-    }
-    return QString();
-}
-
 QString foreignJetCategory(int sort)
 {
     if (sort < 2 || sort > 14 || sort % 2 != 0)

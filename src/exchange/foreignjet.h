@@ -17,9 +17,6 @@ class SettingsModel;
 // The tables the conversion reads, in the order they are read.
 QStringList foreignJetTables();
 
-// The 表四 table of the other program for a source, and back.
-QString foreignJetSourceOfTable(const QString &table);
-
 // The category of the other program's 表四 sort value (2 光缆 … 14 设备);
 // empty for any other value.
 QString foreignJetCategory(int sort);
