@@ -269,9 +269,8 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
 {
     StartedProgram program("sname=Quadrel\n");
     MDIForm1 *main = program.start->mainWindow();
-    const QStringList later = QuadrelTest::utf8List({
-        "miFex", "miFsf",
-    });
+    // Every tool of the menus and bands is built; none waits greyed out.
+    const QStringList later;
     // Not commands: the status bar's text, and 撤消单元格修改, which never
     // does anything.
     const QStringList none = QuadrelTest::utf8List({"text1", "miEundo"});

@@ -18,9 +18,12 @@
 #include "exchange/ui/frmdrgc.h"
 #include "exchange/ui/frmex.h"
 #include "exchange/ui/frmhbgc.h"
+#include "exchange/foreignjet.h"
+#include "exchange/foreignparadox.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
+#include "projectfiles/ui/frmtree.h"
 #include "projectfiles/settingsdatabase.h"
 #include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
@@ -417,6 +420,22 @@ void ProjectController::registerCommands()
         window.open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
         window.run();
     });
+
+    // Conversions of other vendors' projects: each opens its result as a new
+    // project and shows the first unit item.
+    const auto convert = [this](bool (*conversion)(AppState &, ProjectSession &, FileDialogs &, Prompter &)) {
+        return [this, conversion] {
+            if (!conversion(m_state, *m_session, *m_dialogs, m_main.prompter()))
+                return;
+            if (m_frmys) {
+                m_frmys->itemTree()->loadlist(m_state.currentItemName);
+                m_frmys->refreshItem();
+            }
+            m_main.refreshRecentTools();
+        };
+    };
+    m_main.registerTool(QStringLiteral("miFex"), convert(&ImportForeignJetProject));
+    m_main.registerTool(QStringLiteral("miFsf"), convert(&ImportForeignParadoxProject));
 
     // Settings and library tools: macro variables, survey and design fees,
     // common lists, the budget handbook.
