@@ -1,5 +1,7 @@
 #include "libraries/pricedownload.h"
 
+#include "libraries/pricefile.h"
+
 #include "common/delimitedfields.h"
 #include "common/programfolder.h"
 #include "platform/db/database.h"
@@ -83,11 +85,7 @@ bool looksLikePriceFile(const QByteArray &body)
     if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
         return false;
     file.close();
-    Database db;
-    if (!db.open(path, nullptr, Database::Access::ReadOnly))
-        return false;
-    return db.hasTable(QStringLiteral("xt")) && db.hasTable(QStringLiteral("jgk"))
-        && db.hasTable(QStringLiteral("jgsy"));
+    return isPriceFile(path);
 }
 
 QStringList downloadPriceFiles(SiteDownloader &downloader, const QString &host, const QString &folder,

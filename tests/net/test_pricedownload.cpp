@@ -26,16 +26,16 @@ QStringList list(std::initializer_list<const char *> items)
     return out;
 }
 
-// The bytes of a database with the three tables of a price file (or without
-// jgsy when complete is false).
+// The bytes of a database with the three tables of a price file and the
+// columns the program reads (or without jgsy when complete is false).
 QByteArray priceFileBytes(bool complete)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.qdpf"));
     Database db;
     EXPECT_TRUE(db.create(path));
-    EXPECT_TRUE(db.execScript(complete ? QStringLiteral("create table xt(mc text, nr text); create table jgk(cjid text);"
-                                                        "create table jgsy(cjid text);")
+    EXPECT_TRUE(db.execScript(complete ? QStringLiteral("create table xt(yj text); create table jgk(cjid text, scdj real);"
+                                                        "create table jgsy(cjid text, cjid1 text, scdj real, note text);")
                                        : QStringLiteral("create table xt(mc text); create table jgk(cjid text);")));
     db.close();
     return fileBytes(path);

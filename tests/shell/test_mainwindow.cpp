@@ -109,14 +109,13 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
     // Commands whose work is not in the program are never live.
     EXPECT_TRUE(main->tool(QStringLiteral("miFExit"))->isEnabled());
     EXPECT_TRUE(main->tool(QStringLiteral("miHabout"))->isEnabled());
-    // Project commands wait for a project; a command whose work is not in
-    // the program stays off even then.
+    // Project commands wait for a project.
     EXPECT_FALSE(main->tool(QStringLiteral("miFSave"))->isEnabled());
     main->closecd(0, true);
     EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
     EXPECT_TRUE(main->tool(QStringLiteral("miEzjs"))->isEnabled());
     EXPECT_TRUE(main->tool(QStringLiteral("miEjg"))->isEnabled());
-    EXPECT_FALSE(main->tool(QStringLiteral("miFyy"))->isEnabled());
+    EXPECT_TRUE(main->tool(QStringLiteral("miFyy"))->isEnabled());
 
     // isdb=0 chose the second library password; the shipped library is open.
     EXPECT_EQ(program.state.libraryPassword, program.state.config.libraryPassword2);
