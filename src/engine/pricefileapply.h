@@ -30,9 +30,9 @@ bool priceTableEntryPrice(const PriceTableEntry &entry, double *price);
 QString priceTableEntryNotNumberMessage(const PriceTableEntry &entry);
 
 // 选择价格表生成材料, one replacement: the rows of material code in b4 and
-// the four domestic print tables take the entry's name, specification, unit
+// the four domestic print tables take the entry's name, model and size, unit
 // and price (with 合计 and the VAT amounts as applyMarketPrices writes
-// them), the consumption lines (hlb) its name, specification, unit and
+// them), the consumption lines (hlb) its name, model and size, unit and
 // price; the code stays. A price that is no number is refused before
 // anything is written. One transaction; a failure rolls back and is
 // returned in error.

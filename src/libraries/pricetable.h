@@ -86,7 +86,7 @@ public:
     // The material shown last; its code is the one replacements write.
     const ShownMaterial &current() const { return m_current; }
 
-    // code + "|" + name + "|" + specification + "|" + unit + "|" + price
+    // code + "|" + name + "|" + model and size + "|" + unit + "|" + price
     static QString describe(const ShownMaterial &material);
 
 private:

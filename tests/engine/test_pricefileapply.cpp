@@ -130,7 +130,7 @@ TEST(ApplyMarketPrices, AFailureRollsEverythingBack)
 }
 
 // 88 at 13 %, 数量 2: 增值税 11.44, 含税价 99.44, 合计 176, 合计_增值税
-// 22.88, 合计_含税价 198.88; name, specification and unit everywhere, the
+// 22.88, 合计_含税价 198.88; name, model and size and unit everywhere, the
 // code kept. A price with a unit is refused and writes nothing.
 TEST(ReplaceMaterial, WritesTheEntryAndItsAmountsOrNothing)
 {
