@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -142,6 +143,9 @@ namespace {
 // An Access file: its user table is offered and shown with its field names.
 TEST(ImportWindowAccess, TablesOfAnAccessFileAreListedAndShown)
 {
+    // The one Access file nothing here can write lies beside the repository.
+    if (!QFileInfo::exists(QStringLiteral(QUADREL_JET_FIXTURE)))
+        GTEST_SKIP() << "no shared fixture " << QUADREL_JET_FIXTURE;
     EntryProject project;
     ASSERT_TRUE(project.ready());
     Frmex window(project.state, project.prompter);
