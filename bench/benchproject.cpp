@@ -1,5 +1,6 @@
 #include "benchproject.h"
 
+#include "common/programfolder.h"
 #include "common/quotalibrary.h"
 #include "engine/rowkinds.h"
 #include "projectfiles/projectschema.h"
@@ -8,6 +9,7 @@
 #include "projectfiles/itemtree.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/settingsmodel.h"
+#include "shell/tips.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,34 @@
 namespace QuadrelBench {
 
 using namespace Quadrel;
+
+double seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool fail(benchmark::State &state, const QString &text)
+{
+    state.SkipWithError(text.toUtf8().constData());
+    return false;
+}
+
+QString seedBlankProject(const QString &home, const QString &fileName, QString *error)
+{
+    qputenv("QUADREL_HOME", QFile::encodeName(home));
+    qputenv("QUADREL_SHARE", QByteArray(QUADREL_BENCH_SHARE_DIR));
+    if (!seedProgramFolder(error))
+        return QString();
+    setTipsShownAtStartup(false);
+    const QString path = programFile(QStringLiteral("我的工程/") + fileName);
+    if (!QFile::copy(programFile(QStringLiteral("模板文件/空白工程.qdrp")), path)) {
+        if (error)
+            *error = QStringLiteral("the shipped blank project was not found; build the quadrel_data target");
+        return QString();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
 
 namespace {
 

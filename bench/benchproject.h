@@ -8,9 +8,26 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
 struct sqlite3;
 
 namespace QuadrelBench {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds since start, for manual iteration times.
+double seconds(Clock::time_point start);
+
+// Marks the benchmark skipped with text; false, so a step can end with it.
+bool fail(benchmark::State &state, const QString &text);
+
+// Points QUADREL_HOME at home, seeds it from the built share folder with the
+// start-up tips off, and copies the shipped blank project to
+// 我的工程/fileName, writable. The copy's path, or empty with error.
+QString seedBlankProject(const QString &home, const QString &fileName, QString *error);
 
 // A fresh version-6 project with one unit item and the structure rows the
 // settings write below 表三甲, 表三乙 and 表三丙, and a copy of the shipped

@@ -16,13 +16,7 @@ using namespace QuadrelBench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-bool fail(benchmark::State &state, const QString &text)
-{
-    state.SkipWithError(text.toUtf8().constData());
-    return false;
-}
 
 // The row the edit changes: the middle quota row.
 qint64 editedRow(BenchProject &project)

@@ -3,13 +3,13 @@
 // recomputation to the repainted grid, beside re-reading the rows the grid
 // shows with SQLite. The window runs on Qt's offscreen platform unless
 // another one is set.
+#include "benchproject.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "estimate/ui/frmys.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
-#include "shell/tips.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
@@ -25,15 +25,11 @@
 #include <chrono>
 
 using namespace Quadrel;
+using namespace QuadrelBench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A seeded program folder holding 我的工程/编辑.qdrp: the shipped blank
 // project with one unit item A1 of rows quota rows cycling through the
@@ -43,17 +39,9 @@ class EditedItem
 public:
     explicit EditedItem(int rows)
     {
-        qputenv("QUADREL_HOME", QFile::encodeName(m_home.path()));
-        qputenv("QUADREL_SHARE", QByteArray(QUADREL_BENCH_SHARE_DIR));
-        if (!seedProgramFolder(&m_error))
+        path = seedBlankProject(m_home.path(), QStringLiteral("编辑.qdrp"), &m_error);
+        if (path.isEmpty())
             return;
-        setTipsShownAtStartup(false);
-        path = programFile(QStringLiteral("我的工程/编辑.qdrp"));
-        if (!QFile::copy(programFile(QStringLiteral("模板文件/空白工程.qdrp")), path)) {
-            m_error = QStringLiteral("the shipped blank project was not found; build the quadrel_data target");
-            return;
-        }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         m_ready = fill(rows);
     }
 

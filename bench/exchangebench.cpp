@@ -22,17 +22,8 @@ using namespace QuadrelBench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
-void fail(benchmark::State &state, const QString &text)
-{
-    state.SkipWithError(text.toUtf8().constData());
-}
 
 // The external table as the window hands it over: code, name (empty: the
 // library's), quantity.

@@ -2,12 +2,12 @@
 // window, beside the bare work it cannot avoid: copying the file, opening the
 // copy with SQLite, reading the item tree and the first item's 表三甲 rows.
 // The window runs on Qt's offscreen platform unless another one is set.
+#include "benchproject.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
-#include "shell/tips.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
@@ -24,18 +24,14 @@
 #include <memory>
 
 using namespace Quadrel;
+using namespace QuadrelBench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int kSingleItems = 2;
 constexpr int kUnitItemsPerSingle = 50;
 
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A seeded program folder holding 我的工程/大工程.qdrp: the shipped blank
 // project with two single items of 50 unit items each, every unit item
@@ -46,17 +42,9 @@ class LargeProject
 public:
     explicit LargeProject(int rows)
     {
-        qputenv("QUADREL_HOME", QFile::encodeName(m_home.path()));
-        qputenv("QUADREL_SHARE", QByteArray(QUADREL_BENCH_SHARE_DIR));
-        if (!seedProgramFolder(&m_error))
+        path = seedBlankProject(m_home.path(), QStringLiteral("大工程.qdrp"), &m_error);
+        if (path.isEmpty())
             return;
-        setTipsShownAtStartup(false);
-        path = programFile(QStringLiteral("我的工程/大工程.qdrp"));
-        if (!QFile::copy(programFile(QStringLiteral("模板文件/空白工程.qdrp")), path)) {
-            m_error = QStringLiteral("the shipped blank project was not found; build the quadrel_data target");
-            return;
-        }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         m_ready = fill(rows / (kSingleItems * kUnitItemsPerSingle));
     }
 

@@ -22,15 +22,9 @@ using namespace QuadrelBench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int materials = 5000;
 
-bool fail(benchmark::State &state, const QString &why)
-{
-    state.SkipWithError(why.toUtf8().constData());
-    return false;
-}
 
 // The price of material k in the file: every other one differs from its
 // quota price 10 + k % 97.

@@ -26,7 +26,6 @@ using namespace QuadrelBench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // A project with rows quota rows in 表三甲 and the shipped form, made once
 // per benchmark: writing a report leaves the rows as they are.

@@ -16,18 +16,8 @@ using namespace QuadrelBench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
-bool fail(benchmark::State &state, const QString &text)
-{
-    state.SkipWithError(text.toUtf8().constData());
-    return false;
-}
 
 // addh for every row, each after the row entered before it, with the
 // dialog's quantity; 表三甲 is computed once at the end, not per row.
