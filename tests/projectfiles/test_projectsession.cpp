@@ -1182,6 +1182,8 @@ TEST_F(Session, TheWorkingCopyLogsItsCommitsAndTheSavedFileOpensAlone)
     const QString copy = m_state.workingCopyPath;
     EXPECT_EQ(m_state.projectConnection.queryValue(QStringLiteral("PRAGMA journal_mode")).toString(),
               QStringLiteral("wal"));
+    // NORMAL: commits into the log are not forced to disk one by one.
+    EXPECT_EQ(m_state.projectConnection.queryValue(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
     edit(QStringLiteral("保存的工作"));
     ASSERT_TRUE(m_session.save());
 

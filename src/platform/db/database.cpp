@@ -750,12 +750,17 @@ bool Database::useWriteAheadLog(QString *error)
         setError(error, QStringLiteral("database is not open"));
         return false;
     }
+    // Relaxed first, so the switch itself does not wait for the disk either.
+    if (!exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, error))
+        return false;
     const QString mode = queryValue(QStringLiteral("PRAGMA journal_mode=WAL")).toString();
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // A rollback journal stays safe against a power cut only when synced fully.
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
         setError(error, QStringLiteral("write-ahead log refused (%1)").arg(mode));
         return false;
     }
-    return exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, error);
+    return true;
 }
 
 QString Database::errorString() const
