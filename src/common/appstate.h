@@ -107,8 +107,6 @@ struct AppState
 
     double previousQuantity = 0;
     double exchangeRate = 0;
-    bool cablesAsInstalledEquipment = false;
-    bool cablesAsIssuedMaterial = false;
     QStringList mainMaterialChoices;
     // The program's own clipboard marker: "but41:" + id after a copy in the
     // 表四 master list, taken (and cleared) by the supplementary material

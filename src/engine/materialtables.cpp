@@ -312,9 +312,11 @@ bool MaterialTables::itemSettingIsOne(int number) const
 // copy in the target table carries it.
 bool MaterialTables::applyCableRule()
 {
-    const QString target = m_state.cablesAsInstalledEquipment ? Sources::installedEquipment()
-        : m_state.cablesAsIssuedMaterial                      ? Sources::issued()
-                                                              : Sources::selfPurchased();
+    // Read from the item's settings as they stand in this transaction, so a
+    // settings OK rebuilding 表四 already follows its own ticks.
+    const QString target = itemSettingIsOne(29) ? Sources::installedEquipment()   // K29 光缆、电缆作为设备
+        : itemSettingIsOne(40)                  ? Sources::issued()               // K40 光缆、电缆作为局领材料
+                                                : Sources::selfPurchased();
     const QVector<QVariantList> cables = m_db.queryRows(
         QStringLiteral("SELECT id, 材料编号, SOURCE FROM b4 WHERE 项目编号=? AND TYPE IN (?,?) AND SOURCE IN (?,?,?) "
                        "AND SOURCE<>? ORDER BY id"),
@@ -426,9 +428,6 @@ bool MaterialTables::regenerate()
 
 bool MaterialTables::rcj()
 {
-    if (!applyCableRule())
-        return false;
-
     const bool noAutomatic = itemSettingIsOne(34);   // 不自动根据定额生成主材
     const bool makeAnew = itemSettingIsOne(38);      // 自动根据定额重新生成主材
     const QStringList materialTables = QStringList {QString(Tables::b4)} + domesticPrintTables();
@@ -440,6 +439,10 @@ bool MaterialTables::rcj()
         }
     }
     if (!noAutomatic && !regenerate())
+        return false;
+    // After the regeneration, so that a cable the lists bring in for the
+    // first time follows the rule in this same 造价计算, not only in the next.
+    if (!applyCableRule())
         return false;
 
     // Materials consumed no more go; every generated heading, fee and total

@@ -190,8 +190,6 @@ bool setUpUnitItem(AppState &state, Prompter &prompter, const ForeignUnitItem &u
 {
     state.currentItemCode = unit.code;
     state.currentItemName = unit.name;
-    if (unit.cablesAsInstalledEquipment)
-        state.cablesAsInstalledEquipment = *unit.cablesAsInstalledEquipment;
     SettingsModel model(state);
     if (!model.load(error))
         return false;
@@ -275,11 +273,9 @@ bool writeForeignProject(AppState &state, Prompter &prompter, const ForeignProje
     Database &db = state.projectConnection;
     const QString previousCode = state.currentItemCode;
     const QString previousName = state.currentItemName;
-    const bool previousCables = state.cablesAsInstalledEquipment;
     auto rollBack = [&] {
         state.currentItemCode = previousCode;
         state.currentItemName = previousName;
-        state.cablesAsInstalledEquipment = previousCables;
         return fail(error, failure);
     };
 

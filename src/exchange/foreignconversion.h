@@ -64,8 +64,6 @@ struct ForeignUnitItem
     // Fills the settings of the item, on a model loaded for it with the
     // defaults of an item without rows.
     std::function<void(SettingsModel &)> settings;
-    // CablesAsInstalledEquipment while the item is set up; nullopt keeps it.
-    std::optional<bool> cablesAsInstalledEquipment;
 };
 
 struct ForeignSingleItem

@@ -243,7 +243,6 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
     ForeignUnitItem unit;
     unit.code = facts.unitCode;
     unit.name = QLatin1Char('[') + facts.unitCode + QLatin1Char(']') + facts.unitName;
-    unit.cablesAsInstalledEquipment = facts.cablesAsInstalledEquipment;
     unit.settings = [row, facts](SettingsModel &model) { applyParadoxSettings(model, row, facts); };
     project->singles.push_back({facts.singleName, {unit}});
     const QString code = facts.unitCode;

@@ -113,8 +113,6 @@ ItemViewState readItemViewState(AppState &state)
 
     bool found = false;
     state.exchangeRate = itemSetting(project, item, QStringLiteral("T"), 21, &found).toDouble();
-    state.cablesAsInstalledEquipment = itemSetting(project, item, QStringLiteral("K"), 29, &found).toDouble() == 1;
-    state.cablesAsIssuedMaterial = itemSetting(project, item, QStringLiteral("K"), 40, &found).toDouble() == 1;
 
     view.feeTotal13 = project
                           .queryValue(QStringLiteral("SELECT 合计 FROM B5j WHERE 项目编号 = ? AND 费用名称 = ? "

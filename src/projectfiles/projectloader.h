@@ -46,8 +46,8 @@ struct ItemViewState
 };
 
 // The common steps of loadfile for state.currentItemCode: clears Table2Dirty
-// and Table1Dirty, sets ExchangeRate (T21), CablesAsInstalledEquipment (K29)
-// and CablesAsIssuedMaterial (K40), and returns what the window shows.
+// and Table1Dirty, sets ExchangeRate (T21) and returns what the window
+// shows.
 ItemViewState readItemViewState(AppState &state);
 
 // loadfile(""): the current item changed; its name is remembered in xtxx

@@ -24,12 +24,17 @@ int macroVariableLevel(const QString &syid)
     return code.isEmpty() ? 1 : int(code.size() / 2);
 }
 
-void styleMacroVariables(const QVector<QVariantList> &rows, GridStyle &style)
+void styleMacroVariables(const QVector<QVariantList> &rows, GridStyle &style, const MacroVariableAmount &amountOf)
 {
     style.setOutlineColumn(MacroVariableNameColumn);
     for (int r = 0; r < rows.size(); ++r) {
         style.setCellValue(r, 0, QString());
         style.setOutlineLevel(r, macroVariableLevel(fieldText(rows.at(r), 0)));
+        const QString name = fieldText(rows.at(r), MacroVariableNameColumn).trimmed();
+        if (!amountOf || name.isEmpty())
+            continue;
+        if (const std::optional<double> amount = amountOf(name))
+            style.setCellValue(r, MacroVariableAmountColumn, *amount);
     }
 }
 

@@ -7,6 +7,9 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
+#include <optional>
+
 namespace Quadrel {
 
 // 系统宏变量: the macro variables of the open quota library (its table
@@ -21,7 +24,15 @@ constexpr int MacroVariableNameColumn = 1;
 // empty syid is level 1.
 int macroVariableLevel(const QString &syid);
 
-// The styling of the loaded rows: 序号 shown empty, each row's outline level.
-void styleMacroVariables(const QVector<QVariantList> &rows, GridStyle &style);
+// Column of the 合计 in macroVariableQuery.
+constexpr int MacroVariableAmountColumn = 3;
+
+// A variable's amount in the item on screen; nullopt keeps the library's je.
+using MacroVariableAmount = std::function<std::optional<double>(const QString &name)>;
+
+// The styling of the loaded rows: 序号 shown empty, each row's outline level,
+// and, when amountOf is given, each named variable's amount in its 合计.
+void styleMacroVariables(const QVector<QVariantList> &rows, GridStyle &style,
+                         const MacroVariableAmount &amountOf = {});
 
 } // namespace Quadrel

@@ -203,7 +203,6 @@ bool SettingsModel::load(QString *error)
     }
 
     m_loaded = true;
-    m_state.cablesAsInstalledEquipment = m_values.k[29];
     if (m_values.k[29])
         m_flags[RebuildFlag::Table2] = true;
     return true;
@@ -563,8 +562,6 @@ void applySettingsToState(AppState &state, const SettingsValues &values)
     double rate = 0;
     if (toFiniteNumber(values.t[21], &rate))
         state.exchangeRate = rate;
-    state.cablesAsInstalledEquipment = values.k[29];
-    state.cablesAsIssuedMaterial = values.k[40];
 }
 
 QString settingsItemName(const SettingsValues &values)

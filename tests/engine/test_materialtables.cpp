@@ -311,8 +311,8 @@ TEST(Rcj, CableRuleMovesOnlyCablesOfTheThreeSources)
         };
         ASSERT_TRUE(rcj(p.state, p.totals));
         ASSERT_EQ(copies(), 1);
-        p.state.cablesAsInstalledEquipment = c.asEquipment;
-        p.state.cablesAsIssuedMaterial = c.asIssued;
+        p.setSetting("K", 29, c.asEquipment ? u("1") : u("0"));
+        p.setSetting("K", 40, c.asIssued ? u("1") : u("0"));
         QString error;
         ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
 

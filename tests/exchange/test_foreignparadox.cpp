@@ -223,7 +223,10 @@ TEST_F(ParadoxConversion, CablesGoToInstalledEquipmentByAn2)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.an2);
         const ForeignProject project = read(shengfaRows(c.an2));
-        EXPECT_EQ(project.singles.at(0).units.at(0).cablesAsInstalledEquipment, std::optional<bool>(c.k29));
+        ShengfaRow an2;
+        if (*c.an2)
+            an2.insert(u("an2"), QByteArray(c.an2).toDouble());
+        EXPECT_EQ(settingsOf(an2).k[29], c.k29);
         QStringList routed;
         for (const ForeignMaterial &m : project.materials) {
             const QString type = m.values.value(int(m.columns.indexOf(u("TYPE")))).toString();

@@ -93,8 +93,6 @@ TEST(ItemView, StatusTextsAndItemValuesFollowTheEditionFamily)
     EXPECT_DOUBLE_EQ(view.feeTotal13, 12345.6);
     EXPECT_TRUE(view.hasQuotaRows);
     EXPECT_DOUBLE_EQ(state.exchangeRate, 6.9);
-    EXPECT_TRUE(state.cablesAsInstalledEquipment);
-    EXPECT_FALSE(state.cablesAsIssuedMaterial);
     EXPECT_FALSE(state.table1Dirty || state.table2Dirty);
 
     state.editionFamily = QStringLiteral("1");

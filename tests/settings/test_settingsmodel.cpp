@@ -84,7 +84,6 @@ TEST(SettingsModel, ItemWithoutRowsShowsTheDefaultsOfItsEdition)
         EXPECT_FALSE(v.k[12] || v.k[20] || v.k[26]);
         EXPECT_EQ(v.k[25], c.k25);
         EXPECT_EQ(v.k[29], c.k29);
-        EXPECT_EQ(project.state.cablesAsInstalledEquipment, c.k29);
         EXPECT_EQ(v.t[17], u(c.t17));
         EXPECT_EQ(v.t[18], u(c.t18));
         EXPECT_EQ(v.t[6], u("0"));
@@ -303,7 +302,6 @@ TEST(SettingsModel, LoadingAppliesStoredRowsWithoutFlags)
     EXPECT_TRUE(v.o3[1] && !v.o3[0] && v.o3[2]);
     EXPECT_TRUE(model.isEnabled({T, 22}));
     EXPECT_TRUE(setFlags(model.flags()).empty());
-    EXPECT_FALSE(project.state.cablesAsInstalledEquipment);
 }
 
 TEST(SettingsModel, SavingTwiceWritesTheSameRows)
@@ -410,7 +408,6 @@ TEST(SettingsModel, StateTakesExchangeRateOnlyFromANumber)
         values.k[40] = true;
         applySettingsToState(state, values);
         EXPECT_DOUBLE_EQ(state.exchangeRate, c.rate) << c.t21;
-        EXPECT_TRUE(state.cablesAsInstalledEquipment && state.cablesAsIssuedMaterial);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "platform/xlsx/workbookreader.h"
 #include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
+#include "support/runningprogram.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
+using QuadrelTest::RunningProgram;
 
 namespace {
 
@@ -65,26 +67,6 @@ struct Quota
     const char *quantity;
     double skilled;   // 单位技工 of the library
     double ordinary;  // 单位普工
-};
-
-// The program started on the test's program folder, its questions answered
-// by a scripted prompter.
-struct RunningProgram
-{
-    RunningProgram()
-    {
-        start.start();
-        main = start.mainWindow();
-        main->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto prompter = std::make_unique<ScriptedPrompter>();
-        answers = prompter.get();
-        main->setPrompter(std::move(prompter));
-    }
-    ~RunningProgram() { delete main; }
-    AppState state {Configuration::load()};
-    Forgy start {state, QString()};
-    MDIForm1 *main = nullptr;
-    ScriptedPrompter *answers = nullptr;
 };
 
 // A new project from the blank template with the single item 01 一标段 and,

@@ -10,6 +10,7 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "support/projectfixture.h"
+#include "support/runningprogram.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
+using Program = QuadrelTest::RunningProgram;
 
 namespace {
 
@@ -27,24 +29,6 @@ QString u(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-struct Program
-{
-    Program()
-    {
-        start.start();
-        main = start.mainWindow();
-        main->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto scripted = std::make_unique<ScriptedPrompter>();
-        answers = scripted.get();
-        main->setPrompter(std::move(scripted));
-    }
-    ~Program() { delete main; }
-    AppState state {Configuration::load()};
-    Forgy start {state, QString()};
-    MDIForm1 *main = nullptr;
-    ScriptedPrompter *answers = nullptr;
-};
 
 QStringList names(Frmys &window)
 {

@@ -109,8 +109,6 @@ Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileD
     m_pages->setSizes({220, 900});
 
     m_state.currentTableKey = QStringLiteral("but11");
-    m_state.cablesAsInstalledEquipment = true;
-    m_state.cablesAsIssuedMaterial = false;
     if (m_state.editionFamily == QLatin1String("1"))
         m_tableTools.value(QStringLiteral("but33"))->hide();
     applyBackgroundColor(backgroundColorFromText(m_state.backgroundColor));

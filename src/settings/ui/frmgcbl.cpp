@@ -49,7 +49,8 @@ Frmgcbl::Frmgcbl(const Database &library, QWidget *parent)
 
     auto *header = new QLabel(QStringLiteral("系统宏变量让你运用更灵活"), this);
     m_model = new SqlTableModel(library, this);
-    m_model->setStyler(styleMacroVariables);
+    m_model->setStyler(
+        [this](const QVector<QVariantList> &rows, GridStyle &style) { styleMacroVariables(rows, style, m_amountOf); });
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("VSbl"));
     m_grid->setModel(m_model);
@@ -88,6 +89,12 @@ void Frmgcbl::loadbl()
         if (query.columns.at(c).width > 0)
             m_grid->setColumnWidth(c, SqlTableModel::twipsToPixels(query.columns.at(c).width));
     }
+}
+
+void Frmgcbl::setAmounts(MacroVariableAmount amountOf)
+{
+    m_amountOf = std::move(amountOf);
+    m_model->restyle();
 }
 
 void Frmgcbl::choose()

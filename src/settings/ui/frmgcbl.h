@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/database.h"
+#include "settings/macrovariables.h"
 
 #include <QDialog>
 
@@ -24,6 +25,9 @@ public:
 
     // loadbl: fills the grid from the library's xtbl.
     void loadbl();
+    // The amounts the 合计 column shows: those of the item on screen, asked
+    // again at every showing; none (no project) shows the library's je.
+    void setAmounts(MacroVariableAmount amountOf);
     // The 宏变量名 chosen by the last OK.
     QString tag() const { return m_tag; }
     // OK: the current row's 宏变量名 into tag(), then hidden.
@@ -43,6 +47,7 @@ private:
     SqlTableModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
     QString m_tag;
+    MacroVariableAmount m_amountOf;
     quint64 m_loadedFrom = 0;   // connectionSerial of the library loadbl read
 };
 

@@ -4,6 +4,7 @@
 #include "common/fileutil.h"
 #include "common/programfolder.h"
 #include "engine/consumption.h"
+#include "engine/feeformulas.h"
 #include "engine/feeparents.h"
 #include "estimate/ui/forgs.h"
 #include "estimate/ui/frmjsq.h"
@@ -38,6 +39,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QUrl>
@@ -171,7 +174,31 @@ void ProjectController::showBrowser(Frmxd::Tabs tabs)
 
 void ProjectController::recoverWorkingCopies()
 {
-    m_session->recoverWorkingCopies();
+    const QStringList recovered = m_session->recoverWorkingCopies();
+    if (recovered.isEmpty())
+        return;
+    // A copy of the other family's extension needs the other library; the
+    // open library's kind comes first.
+    QString first = recovered.first();
+    for (const QString &file : recovered) {
+        if (QFileInfo(file).suffix().compare(m_state.projectExtension, Qt::CaseInsensitive) == 0) {
+            first = file;
+            break;
+        }
+    }
+    if (openProject(first, false) == ProjectSession::OpenOutcome::Opened && m_frmys) {
+        // Which tables the last edits left pending was known only to the
+        // program that crashed: the item is computed whole before its totals
+        // are shown.
+        m_frmys->computeCost();
+    }
+    QStringList files;
+    for (const QString &file : recovered)
+        files << QDir::toNativeSeparators(file);
+    m_main.prompter().info(QStringLiteral("上次意外退出时的工程已恢复为：\n") + files.join(QLatin1Char('\n'))
+                           + (m_state.projectPath == first
+                                  ? QStringLiteral("\n已打开[") + FileTitle(first) + QStringLiteral("]。")
+                                  : QString()));
 }
 
 void ProjectController::askAndOpen(const QString &title, const QString &filterWord, bool inPlace)
@@ -472,6 +499,20 @@ void ProjectController::showMacroVariables()
     // Hidden, not closed, after each showing: the next one finds its list.
     if (!m_macroVariables)
         m_macroVariables = new Frmgcbl(m_state.libraryConnection, &m_main);
+    // The amounts are those of the item on screen, brought up to date first
+    // as a save would; read on a copy of its fee totals, so looking changes
+    // nothing.
+    MacroVariableAmount amountOf;
+    if (m_frmys) {
+        QString error;
+        if (!m_frmys->zjs(&error))
+            m_main.prompter().exclamation(error);
+        amountOf = [this, totals = m_frmys->feeTotals()](const QString &name) -> std::optional<double> {
+            FeeTotals copy = totals;
+            return FeeFormulas(m_state, copy).jsbl(name);
+        };
+    }
+    m_macroVariables->setAmounts(amountOf);
     runDialog(*m_macroVariables);
 }
 

@@ -42,7 +42,8 @@ public:
     ProjectSession::OpenOutcome openProject(const QString &path, bool inPlace);
     // The project browser, modal, with the given tabs; carries out its choice.
     void showBrowser(Frmxd::Tabs tabs);
-    // Offers the working copies a crash left behind.
+    // Offers the working copies a crash left behind; what the user takes
+    // back is opened at once, its files named, its totals computed anew.
     void recoverWorkingCopies();
 
     // The service windows that outlive their command (the handbook) close

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "platform/ui/prompter.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/mdiform1.h"
+
+#include <memory>
+
+namespace QuadrelTest {
+
+// The program started as main() starts it, on the test's program folder,
+// its questions answered by a scripted prompter. The start timer is left to
+// the test (Forgy::onStartTimer).
+struct RunningProgram
+{
+    RunningProgram()
+    {
+        start.start();
+        main = start.mainWindow();
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto scripted = std::make_unique<Quadrel::ScriptedPrompter>();
+        answers = scripted.get();
+        main->setPrompter(std::move(scripted));
+    }
+    ~RunningProgram() { delete main; }
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    Quadrel::AppState state {Quadrel::Configuration::load()};
+    Quadrel::Forgy start {state, QString()};
+    Quadrel::MDIForm1 *main = nullptr;
+    Quadrel::ScriptedPrompter *answers = nullptr;
+};
+
+} // namespace QuadrelTest
