@@ -289,6 +289,10 @@ bool ProjectSession::save()
 {
     if (!isProjectOpen() || m_inPlace)
         return true;
+    // As Save As and the close: the file gets current tables and no row the
+    // window still holds half-begun.
+    if (!runPendingRecomputation())
+        return false;
     QString error;
     if (!writeDatabaseFile(m_state.projectConnection, m_state.projectPath, &error)) {
         m_prompter.exclamation(saveFailedMessage(m_state.projectPath, error));

@@ -118,8 +118,8 @@ public:
     // the recomputation or the save failed).
     bool closeProject();
 
-    // miFSave: writes the working copy over ProjectPath. Nothing to do for a
-    // project edited in place.
+    // miFSave: the pending recomputation, then the working copy over
+    // ProjectPath. Nothing to do for a project edited in place.
     bool save();
 
     // miFSaveAs: asks for the path ("另存工程文件"), then saveAsPath.
