@@ -350,11 +350,10 @@ TEST(FrmysCellEdits, APrefixRowGivenUpGoesAndIsNeverSaved)
         if (c.way != GiveUp::Save) {
             EXPECT_EQ(p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-")), -1);
             EXPECT_EQ(p.stored("SELECT count(*) FROM b3j WHERE 项目编号='A1' AND MainSORT=0").toInt(), 1);
+            // Escape goes back to the row above, leaving to the row chosen.
             const QModelIndex current = window.grid()->currentIndex();
-            if (c.way == GiveUp::Leave) {
-                ASSERT_TRUE(current.isValid());
-                EXPECT_EQ(p.shown(current.row(), QStringLiteral("定额编号")), QStringLiteral("TXL1-002"));
-            }
+            ASSERT_TRUE(current.isValid());
+            EXPECT_EQ(p.shown(current.row(), QStringLiteral("定额编号")), QStringLiteral("TXL1-002"));
         }
 
         ASSERT_TRUE(p.session.save());

@@ -700,12 +700,14 @@ bool Frmys::dropPrefixRows(qint64 keepId, QString *error)
     const QModelIndex before = m_grid->currentIndex();
     const qint64 currentId = before.isValid() ? m_model->rowId(before.row()).toLongLong() : 0;
     m_model->reload();
+    // The row given up with Escape takes the cursor to the row above it.
+    int target = before.isValid() ? qMin(before.row() - 1, m_model->rowCount() - 1) : -1;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (currentId != 0 && m_model->rowId(row).toLongLong() == currentId) {
-            m_grid->setCurrentIndex(m_model->index(row, qMax(before.column(), 0)));
-            break;
-        }
+        if (currentId != 0 && m_model->rowId(row).toLongLong() == currentId)
+            target = row;
     }
+    if (target >= 0)
+        m_grid->setCurrentIndex(m_model->index(target, qMax(before.column(), 0)));
     return true;
 }
 
