@@ -277,6 +277,25 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
     return CellEditResult::Saved;
 }
 
+namespace {
+
+// The running count of coded rows up to each row is its 序号; rows without
+// a code keep theirs. Only rows whose numbers change are written.
+bool renumberQuotaRows(Database &db, const QString &itemCode, QString *error)
+{
+    return db.exec(QStringLiteral(
+        "WITH o AS (SELECT id, ROW_NUMBER() OVER w AS k,"
+        "  CASE WHEN ifnull(定额编号,'')<>'' THEN"
+        "   sum(CASE WHEN ifnull(定额编号,'')<>'' THEN 1 ELSE 0 END) OVER w END AS n"
+        "  FROM b3j WHERE 项目编号=?1 AND SUBSORT=?2"
+        "  WINDOW w AS (ORDER BY SUBSORT, sort, id ROWS UNBOUNDED PRECEDING)) "
+        "UPDATE b3j SET sort=o.k, 序号=CASE WHEN o.n IS NULL THEN b3j.序号 ELSE o.n END FROM o "
+        "WHERE b3j.id=o.id AND (b3j.sort IS NOT o.k OR (o.n IS NOT NULL AND b3j.序号 IS NOT CAST(o.n AS TEXT)))"),
+        {itemCode, B3jSubSort::Quota}, error);
+}
+
+} // namespace
+
 bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, int currentRow, QString *error)
 {
     Database &db = state.projectConnection;
@@ -292,21 +311,8 @@ bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, 
         return false;
     }
 
-    if (table == Tables::b3j) {
-        // The running count of coded rows up to each row is its 序号; rows
-        // without a code keep theirs. Only rows whose numbers change are
-        // written.
-        const bool ok = db.exec(QStringLiteral(
-            "WITH o AS (SELECT id, ROW_NUMBER() OVER w AS k,"
-            "  CASE WHEN ifnull(定额编号,'')<>'' THEN"
-            "   sum(CASE WHEN ifnull(定额编号,'')<>'' THEN 1 ELSE 0 END) OVER w END AS n"
-            "  FROM b3j WHERE 项目编号=?1 AND SUBSORT=?2"
-            "  WINDOW w AS (ORDER BY SUBSORT, sort, id ROWS UNBOUNDED PRECEDING)) "
-            "UPDATE b3j SET sort=o.k, 序号=CASE WHEN o.n IS NULL THEN b3j.序号 ELSE o.n END FROM o "
-            "WHERE b3j.id=o.id AND (b3j.sort IS NOT o.k OR (o.n IS NOT NULL AND b3j.序号 IS NOT CAST(o.n AS TEXT)))"),
-            {state.currentItemCode, B3jSubSort::Quota}, error);
-        return ok && transaction.commit(error);
-    }
+    if (table == Tables::b3j)
+        return renumberQuotaRows(db, state.currentItemCode, error) && transaction.commit(error);
 
     Statement write = db.prepare(
         QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET sort=? WHERE id=?"), error);
@@ -333,6 +339,51 @@ bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, 
         }
     }
     return transaction.commit(error);
+}
+
+bool removePrefixRows(Database &db, const QString &itemCode, qint64 keepId, int *removed, QString *error)
+{
+    if (removed)
+        *removed = 0;
+    // The code is one piece ending in its only "-"; everything a user
+    // could have typed or added to the row is empty.
+    QString rowIsPrefix = QStringLiteral(
+        "(?1='' OR 项目编号=?1) AND id<>?2 AND ifnull(MainSORT,0)=?3 AND trim(定额编号) LIKE '%-'"
+        " AND instr(trim(定额编号),'-')=length(trim(定额编号)) AND ifnull(定额编号1,'')=''"
+        " AND ifnull(项目名称,'')='' AND ifnull(单位,'')='' AND ifnull(备注,'')='' AND ifnull(数量,0)=0"
+        " AND ifnull(单位技工,0)=0 AND ifnull(单位普工,0)=0");
+    if (db.hasTable(QStringLiteral("hlb")))
+        rowIsPrefix += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM hlb WHERE hlb.bh=b3j.id)");
+    if (db.hasTable(QStringLiteral("gcl")))
+        rowIsPrefix += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM gcl WHERE gcl.记录号=b3j.id)");
+    const QVariantList params {itemCode, keepId, B3jMainSort::Quota};
+
+    QString failure;
+    const QVector<QVariantList> items =
+        db.queryRows(QStringLiteral("SELECT DISTINCT 项目编号 FROM b3j WHERE ") + rowIsPrefix, params, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    if (items.isEmpty())
+        return true;
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.errorString());
+        return false;
+    }
+    if (!db.exec(QStringLiteral("DELETE FROM b3j WHERE ") + rowIsPrefix, params, error))
+        return false;
+    const int count = db.changes();
+    for (const QVariantList &item : items) {
+        if (!renumberQuotaRows(db, item.value(0).toString(), error))
+            return false;
+    }
+    if (!transaction.commit(error))
+        return false;
+    if (removed)
+        *removed = count;
+    return true;
 }
 
 } // namespace Quadrel

@@ -67,6 +67,15 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
 bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds = {}, int currentRow = 0,
            QString *error = nullptr);
 
+// An empty 表三甲 row starts with the code prefix of the row above ("TXL1-",
+// "Tx-") only to help typing a code; a row that holds nothing else (no
+// library code, name, unit, remark, quantity, labour, consumption or take-off
+// lines) is no row. Deletes such rows of itemCode (of every item when it is
+// empty) but the row keepId, and renumbers their items' rows as a delete
+// does. One transaction; removed receives how many went.
+bool removePrefixRows(Database &db, const QString &itemCode, qint64 keepId = 0, int *removed = nullptr,
+                      QString *error = nullptr);
+
 // "当前数据无法保存！请检查输入是否有误！"
 QString cellNotSavedMessage();
 

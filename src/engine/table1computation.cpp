@@ -6,6 +6,7 @@
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
+#include "projectfiles/itemcopy.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -292,14 +293,11 @@ bool Table1Computation::writeRows()
     return true;
 }
 
+// Read back from the rows just written, so that a pasted or merged copy of
+// the item, which has only those rows, gets the same 造价.
 bool Table1Computation::writeItemCost()
 {
-    for (const Table1Row &row : qAsConst(m_rows)) {
-        if (holds(row.recType, B1RecType::GrandTotal))
-            return m_db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 项目编号=?"),
-                             {m_vat ? row.withTax : row.rmb, m_item}, m_error);
-    }
-    return true;
+    return storeItemCost(m_db, m_item, m_vat, m_error);
 }
 
 bool Table1Computation::run()

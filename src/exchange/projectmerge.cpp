@@ -238,6 +238,9 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
         if (!db.open(scratch, &reason))
             return fail(reason);
         const int firstRank = versionRank(db);
+        // The new file is the first file's copy: its layout decides the basis
+        // of every unit's 造价.
+        const bool vatLayout = !inspectProjectUpgrade(db, false).vatMode.isEmpty();
         Transaction transaction(db);
         if (!transaction.isActive())
             return fail(db.errorString());
@@ -269,15 +272,8 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
             ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
                          {unit.index, unit.code, unit.name}, &reason)
                  && copyItemRowsFrom(source->db, db, unit.sourceCode, unit.code, nullptr, &reason);
-            if (ok) {
-                bool found = false;
-                const QVariant total = db.queryValue(
-                    QStringLiteral("SELECT 总价值_人民币 FROM b1 WHERE 项目编号=? AND RecType=4 ORDER BY id"), {unit.code},
-                    &found, &reason);
-                if (found)
-                    ok = db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 项目编号=?"), {total, unit.code}, &reason);
-            }
             ok = ok
+                 && storeItemCost(db, unit.code, vatLayout, &reason)
                  && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=0"),
                             {unit.code, unit.code}, &reason)
                  && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=2"),

@@ -299,4 +299,20 @@ bool copyItemRowsFrom(const Database &source, Database &target, const QString &s
     return transaction.commit(error);
 }
 
+QString itemCostAmount(const Database &db, bool vatLayout)
+{
+    if (vatLayout && db.hasColumn(QStringLiteral("b1"), QStringLiteral("总价值_含税价")))
+        return QStringLiteral("COALESCE(总价值_含税价, 总价值_人民币)");
+    return QStringLiteral("总价值_人民币");
+}
+
+bool storeItemCost(Database &db, const QString &itemCode, bool vatLayout, QString *error)
+{
+    const QString total = QStringLiteral("(SELECT ") + itemCostAmount(db, vatLayout)
+                          + QStringLiteral(" FROM b1 WHERE 项目编号=?1 AND RecType=4 ORDER BY sort, id LIMIT 1)");
+    return db.exec(QStringLiteral("UPDATE gcxx SET 造价=") + total
+                       + QStringLiteral(" WHERE 项目编号=?1 AND EXISTS (SELECT 1 FROM b1 WHERE 项目编号=?1 AND RecType=4)"),
+                   {itemCode}, error);
+}
+
 } // namespace Quadrel

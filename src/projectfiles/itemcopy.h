@@ -39,4 +39,14 @@ bool copyItemRows(Database &db, const QString &sourceCode, const QString &target
 bool copyItemRowsFrom(const Database &source, Database &target, const QString &sourceCode,
                       const QString &targetCode, ItemCopyMaps *maps = nullptr, QString *error = nullptr);
 
+// The amount an item's 造价 holds, as SQL over b1: 总价值_含税价 in the VAT
+// layout (总价值_人民币 where a row has no 含税价 yet, as in a file upgraded
+// but not recomputed), else 总价值_人民币. The one basis of the item total:
+// 表一's 总计, the item tree and every copy or merge of an item use it.
+QString itemCostAmount(const Database &db, bool vatLayout);
+
+// 造价 of the item's gcxx row := itemCostAmount of its 表一 总计 (the first
+// row of RecType 4 in sort order). An item without one keeps its 造价.
+bool storeItemCost(Database &db, const QString &itemCode, bool vatLayout, QString *error = nullptr);
+
 } // namespace Quadrel

@@ -63,9 +63,7 @@ QString unitItemName(const QString &code, const QString &name)
 void frameTotals(const Database &db, bool vatLayout, const QString &unitsSql, const QVariantList &unitParams,
                  double *totalCost, double *worksCost)
 {
-    const QString total = vatLayout && db.hasColumn(QStringLiteral("b1"), QStringLiteral("总价值_含税价"))
-                              ? QStringLiteral("总价值_含税价")
-                              : QStringLiteral("总价值_人民币");
+    const QString total = itemCostAmount(db, vatLayout);
     const QVector<QVariantList> rows = db.queryRows(
         QStringLiteral("SELECT COALESCE(SUM((SELECT ") + total
             + QStringLiteral(" FROM b1 WHERE 项目编号=u.code AND RecType=4 ORDER BY sort, id LIMIT 1)), 0), "
@@ -580,13 +578,7 @@ bool ItemTree::pasteItem(const QString &selectedCode, const QString &code, const
     if (!source.isEmpty()) {
         if (!copyItemRows(db, source, itemCode, m_state.editionFamily, nullptr, &error))
             return report(error);
-        bool found = false;
-        const QVariant total = db.queryValue(
-            QStringLiteral("SELECT 总价值_人民币 FROM b1 WHERE 项目编号=? AND RecType=4 ORDER BY id LIMIT 1"),
-            {itemCode}, &found, &error);
-        if (!error.isEmpty())
-            return report(error);
-        if (found && !db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 项目编号=?"), {total, itemCode}, &error))
+        if (!storeItemCost(db, itemCode, m_state.isVatLayout(), &error))
             return report(error);
         // The copied settings carry the source's 项目编号 (T0) and 单项工程名称 (T2).
         if (!db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=0"),

@@ -243,7 +243,7 @@ bool ProjectSession::closeWithQuestion(const QString &question)
     // working copy anyway, and a close that can never succeed would trap the user.
     if (!runPendingRecomputation() && (answer == Prompter::Answer::Yes || m_inPlace))
         return false;
-    if (answer == Prompter::Answer::Yes && !save())
+    if (answer == Prompter::Answer::Yes && !writeProjectFile())
         return false;
 
     if (m_hooks.projectClosing)
@@ -286,6 +286,15 @@ void ProjectSession::forgetProject()
 }
 
 bool ProjectSession::save()
+{
+    if (!isProjectOpen() || m_inPlace)
+        return true;
+    // As Save As and the close: the file gets current tables and no row the
+    // window still holds half-begun.
+    return runPendingRecomputation() && writeProjectFile();
+}
+
+bool ProjectSession::writeProjectFile()
 {
     if (!isProjectOpen() || m_inPlace)
         return true;
@@ -339,7 +348,7 @@ bool ProjectSession::saveAsPath(const QString &path)
         return true;
     }
     if (!m_inPlace && sameFile(path, m_state.projectPath))
-        return save();
+        return writeProjectFile();
 
     const bool inPlace = m_inPlace || isNetworkPath(path);
     std::unique_ptr<WorkingCopyLock> lock;

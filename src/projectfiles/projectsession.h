@@ -118,8 +118,8 @@ public:
     // the recomputation or the save failed).
     bool closeProject();
 
-    // miFSave: writes the working copy over ProjectPath. Nothing to do for a
-    // project edited in place.
+    // miFSave: the pending recomputation, then the working copy over
+    // ProjectPath. Nothing to do for a project edited in place.
     bool save();
 
     // miFSaveAs: asks for the path ("另存工程文件"), then saveAsPath.
@@ -158,6 +158,8 @@ public:
 
 private:
     bool closeWithQuestion(const QString &question);
+    // save without the pending recomputation, for callers that ran it.
+    bool writeProjectFile();
     // Moves one left-over working copy, whose lock is held, to a fresh name
     // in 我的工程 and deletes it once the moved file opens as a project. The
     // new file, or empty after a message (the copy stays).

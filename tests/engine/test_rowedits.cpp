@@ -253,3 +253,83 @@ TEST(Newbh, OtherTablesFollowTheGridWithOrWithoutAGap)
             EXPECT_EQ(p.value("B5j", grid.at(i), "sort").toInt(), c.sorts[i]) << "grid row " << i + 1;
     }
 }
+
+// A row is given up only while it holds nothing but a code prefix; anything
+// typed or attached to it keeps it.
+TEST(PrefixRows, OnlyARowHoldingNothingButACodePrefixGoes)
+{
+    struct Case
+    {
+        const char *what;
+        QVariantMap values;  // on top of 定额编号 "TXL1-" unless they set it
+        const char *line;    // "hlb" or "gcl": a line attached to the row
+        bool removed;
+    };
+    const Case cases[] = {
+        {"prefix only", row({}), "", true},
+        {"default prefix", row({{"定额编号", u("Tx-")}}), "", true},
+        {"blanks around it", row({{"定额编号", u(" TXL1- ")}}), "", true},
+        {"zero quantity", row({{"数量", 0}}), "", true},
+        {"a whole code", row({{"定额编号", u("TXL1-001")}}), "", false},
+        {"a code with two hyphens", row({{"定额编号", u("TXL1-1-")}}), "", false},
+        {"a code without hyphen", row({{"定额编号", u("TXL1")}}), "", false},
+        {"no code", row({{"定额编号", QVariant()}}), "", false},
+        {"a name", row({{"项目名称", u("敷设光缆")}}), "", false},
+        {"a unit", row({{"单位", u("米")}}), "", false},
+        {"a remark", row({{"备注", u("待定")}}), "", false},
+        {"a quantity", row({{"数量", 2}}), "", false},
+        {"skilled labour", row({{"单位技工", 0.5}}), "", false},
+        {"a library code", row({{"定额编号1", u("TXL1-001")}}), "", false},
+        {"a chapter row", row({{"MainSORT", B3jMainSort::Chapter}}), "", false},
+        {"a consumption line", row({}), "hlb", false},
+        {"a take-off line", row({}), "gcl", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        QVariantMap values = row({{"定额编号", u("TXL1-")}, {"sort", 1}});
+        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
+            values.insert(it.key(), it.value());
+        const qint64 id = p.insert("b3j", values);
+        if (QString::fromUtf8(c.line) == u("hlb"))
+            p.insert("hlb", row({{"bh", id}, {"材料编号", u("M1")}}));
+        else if (QString::fromUtf8(c.line) == u("gcl"))
+            ASSERT_TRUE(p.state.projectConnection.exec(u("INSERT INTO gcl (记录号, 行号) VALUES (?, 1)"), {id}));
+        int removed = -1;
+        ASSERT_TRUE(removePrefixRows(p.state.projectConnection, u("T1"), 0, &removed));
+        EXPECT_EQ(removed, c.removed ? 1 : 0);
+        EXPECT_EQ(p.value("b3j", id, "id").isNull(), c.removed);
+    }
+}
+
+// The rows after a removed one close up as after a delete; the row kept by
+// id and the rows of other items stay whatever they hold.
+TEST(PrefixRows, RemovalRenumbersTheItemAndSparesTheKeptRowAndOtherItems)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const qint64 first = p.insert("b3j", row({{"定额编号", u("TXL1-001")}, {"序号", u("1")}, {"sort", 1}}));
+    const qint64 junk = p.insert("b3j", row({{"定额编号", u("TXL1-")}, {"序号", u("2")}, {"sort", 2}}));
+    const qint64 last = p.insert("b3j", row({{"定额编号", u("TXL1-002")}, {"序号", u("3")}, {"sort", 3}}));
+    const qint64 kept = p.insert("b3j", row({{"定额编号", u("TXL1-")}, {"序号", u("4")}, {"sort", 4}}));
+    const qint64 other = p.insert("b3j", row({{"项目编号", u("T2")}, {"定额编号", u("TXL2-")}, {"sort", 1}}));
+
+    int removed = 0;
+    ASSERT_TRUE(removePrefixRows(p.state.projectConnection, u("T1"), kept, &removed));
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(p.value("b3j", junk, "id").isNull());
+    // first 1/1, last 2/2 (was 3/3), kept 3/3 (was 4/4).
+    const struct { qint64 id; int sort; const char *number; } expected[] = {{first, 1, "1"}, {last, 2, "2"}, {kept, 3, "3"}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(p.value("b3j", e.id, "sort").toInt(), e.sort);
+        EXPECT_EQ(p.value("b3j", e.id, "序号").toString(), u(e.number));
+    }
+    EXPECT_FALSE(p.value("b3j", other, "id").isNull());
+
+    // Without an item: every item's, as when a project opens.
+    ASSERT_TRUE(removePrefixRows(p.state.projectConnection, QString(), 0, &removed));
+    EXPECT_EQ(removed, 2);
+    EXPECT_TRUE(p.value("b3j", other, "id").isNull());
+}

@@ -217,6 +217,37 @@ TEST_F(FrmtreeTest, CopyAndPasteAUnitItem)
     EXPECT_EQ(children(QStringLiteral("S1")).size(), 3);
 }
 
+// In the VAT layout 表一 总计 makes 造价 the amount with tax; a pasted copy
+// of a computed item holds that same amount, not the one without tax.
+TEST_F(FrmtreeTest, PastedUnitItemKeepsTheSourcesCostInTheVatLayout)
+{
+    m_state.vatMode = QStringLiteral("营改增");
+    Database &db = m_state.projectConnection;
+    // A1 as 表一 left it: 总计 14,276.04 without tax, 15,238.72 with it, and
+    // 造价 the amount with tax. A2 and B1 are computed items of the same file.
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b1 SET 总价值_人民币=14276.04, 总价值_含税价=15238.72 WHERE 项目编号='A1'")));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b1 SET 总价值_含税价=总价值_人民币 WHERE 项目编号<>'A1'")));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 造价=15238.72 WHERE 项目编号='A1'")));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 造价=200.25 WHERE 项目编号='A2'")));
+
+    click("A1");
+    trigger("miecopy");
+    m_answers = {utf8List({"A3", "管道副本"})};
+    trigger("miepaste");
+    ASSERT_EQ(children(QStringLiteral("S1")), utf8List({"A1:[A1]管道", "A3:[A3]管道副本", "A2:[A2]线路"}));
+
+    const auto cost = [&db](const char *code) {
+        return db.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号=?"), {QString::fromUtf8(code)}).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(cost("A3"), 15238.72);
+    // What 项目汇总表 sums for 单项一: 15,238.72 + 15,238.72 + 200.25.
+    EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT sum(造价) FROM gcxx WHERE 索引 LIKE '0101__'")).toDouble(),
+                     30677.69);
+    // The frame of the single item shows the same sum.
+    click("S1");
+    EXPECT_EQ(m_pane->totalCostBox()->text(), QStringLiteral("30677.69"));
+}
+
 TEST_F(FrmtreeTest, DeleteMakesTheNodeBeforeCurrent)
 {
     click("A1");

@@ -310,3 +310,82 @@ TEST(FrmysCellEdits, DetailMaterialsAreTypedInAndA表四CodeReplacesTheMaterial)
     ASSERT_EQ(replaced.size(), 1);
     EXPECT_NE(replaced.first().value(0).toString(), QStringLiteral("旧材料"));
 }
+
+// Enter in 数量 starts the next row with the code prefix of the row above, to
+// help typing its code. Given up with Escape, by leaving the row, or left
+// there while the project is saved, that row goes: the table closes up and
+// the saved file never holds it.
+TEST(FrmysCellEdits, APrefixRowGivenUpGoesAndIsNeverSaved)
+{
+    enum class GiveUp { Escape, Leave, Save };
+    const struct { GiveUp way; const char *what; } cases[] = {
+        {GiveUp::Escape, "Escape"}, {GiveUp::Leave, "leaving the row"}, {GiveUp::Save, "saving in the row"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EditedProject p;
+        Frmys &window = *p.window;
+        // As in the program, a save runs the window's pending computation first.
+        SessionHooks hooks;
+        hooks.projectOpened = [&window](const ProjectLoadResult &result) { window.projectOpened(result); };
+        hooks.zjs = [&window](QString *error) { return window.zjs(error); };
+        p.session.setHooks(hooks);
+        window.openTableBand(QStringLiteral("but3"));
+        const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+        ASSERT_GE(quota, 0);
+
+        p.typeAndEnter(quota, QStringLiteral("数量"), QStringLiteral("4"));
+        const QModelIndex added = window.grid()->currentIndex();
+        ASSERT_TRUE(added.isValid());
+        ASSERT_EQ(p.shown(added.row(), QStringLiteral("定额编号")), QStringLiteral("TXL1-"));
+        QWidget *editor = window.grid()->indexWidget(added);
+        ASSERT_NE(editor, nullptr);
+
+        if (c.way == GiveUp::Escape) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(editor, &escape);
+        } else if (c.way == GiveUp::Leave) {
+            window.grid()->setCurrentIndex(window.model().index(quota, window.model().columnOf(QStringLiteral("数量"))));
+        }
+        p.settle();
+        if (c.way != GiveUp::Save) {
+            EXPECT_EQ(p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-")), -1);
+            EXPECT_EQ(p.stored("SELECT count(*) FROM b3j WHERE 项目编号='A1' AND MainSORT=0").toInt(), 1);
+            // Escape goes back to the row above, leaving to the row chosen.
+            const QModelIndex current = window.grid()->currentIndex();
+            ASSERT_TRUE(current.isValid());
+            EXPECT_EQ(p.shown(current.row(), QStringLiteral("定额编号")), QStringLiteral("TXL1-002"));
+        }
+
+        ASSERT_TRUE(p.session.save());
+        Database saved;
+        ASSERT_TRUE(saved.open(p.path, nullptr, Database::Access::ReadOnly));
+        EXPECT_EQ(saved.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE 定额编号 LIKE '%-'")).toInt(), 0);
+        EXPECT_DOUBLE_EQ(saved.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 4);
+        EXPECT_EQ(saved.queryValue(QStringLiteral("SELECT group_concat(sort) FROM (SELECT sort FROM b3j WHERE 项目编号='A1' "
+                                                  "AND SUBSORT=1 ORDER BY sort)")).toString(),
+                  QStringLiteral("1"));
+    }
+}
+
+// Older versions saved such a row: opening the file leaves it out, the rows
+// after it close up, and that alone does not make the close ask to save.
+TEST(FrmysCellEdits, APrefixRowSavedByAnOlderVersionIsGoneWhenTheProjectOpens)
+{
+    EditedProject p;
+    ASSERT_TRUE(p.session.closeProject());
+    {
+        Database db;
+        ASSERT_TRUE(db.open(p.path));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 定额编号, 序号, sort) VALUES ('A1', 'TXL1-', '2', 2)")));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 项目名称, 单位, 数量, 序号, sort) "
+                                           "VALUES ('A1', 'TXL1-003', 'TXL1-003', '复测', '百米', 1, '3', 3)")));
+    }
+    ASSERT_EQ(p.session.opengcfile(p.path), ProjectSession::OpenOutcome::Opened);
+    EXPECT_EQ(p.stored("SELECT count(*) FROM b3j WHERE 定额编号='TXL1-'").toInt(), 0);
+    // TXL1-003 closes up behind TXL1-002: 序号 2 and sort 2.
+    EXPECT_EQ(p.stored("SELECT 序号 FROM b3j WHERE 定额编号='TXL1-003'").toString(), QStringLiteral("2"));
+    EXPECT_EQ(p.stored("SELECT sort FROM b3j WHERE 定额编号='TXL1-003'").toInt(), 2);
+    EXPECT_FALSE(p.session.hasUnsavedChanges());
+    p.window->openTableBand(QStringLiteral("but3"));
+    EXPECT_EQ(p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-")), -1);
+}

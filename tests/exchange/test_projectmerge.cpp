@@ -159,6 +159,38 @@ TEST_F(ProjectMerge, JoinsSingleItemsByEqualNameAndNumbersUnitsAcrossFiles)
               rows(a, QStringLiteral("SELECT count(*) FROM bgset")).at(0).at(0).toInt());
 }
 
+// Both files are of the VAT layout, where 表一 总计 makes 造价 the amount with
+// tax: every merged unit holds its source's 造价, and so do the sums the
+// item tree and 项目汇总表 make of them.
+TEST_F(ProjectMerge, MergedUnitsKeepTheirSourcesCostInTheVatLayout)
+{
+    const struct { const QString &file; const char *code; double withoutTax; double withTax; } computed[] = {
+        {a, "A1", 14276.04, 15238.72},
+        {a, "A2", 200, 218},
+        {b, "B1", 300, 327},
+        {b, "B2", 400, 436},
+    };
+    for (const auto &unit : computed) {
+        Database db;
+        ASSERT_TRUE(db.open(unit.file));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b1 SET 总价值_人民币=?, 总价值_含税价=? WHERE 项目编号=?"),
+                            {unit.withoutTax, unit.withTax, u(unit.code)}));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 项目编号=?"), {unit.withTax, u(unit.code)}));
+    }
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target));
+
+    // [001] A1, [002] A2 and [004] B2 under 架空光缆工程, [003] B1 under 光缆工程.
+    const QVector<QVariantList> units =
+        rows(target, QStringLiteral("SELECT 项目编号, 造价 FROM gcxx WHERE length(索引)=6 ORDER BY 项目编号"));
+    ASSERT_EQ(units.size(), 4);
+    const double expected[] = {15238.72, 218, 327, 436};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(units.at(i).at(1).toDouble(), expected[i]) << units.at(i).at(0).toString().toStdString();
+    // 架空光缆工程: 15,238.72 + 218 + 436 = 15,892.72.
+    EXPECT_DOUBLE_EQ(rows(target, QStringLiteral("SELECT sum(造价) FROM gcxx WHERE 索引 LIKE '0101__'")).at(0).at(0).toDouble(),
+                     15892.72);
+}
+
 TEST_F(ProjectMerge, UntickedUnitLeavesNoRowAndNoNumber)
 {
     QVector<MergeFile> files = readFiles({a, b});

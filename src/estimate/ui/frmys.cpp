@@ -234,6 +234,14 @@ void Frmys::buildMainPane()
     m_pic0->addWidget(m_reportView);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentRowChanged(current); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { followQuotaRow(current); });
+    // Escape in a row that holds only a code prefix gives the row up.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::RevertModelCache && sameTableName(m_view.table, Tables::b3j))
+                    QTimer::singleShot(0, this, [this] { dropPrefixRows(0); });
+            });
 
     m_model->setCellWriter([this](int row, int column, QVariant &value, QString *error) {
         return storeCell(row, column, value, error);
@@ -403,6 +411,17 @@ EngineHooks Frmys::engineHooks()
 
 void Frmys::projectOpened(const ProjectLoadResult &result)
 {
+    // Older versions saved rows holding only a code prefix. Removing them
+    // loses nothing and keeps them out of every table, report and export
+    // at once; it is no edit of the user's, so it alone does not make the
+    // close ask to save.
+    m_quotaRowId = 0;
+    const quint64 changes = m_state.projectChangeCount;
+    QString error;
+    if (removePrefixRows(m_state.projectConnection, QString(), 0, nullptr, &error))
+        m_state.projectChangeCount = changes;
+    else
+        m_prompter.exclamation(error);
     setWindowTitle(m_state.projectPath);
     for (QToolButton *tool : qAsConst(m_tableTools))
         tool->setVisible(!(tool->objectName() == QLatin1String("but33") && m_state.editionFamily == QLatin1String("1")));
@@ -635,6 +654,59 @@ void Frmys::showEditedRows(qint64 rowId, int column, const QString &field)
         m_grid->resizeColumnToContents(column);
     if (sameTableName(m_view.table, Tables::b1))
         m_tree->refreshFrame();
+}
+
+// The code prefix an empty row starts with only helps typing a code: the
+// row goes when the cursor leaves it with nothing else typed. The row the
+// cursor comes to stays, whatever it holds.
+void Frmys::followQuotaRow(const QModelIndex &current)
+{
+    // A reload passes through no current cell at all; that leaves nothing.
+    if (!current.isValid())
+        return;
+    const bool quota = sameTableName(m_view.table, Tables::b3j);
+    const qint64 id = quota ? m_model->rowId(current.row()).toLongLong() : 0;
+    const qint64 left = m_quotaRowId;
+    m_quotaRowId = id;
+    if (left == 0 || left == id)
+        return;
+    // The model is inside its own signal here.
+    QTimer::singleShot(0, this, [this] {
+        const QModelIndex now = m_grid->currentIndex();
+        const bool quota = sameTableName(m_view.table, Tables::b3j);
+        dropPrefixRows(quota && now.isValid() ? m_model->rowId(now.row()).toLongLong() : 0);
+    });
+}
+
+// Removes the current item's prefix-only rows but keepId; the grid, when it
+// shows 表三甲, is read again with the cursor on the same row and column.
+bool Frmys::dropPrefixRows(qint64 keepId, QString *error)
+{
+    if (!m_state.projectConnection.isOpen() || m_state.currentItemCode.isEmpty())
+        return true;
+    int removed = 0;
+    QString failure;
+    if (!removePrefixRows(m_state.projectConnection, m_state.currentItemCode, keepId, &removed, &failure)) {
+        if (error)
+            *error = failure;
+        else
+            m_prompter.exclamation(failure);
+        return false;
+    }
+    if (removed == 0 || !sameTableName(m_view.table, Tables::b3j))
+        return true;
+    const QModelIndex before = m_grid->currentIndex();
+    const qint64 currentId = before.isValid() ? m_model->rowId(before.row()).toLongLong() : 0;
+    m_model->reload();
+    // The row given up with Escape takes the cursor to the row above it.
+    int target = before.isValid() ? qMin(before.row() - 1, m_model->rowCount() - 1) : -1;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (currentId != 0 && m_model->rowId(row).toLongLong() == currentId)
+            target = row;
+    }
+    if (target >= 0)
+        m_grid->setCurrentIndex(m_model->index(target, qMax(before.column(), 0)));
+    return true;
 }
 
 // Cell editing: Enter in the code and quantity columns fills and adds rows.
@@ -1064,6 +1136,10 @@ bool Frmys::jsb1(QString *error)
 
 bool Frmys::zjs(QString *error)
 {
+    // Saving, closing and switching items come through here: a row left
+    // holding only a code prefix goes first.
+    if (!dropPrefixRows(0, error))
+        return false;
     const bool stale = m_state.machinesDirty || m_state.materialsDirty || m_state.table2Dirty || m_state.table1Dirty;
     if (!Quadrel::zjs(m_state, m_totals, error))
         return false;

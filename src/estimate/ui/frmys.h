@@ -224,6 +224,8 @@ private:
     void showLibraryFor(const TableView &view);
     void setTableBandShown(bool shown);
     void onCurrentRowChanged(const QModelIndex &current);
+    void followQuotaRow(const QModelIndex &current);
+    bool dropPrefixRows(qint64 keepId, QString *error = nullptr);
     bool storeCell(int row, int column, QVariant &value, QString *error);
     void showEditedRows(qint64 rowId, int column, const QString &field);
     void wireDetailEditing();
@@ -283,6 +285,7 @@ private:
     LibraryPanel *m_panel = nullptr;
     bool m_changingBand = false;
     bool m_closing = false;
+    qint64 m_quotaRowId = 0;             // the 表三甲 row the cursor is in
 };
 
 } // namespace Quadrel
