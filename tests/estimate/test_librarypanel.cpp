@@ -147,7 +147,8 @@ TEST_F(LibraryPanelTest, AFailedLibrarySwitchIsShownAndKeepsTheLibrary)
 
     EXPECT_FALSE(panel->SwitchLibrary(u("缺少"), int(LibrarySwitchMode::LibraryCombo)));
     EXPECT_EQ(prompter.texts(), QStringList {libraryOpenFailedMessage(u("缺少"))});
-    EXPECT_EQ(child<QComboBox>("Combo2")->currentText(), u("db"));
+    // The default library goes by its edition, not by its file name db.
+    EXPECT_EQ(child<QComboBox>("Combo2")->currentText(), u("通信定额2017"));
     EXPECT_EQ(QFileInfo(state.libraryConnection.path()).completeBaseName(), u("db"));
     EXPECT_EQ(child<QTreeWidget>("Tree1_0")->topLevelItemCount(), chapters);
     EXPECT_EQ(column("Grid1_1", 1).size(), 10);

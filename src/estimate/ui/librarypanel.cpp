@@ -3,12 +3,12 @@
 #include "common/appstate.h"
 #include "libraries/ui/libraryband.h"
 #include "common/programfolder.h"
+#include "common/quotalibrary.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -337,9 +337,7 @@ void LibraryPanel::contentTabChosen(int index)
 
 QString LibraryPanel::openLibraryName() const
 {
-    if (!m_state.libraryConnection.isOpen())
-        return QString();
-    return QFileInfo(m_state.libraryConnection.path()).completeBaseName();
+    return libraryDisplayName(m_state.libraryConnection);
 }
 
 bool LibraryPanel::SwitchLibrary(const QString &name, int mode)
