@@ -117,6 +117,11 @@ TEST_F(LibraryPanelTest, DoubleClickOnAQuotaHandsItsCodeToTheWindow)
     EXPECT_TRUE(child<QTextEdit>("Rich1")->toPlainText().startsWith(u("工作内容：划线")));
     emit quotas->doubleClicked(quotas->model()->index(1, 0));
     EXPECT_EQ(picked, (QStringList {u("TXL1-005"), u("TXL1-013")}));
+
+    // A chapter without work content says so in the tab.
+    emit child<QTreeWidget>("Tree1_0")->itemClicked(node("Tree1_0", u("第一章 施工测量、单盘检验与开挖路面")), 0);
+    EXPECT_TRUE(child<QTextEdit>("Rich1")->toPlainText().isEmpty());
+    EXPECT_EQ(child<QTextEdit>("Rich1")->placeholderText(), LibraryPanel::noWorkContentText());
 }
 
 TEST_F(LibraryPanelTest, QuotaSearchFallsBackToNamesAndRemembersWhatFoundRows)

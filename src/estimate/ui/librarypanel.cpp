@@ -335,6 +335,11 @@ void LibraryPanel::contentTabChosen(int index)
     m_workContent->setVisible(index == 1);
 }
 
+QString LibraryPanel::noWorkContentText()
+{
+    return QStringLiteral("该章节没有工作内容说明");
+}
+
 QString LibraryPanel::openLibraryName() const
 {
     return libraryDisplayName(m_state.libraryConnection);
@@ -380,6 +385,7 @@ void LibraryPanel::LoadLibraryBrowser()
     fillChapterTree();
     fillCategoryTree();
     m_workContent->clear();
+    m_workContent->setPlaceholderText(QStringLiteral("请在目录中选择章节"));
     showList(m_quotaList, m_quotaModel, firstQuotasQuery());
     // The list of Pic1(3) keeps its query but shows the new library's rows.
     if (m_listModel->query().isValid())
@@ -485,6 +491,8 @@ void LibraryPanel::chapterChosen(QTreeWidgetItem *item)
         m_workContent->setHtml(text.text);
     else
         m_workContent->setPlainText(text.text);
+    // A blank tab looked like content that failed to load.
+    m_workContent->setPlaceholderText(noWorkContentText());
 }
 
 int LibraryPanel::selectedCategory() const
