@@ -29,6 +29,11 @@ QString shareFolder()
     return QDir::cleanPath(base + QStringLiteral("/../share/quadrel"));
 }
 
+QString programIconFile()
+{
+    return QDir::cleanPath(shareFolder() + QStringLiteral("/../icons/hicolor/256x256/apps/quadrel.png"));
+}
+
 QString programFile(const QString &relative)
 {
     return programFolder() + QLatin1Char('/') + relative;

@@ -13,6 +13,10 @@ QString programFolder();
 // beside the executable's bin folder.
 QString shareFolder();
 
+// The program's icon, installed with its desktop entry under
+// share/icons/hicolor beside the shipped data's share/quadrel.
+QString programIconFile();
+
 // programFolder() + "/" + relative.
 QString programFile(const QString &relative);
 

@@ -2,6 +2,8 @@
 
 #include "common/programfolder.h"
 
+#include <QFileInfo>
+
 
 namespace Quadrel {
 
@@ -109,6 +111,18 @@ QString quotaLibraryPath(const QString &name)
 QString libraryOpenFailedMessage(const QString &name)
 {
     return QStringLiteral("对不起！定额库[") + name + QStringLiteral("]无法打开！");
+}
+
+QString libraryDisplayName(const Database &library)
+{
+    if (!library.isOpen())
+        return QString();
+    const QString file = QFileInfo(library.path()).completeBaseName();
+    if (file.compare(QLatin1String("db"), Qt::CaseInsensitive) != 0)
+        return file;
+    const QString edition =
+        library.queryValue(QStringLiteral("SELECT name FROM Variants ORDER BY rowid LIMIT 1")).toString().trimmed();
+    return edition.isEmpty() ? file : edition;
 }
 
 bool OpenQuotaLibrary(AppState &state, const QString &name, QString *error)

@@ -38,6 +38,12 @@ QString quotaLibraryPath(const QString &name);
 // "对不起！定额库[" + name + "]无法打开！"
 QString libraryOpenFailedMessage(const QString &name);
 
+// The name the user knows an open library by: its file's base name, as the
+// library list offers it, but for the default library, whose file "db" tells
+// the user nothing: that one goes by its Variants edition name
+// ("通信定额2017") when it has one. Empty when no library is open.
+QString libraryDisplayName(const Database &library);
+
 // Opens the library called name on state.libraryConnection. A missing file,
 // a file that is not SQLite and a database without the tables dek and
 // list_dw are refused with libraryOpenFailedMessage; the library open

@@ -267,7 +267,11 @@ ItemFrame itemFrame(const Database &db, const QString &itemCode, bool vatLayout)
     frame.found = true;
     frame.name = rows.first().value(2).toString();
     frame.kind = itemKindOfIndex(index);
-    frame.caption = QStringLiteral("项目属性(") + code + QLatin1Char(')');
+    // The project itself has no code: its name stands in the brackets, and
+    // a project without a name shows the bare caption, not "()".
+    const QString named = code.isEmpty() ? frame.name.trimmed() : code;
+    if (!named.isEmpty())
+        frame.caption = QStringLiteral("项目属性(") + named + QLatin1Char(')');
 
     if (frame.kind == ItemKind::UnitItem) {
         if (!code.isEmpty())

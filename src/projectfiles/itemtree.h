@@ -101,7 +101,7 @@ QHash<QString, bool> itemCommandStates(ItemKind kind, bool hasChildren, bool can
 struct ItemFrame
 {
     bool found = false;
-    QString caption;     // "项目属性(" + 项目编号 + ")"
+    QString caption;     // "项目属性(" + 项目编号 + ")"; the project's name for the root
     QString name;
     ItemKind kind = ItemKind::UnitItem;
     double totalCost = 0;

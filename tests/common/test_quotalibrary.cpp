@@ -246,6 +246,37 @@ TEST(QuotaLibrary, OpenLeavesTheEditionAlone)
     expectEdition(state, values("2", "9", "qdrv", "广电", "project"), "open only");
 }
 
+// The default library's file db goes by its edition; every other library by
+// the file name the library list offers.
+TEST(QuotaLibrary, DisplayNameOfTheOpenLibrary)
+{
+    TestHome home;
+    struct Case
+    {
+        const char *file;
+        std::optional<QString> variantName;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"db", QStringLiteral("通信定额2017"), "通信定额2017"},
+        {"DB", QStringLiteral("广电定额2016"), "广电定额2016"},
+        {"db", std::nullopt, "db"},
+        {"副本", QStringLiteral("通信定额2017"), "副本"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = QString::fromUtf8(c.file);
+        QFile::remove(libraryFolder() + QLatin1Char('/') + file + QStringLiteral(".qdlb"));
+        LibrarySpec spec;
+        spec.variantName = c.variantName;
+        makeLibrary(file, spec);
+        AppState state(testConfiguration());
+        ASSERT_TRUE(OpenQuotaLibrary(state, file));
+        EXPECT_EQ(libraryDisplayName(state.libraryConnection), QString::fromUtf8(c.shown));
+    }
+    EXPECT_TRUE(libraryDisplayName(Database()).isEmpty());
+}
+
 TEST(QuotaLibrary, MessageText)
 {
     EXPECT_EQ(libraryOpenFailedMessage(QStringLiteral("通信2017")), QStringLiteral("对不起！定额库[通信2017]无法打开！"));

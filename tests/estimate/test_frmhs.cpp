@@ -2,6 +2,7 @@
 #include "platform/ui/prompter.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,4 +184,49 @@ TEST(Frmhs, MachineAndInstrumentPartsFillTheirOwnBoxes)
     EXPECT_EQ(result.machine, QStringLiteral("*1.5"));
     EXPECT_EQ(result.instrument, QStringLiteral("*1.2"));
     EXPECT_EQ(result.labour, QStringLiteral("*1.1"));
+}
+
+// Shown for quotas with lists of different lengths, the dialog keeps one
+// size; every list lies inside it and each of its rows can be scrolled
+// into view. The quantity has the focus with its text selected at every show.
+TEST(Frmhs, KeepsOneSizeShowsEveryListRowAndFocusesTheQuantity)
+{
+    ScriptedPrompter prompter;
+    Frmhs dialog(prompter);
+    QuotaEntryDialogInput longLists = quota();
+    for (int n = 1; n <= 14; ++n)
+        longLists.adjustments.append(u("海拔%1000m以上[工日*1.%2;]").arg(n).arg(n));
+    for (int n = 1; n <= 9; ++n)
+        longLists.mainMaterials.append({QStringLiteral("GC05%1").arg(n), u("镀锌钢绞线7/2.%1").arg(n), {}});
+    longLists.quantity = QStringLiteral("12.5");
+    QuotaEntryDialogInput stepOnly;
+    stepOnly.code = QStringLiteral("TXL5-001");
+    stepOnly.name = u("布放光缆");
+    stepOnly.quantity = QStringLiteral("3");
+    stepOnly.step = {u("光缆芯数"), QStringLiteral("36"), QStringLiteral("12"), u("芯"), QStringLiteral("TXL5-005"), QString()};
+
+    QSize firstSize;
+    for (const QuotaEntryDialogInput &input : {quota(), longLists, stepOnly, quota()}) {
+        SCOPED_TRACE(input.code.toStdString() + " " + input.quantity.toStdString());
+        dialog.setInput(input);
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (!firstSize.isValid())
+            firstSize = dialog.size();
+        EXPECT_EQ(dialog.size(), firstSize);
+        for (QListWidget *list : {dialog.adjustmentList(), dialog.mainMaterialList()}) {
+            if (!list->isVisibleTo(&dialog))
+                continue;
+            const QRect inDialog(list->mapTo(&dialog, QPoint(0, 0)), list->size());
+            EXPECT_TRUE(dialog.rect().contains(inDialog)) << "a list cut by the dialog's frame";
+            for (int row = 0; row < list->count(); ++row) {
+                list->scrollToItem(list->item(row));
+                const QRect shown = list->visualItemRect(list->item(row));
+                EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < list->viewport()->height()) << "row " << row;
+            }
+        }
+        EXPECT_EQ(dialog.focusWidget(), dialog.quantityBox());
+        EXPECT_EQ(dialog.quantityBox()->selectedText(), input.quantity);
+        dialog.cancelButton()->click();
+    }
 }

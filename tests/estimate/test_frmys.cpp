@@ -24,8 +24,11 @@
 #include <QCloseEvent>
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QTableView>
@@ -649,4 +652,49 @@ TEST(Frmys, MaterialFeeRatesKeepTheDistanceTyped)
                   .toString(),
               QStringLiteral("80"));
     EXPECT_TRUE(p.prompter.messages().isEmpty()) << qPrintable(p.prompter.texts().join(QLatin1Char('|')));
+}
+
+// Every caption and every amount of a loaded table shows whole: the layouts'
+// widths are only the least a column gets.
+TEST(Frmys, ColumnsFitTheirCaptionsAndTheWidestAmount)
+{
+    struct Case
+    {
+        const char *key;
+        const char *row;
+        int column;       // the column whose cell text is measured
+        const char *text; // as the grid shows it
+        int indent;       // outline indent of the cell, 12 pixels a level
+    };
+    const Case cases[] = {
+        // 表一, family 0/2: 建筑工程 (col 3, 1000 twips = 67 px, caption 小型建筑工程费)
+        // holds 184,014,025.37, shown "0.00".
+        {"but11",
+         "INSERT INTO b1 (项目编号, 工程或费用名称, 建筑工程, 总价值_人民币, RecType, sort) "
+         "VALUES ('A1', '工程费', 184014025.37, 184014025.37, 4, 1)",
+         3, "184014025.37", 0},
+        // 表二: a fee name three levels deep is indented 36 px in its column.
+        {"but21",
+         "INSERT INTO b2 (项目编号, 费用名称, 合计, OPTION, sort) "
+         "VALUES ('A1', '其中：工程排污及环境保护费', 2345678.9, 3, 1)",
+         1, "其中：工程排污及环境保护费", 36},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        OpenProject project({QString::fromUtf8(c.row)});
+        Frmys &window = *project.window;
+        window.loadbg(QString::fromLatin1(c.key));
+        QTableView *grid = window.grid();
+        const QFontMetrics cells(grid->font());
+        const QFontMetrics captions(grid->horizontalHeader()->font());
+        const int textMargins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        EXPECT_GE(grid->columnWidth(c.column),
+                  c.indent + cells.horizontalAdvance(QString::fromUtf8(c.text)) + textMargins);
+        for (int column = 0; column < window.model().columnCount(); ++column) {
+            if (grid->isColumnHidden(column))
+                continue;
+            const QString caption = window.model().headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(grid->columnWidth(column), captions.horizontalAdvance(caption)) << caption.toStdString();
+        }
+    }
 }

@@ -117,6 +117,11 @@ TEST_F(LibraryPanelTest, DoubleClickOnAQuotaHandsItsCodeToTheWindow)
     EXPECT_TRUE(child<QTextEdit>("Rich1")->toPlainText().startsWith(u("工作内容：划线")));
     emit quotas->doubleClicked(quotas->model()->index(1, 0));
     EXPECT_EQ(picked, (QStringList {u("TXL1-005"), u("TXL1-013")}));
+
+    // A chapter without work content says so in the tab.
+    emit child<QTreeWidget>("Tree1_0")->itemClicked(node("Tree1_0", u("第一章 施工测量、单盘检验与开挖路面")), 0);
+    EXPECT_TRUE(child<QTextEdit>("Rich1")->toPlainText().isEmpty());
+    EXPECT_EQ(child<QTextEdit>("Rich1")->placeholderText(), LibraryPanel::noWorkContentText());
 }
 
 TEST_F(LibraryPanelTest, QuotaSearchFallsBackToNamesAndRemembersWhatFoundRows)
@@ -147,7 +152,8 @@ TEST_F(LibraryPanelTest, AFailedLibrarySwitchIsShownAndKeepsTheLibrary)
 
     EXPECT_FALSE(panel->SwitchLibrary(u("缺少"), int(LibrarySwitchMode::LibraryCombo)));
     EXPECT_EQ(prompter.texts(), QStringList {libraryOpenFailedMessage(u("缺少"))});
-    EXPECT_EQ(child<QComboBox>("Combo2")->currentText(), u("db"));
+    // The default library goes by its edition, not by its file name db.
+    EXPECT_EQ(child<QComboBox>("Combo2")->currentText(), u("通信定额2017"));
     EXPECT_EQ(QFileInfo(state.libraryConnection.path()).completeBaseName(), u("db"));
     EXPECT_EQ(child<QTreeWidget>("Tree1_0")->topLevelItemCount(), chapters);
     EXPECT_EQ(column("Grid1_1", 1).size(), 10);

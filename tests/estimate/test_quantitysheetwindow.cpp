@@ -366,6 +366,8 @@ TEST(GraphicFormulaWindow, DesignModeSavesTheFormulaOnScreenIntoTheLibrary)
         return window.tree()->findItems(u(text), Qt::MatchExactly | Qt::MatchRecursive).value(0);
     };
     window.chooseNode(node("圆柱体积"));
+    // The shipped formulas have no picture: the pane says so.
+    EXPECT_EQ(window.picture()->text(), Forgs::noPictureText());
     EXPECT_FALSE(window.grid()->item(0, 1)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(window.grid()->item(2, 1)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(window.grid()->isColumnHidden(3));
@@ -391,6 +393,8 @@ TEST(GraphicFormulaWindow, DesignModeSavesTheFormulaOnScreenIntoTheLibrary)
     EXPECT_FALSE(window.picture()->pixmap().isNull());
 
     window.chooseNode(node("几何"));
+    // A group is no formula: nothing to say about a picture.
+    EXPECT_TRUE(window.picture()->text().isEmpty());
     EXPECT_TRUE(window.nameBox()->text().isEmpty());
     EXPECT_TRUE(window.formulaBox()->text().isEmpty());
     EXPECT_EQ(window.cell(1, 3), u("N"));

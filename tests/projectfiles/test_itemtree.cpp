@@ -209,7 +209,8 @@ TEST_F(ItemTreeTest, FrameSumsTheUnitItemsBelowAnItem)
         {"A1", "项目属性(A1)", 100.5, 80},
         {"S1", "项目属性(S1)", 300.75, 230},
         {"S2", "项目属性(S2)", 50, 30},
-        {"", "项目属性()", 350.75, 260},
+        // The project has no code: its name stands in the brackets.
+        {"", "项目属性(空白工程)", 350.75, 260},
     };
     for (const Case &c : cases) {
         const ItemFrame frame = itemFrame(db(), QString::fromUtf8(c.code));
@@ -218,6 +219,9 @@ TEST_F(ItemTreeTest, FrameSumsTheUnitItemsBelowAnItem)
         EXPECT_DOUBLE_EQ(frame.totalCost, c.total) << c.code;
         EXPECT_DOUBLE_EQ(frame.worksCost, c.works) << c.code;
     }
+    // Nor name: no empty brackets.
+    exec("UPDATE gcxx SET 项目名称='' WHERE 索引='01'");
+    EXPECT_EQ(itemFrame(db(), QString()).caption, QStringLiteral("项目属性"));
     // A single item without unit items shows nothing owed.
     exec("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0103', 'S3', '单项三')");
     EXPECT_DOUBLE_EQ(itemFrame(db(), QStringLiteral("S3")).totalCost, 0);

@@ -66,16 +66,39 @@ bool CellDelegate::eventFilter(QObject *object, QEvent *event)
     return true;
 }
 
+namespace {
+
+// Pixels an outline row's text is moved right by: a step per level, in the
+// column the outline is drawn in.
+int outlineIndent(const QModelIndex &index)
+{
+    if (index.column() != 1)
+        return 0;
+    const QVariant level = index.data(SqlTableModel::OutlineLevelRole);
+    return level.isValid() ? qMax(level.toInt(), 0) * 12 : 0;
+}
+
+} // namespace
+
 void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QVariant level = index.data(SqlTableModel::OutlineLevelRole);
-    if (index.column() != 1 || !level.isValid() || level.toInt() <= 0) {
+    const int indent = outlineIndent(index);
+    if (indent == 0) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     QStyleOptionViewItem indented = option;
-    indented.rect.adjust(level.toInt() * 12, 0, 0, 0);
+    indented.rect.adjust(indent, 0, 0, 0);
     QStyledItemDelegate::paint(painter, indented, index);
+}
+
+// A column sized to its content makes room for the indent too, or the
+// deepest fee names of 表二 lose their ends.
+QSize CellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += outlineIndent(index);
+    return size;
 }
 
 } // namespace Quadrel

@@ -157,7 +157,8 @@ void Forgs::saveDesign()
 void Forgs::xsgs(const QString &gstxt)
 {
     FormulaEntry entry;
-    if (readFormula(m_state.libraryConnection, gstxt, &entry)) {
+    const bool found = readFormula(m_state.libraryConnection, gstxt, &entry);
+    if (found) {
         QTreeWidgetItem *current = m_tree->currentItem();
         if (!current || current->text(0) != gstxt) {
             const QList<QTreeWidgetItem *> found = m_tree->findItems(gstxt, Qt::MatchExactly | Qt::MatchRecursive);
@@ -178,7 +179,7 @@ void Forgs::xsgs(const QString &gstxt)
         m_formula->clear();
         m_pictureBytes.clear();
     }
-    showPicture();
+    showPicture(found);
     m_calculation->clear();
     m_result->clear();
 }
@@ -248,13 +249,22 @@ QVector<QStringList> Forgs::gridCells() const
     return cells;
 }
 
-void Forgs::showPicture()
+// A formula without a picture says so; a blank pane looked like a picture
+// that failed to load.
+void Forgs::showPicture(bool formulaShown)
 {
     QPixmap pixmap;
     if (!m_pictureBytes.isEmpty() && pixmap.loadFromData(m_pictureBytes))
         m_picture->setPixmap(pixmap.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else if (formulaShown)
+        m_picture->setText(noPictureText());
     else
         m_picture->clear();
+}
+
+QString Forgs::noPictureText()
+{
+    return QStringLiteral("该公式没有图形");
 }
 
 void Forgs::choosePicture()

@@ -76,6 +76,8 @@ public:
     QLineEdit *resultBox() const { return m_result; }
     QPushButton *calculateButton() const { return m_calculate; }
     GraphicFormulaCalculator &calculator() { return m_calculator; }
+    // "该公式没有图形": the picture pane of a formula that has none.
+    static QString noPictureText();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -83,7 +85,8 @@ protected:
 private:
     void showGrid(const QString &clipText);
     void applyGridMode();
-    void showPicture();
+    // formulaShown: a formula is on screen, so a missing picture is said.
+    void showPicture(bool formulaShown = true);
     void saveDesign();
     QVector<QStringList> gridCells() const;
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Quadrel {
@@ -130,13 +131,23 @@ Frmhs::Frmhs(Prompter &prompter, QWidget *parent)
     buttons->addWidget(m_cancel);
 
     auto *frames = new QHBoxLayout;
-    frames->addWidget(m_adjustmentFrame);
-    frames->addWidget(m_materialFrame);
+    // Half the width each, or the whole width for the one shown alone.
+    frames->addWidget(m_adjustmentFrame, 1);
+    frames->addWidget(m_materialFrame, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(basics);
-    layout->addLayout(frames);
+    // The lists take the height the dialog has; a quota without lists
+    // leaves it to the spacer, so the buttons stay at the bottom and the
+    // step frame keeps its own height.
+    layout->addLayout(frames, 1);
+    m_stepFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_stepFrame);
+    layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     layout->addLayout(buttons);
+    // One size for every quota, one that holds every frame: a dialog that
+    // grew and shrank with each quota moved its buttons under the mouse and
+    // cut its lists. Longer lists scroll inside themselves.
+    resize(layout->minimumSize().expandedTo(QSize(640, 460)));
 
     connect(m_ok, &QPushButton::clicked, this, &Frmhs::confirm);
     // Cancel, Escape and the window frame all end here: the entry is abandoned.
@@ -193,7 +204,18 @@ void Frmhs::setInput(const QuotaEntryDialogInput &input)
     m_materialFrame->setVisible(!input.mainMaterials.isEmpty());
     m_stepFrame->setVisible(input.step.isValid());
     m_filling = false;
-    adjustSize();
+}
+
+// Whatever had the focus at the last entry, the quantity is what the user
+// types next; selected, so typing replaces the quantity of an edited row.
+void Frmhs::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_quantity->setFocus(Qt::OtherFocusReason);
+    m_quantity->selectAll();
+    // The window's activation, which follows the show, drops the selection
+    // again: select once more after it.
+    QTimer::singleShot(0, m_quantity, &QLineEdit::selectAll);
 }
 
 QuotaEntryDialogResult Frmhs::result() const

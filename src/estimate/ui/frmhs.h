@@ -11,6 +11,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QShowEvent;
 
 namespace Quadrel {
 
@@ -54,6 +55,9 @@ public:
 
     // "输入工程量"
     static QString caption();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void confirm();

@@ -43,6 +43,7 @@
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
 #include "reports/ui/frmview.h"
+#include "platform/grid/columnfit.h"
 #include "platform/ui/prompter.h"
 #include "platform/report/preview/reportpreview.h"
 #include "reports/reportbatch.h"
@@ -62,6 +63,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
@@ -216,6 +218,10 @@ void Frmys::buildMainPane()
     delegate->setChoiceList(
         [this](const QModelIndex &index) { return cellChoices(m_view, index.column(), m_state.unitList); });
     m_grid->setItemDelegate(delegate);
+    // Amounts that grow after an edit or a computation widen their column
+    // as a fresh load would.
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] { fitColumns(); });
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -510,6 +516,28 @@ void Frmys::layoutColumns()
             m_grid->setColumnWidth(column, SqlTableModel::twipsToPixels(twips, dpi));
     }
     m_grid->horizontalHeader()->setMinimumHeight(SqlTableModel::twipsToPixels(m_view.headerHeight, dpi));
+    fitColumns();
+}
+
+// The layouts' widths were set for the fonts and amounts of another time:
+// a caption or an amount that does not fit widens its column, so neither
+// is cut. Columns are only ever widened, so a width the user dragged
+// wider stays.
+void Frmys::fitColumns()
+{
+    QHeaderView *header = m_grid->horizontalHeader();
+    const int cellMargin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1)
+                           + m_grid->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_grid);
+    const QVector<GridColumn> &columns = m_model->query().columns;
+    for (int column = 0; column < columns.size(); ++column) {
+        if (m_grid->isColumnHidden(column))
+            continue;
+        int needed = header->sectionSizeHint(column);
+        if (columns.at(column).decimals >= 0)
+            needed = qMax(needed, widestShownText(*m_model, column, m_grid->font()) + cellMargin);
+        if (m_grid->columnWidth(column) < needed)
+            m_grid->setColumnWidth(column, needed);
+    }
 }
 
 void Frmys::showLibraryFor(const TableView &view)

@@ -221,6 +221,7 @@ private:
     void applyStatusTexts(const QMap<int, QString> &texts);
     void loadFeeTotals();
     void layoutColumns();
+    void fitColumns();
     void showLibraryFor(const TableView &view);
     void setTableBandShown(bool shown);
     void onCurrentRowChanged(const QModelIndex &current);

@@ -3,12 +3,12 @@
 #include "common/appstate.h"
 #include "libraries/ui/libraryband.h"
 #include "common/programfolder.h"
+#include "common/quotalibrary.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -335,11 +335,14 @@ void LibraryPanel::contentTabChosen(int index)
     m_workContent->setVisible(index == 1);
 }
 
+QString LibraryPanel::noWorkContentText()
+{
+    return QStringLiteral("该章节没有工作内容说明");
+}
+
 QString LibraryPanel::openLibraryName() const
 {
-    if (!m_state.libraryConnection.isOpen())
-        return QString();
-    return QFileInfo(m_state.libraryConnection.path()).completeBaseName();
+    return libraryDisplayName(m_state.libraryConnection);
 }
 
 bool LibraryPanel::SwitchLibrary(const QString &name, int mode)
@@ -382,6 +385,7 @@ void LibraryPanel::LoadLibraryBrowser()
     fillChapterTree();
     fillCategoryTree();
     m_workContent->clear();
+    m_workContent->setPlaceholderText(QStringLiteral("请在目录中选择章节"));
     showList(m_quotaList, m_quotaModel, firstQuotasQuery());
     // The list of Pic1(3) keeps its query but shows the new library's rows.
     if (m_listModel->query().isValid())
@@ -487,6 +491,8 @@ void LibraryPanel::chapterChosen(QTreeWidgetItem *item)
         m_workContent->setHtml(text.text);
     else
         m_workContent->setPlainText(text.text);
+    // A blank tab looked like content that failed to load.
+    m_workContent->setPlaceholderText(noWorkContentText());
 }
 
 int LibraryPanel::selectedCategory() const

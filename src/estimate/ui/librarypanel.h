@@ -88,6 +88,9 @@ public:
     // The search button of index 0 (quotas) or 1 (materials, machines).
     void search(int index);
 
+    // "该章节没有工作内容说明": the 工作内容 tab of a chapter that has none.
+    static QString noWorkContentText();
+
 signals:
     // A double-click on a quota of Grid1(1): its 编号.
     void quotaActivated(const QString &code);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -94,6 +95,9 @@ QString Forgy::versionLabel() const
 
 void Forgy::start()
 {
+    // Every window of the program carries its own icon, not the toolkit's;
+    // a branding icon named in MainPro.ini still marks the main window.
+    QApplication::setWindowIcon(QIcon(programIconFile()));
     m_settings = readStartupSettings(programFolder());
     applyStartupSettings(m_state, m_settings);
     m_version->setText(m_settings.versionLabel);
