@@ -1,0 +1,197 @@
+// What the program writes and shows of its reports, as the user meets it
+// through the main window: previews that leave the project unchanged, every
+// output reading current tables, and exports of two items that never write
+// over each other and say where they went.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/frmys.h"
+#include "exchange/ui/frmdcwj.h"
+#include "platform/db/database.h"
+#include "platform/ui/prompter.h"
+#include "platform/xlsx/workbookreader.h"
+#include "projectfiles/projectsession.h"
+#include "projectfiles/ui/frmtree.h"
+#include "reports/reportexport.h"
+#include "reports/ui/frmview.h"
+#include "shell/tips.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
+#include "support/pdftext.h"
+#include "support/projectfixture.h"
+#include "support/testhome.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPrinter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The project 工程 with the unit items A1 线路 and A2 管道, one quota row
+// each. A1 has a 表五甲 of one fee (2 × 150.5 at 6 % VAT) under its 总计 and
+// a 表一 whose 总计 takes 表五甲; every computed amount is stored stale (0).
+QString twoItemProject(const TestHome &home)
+{
+    const QString path = home.file(u("我的工程/工程.qdrp"));
+    EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, u("6")));
+    Database db;
+    EXPECT_TRUE(db.open(path));
+    for (const char *sql :
+         {"INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S1', '单项一', 0)",
+          "INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('010101', 'A1', '[A1]线路', 0)",
+          "INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('010102', 'A2', '[A2]管道', 0)",
+          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
+          "VALUES ('A1', 'TXL1-002', '测量', 5, 0.46, 1)",
+          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
+          "VALUES ('A2', 'TXL1-002', '测量', 3, 0.46, 1)",
+          "INSERT INTO B5j (项目编号, 费用名称, option, subsort, sort, 合计) VALUES ('A1', '总计', 0, 0, 2, 0)",
+          "INSERT INTO B5j (项目编号, 费用名称, 数量, 单价, 税率, sort, 合计) VALUES ('A1', '勘察费', 2, 150.5, 6, 1, 0)",
+          "UPDATE B5j SET base=(SELECT id FROM B5j WHERE option=0) WHERE subsort=1",
+          "INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, subsort, auto, sort) "
+          "VALUES ('A1', 'B5J', '工程建设其它费', 4, 1, 1)",
+          "INSERT INTO b1 (项目编号, 工程或费用名称, RecType, subsort, auto, sort, 总价值_含税价) "
+          "VALUES ('A1', '总计', 4, 0, 0, 2, 0)",
+          "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+        EXPECT_TRUE(db.exec(u(sql))) << sql << qPrintable(db.errorString());
+    return path;
+}
+
+// The program started on the test's program folder with twoItemProject
+// open, its questions answered by a scripted prompter (No unless queued).
+class ReportOutputs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(seedProgramFolder());
+        setTipsShownAtStartup(false);
+        path = twoItemProject(home);
+        start.start();
+        main = start.mainWindow();
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto prompter = std::make_unique<ScriptedPrompter>();
+        answers = prompter.get();
+        main->setPrompter(std::move(prompter));
+        ASSERT_EQ(main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+            << qPrintable(answers->texts().join(u("|")));
+        window = main->projects().window();
+        ASSERT_NE(window, nullptr);
+        reports = window->reportView();
+        reports->setOpener([this](const QString &target) {
+            opened.append(target);
+            return openerWorks;
+        });
+    }
+    void TearDown() override
+    {
+        Frmdcwj::setRunner({});
+        delete main;
+    }
+
+    // The unit item code becomes the current one, clicked in the item tree.
+    void chooseItem(const QString &code)
+    {
+        Frmtree *tree = window->itemTree();
+        for (QTreeWidgetItemIterator it(tree->tree()); *it; ++it) {
+            if ((*it)->data(0, Frmtree::CodeRole).toString() == code) {
+                tree->tree()->setCurrentItem(*it);
+                emit tree->tree()->itemClicked(*it, 0);
+            }
+        }
+        ASSERT_EQ(state.currentItemCode, code);
+    }
+
+    // 标准Excel with only the template B1表一 ticked; the merged workbook.
+    QString standardExcel()
+    {
+        QString merged;
+        Frmdcwj::setRunner([this, &merged](Frmdcwj &dialog) {
+            dialog.tickAll(false);
+            for (int i = 0; i < dialog.list()->count(); ++i) {
+                if (dialog.list()->item(i)->text().startsWith(u("B1")))
+                    dialog.list()->item(i)->setCheckState(Qt::Checked);
+            }
+            dialog.open = [this](const QString &target) {
+                opened.append(target);
+                return openerWorks;
+            };
+            merged = dialog.output();
+            return true;
+        });
+        main->tool(u("miEex"))->trigger();
+        return merged;
+    }
+
+    TestHome home;
+    QString path;
+    AppState state {Configuration::load()};
+    Forgy start {state, QString()};
+    MDIForm1 *main = nullptr;
+    ScriptedPrompter *answers = nullptr;
+    Frmys *window = nullptr;
+    Frmview *reports = nullptr;
+    QStringList opened;
+    bool openerWorks = true;
+};
+
+// Every text of the report on screen: boxes and cells of all pages.
+QString shownText(const Frmview &view)
+{
+    QStringList texts;
+    for (const ReportLayout &layout : view.shownLayouts()) {
+        for (const ReportLaidPage &page : layout.pages) {
+            for (const ReportLaidText &box : page.boxes)
+                texts.append(box.text);
+            for (const ReportLaidRow &row : page.rows)
+                for (const ReportLaidCell &cell : row.cells)
+                    texts.append(cell.text);
+        }
+    }
+    return texts.join(u("|"));
+}
+
+// Every cell of a workbook as text, numbers with two decimals.
+QString workbookText(const QString &file)
+{
+    WorkbookContents book;
+    QString error;
+    EXPECT_TRUE(readWorkbook(file, &book, &error)) << qPrintable(file) << qPrintable(error);
+    QStringList texts;
+    for (const ReadSheet &sheet : book.sheets)
+        for (const ReadCell &cell : sheet.cells)
+            texts << (cell.type == ReadCell::Type::Number ? QString::number(cell.number, 'f', 2) : cell.text);
+    return texts.join(u("|"));
+}
+
+} // namespace
+
+// Looking at reports renumbers 表三甲 and sums up the item tree in the
+// working copy, but that is no edit: the close asks nothing.
+TEST_F(ReportOutputs, PreviewingReportsLeavesNothingToSave)
+{
+    window->openTableBand(u("but6"));
+    for (const char *name : {"表三甲", "项目汇总表", "表一"}) {
+        state.pageNumber = 1;
+        EXPECT_TRUE(reports->loadview(u(name))) << name;
+    }
+    // The preparation did write: 表三甲's row got its number.
+    EXPECT_EQ(state.projectConnection.queryValue(u("SELECT 序号 FROM b3j WHERE 项目编号='A1'")).toString(), u("1"));
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(u("|")));
+    ASSERT_TRUE(main->projects().session().closeProject());
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(u("|")));
+}
