@@ -12,6 +12,7 @@
 #include "platform/xlsx/workbookreader.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
+#include "reports/outputfiles.h"
 #include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
 #include "shell/tips.h"
@@ -194,4 +195,71 @@ TEST_F(ReportOutputs, PreviewingReportsLeavesNothingToSave)
     EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(u("|")));
     ASSERT_TRUE(main->projects().session().closeProject());
     EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(u("|")));
+}
+
+// Two items exported to PDF and to both kinds of Excel, then the first item
+// once more: every file is there, named by project, item and form; nothing
+// is written over; each export names its folder and asks before opening.
+TEST_F(ReportOutputs, ExportsOfTwoItemsAreAllKeptAndSayWhereTheyWent)
+{
+    window->openTableBand(u("but6"));
+    reports->setTicked(u("表二"), true);
+    reports->setTicked(u("表三甲"), true);
+    const QString exportFolder = reportExportFolder();
+    const QString projects = programFile(u("我的工程"));
+    answers->setDefaultAnswer(Prompter::Answer::Yes);
+
+    const auto exportItem = [&](const QString &code) {
+        chooseItem(code);
+        main->tool(u("miFpdf"))->trigger();
+        main->tool(u("miFexcel"))->trigger();
+        standardExcel();
+    };
+    exportItem(u("A1"));
+    ASSERT_EQ(answers->messages().size(), 3) << qPrintable(answers->texts().join(u("|")));
+    // The question names the folder and the files, and Yes opens what it
+    // offers: the folder of the PDFs, the workbook itself.
+    EXPECT_EQ(answers->messages().at(0).kind, ScriptedPrompter::Kind::YesNo);
+    EXPECT_TRUE(answers->texts().at(0).contains(QDir::toNativeSeparators(exportFolder)));
+    EXPECT_TRUE(answers->texts().at(0).contains(u("工程_线路_02表三甲.pdf")));
+    EXPECT_TRUE(answers->texts().at(1).contains(u("工程_线路.xlsx")));
+    EXPECT_EQ(opened, (QStringList {exportFolder, projects + u("/工程_线路.xlsx"),
+                                    projects + u("/工程_线路_标准Excel.xlsx")}));
+    exportItem(u("A2"));
+    exportItem(u("A1"));
+
+    QStringList pdfs = QDir(exportFolder).entryList({u("*.pdf")}, QDir::Files);
+    pdfs.sort();
+    EXPECT_EQ(pdfs, (QStringList {u("工程_管道_01表二.pdf"), u("工程_管道_02表三甲.pdf"), u("工程_线路_01表二(2).pdf"),
+                                  u("工程_线路_01表二.pdf"), u("工程_线路_02表三甲(2).pdf"),
+                                  u("工程_线路_02表三甲.pdf")}));
+    QStringList books = QDir(projects).entryList({u("*.xlsx")}, QDir::Files);
+    books.sort();
+    EXPECT_EQ(books, (QStringList {u("工程_管道.xlsx"), u("工程_管道_标准Excel.xlsx"), u("工程_线路(2).xlsx"),
+                                   u("工程_线路.xlsx"), u("工程_线路_标准Excel(2).xlsx"),
+                                   u("工程_线路_标准Excel.xlsx")}));
+    // The export folder keeps no parts of the merged workbooks.
+    EXPECT_TRUE(QDir(exportFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+}
+
+// Without a program to open the folder the user is told so, with the
+// folder named; No opens nothing.
+TEST_F(ReportOutputs, AFolderThatCannotBeOpenedIsNamedInAMessage)
+{
+    window->openTableBand(u("but6"));
+    reports->setTicked(u("表一"), true);
+    answers->queueAnswer(Prompter::Answer::No);
+    main->tool(u("miFpdf"))->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(answers->messages().size(), 1);
+
+    openerWorks = false;
+    answers->clear();
+    answers->queueAnswer(Prompter::Answer::Yes);
+    main->tool(u("miFpdf"))->trigger();
+    EXPECT_EQ(opened, QStringList {reportExportFolder()});
+    ASSERT_EQ(answers->messages().size(), 2) << qPrintable(answers->texts().join(u("|")));
+    EXPECT_EQ(answers->messages().at(1).kind, ScriptedPrompter::Kind::Exclamation);
+    EXPECT_EQ(answers->texts().at(1), cannotOpenMessage(reportExportFolder(), reportExportFolder()));
+    EXPECT_TRUE(answers->texts().at(1).contains(QDir::toNativeSeparators(reportExportFolder())));
 }

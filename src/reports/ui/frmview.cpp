@@ -52,7 +52,7 @@ Frmview::Frmview(AppState &state, const FeeTotals &totals, Prompter &prompter, F
     : QWidget(parent), m_state(state), m_totals(totals), m_prompter(prompter), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Frmview"));
-    m_open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_open = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_printerSetup = [this](QPrinter &printer, bool dialog) {
         if (!dialog)
             return true;
@@ -363,28 +363,26 @@ QString Frmview::dcexcel(ReportExportKind kind)
     const QVector<ReportForExport> reports = tickedLayouts();
     if (reports.isEmpty())
         return {};
+    const QString base = outputBaseName(m_state.projectPath, m_state.currentItemName);
     QString error;
-    const QStringList files = exportReports(reports, kind, &error);
-    if (!error.isEmpty()) {
-        m_prompter.exclamation(error);
-        return {};
-    }
-    if (files.isEmpty())
-        return {};
     if (kind == ReportExportKind::Pdf) {
         const QString folder = reportExportFolder();
-        m_open(folder);
+        const QStringList files = exportReports(reports, kind, folder, base, &error);
+        if (!error.isEmpty())
+            m_prompter.exclamation(error);
+        if (files.isEmpty())
+            return {};
+        offerWrittenFiles(m_prompter, files, folder, m_open);
         return folder;
     }
     MergeFolders where;
     where.programFolder = programFolder();
     where.installFolder = QCoreApplication::applicationDirPath();
-    const QString merged = MergeExcelWorkbooks(
-        reportExportFolder(), reportWorkbookName(m_state.projectPath, m_state.currentItemName), where, &error);
+    const QString merged = exportReportWorkbook(reports, base, where, &error);
     if (!error.isEmpty())
         m_prompter.exclamation(error);
     if (!merged.isEmpty())
-        m_open(merged);
+        offerWrittenFiles(m_prompter, {merged}, merged, m_open);
     return merged;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/reportlayout.h"
+#include "reports/outputfiles.h"
 #include "reports/reportexport.h"
 #include "reports/reporttree.h"
 
@@ -60,9 +61,10 @@ public:
     void printReports();                          // butprint
     // Exports the ticked reports (the default set when none is ticked:
     // those are ticked first), numbered pages running on from report to
-    // report, then opens the result: the merged workbook in 我的工程, or
-    // the export folder for PDF files. Returns that path; empty when
-    // nothing was written.
+    // report, named by project, item and report (reportExportPath, never
+    // over an earlier file), then says where they went and offers to open
+    // the result: the merged workbook in 我的工程, or the export folder for
+    // PDF files. Returns that path; empty when nothing was written.
     QString dcexcel(ReportExportKind kind);       // butexcel, miFexcel, miFpdf
     void newReport();                             // butnew
     void editReport();                            // butopen
@@ -89,13 +91,14 @@ public:
 
     // Where a written file or folder is opened; the desktop's default
     // program unless replaced (tests record it instead).
-    void setOpener(std::function<void(const QString &)> open) { m_open = std::move(open); }
+    void setOpener(OutputOpener open) { m_open = std::move(open); }
     // The pointer moved far right and down inside the preview (more than
     // 800 and 150 of the viewer's own units): the window shows its item tree
     // again when it was hidden.
     std::function<void()> pointerFarInside;
-    // Opens a written file or folder as the exports do.
-    void openFile(const QString &path) const { m_open(path); }
+    // Opens a written file or folder as the exports do; false when nothing
+    // could open it.
+    bool openFile(const QString &path) const { return m_open(path); }
     // Readies the printer; dialog is true when the user picks the printer
     // (nothing ticked). False cancels the print.
     void setPrinterSetup(std::function<bool(QPrinter &, bool dialog)> setup) { m_printerSetup = std::move(setup); }
@@ -135,7 +138,7 @@ private:
     LoadedReport m_loaded;
     QVector<ReportLayout> m_layouts;
     QImage m_background;
-    std::function<void(const QString &)> m_open;
+    OutputOpener m_open;
     std::function<bool(QPrinter &, bool)> m_printerSetup;
     std::function<bool(Frmnew &)> m_runFrmnew;
     std::function<void(Frmbbsj &)> m_runFrmbbsj;
