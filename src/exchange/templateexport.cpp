@@ -4,6 +4,7 @@
 #include "engine/feetotals.h"
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
+#include "engine/fullcomputation.h"
 #include "reports/outputfiles.h"
 #include "reports/reportparameters.h"
 
@@ -378,10 +379,12 @@ QByteArray setdbIni(const QString &projectPath, const QString &outputPath, const
     return gb18030.isValid() ? QByteArray(gb18030.encode(text)) : text.toUtf8();
 }
 
-bool exportByTemplates(AppState &state, const FeeTotals &totals, const QStringList &ticked, const ExportPlaces &places,
+bool exportByTemplates(AppState &state, FeeTotals &totals, const QStringList &ticked, const ExportPlaces &places,
                        QString *merged, QString *error, const std::function<bool(const QString &, const QString &)> &start)
 {
     merged->clear();
+    if (!zjs(state, totals, error))
+        return false;
     state.pageNumber = 0;
     const QString mergedFolder = QDir(places.programFolder).filePath(QStringLiteral("我的工程"));
     const QString base = unusedOutputName(mergedFolder, templateWorkbookName(state.projectPath, state.currentItemName),

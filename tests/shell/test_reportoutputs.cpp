@@ -197,6 +197,65 @@ TEST_F(ReportOutputs, PreviewingReportsLeavesNothingToSave)
     EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(u("|")));
 }
 
+// A fee changed behind 表一 (表二 left pending): whichever way the report
+// leaves the program, it reads 表一 as computed now. Each case sets 勘察费's
+// quantity anew; the total without tax is quantity × 150.5, with 6 % VAT
+// × 1.06.
+TEST_F(ReportOutputs, EveryOutputRunsThePendingComputationFirst)
+{
+    main->tool(u("miEzjs"))->trigger();
+    ASSERT_NEAR(state.projectConnection.queryValue(u("SELECT 总价值_含税价 FROM b1 WHERE RecType=4")).toDouble(),
+                319.06, 1e-9); // 2 × 150.5 = 301, + 18.06 VAT
+    window->openTableBand(u("but6"));
+    answers->setDefaultAnswer(Prompter::Answer::Yes);
+    const QString base = u("工程_线路");
+
+    const struct
+    {
+        const char *path;
+        int quantity;
+        const char *total; // what 表一 reads after the computation
+        std::function<QString()> output; // the text or numbers it wrote
+    } cases[] = {
+        {"preview", 3, "478.59", [&] { // 451.5 + 27.09
+             reports->loadview(u("表一"));
+             return shownText(*reports);
+         }},
+        {"print", 4, "638.12", [&] { // 602 + 36.12
+             const QString printed = home.file(u("printed.pdf"));
+             reports->setPrinterSetup([&](QPrinter &printer, bool) {
+                 printer.setOutputFormat(QPrinter::PdfFormat);
+                 printer.setOutputFileName(printed);
+                 return true;
+             });
+             reports->setTicked(u("表一"), true);
+             reports->tool(u("butprint"))->trigger();
+             return QuadrelTest::pdfText(printed);
+         }},
+        {"导出PDF", 5, "797.65", [&] { // 752.5 + 45.15
+             main->tool(u("miFpdf"))->trigger();
+             return QuadrelTest::pdfText(reportExportPath(base, 1, u("表一"), ReportExportKind::Pdf));
+         }},
+        {"导出EXCEL", 6, "957.18", [&] { // 903 + 54.18
+             main->tool(u("miFexcel"))->trigger();
+             return opened.isEmpty() ? QString() : workbookText(opened.last());
+         }},
+        // The template's 表一 prints the amounts without tax: 7 × 150.5.
+        {"标准Excel", 7, "1053.50", [&] {
+             return workbookText(standardExcel());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(state.projectConnection.exec(u("UPDATE B5j SET 数量=? WHERE 费用名称='勘察费'"), {c.quantity}));
+        state.table2Dirty = true;
+        answers->clear();
+        const QString written = c.output();
+        EXPECT_TRUE(written.contains(u(c.total))) << qPrintable(written);
+        EXPECT_FALSE(state.table2Dirty);
+    }
+}
+
 // Two items exported to PDF and to both kinds of Excel, then the first item
 // once more: every file is there, named by project, item and form; nothing
 // is written over; each export names its folder and asks before opening.
@@ -262,4 +321,37 @@ TEST_F(ReportOutputs, AFolderThatCannotBeOpenedIsNamedInAMessage)
     EXPECT_EQ(answers->messages().at(1).kind, ScriptedPrompter::Kind::Exclamation);
     EXPECT_EQ(answers->texts().at(1), cannotOpenMessage(reportExportFolder(), reportExportFolder()));
     EXPECT_TRUE(answers->texts().at(1).contains(QDir::toNativeSeparators(reportExportFolder())));
+}
+
+// A pending computation that fails is shown and nothing goes out on stale
+// figures: the preview stays as it was, no PDF and no workbook is written.
+TEST_F(ReportOutputs, AFailingPendingComputationIsShownAndStopsTheOutput)
+{
+    window->openTableBand(u("but6"));
+    reports->setTicked(u("表一"), true);
+    ASSERT_TRUE(state.projectConnection.exec(u(
+        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.b1 BEGIN SELECT RAISE(ABORT, '表一写入失败'); END")));
+    const struct
+    {
+        const char *path;
+        std::function<void()> output;
+    } cases[] = {
+        {"preview", [&] { EXPECT_FALSE(reports->loadview(u("表一"))); }},
+        {"导出PDF", [&] { main->tool(u("miFpdf"))->trigger(); }},
+        {"导出EXCEL", [&] { main->tool(u("miFexcel"))->trigger(); }},
+        {"标准Excel", [&] { EXPECT_TRUE(standardExcel().isEmpty()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        state.table2Dirty = true;
+        answers->clear();
+        c.output();
+        ASSERT_EQ(answers->messages().size(), 1) << qPrintable(answers->texts().join(u("|")));
+        EXPECT_EQ(answers->messages().first().kind, ScriptedPrompter::Kind::Exclamation);
+        EXPECT_TRUE(answers->texts().first().contains(u("表一写入失败"))) << qPrintable(answers->texts().first());
+        EXPECT_TRUE(state.table2Dirty);
+    }
+    EXPECT_TRUE(QDir(reportExportFolder()).entryList({u("*.pdf")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(programFile(u("我的工程"))).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+    ASSERT_TRUE(state.projectConnection.exec(u("DROP TRIGGER temp.refuse")));
 }

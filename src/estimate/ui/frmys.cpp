@@ -236,6 +236,9 @@ void Frmys::buildMainPane()
         if (!isItemBandShown())
             toggleItemBand();
     };
+    // The window's own pending computation, so that the grid and the item
+    // frame follow what the report computed.
+    m_reportView->pendingComputation = [this](QString *error) { return zjs(error); };
     m_pic0->addWidget(m_reportView);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentRowChanged(current); });

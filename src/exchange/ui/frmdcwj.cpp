@@ -21,7 +21,7 @@ Frmdcwj::Runner &runner()
 
 } // namespace
 
-Frmdcwj::Frmdcwj(AppState &state, const FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
+Frmdcwj::Frmdcwj(AppState &state, FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
                  QWidget *parent)
     : QDialog(parent),
       m_state(state),

@@ -26,7 +26,7 @@ class Frmdcwj : public QDialog
 public:
     using Runner = std::function<bool(Frmdcwj &)>;
 
-    Frmdcwj(AppState &state, const FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
+    Frmdcwj(AppState &state, FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
             QWidget *parent = nullptr);
 
     // Opens the merged workbook (the system's program for it) when the user
@@ -47,7 +47,7 @@ public:
 
 private:
     AppState &m_state;
-    const FeeTotals &m_totals;
+    FeeTotals &m_totals;
     Prompter &m_prompter;
     ExportPlaces m_places;
     QListWidget *m_list = nullptr;

@@ -37,7 +37,7 @@ class Frmview : public QWidget
     Q_OBJECT
 
 public:
-    Frmview(AppState &state, const FeeTotals &totals, Prompter &prompter, FileDialogs &dialogs,
+    Frmview(AppState &state, FeeTotals &totals, Prompter &prompter, FileDialogs &dialogs,
             QWidget *parent = nullptr);
     ~Frmview() override;
 
@@ -49,8 +49,9 @@ public:
     void showReports();
     // Loads the report named name, prepares it for the current item and
     // previews it; a preparation's message is shown once. A folder, a
-    // report without a usable template, or no project leaves the preview
-    // as it was; false then.
+    // report without a usable template, no project, or a pending
+    // computation that fails (shown) leaves the preview as it was; false
+    // then.
     bool loadview(const QString &name);
     // The report on screen prepared again (another item, new settings).
     void reloadShown();
@@ -99,6 +100,11 @@ public:
     // Opens a written file or folder as the exports do; false when nothing
     // could open it.
     bool openFile(const QString &path) const { return m_open(path); }
+    // The pending computation (zjs) that every preview, print and export
+    // runs first, so that what is shown reads current tables; the estimate
+    // window hands in its own, which also refreshes what it shows. False,
+    // with the reason, stops the output.
+    std::function<bool(QString *error)> pendingComputation;
     // Readies the printer; dialog is true when the user picks the printer
     // (nothing ticked). False cancels the print.
     void setPrinterSetup(std::function<bool(QPrinter &, bool dialog)> setup) { m_printerSetup = std::move(setup); }
@@ -111,6 +117,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool computePending();
     void buildTools();
     QTreeWidgetItem *selectedItem() const;
     qint64 selectedId() const;
@@ -124,7 +131,7 @@ private:
     void loadSelected();
 
     AppState &m_state;
-    const FeeTotals &m_totals;
+    FeeTotals &m_totals;
     Prompter &m_prompter;
     FileDialogs &m_dialogs;
     QToolBar *m_tools = nullptr;   // abFiles
