@@ -4,13 +4,15 @@
 #include "engine/feetotals.h"
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
-#include "reports/reportexport.h"
+#include "engine/fullcomputation.h"
+#include "reports/outputfiles.h"
 #include "reports/reportparameters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -377,16 +379,16 @@ QByteArray setdbIni(const QString &projectPath, const QString &outputPath, const
     return gb18030.isValid() ? QByteArray(gb18030.encode(text)) : text.toUtf8();
 }
 
-bool exportByTemplates(AppState &state, const FeeTotals &totals, const QStringList &ticked, const ExportPlaces &places,
+bool exportByTemplates(AppState &state, FeeTotals &totals, const QStringList &ticked, const ExportPlaces &places,
                        QString *merged, QString *error, const std::function<bool(const QString &, const QString &)> &start)
 {
     merged->clear();
-    QDir output(places.outputFolder);
-    QDir().mkpath(places.outputFolder);
-    for (const QString &file : output.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
-        output.remove(file);
+    if (!zjs(state, totals, error))
+        return false;
     state.pageNumber = 0;
-    const QString base = reportWorkbookName(state.projectPath, state.currentItemName);
+    const QString mergedFolder = QDir(places.programFolder).filePath(QStringLiteral("我的工程"));
+    const QString base = unusedOutputName(mergedFolder, templateWorkbookName(state.projectPath, state.currentItemName),
+                                          QStringLiteral("xlsx"));
     const QString program = korrimatProgram(places.installFolder);
     if (!program.isEmpty()) {
         QSaveFile ini(QDir(places.programFolder).filePath(QStringLiteral("setdb.ini")));
@@ -403,14 +405,23 @@ bool exportByTemplates(AppState &state, const FeeTotals &totals, const QStringLi
             setError(error, program);
         return started;
     }
-    const int filled = dcwj(state, totals, ticked, places.templateFolder, places.outputFolder, error);
+    // The filled templates wait for the merge in a folder of their own, so
+    // that nothing else in the output folder goes into the workbook or is
+    // deleted by it.
+    QDir().mkpath(places.outputFolder);
+    QTemporaryDir filledFolder(QDir(places.outputFolder).filePath(QStringLiteral(".标准Excel-XXXXXX")));
+    if (!filledFolder.isValid()) {
+        setError(error, filledFolder.errorString());
+        return false;
+    }
+    const int filled = dcwj(state, totals, ticked, places.templateFolder, filledFolder.path(), error);
     if (filled <= 0)
         return filled == 0 && ticked.isEmpty();
     MergeFolders where;
     where.programFolder = places.programFolder;
     where.installFolder = places.installFolder;
     QString reason;
-    *merged = MergeExcelWorkbooks(places.outputFolder, base, where, &reason);
+    *merged = MergeExcelWorkbooks(filledFolder.path(), base, where, &reason);
     if (!reason.isEmpty()) {
         setError(error, reason);
         return false;

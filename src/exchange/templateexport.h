@@ -66,10 +66,15 @@ int dcwj(AppState &state, const FeeTotals &totals, const QStringList &ticked, co
 QByteArray setdbIni(const QString &projectPath, const QString &outputPath, const QHash<QString, QString> &parameters,
                     const QStringList &ticked);
 
-// 输出: empties outputFolder of workbooks, then either hands the export to
-// the merger program (merger not empty: setdb.ini in programFolder, start)
-// or fills the ticked templates and merges them; merged gets the workbook
-// to open (empty when handed over or nothing was ticked).
+// 输出: the pending computation (zjs) of the current item first, so that
+// the workbook reads current tables (its failure stops the export, with the
+// reason in error); then either hands the export to the merger program
+// (merger not empty: setdb.ini in programFolder, start) or fills the ticked
+// templates in a private folder under outputFolder and merges them into
+// 我的工程/templateWorkbookName(…).xlsx, numbered "(2)" … when taken, so it
+// never replaces the report band's workbook of the item nor an earlier
+// export. merged gets the workbook to open (empty when handed over or
+// nothing was ticked). Files already in outputFolder are left alone.
 struct ExportPlaces
 {
     QString templateFolder;  // 导出格式
@@ -77,7 +82,7 @@ struct ExportPlaces
     QString programFolder;
     QString installFolder;
 };
-bool exportByTemplates(AppState &state, const FeeTotals &totals, const QStringList &ticked, const ExportPlaces &places,
+bool exportByTemplates(AppState &state, FeeTotals &totals, const QStringList &ticked, const ExportPlaces &places,
                        QString *merged, QString *error = nullptr,
                        const std::function<bool(const QString &, const QString &)> &start = {});
 

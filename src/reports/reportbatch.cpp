@@ -3,6 +3,7 @@
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "platform/report/reportpainter.h"
+#include "reports/outputfiles.h"
 #include "reports/reportpreparation.h"
 #include "reports/reporttree.h"
 
@@ -124,8 +125,8 @@ QStringList writeReportBatchPdf(const ReportBatch &batch, const QString &folder,
         QVector<ReportLayout> layouts;
         for (const ReportForExport &report : item.reports)
             layouts.append(report.layout);
-        const QString path =
-            QDir(folder).filePath(reportWorkbookName(projectPath, item.name) + QStringLiteral(".pdf"));
+        const QString path = unusedOutputPath(folder, outputBaseName(projectPath, item.name),
+                                              reportExportExtension(ReportExportKind::Pdf));
         if (!writeReportPdf(path, layouts, error))
             return written;
         written << path;
@@ -140,12 +141,9 @@ QStringList exportReportBatchExcel(const ReportBatch &batch, const QString &proj
     for (const ReportBatchItem &item : batch.items) {
         if (item.reports.isEmpty())
             continue;
-        const QStringList files = exportReports(item.reports, ReportExportKind::Excel, error);
-        if (files.size() != item.reports.size())
-            return written;
         QString failure;
-        const QString merged = MergeExcelWorkbooks(reportExportFolder(), reportWorkbookName(projectPath, item.name),
-                                                   where, &failure, start);
+        const QString merged =
+            exportReportWorkbook(item.reports, outputBaseName(projectPath, item.name), where, &failure, start);
         if (!failure.isEmpty()) {
             setError(error, failure);
             return written;

@@ -51,15 +51,15 @@ bool layoutReportBatch(AppState &state, FeeTotals &totals, const QStringList &it
 bool printReportBatch(QPagedPaintDevice &device, const ReportBatch &batch, QString *error = nullptr);
 
 // One PDF per item, with its reports in order, in folder, named
-// reportWorkbookName(projectPath, item name) + ".pdf". Returns the files
-// written; stops at the first failure.
+// outputBaseName(projectPath, item name) + ".pdf", numbered "(2)" … when
+// taken. Returns the files written; stops at the first failure.
 QStringList writeReportBatchPdf(const ReportBatch &batch, const QString &folder, const QString &projectPath,
                                 QString *error = nullptr);
 
-// One merged workbook per item: the item's reports exported one workbook
-// each into the export folder (its earlier workbooks go), then merged into
-// reportWorkbookName(projectPath, item name) under where.programFolder's
-// 我的工程. Returns the merged workbooks written; stops at the first failure.
+// One merged workbook per item (exportReportWorkbook), named
+// outputBaseName(projectPath, item name) in where.programFolder's 我的工程,
+// numbered "(2)" … when taken. Returns the merged workbooks written; stops
+// at the first failure.
 QStringList exportReportBatchExcel(const ReportBatch &batch, const QString &projectPath, const MergeFolders &where,
                                    QString *error = nullptr,
                                    const ProgramStarter &start = startInBackground);

@@ -1,13 +1,12 @@
 #include "reports/reportexport.h"
 
-#include "common/fileutil.h"
 #include "common/programfolder.h"
 #include "platform/report/reportpainter.h"
-#include "platform/xlsx/workbookmerge.h"
-#include "projectfiles/projectfileutil.h"
+#include "reports/outputfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -149,16 +148,20 @@ QString reportExportFolder()
     return programFile(QStringLiteral("导出报表"));
 }
 
-QString reportExportPath(int n, const QString &reportName, ReportExportKind kind)
+namespace {
+
+QString reportFileTitle(const QString &baseName, int n, const QString &reportName)
 {
-    return reportExportFolder() + QLatin1Char('/') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
-        + pathComponent(reportName) + QLatin1Char('.') + reportExportExtension(kind);
+    return baseName + QLatin1Char('_') + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
+        + safeNameComponent(reportName);
 }
 
-QString reportWorkbookName(const QString &projectPath, const QString &itemName)
+} // namespace
+
+QString reportExportPath(const QString &baseName, int n, const QString &reportName, ReportExportKind kind)
 {
-    const int bracket = itemName.indexOf(QLatin1Char(']'));
-    return FileTitle(projectPath) + QLatin1Char('_') + (bracket >= 0 ? itemName.mid(bracket + 1) : itemName);
+    return reportExportFolder() + QLatin1Char('/') + reportFileTitle(baseName, n, reportName) + QLatin1Char('.')
+        + reportExportExtension(kind);
 }
 
 SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
@@ -270,28 +273,51 @@ bool exportReportFile(const ReportForExport &report, ReportExportKind kind, cons
     return writeWorkbook(workbook, path, error);
 }
 
-QStringList exportReports(const QVector<ReportForExport> &reports, ReportExportKind kind, QString *error)
+QStringList exportReports(const QVector<ReportForExport> &reports, ReportExportKind kind, const QString &folder,
+                          const QString &baseName, QString *error)
 {
-    const QString folder = reportExportFolder();
     if (!QDir().mkpath(folder)) {
-        setError(error, QStringLiteral("cannot create ") + folder);
+        setError(error, QStringLiteral("无法创建文件夹：") + folder);
         return {};
     }
-    QDir dir(folder);
-    const QStringList earlier =
-        dir.entryList({QStringLiteral("*.") + reportExportExtension(kind)}, QDir::Files | QDir::Hidden);
-    for (const QString &file : earlier)
-        dir.remove(file);
-
     QStringList written;
     int n = 1;
     for (const ReportForExport &report : reports) {
-        const QString path = reportExportPath(n++, report.name, kind);
+        const QString path =
+            unusedOutputPath(folder, reportFileTitle(baseName, n++, report.name), reportExportExtension(kind));
         if (!exportReportFile(report, kind, path, error))
             return written;
         written << path;
     }
     return written;
+}
+
+QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QString &baseName,
+                             const MergeFolders &where, QString *error, const ProgramStarter &start)
+{
+    // The single-report workbooks wait for the merge in a folder of their
+    // own: the export folder may hold anybody's files, none of which belong
+    // in this workbook.
+    QDir().mkpath(reportExportFolder());
+    QTemporaryDir parts(reportExportFolder() + QStringLiteral("/.工作簿-XXXXXX"));
+    if (!parts.isValid()) {
+        setError(error, parts.errorString());
+        return {};
+    }
+    const QStringList files = exportReports(reports, ReportExportKind::Excel, parts.path(), baseName, error);
+    if (files.size() != reports.size())
+        return {};
+    const QString name = unusedOutputName(where.programFolder + QStringLiteral("/我的工程"), baseName,
+                                          reportExportExtension(ReportExportKind::Excel));
+    QString failure;
+    const QString merged = MergeExcelWorkbooks(parts.path(), name, where, &failure, start);
+    if (!failure.isEmpty())
+        setError(error, failure);
+    // The merger program, when it took the merge over, reads the parts in
+    // its own time.
+    if (merged.isEmpty() && failure.isEmpty() && !korrimatProgram(where.installFolder).isEmpty())
+        parts.setAutoRemove(false);
+    return merged;
 }
 
 } // namespace Quadrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/reportlayout.h"
+#include "platform/xlsx/workbookmerge.h"
 #include "platform/xlsx/workbookwriter.h"
 
 #include <QString>
@@ -19,15 +20,11 @@ QString reportExportExtension(ReportExportKind kind);
 // The folder exports are written to: 导出报表 in the program folder.
 QString reportExportFolder();
 
-// The n-th file of an export: the export folder, n with at least two digits,
-// then the report name made fit for a file name (pathComponent), then the
-// extension: 01表一.pdf.
-QString reportExportPath(int n, const QString &reportName, ReportExportKind kind);
-
-// The workbook a report export merges into (without folder or extension):
-// the project file's title, "_" and the item's name after its first "]"
-// (the item code in brackets left off).
-QString reportWorkbookName(const QString &projectPath, const QString &itemName);
+// The n-th file of an item's export in the export folder: the item's
+// outputBaseName, "_", n with at least two digits, the report name made
+// safe (safeNameComponent), the extension: 光缆工程_架空光缆_01表一.pdf.
+// An export writes there unless the file exists (see exportReports).
+QString reportExportPath(const QString &baseName, int n, const QString &reportName, ReportExportKind kind);
 
 // One sheet laid out as the report's pages: the title and header boxes in
 // rows above, merged over the columns they cover; the column header with
@@ -51,11 +48,21 @@ struct ReportForExport
 bool exportReportFile(const ReportForExport &report, ReportExportKind kind, const QString &path,
                       QString *error = nullptr);
 
-// Exports the reports one file each into the export folder, numbered in
-// order (reportExportPath), after deleting the folder's earlier files of
-// that kind. Returns the files written; stops at the first failure with its
-// reason in error.
-QStringList exportReports(const QVector<ReportForExport> &reports, ReportExportKind kind,
-                          QString *error = nullptr);
+// Exports the reports one file each into folder, named as reportExportPath
+// names them (baseName, the number in order, the report); a file already
+// there is kept and the new one is numbered "(2)", "(3)" … . Returns the
+// files written; stops at the first failure with its reason in error.
+QStringList exportReports(const QVector<ReportForExport> &reports, ReportExportKind kind, const QString &folder,
+                          const QString &baseName, QString *error = nullptr);
+
+// The reports of one item as one workbook: each report exported to a
+// workbook of its own in a private folder under the export folder, then
+// merged (MergeExcelWorkbooks) into baseName.xlsx in where.programFolder's
+// 我的工程, numbered "(2)" … when that name is taken. Returns the merged
+// workbook; empty when the merger program took the merge over or on a
+// failure (error says why).
+QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QString &baseName,
+                             const MergeFolders &where, QString *error = nullptr,
+                             const ProgramStarter &start = startInBackground);
 
 } // namespace Quadrel

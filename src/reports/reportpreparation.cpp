@@ -179,6 +179,9 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
         // for a query that reads, then read again: a refused query changes
         // nothing at all.
         bool ok = read();
+        // Restating what the computations left is no edit of the user's:
+        // looking at a report must not make the close ask to save.
+        const quint64 changes = state.projectChangeCount;
         if (ok && table == QLatin1String("B3J")) {
             const QString onScreen = state.currentTableName;
             state.currentTableName = QStringLiteral("b3j");
@@ -189,6 +192,7 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
             sumItemTree(state.projectConnection);
             ok = read();
         }
+        state.projectChangeCount = changes;
         if (ok) {
             numberRows(prepared.data);
         } else {

@@ -51,7 +51,8 @@ struct PreparedReport
 //    message, and changes nothing;
 //  - before it runs, 表三甲 (B3J) is renumbered (newbh) and the item totals
 //    of the item tree (GCXX) are summed up again: both only restate what the
-//    computations left;
+//    computations left, so neither counts as a change of the project
+//    (projectChangeCount stays as it was);
 //  - in the rows read: 表三乙/表三丙 number 序号 1, 2, … over the machine
 //    rows (subsort 1), the 表四 tables over the rows with a 材料编号, each in
 //    the order of the query. Their query gains a last column "_numbered"

@@ -286,18 +286,24 @@ TEST_F(ExportWindow, TickedTemplatesBecomeOneWorkbookOpenedAndTheProjectStaysUnc
             window.list()->item(i)->setCheckState(Qt::Checked);
     }
     QString opened;
-    window.open = [&opened](const QString &path) { opened = path; };
+    window.open = [&opened](const QString &path) {
+        opened = path;
+        return true;
+    };
+    project.prompter.queueAnswer(Prompter::Answer::Yes);
     const quint64 writes = project.state.projectConnection.committedWrites();
     const QString merged = window.output();
-    EXPECT_EQ(merged, root + u("/我的工程/甲_线路.xlsx"));
+    // Named apart from the report band's workbook of the item.
+    EXPECT_EQ(merged, root + u("/我的工程/甲_线路_标准Excel.xlsx"));
     EXPECT_EQ(opened, merged);
     WorkbookContents book;
     ASSERT_TRUE(readWorkbook(merged, &book));
     EXPECT_EQ(book.sheets.size(), 2u);
-    // The filled files went into the merge; the stale one was removed first.
-    EXPECT_TRUE(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+    // The filled files went into the merge; a file that was there before
+    // is neither merged nor deleted.
+    EXPECT_EQ(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files), QStringList {u("旧.xlsx")});
     EXPECT_EQ(project.state.projectConnection.committedWrites(), writes);
-    EXPECT_TRUE(project.prompter.texts().isEmpty());
+    EXPECT_EQ(project.prompter.texts(), QStringList {writtenFilesQuestion({merged}, false)});
 }
 
 TEST_F(ExportWindow, WithTheMergerPresentTheExportIsHandedOver)
@@ -318,9 +324,9 @@ TEST_F(ExportWindow, WithTheMergerPresentTheExportIsHandedOver)
     QFile ini(root + u("/setdb.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QStringDecoder("GB18030").decode(ini.readAll());
-    EXPECT_TRUE(text.contains(u("导出路径=") + root + u("/我的工程/甲_线路.xlsx\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u("导出路径=") + root + u("/我的工程/甲_线路_标准Excel.xlsx\r\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(u("报表列表=A1工程造价汇总.xlsx;B1表一.xlsx;"))) << text.toStdString();
-    EXPECT_TRUE(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files), QStringList {u("旧.xlsx")});
 }
 
 } // namespace

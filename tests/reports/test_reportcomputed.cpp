@@ -130,7 +130,7 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
         {u("表二"), layoutReport(table2, fees.parameters, fees.data)},
         {u("表一"), layoutReport(table1, summary.parameters, summary.data, 2)},
     };
-    const QStringList pdfs = exportReports(reports, ReportExportKind::Pdf, &error);
+    const QStringList pdfs = exportReports(reports, ReportExportKind::Pdf, reportExportFolder(), u("工程_线路"), &error);
     ASSERT_EQ(pdfs.size(), 2) << error.toStdString();
     const QString feesText = QuadrelTest::pdfText(pdfs[0]);
     for (const char *amount : {"建筑安装工程费", "1745.00", "1425.00", "300.00", "20.00"})
@@ -139,7 +139,8 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     for (const char *amount : {"1745.00", "34.90", "1779.90", "壹仟柒佰柒拾玖元玖角"})
         EXPECT_TRUE(summaryText.contains(u(amount))) << amount << "\n" << summaryText.toStdString();
 
-    const QStringList books = exportReports(reports, ReportExportKind::Excel, &error);
+    const QStringList books =
+        exportReports(reports, ReportExportKind::Excel, reportExportFolder(), u("工程_线路"), &error);
     ASSERT_EQ(books.size(), 2) << error.toStdString();
     WorkbookContents feesBook, summaryBook;
     ASSERT_TRUE(readWorkbook(books[0], &feesBook, &error)) << error.toStdString();
@@ -169,7 +170,7 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     ReportTemplate form;
     ASSERT_TRUE(form.loadFromFile(shipped.filePath(summaryForm.front()), &error));
     const PreparedReport formRows = prepareReport(p.state, loaded, form);
-    const QString formPdf = reportExportPath(1, u("表一"), ReportExportKind::Pdf);
+    const QString formPdf = reportExportPath(u("工程_线路"), 1, u("表一"), ReportExportKind::Pdf);
     ASSERT_TRUE(exportReportFile({u("表一"), layoutReport(form, formRows.parameters, formRows.data)},
                                  ReportExportKind::Pdf, formPdf, &error))
         << error.toStdString();

@@ -90,10 +90,12 @@ TEST(ReportExport, FileNamesAreNumberedInTheExportFolder)
 {
     QuadrelTest::TestHome home;
     EXPECT_EQ(reportExportFolder(), home.file(u("导出报表")));
-    EXPECT_EQ(reportExportPath(1, u("表一"), ReportExportKind::Pdf), home.file(u("导出报表/01表一.pdf")));
-    EXPECT_EQ(reportExportPath(12, u("表四/甲"), ReportExportKind::Excel), home.file(u("导出报表/12表四_甲.xlsx")));
-    EXPECT_EQ(reportExportPath(3, u("../封面"), ReportExportKind::Pdf), home.file(u("导出报表/03_封面.pdf")));
-    EXPECT_EQ(reportWorkbookName(u("/home/a/光缆工程.qdrp"), u("[010101]管道部分")), u("光缆工程_管道部分"));
+    EXPECT_EQ(reportExportPath(u("光缆_管道"), 1, u("表一"), ReportExportKind::Pdf),
+              home.file(u("导出报表/光缆_管道_01表一.pdf")));
+    EXPECT_EQ(reportExportPath(u("光缆_管道"), 12, u("表四/甲"), ReportExportKind::Excel),
+              home.file(u("导出报表/光缆_管道_12表四甲.xlsx")));
+    EXPECT_EQ(reportExportPath(u("光缆_管道"), 3, u("../封面"), ReportExportKind::Pdf),
+              home.file(u("导出报表/光缆_管道_03封面.pdf")));
 }
 
 TEST(ReportExport, APdfReadsBackTheItemsAmounts)
@@ -101,8 +103,9 @@ TEST(ReportExport, APdfReadsBackTheItemsAmounts)
     ReportProject project;
     ASSERT_TRUE(project.ready) << project.error.toStdString();
     const ReportLayout layout = computedMaterials(project);
-    const QStringList files = exportReports({{u("国内主要材料表"), layout}}, ReportExportKind::Pdf);
-    ASSERT_EQ(files, QStringList {reportExportPath(1, u("国内主要材料表"), ReportExportKind::Pdf)});
+    const QStringList files =
+        exportReports({{u("国内主要材料表"), layout}}, ReportExportKind::Pdf, reportExportFolder(), u("甲_线路"));
+    ASSERT_EQ(files, QStringList {reportExportPath(u("甲_线路"), 1, u("国内主要材料表"), ReportExportKind::Pdf)});
     const QString text = QuadrelTest::pdfText(files.first());
     for (const char *expected : {"国内器材预算表（表四）甲（主要材料表）", "某光缆工程", "6.00", "10.13", "20.25",
                                  "26.25", "1.50", "贰拾陆元贰角伍分", "张三"})
@@ -115,8 +118,8 @@ TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
     ReportProject project;
     ASSERT_TRUE(project.ready) << project.error.toStdString();
     const ReportLayout layout = computedMaterials(project);
-    const QStringList files =
-        exportReports({{u("国内主要材料表"), layout}, {u("表四甲副本"), layout}}, ReportExportKind::Excel);
+    const QStringList files = exportReports({{u("国内主要材料表"), layout}, {u("表四甲副本"), layout}},
+                                            ReportExportKind::Excel, reportExportFolder(), u("甲_线路"));
     ASSERT_EQ(files.size(), 2);
 
     WorkbookContents book;
@@ -218,11 +221,18 @@ TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
     EXPECT_FALSE(pageNumber);
     EXPECT_TRUE(compiler);
 
-    // A PDF export clears only the earlier PDF files of the folder.
-    QFile stale(reportExportPath(7, u("旧"), ReportExportKind::Pdf));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.close();
-    exportReports({{u("表四甲"), layout}}, ReportExportKind::Pdf);
-    EXPECT_FALSE(QFile::exists(stale.fileName()));
+    // An export deletes nothing and writes over nothing: another item's
+    // file stays, and the same item's earlier file too, the new one being
+    // numbered.
+    QFile other(reportExportPath(u("甲_管道"), 1, u("表四甲"), ReportExportKind::Pdf));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    const QStringList first = exportReports({{u("表四甲"), layout}}, ReportExportKind::Pdf, reportExportFolder(), u("甲_线路"));
+    const QStringList again = exportReports({{u("表四甲"), layout}}, ReportExportKind::Pdf, reportExportFolder(), u("甲_线路"));
+    EXPECT_TRUE(QFile::exists(other.fileName()));
+    EXPECT_EQ(other.size(), 0);
+    EXPECT_EQ(first, QStringList {reportExportPath(u("甲_线路"), 1, u("表四甲"), ReportExportKind::Pdf)});
+    EXPECT_EQ(again, QStringList {reportExportFolder() + u("/甲_线路_01表四甲(2).pdf")});
+    EXPECT_TRUE(QFile::exists(first.first()));
     EXPECT_TRUE(QFile::exists(files.first()));
 }

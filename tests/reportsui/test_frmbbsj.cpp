@@ -563,10 +563,11 @@ TEST(DesignerRoad, AChangedReportPrintsAndStaysWithTheProject)
     EXPECT_DOUBLE_EQ(shown.columnWidths.at(2), 97);
     EXPECT_EQ(shown.pages.front().rows.size(), 3);
 
-    view->setOpener([](const QString &) {});
+    view->setOpener([](const QString &) { return true; });
     view->setTicked(u("表三甲"), true);
     ASSERT_EQ(view->dcexcel(ReportExportKind::Pdf), reportExportFolder());
-    const QString pdf = QuadrelTest::pdfText(reportExportPath(1, u("表三甲"), ReportExportKind::Pdf));
+    const QString pdf = QuadrelTest::pdfText(reportExportPath(outputBaseName(state.projectPath, state.currentItemName), 1, u("表三甲"),
+                                                        ReportExportKind::Pdf));
     for (const char *text : {"工程项目名称", "定额项1", "定额项3"})
         EXPECT_TRUE(pdf.contains(u(text))) << text << "\n" << pdf.toStdString();
 

@@ -72,7 +72,10 @@ protected:
         p.state.table1Dirty = true;
         ASSERT_TRUE(jsall(p.state, p.totals, &error)) << error.toStdString();
         ASSERT_TRUE(LoadFeeTotals(p.state, p.totals, &error)) << error.toStdString();
-        view.setOpener([this](const QString &path) { opened.append(path); });
+        view.setOpener([this](const QString &path) {
+            opened.append(path);
+            return true;
+        });
         ASSERT_TRUE(view.LoadReportTree());
     }
 
@@ -181,6 +184,7 @@ TEST_F(ReportPane, PageKeysTurnThePreviewsPages)
 
 TEST_F(ReportPane, AnExportWithNothingTickedTakesTheDefaultSetIntoOneWorkbook)
 {
+    prompter.setDefaultAnswer(Prompter::Answer::Yes);
     const QString merged = view.dcexcel(ReportExportKind::Excel);
     EXPECT_EQ(view.tickedReports(),
               (QStringList {u("封面"), u("表一"), u("表二"), u("表三甲"), u("表三乙"), u("表三丙"),
@@ -202,14 +206,15 @@ TEST_F(ReportPane, AnExportWithNothingTickedTakesTheDefaultSetIntoOneWorkbook)
 
 TEST_F(ReportPane, TickedReportsGoToPdfWithTheirAmountsAndRunningPageNumbers)
 {
+    prompter.setDefaultAnswer(Prompter::Answer::Yes);
     view.setTicked(u("表二"), true);
     view.setTicked(u("表三甲"), true);
     EXPECT_EQ(view.dcexcel(ReportExportKind::Pdf), reportExportFolder());
     EXPECT_EQ(opened, QStringList {reportExportFolder()});
-    const QString fees = QuadrelTest::pdfText(reportExportPath(1, u("表二"), ReportExportKind::Pdf));
+    const QString fees = QuadrelTest::pdfText(reportExportPath(u("样例_线路"), 1, u("表二"), ReportExportKind::Pdf));
     for (const char *text : {"技工费", "1425.00", "第1页"})
         EXPECT_TRUE(fees.contains(u(text))) << text << "\n" << fees.toStdString();
-    const QString quotas = QuadrelTest::pdfText(reportExportPath(2, u("表三甲"), ReportExportKind::Pdf));
+    const QString quotas = QuadrelTest::pdfText(reportExportPath(u("样例_线路"), 2, u("表三甲"), ReportExportKind::Pdf));
     for (const char *text : {"TXL1-002", "12.50", "第2页"})
         EXPECT_TRUE(quotas.contains(u(text))) << text << "\n" << quotas.toStdString();
 }

@@ -128,7 +128,7 @@ TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
 
 // Batch output from the item tree takes the reports ticked in the report
 // pane: midexcel, the tick mode with every unit item ticked, then one merged
-// workbook per item, opened when written.
+// workbook per item in 我的工程, its folder offered for opening.
 TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
 {
     QuadrelTest::TestHome home;
@@ -159,15 +159,20 @@ TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
     Frmview *view = window.reportView();
     window.openTableBand(QStringLiteral("but6"));
     QStringList opened;
-    view->setOpener([&opened](const QString &file) { opened.append(file); });
+    view->setOpener([&opened](const QString &file) {
+        opened.append(file);
+        return true;
+    });
     view->setTicked(QStringLiteral("封面"), true);
 
     QAction *batch = window.itemTree()->tool(QStringLiteral("midexcel"));
     ASSERT_NE(batch, nullptr);
     batch->trigger();
     prompter.queueAnswer(Prompter::Answer::No);
+    prompter.queueAnswer(Prompter::Answer::Yes);
     batch->trigger();
-    EXPECT_EQ(opened.size(), 2) << qPrintable(prompter.texts().join(QLatin1Char('|')));
-    for (const QString &file : opened)
-        EXPECT_TRUE(QFileInfo::exists(file)) << qPrintable(file);
+    EXPECT_EQ(opened, QStringList {programFile(QStringLiteral("我的工程"))})
+        << qPrintable(prompter.texts().join(QLatin1Char('|')));
+    for (const char *file : {"我的工程/批量_线路.xlsx", "我的工程/批量_设备.xlsx"})
+        EXPECT_TRUE(QFileInfo::exists(home.file(QString::fromUtf8(file)))) << file;
 }

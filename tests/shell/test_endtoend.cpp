@@ -340,8 +340,13 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
     Frmview *reports = window->reportView();
     ASSERT_NE(reports, nullptr);
     QStringList opened;
-    reports->setOpener([&opened](const QString &file) { opened.append(file); });
+    reports->setOpener([&opened](const QString &file) {
+        opened.append(file);
+        return true;
+    });
     window->openTableBand(QStringLiteral("but6"));
+    // Each export names its files and is asked to open them.
+    program.answers->setDefaultAnswer(Prompter::Answer::Yes);
     main->tool(QStringLiteral("miFpdf"))->trigger();
     const QDir exported(reportExportFolder());
     const QStringList pdfs = exported.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
@@ -354,6 +359,7 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
                                "19145.24", "1686.84", "20832.08"})
         EXPECT_TRUE(allText.contains(QString::fromUtf8(amount))) << amount;
     main->tool(QStringLiteral("miFexcel"))->trigger();
+    program.answers->setDefaultAnswer(Prompter::Answer::No);
     ASSERT_EQ(opened.size(), 2);
     WorkbookContents book;
     QString error;

@@ -284,7 +284,8 @@ TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
 }
 
 // 导出PDF文档 on an open project: nothing is ticked in the report pane, so
-// the default set goes out, one file a report, and the folder opens.
+// the default set goes out, one file a report, and the folder opens when
+// the user says so.
 TEST(MainWindow, ThePdfExportCommandWritesTheDefaultReports)
 {
     TestHome home;
@@ -310,8 +311,12 @@ TEST(MainWindow, ThePdfExportCommandWritesTheDefaultReports)
         << qPrintable(answers->texts().join(QLatin1Char('|')));
     Frmview *reports = main.projects().window()->reportView();
     QStringList opened;
-    reports->setOpener([&opened](const QString &folder) { opened.append(folder); });
+    reports->setOpener([&opened](const QString &folder) {
+        opened.append(folder);
+        return true;
+    });
 
+    answers->queueAnswer(Prompter::Answer::Yes);
     main.tool(QStringLiteral("miFpdf"))->trigger();
     EXPECT_EQ(opened, QStringList {reportExportFolder()});
     EXPECT_EQ(reports->tickedReports().size(), 8);

@@ -178,15 +178,18 @@ void Frmys::buildBars()
         showSettings(preset);
     });
     // Batch output of the ticked items' reports: printed as one job on the
-    // default printer, or one merged workbook per item, opened when written.
+    // default printer, or one merged workbook per item in 我的工程, named
+    // and offered as every export is.
     m_tree->setReportBatch([this](const QStringList &items, const QStringList &reports, bool excel, bool continuous) {
         ReportBatch batch;
         QString error;
         if (layoutReportBatch(m_state, m_totals, items, reports, continuous, &batch, &error)) {
             if (excel) {
                 const MergeFolders where {programFolder(), QCoreApplication::applicationDirPath()};
-                for (const QString &file : exportReportBatchExcel(batch, m_state.projectPath, where, &error))
-                    m_reportView->openFile(file);
+                const QStringList books = exportReportBatchExcel(batch, m_state.projectPath, where, &error);
+                if (!books.isEmpty())
+                    offerWrittenFiles(m_prompter, books, QFileInfo(books.first()).absolutePath(),
+                                      [this](const QString &path) { return m_reportView->openFile(path); });
             } else {
                 QPrinter printer(QPrinter::HighResolution);
                 printReports(printer, batch.layouts(), &error);
@@ -237,6 +240,9 @@ void Frmys::buildMainPane()
         if (!isItemBandShown())
             toggleItemBand();
     };
+    // The window's own pending computation, so that the grid and the item
+    // frame follow what the report computed.
+    m_reportView->pendingComputation = [this](QString *error) { return zjs(error); };
     m_pic0->addWidget(m_reportView);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentRowChanged(current); });

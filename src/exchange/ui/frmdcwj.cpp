@@ -21,7 +21,7 @@ Frmdcwj::Runner &runner()
 
 } // namespace
 
-Frmdcwj::Frmdcwj(AppState &state, const FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
+Frmdcwj::Frmdcwj(AppState &state, FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
                  QWidget *parent)
     : QDialog(parent),
       m_state(state),
@@ -84,8 +84,8 @@ QString Frmdcwj::output()
     QString error;
     if (!exportByTemplates(m_state, m_totals, ticked(), m_places, &merged, &error, start))
         m_prompter.exclamation(error.isEmpty() ? QStringLiteral("导出失败！") : error);
-    else if (!merged.isEmpty() && open)
-        open(merged);
+    else if (!merged.isEmpty())
+        offerWrittenFiles(m_prompter, {merged}, merged, open);
     return merged;
 }
 

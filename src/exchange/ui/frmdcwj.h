@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/templateexport.h"
+#include "reports/outputfiles.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -16,7 +17,8 @@ class FeeTotals;
 class Prompter;
 
 // 导出Excel文件: the export templates with a tick each; 输出 fills the ticked
-// ones for the current item and opens the merged workbook.
+// ones for the current item, says where the merged workbook went and offers
+// to open it.
 class Frmdcwj : public QDialog
 {
     Q_OBJECT
@@ -24,11 +26,12 @@ class Frmdcwj : public QDialog
 public:
     using Runner = std::function<bool(Frmdcwj &)>;
 
-    Frmdcwj(AppState &state, const FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
+    Frmdcwj(AppState &state, FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
             QWidget *parent = nullptr);
 
-    // Opens the merged workbook (the system's program for it).
-    std::function<void(const QString &path)> open;
+    // Opens the merged workbook (the system's program for it) when the user
+    // asks to; false when nothing could.
+    OutputOpener open;
     // Starts the merger program; tests replace it.
     std::function<bool(const QString &program, const QString &folder)> start;
 
@@ -44,7 +47,7 @@ public:
 
 private:
     AppState &m_state;
-    const FeeTotals &m_totals;
+    FeeTotals &m_totals;
     Prompter &m_prompter;
     ExportPlaces m_places;
     QListWidget *m_list = nullptr;

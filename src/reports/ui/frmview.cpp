@@ -4,6 +4,7 @@
 #include "common/askfilename.h"
 #include "common/programfolder.h"
 #include "engine/feetotals.h"
+#include "engine/fullcomputation.h"
 #include "platform/report/preview/reportpreview.h"
 #include "platform/ui/prompter.h"
 #include "platform/xlsx/workbookmerge.h"
@@ -47,12 +48,13 @@ bool isFolder(const QTreeWidgetItem *item)
 
 } // namespace
 
-Frmview::Frmview(AppState &state, const FeeTotals &totals, Prompter &prompter, FileDialogs &dialogs,
+Frmview::Frmview(AppState &state, FeeTotals &totals, Prompter &prompter, FileDialogs &dialogs,
                  QWidget *parent)
     : QWidget(parent), m_state(state), m_totals(totals), m_prompter(prompter), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Frmview"));
-    m_open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_open = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    pendingComputation = [this](QString *error) { return zjs(m_state, m_totals, error); };
     m_printerSetup = [this](QPrinter &printer, bool dialog) {
         if (!dialog)
             return true;
@@ -225,9 +227,19 @@ ReportLayout Frmview::layoutLoaded(const LoadedReport &loaded, int firstPage, QS
     return layoutReport(report, prepared.parameters, prepared.data, firstPage);
 }
 
+bool Frmview::computePending()
+{
+    QString error;
+    if (!pendingComputation || pendingComputation(&error))
+        return true;
+    if (!error.isEmpty())
+        m_prompter.exclamation(error);
+    return false;
+}
+
 bool Frmview::loadview(const QString &name)
 {
-    if (!m_state.projectConnection.isOpen())
+    if (!m_state.projectConnection.isOpen() || !computePending())
         return false;
     LoadedReport loaded;
     if (Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded)
@@ -331,7 +343,7 @@ QVector<ReportForExport> Frmview::tickedLayouts()
 
 void Frmview::printReports()
 {
-    if (!m_state.projectConnection.isOpen())
+    if (!m_state.projectConnection.isOpen() || !computePending())
         return;
     QVector<ReportLayout> job;
     for (const ReportForExport &report : tickedLayouts())
@@ -353,7 +365,7 @@ void Frmview::printReports()
 
 QString Frmview::dcexcel(ReportExportKind kind)
 {
-    if (!m_state.projectConnection.isOpen())
+    if (!m_state.projectConnection.isOpen() || !computePending())
         return {};
     if (!m_treeLoaded)
         LoadReportTree();
@@ -363,28 +375,26 @@ QString Frmview::dcexcel(ReportExportKind kind)
     const QVector<ReportForExport> reports = tickedLayouts();
     if (reports.isEmpty())
         return {};
+    const QString base = outputBaseName(m_state.projectPath, m_state.currentItemName);
     QString error;
-    const QStringList files = exportReports(reports, kind, &error);
-    if (!error.isEmpty()) {
-        m_prompter.exclamation(error);
-        return {};
-    }
-    if (files.isEmpty())
-        return {};
     if (kind == ReportExportKind::Pdf) {
         const QString folder = reportExportFolder();
-        m_open(folder);
+        const QStringList files = exportReports(reports, kind, folder, base, &error);
+        if (!error.isEmpty())
+            m_prompter.exclamation(error);
+        if (files.isEmpty())
+            return {};
+        offerWrittenFiles(m_prompter, files, folder, m_open);
         return folder;
     }
     MergeFolders where;
     where.programFolder = programFolder();
     where.installFolder = QCoreApplication::applicationDirPath();
-    const QString merged = MergeExcelWorkbooks(
-        reportExportFolder(), reportWorkbookName(m_state.projectPath, m_state.currentItemName), where, &error);
+    const QString merged = exportReportWorkbook(reports, base, where, &error);
     if (!error.isEmpty())
         m_prompter.exclamation(error);
     if (!merged.isEmpty())
-        m_open(merged);
+        offerWrittenFiles(m_prompter, {merged}, merged, m_open);
     return merged;
 }
 

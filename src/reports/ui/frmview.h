@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/reportlayout.h"
+#include "reports/outputfiles.h"
 #include "reports/reportexport.h"
 #include "reports/reporttree.h"
 
@@ -36,7 +37,7 @@ class Frmview : public QWidget
     Q_OBJECT
 
 public:
-    Frmview(AppState &state, const FeeTotals &totals, Prompter &prompter, FileDialogs &dialogs,
+    Frmview(AppState &state, FeeTotals &totals, Prompter &prompter, FileDialogs &dialogs,
             QWidget *parent = nullptr);
     ~Frmview() override;
 
@@ -48,8 +49,9 @@ public:
     void showReports();
     // Loads the report named name, prepares it for the current item and
     // previews it; a preparation's message is shown once. A folder, a
-    // report without a usable template, or no project leaves the preview
-    // as it was; false then.
+    // report without a usable template, no project, or a pending
+    // computation that fails (shown) leaves the preview as it was; false
+    // then.
     bool loadview(const QString &name);
     // The report on screen prepared again (another item, new settings).
     void reloadShown();
@@ -60,9 +62,10 @@ public:
     void printReports();                          // butprint
     // Exports the ticked reports (the default set when none is ticked:
     // those are ticked first), numbered pages running on from report to
-    // report, then opens the result: the merged workbook in 我的工程, or
-    // the export folder for PDF files. Returns that path; empty when
-    // nothing was written.
+    // report, named by project, item and report (reportExportPath, never
+    // over an earlier file), then says where they went and offers to open
+    // the result: the merged workbook in 我的工程, or the export folder for
+    // PDF files. Returns that path; empty when nothing was written.
     QString dcexcel(ReportExportKind kind);       // butexcel, miFexcel, miFpdf
     void newReport();                             // butnew
     void editReport();                            // butopen
@@ -89,13 +92,19 @@ public:
 
     // Where a written file or folder is opened; the desktop's default
     // program unless replaced (tests record it instead).
-    void setOpener(std::function<void(const QString &)> open) { m_open = std::move(open); }
+    void setOpener(OutputOpener open) { m_open = std::move(open); }
     // The pointer moved far right and down inside the preview (more than
     // 800 and 150 of the viewer's own units): the window shows its item tree
     // again when it was hidden.
     std::function<void()> pointerFarInside;
-    // Opens a written file or folder as the exports do.
-    void openFile(const QString &path) const { m_open(path); }
+    // Opens a written file or folder as the exports do; false when nothing
+    // could open it.
+    bool openFile(const QString &path) const { return m_open(path); }
+    // The pending computation (zjs) that every preview, print and export
+    // runs first, so that what is shown reads current tables; the estimate
+    // window hands in its own, which also refreshes what it shows. False,
+    // with the reason, stops the output.
+    std::function<bool(QString *error)> pendingComputation;
     // Readies the printer; dialog is true when the user picks the printer
     // (nothing ticked). False cancels the print.
     void setPrinterSetup(std::function<bool(QPrinter &, bool dialog)> setup) { m_printerSetup = std::move(setup); }
@@ -108,6 +117,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool computePending();
     void buildTools();
     QTreeWidgetItem *selectedItem() const;
     qint64 selectedId() const;
@@ -121,7 +131,7 @@ private:
     void loadSelected();
 
     AppState &m_state;
-    const FeeTotals &m_totals;
+    FeeTotals &m_totals;
     Prompter &m_prompter;
     FileDialogs &m_dialogs;
     QToolBar *m_tools = nullptr;   // abFiles
@@ -135,7 +145,7 @@ private:
     LoadedReport m_loaded;
     QVector<ReportLayout> m_layouts;
     QImage m_background;
-    std::function<void(const QString &)> m_open;
+    OutputOpener m_open;
     std::function<bool(QPrinter &, bool)> m_printerSetup;
     std::function<bool(Frmnew &)> m_runFrmnew;
     std::function<void(Frmbbsj &)> m_runFrmbbsj;

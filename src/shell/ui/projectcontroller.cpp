@@ -444,7 +444,7 @@ void ProjectController::registerCommands()
         places.programFolder = programFolder();
         places.installFolder = QCoreApplication::applicationDirPath();
         Frmdcwj window(m_state, m_frmys->feeTotals(), m_main.prompter(), places, &m_main);
-        window.open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        window.open = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
         window.run();
     });
 

@@ -1,0 +1,357 @@
+// What the program writes and shows of its reports, as the user meets it
+// through the main window: previews that leave the project unchanged, every
+// output reading current tables, and exports of two items that never write
+// over each other and say where they went.
+#include "common/appstate.h"
+#include "common/configuration.h"
+#include "common/programfolder.h"
+#include "estimate/ui/frmys.h"
+#include "exchange/ui/frmdcwj.h"
+#include "platform/db/database.h"
+#include "platform/ui/prompter.h"
+#include "platform/xlsx/workbookreader.h"
+#include "projectfiles/projectsession.h"
+#include "projectfiles/ui/frmtree.h"
+#include "reports/outputfiles.h"
+#include "reports/reportexport.h"
+#include "reports/ui/frmview.h"
+#include "shell/tips.h"
+#include "shell/ui/forgy.h"
+#include "shell/ui/mdiform1.h"
+#include "shell/ui/projectcontroller.h"
+#include "support/pdftext.h"
+#include "support/projectfixture.h"
+#include "support/testhome.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPrinter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+using namespace Quadrel;
+using QuadrelTest::TestHome;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The project 工程 with the unit items A1 线路 and A2 管道, one quota row
+// each. A1 has a 表五甲 of one fee (2 × 150.5 at 6 % VAT) under its 总计 and
+// a 表一 whose 总计 takes 表五甲; every computed amount is stored stale (0).
+QString twoItemProject(const TestHome &home)
+{
+    const QString path = home.file(u("我的工程/工程.qdrp"));
+    EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, u("6")));
+    Database db;
+    EXPECT_TRUE(db.open(path));
+    for (const char *sql :
+         {"INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S1', '单项一', 0)",
+          "INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('010101', 'A1', '[A1]线路', 0)",
+          "INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('010102', 'A2', '[A2]管道', 0)",
+          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
+          "VALUES ('A1', 'TXL1-002', '测量', 5, 0.46, 1)",
+          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
+          "VALUES ('A2', 'TXL1-002', '测量', 3, 0.46, 1)",
+          "INSERT INTO B5j (项目编号, 费用名称, option, subsort, sort, 合计) VALUES ('A1', '总计', 0, 0, 2, 0)",
+          "INSERT INTO B5j (项目编号, 费用名称, 数量, 单价, 税率, sort, 合计) VALUES ('A1', '勘察费', 2, 150.5, 6, 1, 0)",
+          "UPDATE B5j SET base=(SELECT id FROM B5j WHERE option=0) WHERE subsort=1",
+          "INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, subsort, auto, sort) "
+          "VALUES ('A1', 'B5J', '工程建设其它费', 4, 1, 1)",
+          "INSERT INTO b1 (项目编号, 工程或费用名称, RecType, subsort, auto, sort, 总价值_含税价) "
+          "VALUES ('A1', '总计', 4, 0, 0, 2, 0)",
+          "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+        EXPECT_TRUE(db.exec(u(sql))) << sql << qPrintable(db.errorString());
+    return path;
+}
+
+// The program started on the test's program folder with twoItemProject
+// open, its questions answered by a scripted prompter (No unless queued).
+class ReportOutputs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(seedProgramFolder());
+        setTipsShownAtStartup(false);
+        path = twoItemProject(home);
+        start.start();
+        main = start.mainWindow();
+        main->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto prompter = std::make_unique<ScriptedPrompter>();
+        answers = prompter.get();
+        main->setPrompter(std::move(prompter));
+        ASSERT_EQ(main->projects().openProject(path, false), ProjectSession::OpenOutcome::Opened)
+            << qPrintable(answers->texts().join(u("|")));
+        window = main->projects().window();
+        ASSERT_NE(window, nullptr);
+        reports = window->reportView();
+        reports->setOpener([this](const QString &target) {
+            opened.append(target);
+            return openerWorks;
+        });
+    }
+    void TearDown() override
+    {
+        Frmdcwj::setRunner({});
+        delete main;
+    }
+
+    // The unit item code becomes the current one, clicked in the item tree.
+    void chooseItem(const QString &code)
+    {
+        Frmtree *tree = window->itemTree();
+        for (QTreeWidgetItemIterator it(tree->tree()); *it; ++it) {
+            if ((*it)->data(0, Frmtree::CodeRole).toString() == code) {
+                tree->tree()->setCurrentItem(*it);
+                emit tree->tree()->itemClicked(*it, 0);
+            }
+        }
+        ASSERT_EQ(state.currentItemCode, code);
+    }
+
+    // 标准Excel with only the template B1表一 ticked; the merged workbook.
+    QString standardExcel()
+    {
+        QString merged;
+        Frmdcwj::setRunner([this, &merged](Frmdcwj &dialog) {
+            dialog.tickAll(false);
+            for (int i = 0; i < dialog.list()->count(); ++i) {
+                if (dialog.list()->item(i)->text().startsWith(u("B1")))
+                    dialog.list()->item(i)->setCheckState(Qt::Checked);
+            }
+            dialog.open = [this](const QString &target) {
+                opened.append(target);
+                return openerWorks;
+            };
+            merged = dialog.output();
+            return true;
+        });
+        main->tool(u("miEex"))->trigger();
+        return merged;
+    }
+
+    TestHome home;
+    QString path;
+    AppState state {Configuration::load()};
+    Forgy start {state, QString()};
+    MDIForm1 *main = nullptr;
+    ScriptedPrompter *answers = nullptr;
+    Frmys *window = nullptr;
+    Frmview *reports = nullptr;
+    QStringList opened;
+    bool openerWorks = true;
+};
+
+// Every text of the report on screen: boxes and cells of all pages.
+QString shownText(const Frmview &view)
+{
+    QStringList texts;
+    for (const ReportLayout &layout : view.shownLayouts()) {
+        for (const ReportLaidPage &page : layout.pages) {
+            for (const ReportLaidText &box : page.boxes)
+                texts.append(box.text);
+            for (const ReportLaidRow &row : page.rows)
+                for (const ReportLaidCell &cell : row.cells)
+                    texts.append(cell.text);
+        }
+    }
+    return texts.join(u("|"));
+}
+
+// Every cell of a workbook as text, numbers with two decimals.
+QString workbookText(const QString &file)
+{
+    WorkbookContents book;
+    QString error;
+    EXPECT_TRUE(readWorkbook(file, &book, &error)) << qPrintable(file) << qPrintable(error);
+    QStringList texts;
+    for (const ReadSheet &sheet : book.sheets)
+        for (const ReadCell &cell : sheet.cells)
+            texts << (cell.type == ReadCell::Type::Number ? QString::number(cell.number, 'f', 2) : cell.text);
+    return texts.join(u("|"));
+}
+
+} // namespace
+
+// Looking at reports renumbers 表三甲 and sums up the item tree in the
+// working copy, but that is no edit: the close asks nothing.
+TEST_F(ReportOutputs, PreviewingReportsLeavesNothingToSave)
+{
+    window->openTableBand(u("but6"));
+    for (const char *name : {"表三甲", "项目汇总表", "表一"}) {
+        state.pageNumber = 1;
+        EXPECT_TRUE(reports->loadview(u(name))) << name;
+    }
+    // The preparation did write: 表三甲's row got its number.
+    EXPECT_EQ(state.projectConnection.queryValue(u("SELECT 序号 FROM b3j WHERE 项目编号='A1'")).toString(), u("1"));
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(u("|")));
+    ASSERT_TRUE(main->projects().session().closeProject());
+    EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(u("|")));
+}
+
+// A fee changed behind 表一 (表二 left pending): whichever way the report
+// leaves the program, it reads 表一 as computed now. Each case sets 勘察费's
+// quantity anew; the total without tax is quantity × 150.5, with 6 % VAT
+// × 1.06.
+TEST_F(ReportOutputs, EveryOutputRunsThePendingComputationFirst)
+{
+    main->tool(u("miEzjs"))->trigger();
+    ASSERT_NEAR(state.projectConnection.queryValue(u("SELECT 总价值_含税价 FROM b1 WHERE RecType=4")).toDouble(),
+                319.06, 1e-9); // 2 × 150.5 = 301, + 18.06 VAT
+    window->openTableBand(u("but6"));
+    answers->setDefaultAnswer(Prompter::Answer::Yes);
+    const QString base = u("工程_线路");
+
+    const struct
+    {
+        const char *path;
+        int quantity;
+        const char *total; // what 表一 reads after the computation
+        std::function<QString()> output; // the text or numbers it wrote
+    } cases[] = {
+        {"preview", 3, "478.59", [&] { // 451.5 + 27.09
+             reports->loadview(u("表一"));
+             return shownText(*reports);
+         }},
+        {"print", 4, "638.12", [&] { // 602 + 36.12
+             const QString printed = home.file(u("printed.pdf"));
+             reports->setPrinterSetup([&](QPrinter &printer, bool) {
+                 printer.setOutputFormat(QPrinter::PdfFormat);
+                 printer.setOutputFileName(printed);
+                 return true;
+             });
+             reports->setTicked(u("表一"), true);
+             reports->tool(u("butprint"))->trigger();
+             return QuadrelTest::pdfText(printed);
+         }},
+        {"导出PDF", 5, "797.65", [&] { // 752.5 + 45.15
+             main->tool(u("miFpdf"))->trigger();
+             return QuadrelTest::pdfText(reportExportPath(base, 1, u("表一"), ReportExportKind::Pdf));
+         }},
+        {"导出EXCEL", 6, "957.18", [&] { // 903 + 54.18
+             main->tool(u("miFexcel"))->trigger();
+             return opened.isEmpty() ? QString() : workbookText(opened.last());
+         }},
+        // The template's 表一 prints the amounts without tax: 7 × 150.5.
+        {"标准Excel", 7, "1053.50", [&] {
+             return workbookText(standardExcel());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(state.projectConnection.exec(u("UPDATE B5j SET 数量=? WHERE 费用名称='勘察费'"), {c.quantity}));
+        state.table2Dirty = true;
+        answers->clear();
+        const QString written = c.output();
+        EXPECT_TRUE(written.contains(u(c.total))) << qPrintable(written);
+        EXPECT_FALSE(state.table2Dirty);
+    }
+}
+
+// Two items exported to PDF and to both kinds of Excel, then the first item
+// once more: every file is there, named by project, item and form; nothing
+// is written over; each export names its folder and asks before opening.
+TEST_F(ReportOutputs, ExportsOfTwoItemsAreAllKeptAndSayWhereTheyWent)
+{
+    window->openTableBand(u("but6"));
+    reports->setTicked(u("表二"), true);
+    reports->setTicked(u("表三甲"), true);
+    const QString exportFolder = reportExportFolder();
+    const QString projects = programFile(u("我的工程"));
+    answers->setDefaultAnswer(Prompter::Answer::Yes);
+
+    const auto exportItem = [&](const QString &code) {
+        chooseItem(code);
+        main->tool(u("miFpdf"))->trigger();
+        main->tool(u("miFexcel"))->trigger();
+        standardExcel();
+    };
+    exportItem(u("A1"));
+    ASSERT_EQ(answers->messages().size(), 3) << qPrintable(answers->texts().join(u("|")));
+    // The question names the folder and the files, and Yes opens what it
+    // offers: the folder of the PDFs, the workbook itself.
+    EXPECT_EQ(answers->messages().at(0).kind, ScriptedPrompter::Kind::YesNo);
+    EXPECT_TRUE(answers->texts().at(0).contains(QDir::toNativeSeparators(exportFolder)));
+    EXPECT_TRUE(answers->texts().at(0).contains(u("工程_线路_02表三甲.pdf")));
+    EXPECT_TRUE(answers->texts().at(1).contains(u("工程_线路.xlsx")));
+    EXPECT_EQ(opened, (QStringList {exportFolder, projects + u("/工程_线路.xlsx"),
+                                    projects + u("/工程_线路_标准Excel.xlsx")}));
+    exportItem(u("A2"));
+    exportItem(u("A1"));
+
+    QStringList pdfs = QDir(exportFolder).entryList({u("*.pdf")}, QDir::Files);
+    pdfs.sort();
+    EXPECT_EQ(pdfs, (QStringList {u("工程_管道_01表二.pdf"), u("工程_管道_02表三甲.pdf"), u("工程_线路_01表二(2).pdf"),
+                                  u("工程_线路_01表二.pdf"), u("工程_线路_02表三甲(2).pdf"),
+                                  u("工程_线路_02表三甲.pdf")}));
+    QStringList books = QDir(projects).entryList({u("*.xlsx")}, QDir::Files);
+    books.sort();
+    EXPECT_EQ(books, (QStringList {u("工程_管道.xlsx"), u("工程_管道_标准Excel.xlsx"), u("工程_线路(2).xlsx"),
+                                   u("工程_线路.xlsx"), u("工程_线路_标准Excel(2).xlsx"),
+                                   u("工程_线路_标准Excel.xlsx")}));
+    // The export folder keeps no parts of the merged workbooks.
+    EXPECT_TRUE(QDir(exportFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+}
+
+// Without a program to open the folder the user is told so, with the
+// folder named; No opens nothing.
+TEST_F(ReportOutputs, AFolderThatCannotBeOpenedIsNamedInAMessage)
+{
+    window->openTableBand(u("but6"));
+    reports->setTicked(u("表一"), true);
+    answers->queueAnswer(Prompter::Answer::No);
+    main->tool(u("miFpdf"))->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(answers->messages().size(), 1);
+
+    openerWorks = false;
+    answers->clear();
+    answers->queueAnswer(Prompter::Answer::Yes);
+    main->tool(u("miFpdf"))->trigger();
+    EXPECT_EQ(opened, QStringList {reportExportFolder()});
+    ASSERT_EQ(answers->messages().size(), 2) << qPrintable(answers->texts().join(u("|")));
+    EXPECT_EQ(answers->messages().at(1).kind, ScriptedPrompter::Kind::Exclamation);
+    EXPECT_EQ(answers->texts().at(1), cannotOpenMessage(reportExportFolder(), reportExportFolder()));
+    EXPECT_TRUE(answers->texts().at(1).contains(QDir::toNativeSeparators(reportExportFolder())));
+}
+
+// A pending computation that fails is shown and nothing goes out on stale
+// figures: the preview stays as it was, no PDF and no workbook is written.
+TEST_F(ReportOutputs, AFailingPendingComputationIsShownAndStopsTheOutput)
+{
+    window->openTableBand(u("but6"));
+    reports->setTicked(u("表一"), true);
+    ASSERT_TRUE(state.projectConnection.exec(u(
+        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.b1 BEGIN SELECT RAISE(ABORT, '表一写入失败'); END")));
+    const struct
+    {
+        const char *path;
+        std::function<void()> output;
+    } cases[] = {
+        {"preview", [&] { EXPECT_FALSE(reports->loadview(u("表一"))); }},
+        {"导出PDF", [&] { main->tool(u("miFpdf"))->trigger(); }},
+        {"导出EXCEL", [&] { main->tool(u("miFexcel"))->trigger(); }},
+        {"标准Excel", [&] { EXPECT_TRUE(standardExcel().isEmpty()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        state.table2Dirty = true;
+        answers->clear();
+        c.output();
+        ASSERT_EQ(answers->messages().size(), 1) << qPrintable(answers->texts().join(u("|")));
+        EXPECT_EQ(answers->messages().first().kind, ScriptedPrompter::Kind::Exclamation);
+        EXPECT_TRUE(answers->texts().first().contains(u("表一写入失败"))) << qPrintable(answers->texts().first());
+        EXPECT_TRUE(state.table2Dirty);
+    }
+    EXPECT_TRUE(QDir(reportExportFolder()).entryList({u("*.pdf")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(programFile(u("我的工程"))).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+    ASSERT_TRUE(state.projectConnection.exec(u("DROP TRIGGER temp.refuse")));
+}
