@@ -183,7 +183,9 @@ void Frmys::buildBars()
     m_tree->setReportBatch([this](const QStringList &items, const QStringList &reports, bool excel, bool continuous) {
         ReportBatch batch;
         QString error;
-        if (layoutReportBatch(m_state, m_totals, items, reports, continuous, &batch, &error)) {
+        // The window's own pending computation first: it also drops a row
+        // left holding only a code prefix and shows the computed table.
+        if (zjs(&error) && layoutReportBatch(m_state, m_totals, items, reports, continuous, &batch, &error)) {
             if (excel) {
                 const MergeFolders where {programFolder(), QCoreApplication::applicationDirPath()};
                 const QStringList books = exportReportBatchExcel(batch, m_state.projectPath, where, &error);
