@@ -127,8 +127,8 @@ TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
 }
 
 // Batch output from the item tree takes the reports ticked in the report
-// pane: midexcel, the tick mode with every unit item ticked, then one merged
-// workbook per item, opened when written.
+// pane: one click of midexcel, every unit item ticked, one merged workbook
+// per item, opened when written.
 TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
 {
     QuadrelTest::TestHome home;
@@ -164,7 +164,6 @@ TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
 
     QAction *batch = window.itemTree()->tool(QStringLiteral("midexcel"));
     ASSERT_NE(batch, nullptr);
-    batch->trigger();
     prompter.queueAnswer(Prompter::Answer::No);
     batch->trigger();
     EXPECT_EQ(opened.size(), 2) << qPrintable(prompter.texts().join(QLatin1Char('|')));
