@@ -356,6 +356,7 @@ void Frmys::setTableBandShown(bool shown)
         m_abar1->removeItem(index);
         m_viewPage->hide();
     }
+    showBandMarks();
 }
 
 void Frmys::toggleTableBand()
@@ -373,6 +374,15 @@ void Frmys::toggleItemBand()
         m_abar1->addItem(m_itemPage, kItemBandCaption);
         m_itemPage->show();
     }
+    showBandMarks();
+}
+
+// 显示预算表 and 显示管理窗 are ticked while their bands show, whichever way
+// a band came or went.
+void Frmys::showBandMarks()
+{
+    m_host.setToolChecked(QStringLiteral("miEysc"), isTableBandShown());
+    m_host.setToolChecked(QStringLiteral("miEgcc"), isItemBandShown());
 }
 
 EngineHooks Frmys::engineHooks()
@@ -405,7 +415,7 @@ EngineHooks Frmys::engineHooks()
 
 void Frmys::projectOpened(const ProjectLoadResult &result)
 {
-    setWindowTitle(m_state.projectPath);
+    setWindowTitle(m_state.projectPath + QStringLiteral("[*]"));
     for (QToolButton *tool : qAsConst(m_tableTools))
         tool->setVisible(!(tool->objectName() == QLatin1String("but33") && m_state.editionFamily == QLatin1String("1")));
     for (const QString &id : result.hiddenTableTools) {
@@ -1082,12 +1092,14 @@ bool Frmys::jsall(QString *error)
     return true;
 }
 
-void Frmys::computeCost()
+bool Frmys::computeCost()
 {
     QString error;
-    if (!Quadrel::computeCost(m_state, m_totals, &error))
+    const bool ok = Quadrel::computeCost(m_state, m_totals, &error);
+    if (!ok)
         m_prompter.exclamation(error);
     showComputedTable();
+    return ok;
 }
 
 // The table on screen read again after a computation, restyled with the
