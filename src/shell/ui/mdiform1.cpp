@@ -395,10 +395,15 @@ void MDIForm1::applyBarLook()
 {
     QAction *flatTool = tool(QStringLiteral("mifycl"));
     const bool flat = flatTool && flatTool->isChecked();
-    const QString sheet = barStyleSheet(m_barStyle, flat, backgroundColorFromText(m_state.backgroundColor).isValid());
+    const QColor background = backgroundColorFromText(m_state.backgroundColor);
+    const QString sheet = barStyleSheet(m_barStyle, flat, background.isValid());
     if (m_toolbar)
         m_toolbar->setStyleSheet(sheet);
     menuBar()->setStyleSheet(sheet);
+    // A style sheet gives the bars a palette of its own: the chosen colour
+    // goes on after it.
+    paintBackground(menuBar(), background);
+    paintBackground(m_toolbar, background);
 }
 
 void MDIForm1::arrangeWindows(Qt::Orientation orientation)
@@ -598,8 +603,6 @@ void MDIForm1::findjg(int lb, const QString &txt)
 void MDIForm1::applyBackgroundColor()
 {
     const QColor color = backgroundColorFromText(m_state.backgroundColor);
-    paintBackground(menuBar(), color);
-    paintBackground(m_toolbar, color);
     applyBarLook();
     if (Frmys *window = m_projects ? m_projects->window() : nullptr)
         window->applyBackgroundColor(color);

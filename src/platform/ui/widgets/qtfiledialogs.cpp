@@ -5,8 +5,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace Quadrel {
 
@@ -63,6 +65,15 @@ void prepareFileDialog(QFileDialog &dialog, const QString &programFilter)
     if (!filter.isEmpty())
         dialog.setNameFilter(filter);
     dialog.setProxyModel(new FileListColumns(programFilter, &dialog));
+    // Size, type and date shown whole, the name taking the rest.
+    dialog.resize(820, 500);
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 QString QtFileDialogs::openFileName(const QString &initialName, const QString &initialFolder,
