@@ -519,9 +519,9 @@ QString actionName(int action)
         return QStringLiteral("DELETE");
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
-        return QStringLiteral("a transaction");
+        return QStringLiteral("事务");
     default:
-        return QStringLiteral("action %1").arg(action);
+        return QStringLiteral("操作%1").arg(action);
     }
 }
 
@@ -558,7 +558,7 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
     ReadOnlyGuard guard;
     const AuthorizerScope scope(m_db, &guard);
     const auto refused = [&](const QString &why) {
-        setError(error, QStringLiteral("query refused: ") + why);
+        setError(error, QStringLiteral("查询被拒绝：") + why);
         return false;
     };
     const QByteArray text = sql.toUtf8();
@@ -567,12 +567,12 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, &tail) != SQLITE_OK) {
         sqlite3_finalize(raw);
         if (guard.refusedAction)
-            return refused(QStringLiteral("it may only read, not use ") + actionName(guard.refusedAction));
+            return refused(QStringLiteral("只能读取,不能使用") + actionName(guard.refusedAction));
         setError(error, sqliteMessage(m_db));
         return false;
     }
     if (!raw)
-        return refused(QStringLiteral("no statement"));
+        return refused(QStringLiteral("没有SQL语句"));
     Statement statement(m_db, raw);
     // Whatever follows must prepare to nothing: blanks, ';' and comments.
     const char *end = text.constData() + text.size();
@@ -583,15 +583,15 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
         const bool another = next != nullptr || rc != SQLITE_OK;
         sqlite3_finalize(next);
         if (another)
-            return refused(QStringLiteral("more than one statement"));
+            return refused(QStringLiteral("多于一条SQL语句"));
         if (after == tail)
             break;
         tail = after;
     }
     if (!sqlite3_stmt_readonly(raw) || sqlite3_stmt_isexplain(raw))
-        return refused(QStringLiteral("not a read-only SELECT"));
+        return refused(QStringLiteral("不是只读的SELECT语句"));
     if (sqlite3_column_count(raw) == 0)
-        return refused(QStringLiteral("it gives no columns"));
+        return refused(QStringLiteral("查询没有结果列"));
 
     statement.bindAll(params);
     QVector<QVariantList> result;
@@ -794,7 +794,7 @@ bool Database::useWriteAheadLog(QString *error)
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         // A rollback journal stays safe against a power cut only when synced fully.
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        setError(error, QStringLiteral("write-ahead log refused (%1)").arg(mode));
+        setError(error, QStringLiteral("无法使用预写日志(%1)").arg(mode));
         return false;
     }
     return true;
