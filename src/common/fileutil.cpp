@@ -72,12 +72,12 @@ bool CopyFileShell(const QString &source, const QString &target, QString *error)
     }
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
+        setError(error, QStringLiteral("无法读取%1：%2").arg(source, input.errorString()));
         return false;
     }
     QSaveFile output(target);
     if (!output.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(target, output.errorString()));
+        setError(error, QStringLiteral("无法写入%1：%2").arg(target, output.errorString()));
         return false;
     }
     char buffer[64 * 1024];
@@ -85,19 +85,19 @@ bool CopyFileShell(const QString &source, const QString &target, QString *error)
         const qint64 n = input.read(buffer, sizeof buffer);
         if (n < 0) {
             output.cancelWriting();
-            setError(error, QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
+            setError(error, QStringLiteral("无法读取%1：%2").arg(source, input.errorString()));
             return false;
         }
         if (n == 0)
             break;
         if (output.write(buffer, n) != n) {
             output.cancelWriting();
-            setError(error, QStringLiteral("cannot write %1: %2").arg(target, output.errorString()));
+            setError(error, QStringLiteral("无法写入%1：%2").arg(target, output.errorString()));
             return false;
         }
     }
     if (!output.commit()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(target, output.errorString()));
+        setError(error, QStringLiteral("无法写入%1：%2").arg(target, output.errorString()));
         return false;
     }
     return true;

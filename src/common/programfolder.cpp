@@ -44,7 +44,7 @@ bool seedProgramFolder(QString *error)
     const QString target = programFolder();
     if (!QDir().mkpath(target)) {
         if (error)
-            *error = QStringLiteral("cannot create the program folder %1").arg(target);
+            *error = QStringLiteral("无法创建程序文件夹%1").arg(target);
         return false;
     }
     const QDir source(shareFolder());
@@ -63,7 +63,7 @@ bool seedProgramFolder(QString *error)
         if (!QFile::copy(from, to)) {
             ok = false;
             if (error)
-                *error = QStringLiteral("cannot copy %1").arg(relative);
+                *error = QStringLiteral("无法复制%1").arg(relative);
             continue;
         }
         // Seeds are read-only in the install tree; the user's copies are not.

@@ -265,7 +265,7 @@ bool hbdeh(Database &project, const Database &library, const QString &mergedCode
 {
     QuotaCode code;
     if (!QuotaCode::parse(mergedCode, &code) || !code.hasStep()) {
-        setError(error, QStringLiteral("not a merged quota code: ") + mergedCode);
+        setError(error, QStringLiteral("不是合并定额编号：") + mergedCode);
         return false;
     }
     double skilled = 0;

@@ -44,12 +44,12 @@ QString saveLibraryPricesQuestion()
 bool saveLibraryPrices(AppState &state, const QString &table, LibraryPriceOutcome *outcome, QString *error)
 {
     if (!isMaterialTable(table)) {
-        setError(error, QStringLiteral("not a material table: %1").arg(table));
+        setError(error, QStringLiteral("不是材料表：%1").arg(table));
         return false;
     }
     Database &library = state.libraryConnection;
     if (!library.isOpen()) {
-        setError(error, QStringLiteral("no library is open"));
+        setError(error, QStringLiteral("没有打开定额库"));
         return false;
     }
     QString readError;

@@ -73,7 +73,7 @@ bool sortMaterialList(AppState &state, const QStringList &keys, QString *error)
         for (const MaterialSortColumn &column : materialSortColumns())
             known = known || column.column == key;
         if (!known) {
-            setError(error, QStringLiteral("no sort column %1").arg(key));
+            setError(error, QStringLiteral("没有排序字段%1").arg(key));
             return false;
         }
         const QString quoted = quoteIdentifier(key);

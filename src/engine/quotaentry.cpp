@@ -900,7 +900,7 @@ bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const 
     EntryOutcome &result = outcome ? *outcome : local;
     result = EntryOutcome();
     if (!state.projectConnection.isOpen()) {
-        setError(error, QStringLiteral("no project is open"));
+        setError(error, QStringLiteral("没有打开的工程"));
         return false;
     }
     // One read transaction on the library for the whole entry: its many

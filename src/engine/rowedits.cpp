@@ -301,7 +301,7 @@ bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, 
     Database &db = state.projectConnection;
     const QString table = knownTable(state.currentTableName);
     if (table.isEmpty()) {
-        setError(error, QStringLiteral("no estimate table on screen"));
+        setError(error, QStringLiteral("当前没有显示预算表"));
         return false;
     }
 

@@ -119,7 +119,7 @@ bool saveTableFile(const Database &project, const TableFileKind &kind, const QSt
         return false;
     const QStringList columns = project.tableColumns(kind.table);
     if (columns.isEmpty()) {
-        setError(error, QStringLiteral("no such table: %1").arg(kind.table));
+        setError(error, QStringLiteral("没有数据表：%1").arg(kind.table));
         return false;
     }
     // Untyped columns keep every value exactly as the project stores it.

@@ -80,7 +80,7 @@ bool openSource(const MergeFile &file, int firstRank, const SourceUpgrade &upgra
     source->scratch = std::make_unique<QTemporaryDir>();
     const QString copy = source->scratch->filePath(QStringLiteral("source.qdrp"));
     if (!source->scratch->isValid() || !QFile::copy(file.path, copy)) {
-        setError(error, QStringLiteral("cannot copy ") + file.path);
+        setError(error, QStringLiteral("无法复制") + file.path);
         return false;
     }
     QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -289,9 +289,9 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
 
     // The whole new file takes the target's name in one step.
     if (QFileInfo::exists(target) && !QFile::remove(target))
-        return fail(QStringLiteral("cannot replace ") + target);
+        return fail(QStringLiteral("无法替换") + target);
     if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(QStringLiteral("cannot write ") + target);
+        return fail(QStringLiteral("无法写入") + target);
     return true;
 }
 

@@ -59,8 +59,8 @@ QString nextOrFull(const QStringList &codes, const QString &prefix, SeriesWidth 
 {
     const QString code = nextCodeInSeries(codes, prefix, width);
     if (code.isEmpty())
-        return setError(error, QStringLiteral("every code from ") + prefix + QStringLiteral("001 to ") + prefix
-                                  + QStringLiteral("999 is in use"));
+        return setError(error, QStringLiteral("编号") + prefix + QStringLiteral("001至") + prefix
+                                  + QStringLiteral("999已全部使用"));
     return code;
 }
 

@@ -204,7 +204,7 @@ bool createLibrarySchema(Database &db, LibraryEra era, QString *error)
     Transaction transaction(db);
     if (!transaction.isActive()) {
         if (error)
-            *error = db.isOpen() ? db.errorString() : QStringLiteral("database is not open");
+            *error = db.isOpen() ? db.errorString() : QStringLiteral("数据库没有打开");
         return false;
     }
     if (!createTables(db, librarySpecs(era), error))

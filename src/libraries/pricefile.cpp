@@ -155,7 +155,7 @@ bool PriceFile::setLinkedField(qint64 id, const QString &field, const QVariant &
             return m_db.exec(QStringLiteral("UPDATE jgsy SET ") + quoteIdentifier(field) + QStringLiteral("=? WHERE rowid=?"),
                              {value, id}, error);
     }
-    setError(error, QStringLiteral("jgsy has no editable column %1").arg(field));
+    setError(error, QStringLiteral("价格表中没有可编辑的字段%1").arg(field));
     return false;
 }
 
@@ -168,7 +168,7 @@ bool PriceFile::saveTrimmedCopy(const QString &target, const QStringList &codes,
     const QFileInfo info(target);
     QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     if (!temporary.open()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(target, temporary.errorString()));
+        setError(error, QStringLiteral("无法写入%1：%2").arg(target, temporary.errorString()));
         return false;
     }
     temporary.close();
@@ -195,7 +195,7 @@ bool PriceFile::saveTrimmedCopy(const QString &target, const QStringList &codes,
     std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
                             std::filesystem::path(info.absoluteFilePath().toStdU16String()), failure);
     if (failure) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(target, QString::fromStdString(failure.message())));
+        setError(error, QStringLiteral("无法写入%1：%2").arg(target, QString::fromStdString(failure.message())));
         return false;
     }
     temporary.setAutoRemove(false);

@@ -39,7 +39,7 @@ bool ApplyVatRate(Database &project, const Database &library, const QString &edi
     Transaction transaction(project);
     if (!transaction.isActive()) {
         if (error)
-            *error = project.isOpen() ? project.errorString() : QStringLiteral("no project is open");
+            *error = project.isOpen() ? project.errorString() : QStringLiteral("没有打开的工程");
         return false;
     }
     const QVariantList item {itemCode};

@@ -226,12 +226,12 @@ bool copyItemRows(Database &db, const QString &sourceCode, const QString &target
                   ItemCopyMaps *maps, QString *error)
 {
     if (sourceCode.isEmpty() || targetCode.isEmpty()) {
-        setError(error, QStringLiteral("an item copy needs both item codes"));
+        setError(error, QStringLiteral("复制项目需要源项目和目标项目的编号"));
         return false;
     }
     Transaction transaction(db);
     if (!transaction.isActive()) {
-        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("数据库没有打开"));
         return false;
     }
     ItemCopyMaps local;
@@ -263,12 +263,12 @@ bool copyItemRowsFrom(const Database &source, Database &target, const QString &s
                       const QString &targetCode, ItemCopyMaps *maps, QString *error)
 {
     if (sourceCode.isEmpty() || targetCode.isEmpty()) {
-        setError(error, QStringLiteral("an item copy needs both item codes"));
+        setError(error, QStringLiteral("复制项目需要源项目和目标项目的编号"));
         return false;
     }
     Transaction transaction(target);
     if (!transaction.isActive()) {
-        setError(error, target.isOpen() ? target.errorString() : QStringLiteral("database is not open"));
+        setError(error, target.isOpen() ? target.errorString() : QStringLiteral("数据库没有打开"));
         return false;
     }
     ItemCopyMaps local;

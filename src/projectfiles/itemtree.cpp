@@ -334,7 +334,7 @@ bool ItemTree::findRow(const QString &code, Row *row, QString *error) const
         QStringLiteral("SELECT id, 索引, 项目编号, 项目名称 FROM gcxx WHERE 项目编号=? ORDER BY 索引, id LIMIT 1"),
         {code}, &readError);
     if (rows.isEmpty()) {
-        setError(error, readError.isEmpty() ? QStringLiteral("no item with code ") + code : readError);
+        setError(error, readError.isEmpty() ? QStringLiteral("没有项目编号为") + code + QStringLiteral("的项目") : readError);
         return false;
     }
     *row = {rows.first().value(0).toLongLong(), rows.first().value(1).toString(), rows.first().value(2).toString(),
@@ -349,7 +349,7 @@ bool ItemTree::findRootRow(Row *row, QString *error) const
         QStringLiteral("SELECT id, 索引, 项目编号, 项目名称 FROM gcxx WHERE length(索引)=2 ORDER BY 索引, id LIMIT 1"),
         {}, &readError);
     if (rows.isEmpty()) {
-        setError(error, readError.isEmpty() ? QStringLiteral("the project has no root item") : readError);
+        setError(error, readError.isEmpty() ? QStringLiteral("工程中没有根项目") : readError);
         return false;
     }
     *row = {rows.first().value(0).toLongLong(), rows.first().value(1).toString(), rows.first().value(2).toString(),

@@ -136,7 +136,7 @@ bool reserveTemporaryBeside(const QString &target, Temporary *temporary, QString
 {
     const QFileInfo info(target);
     if (!info.absoluteDir().exists()) {
-        setError(error, QStringLiteral("folder %1 does not exist").arg(info.absolutePath()));
+        setError(error, QStringLiteral("文件夹%1不存在").arg(info.absolutePath()));
         return false;
     }
     removeAbandonedTemporaries(info);
@@ -164,7 +164,7 @@ bool reserveTemporaryBeside(const QString &target, Temporary *temporary, QString
         temporary->path = path;
         return true;
     }
-    setError(error, QStringLiteral("cannot reserve a temporary file beside %1").arg(target));
+    setError(error, QStringLiteral("无法在%1旁建立临时文件").arg(target));
     return false;
 }
 
@@ -233,7 +233,7 @@ QString freshFilePath(const QString &folder, const QString &name, const QString 
 bool writeDatabaseFile(const Database &source, const QString &path, QString *error)
 {
     if (!source.isOpen()) {
-        setError(error, QStringLiteral("database is not open"));
+        setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
     const QString target = resolveLinks(path);
@@ -254,7 +254,7 @@ bool writeDatabaseFile(const Database &source, const QString &path, QString *err
     }
     if (!flushToDisk(temporary.path)) {
         discardTemporary(temporary);
-        setError(error, QStringLiteral("cannot flush %1").arg(temporary.path));
+        setError(error, QStringLiteral("无法将%1写入磁盘").arg(temporary.path));
         return false;
     }
     // rename(2) replaces the target in one step: until then the old file is
@@ -321,7 +321,7 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
     const bool durable = flush == CopyFlush::ToDisk;
     if (!ok || (durable && !flushToDisk(temporary.path)) || !QFile::rename(temporary.path, target)) {
         discardTemporary(temporary);
-        setError(error, ok || reason.isEmpty() ? QStringLiteral("cannot write %1").arg(target) : reason);
+        setError(error, ok || reason.isEmpty() ? QStringLiteral("无法写入%1").arg(target) : reason);
         return false;
     }
     temporary.hold.release();

@@ -382,7 +382,7 @@ bool createProjectSchema(Database &db, const QString &version, QString *error)
 {
     const int rank = int(projectFormatVersions().indexOf(version));
     if (rank < 0) {
-        setError(error, QStringLiteral("unknown project format version: ") + version);
+        setError(error, QStringLiteral("未知的工程文件版本：") + version);
         return false;
     }
     QVector<TableSpec> specs;
@@ -398,7 +398,7 @@ bool createProjectSchema(Database &db, const QString &version, QString *error)
     }
     Transaction transaction(db);
     if (!transaction.isActive()) {
-        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("数据库没有打开"));
         return false;
     }
     if (!createTables(db, specs, error) || !ensureProjectIndexes(db, error))
@@ -410,12 +410,12 @@ bool ensureProjectSchema(Database &db, const QString &version, QString *error)
 {
     const int rank = int(projectFormatVersions().indexOf(version));
     if (rank < 0) {
-        setError(error, QStringLiteral("unknown project format version: ") + version);
+        setError(error, QStringLiteral("未知的工程文件版本：") + version);
         return false;
     }
     Transaction transaction(db);
     if (!transaction.isActive()) {
-        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("数据库没有打开"));
         return false;
     }
     for (const VersionedTable &table : projectTables()) {
@@ -445,7 +445,7 @@ bool AddVatColumns(Database &db, QString *error)
 {
     Transaction transaction(db);
     if (!transaction.isActive()) {
-        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("database is not open"));
+        setError(error, db.isOpen() ? db.errorString() : QStringLiteral("数据库没有打开"));
         return false;
     }
     for (const VatColumns &vat : vatColumns()) {
@@ -474,7 +474,7 @@ bool openProjectDatabase(Database &db, const QString &path, QString *error)
         return false;
     if (!isProjectDatabase(db)) {
         db.close();
-        setError(error, QStringLiteral("not a project file: ") + path);
+        setError(error, QStringLiteral("不是工程文件：") + path);
         return false;
     }
     return true;

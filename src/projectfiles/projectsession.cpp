@@ -35,7 +35,7 @@ bool verifyProjectFile(const QString &path, QString *error)
         return false;
     if (!isProjectDatabase(db)) {
         if (error)
-            *error = QStringLiteral("not a project file");
+            *error = QStringLiteral("不是工程文件");
         return false;
     }
     const QString check = db.queryValue(QStringLiteral("PRAGMA quick_check")).toString();

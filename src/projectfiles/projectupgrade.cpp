@@ -115,14 +115,14 @@ bool UpgradeProjectColumns(Database &project, QString *error)
 bool CopyInstrumentRows(Database &project, const Database &library, QString *error)
 {
     if (!library.isOpen()) {
-        setError(error, QStringLiteral("no quota library is open"));
+        setError(error, QStringLiteral("没有打开定额库"));
         return false;
     }
     const QStringList sourceColumns = columnsWithoutKey(project, QStringLiteral("b3y"));
     const QStringList targetColumns = columnsWithoutKey(project, QStringLiteral("b3b"));
     // The copy goes by position; tables that differ would scramble the rows.
     if (sourceColumns.size() != targetColumns.size()) {
-        setError(error, QStringLiteral("b3y and b3b have different columns"));
+        setError(error, QStringLiteral("表三乙(b3y)与表三丙(b3b)的字段不一致"));
         return false;
     }
     const auto rows = project.queryRows(
@@ -212,7 +212,7 @@ bool upgradeProject(Database &project, const Database &library, const QString &e
         Transaction transaction(project);
         ok = transaction.isActive();
         if (!ok)
-            setError(error, project.isOpen() ? project.errorString() : QStringLiteral("database is not open"));
+            setError(error, project.isOpen() ? project.errorString() : QStringLiteral("数据库没有打开"));
 
         // Schema first, so that every conversion finds the columns it writes.
         if (ok && plan.createConsumptionList)

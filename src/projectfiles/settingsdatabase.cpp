@@ -64,7 +64,7 @@ bool SettingsDatabase::open(QString *error)
         return false;
     for (const char *table : {"xtb", "filelist", "filegl"}) {
         if (!settings.hasTable(QString::fromLatin1(table))) {
-            setError(error, QStringLiteral("qdsy.sys is not a settings database of ours"));
+            setError(error, QStringLiteral("qdsy.sys不是本系统的设置数据库"));
             return false;
         }
     }
@@ -180,12 +180,12 @@ bool SettingsDatabase::recordOpenedProject(const QString &title, const QString &
 {
     Database &db = m_state.settingsConnection;
     if (!db.isOpen()) {
-        setError(error, QStringLiteral("the settings database is not open"));
+        setError(error, QStringLiteral("设置数据库没有打开"));
         return false;
     }
     const QString key = recentKey(path);
     if (key.isEmpty()) {
-        setError(error, QStringLiteral("no project path"));
+        setError(error, QStringLiteral("没有工程文件路径"));
         return false;
     }
     const QDateTime time = when.isValid() ? when : QDateTime::currentDateTime();
@@ -251,7 +251,7 @@ bool SettingsDatabase::write(QString *error)
 {
     Database &db = m_state.settingsConnection;
     if (!db.isOpen()) {
-        setError(error, QStringLiteral("the settings database is not open"));
+        setError(error, QStringLiteral("设置数据库没有打开"));
         return false;
     }
     Transaction transaction(db);

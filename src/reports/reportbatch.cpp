@@ -116,7 +116,7 @@ QStringList writeReportBatchPdf(const ReportBatch &batch, const QString &folder,
 {
     QStringList written;
     if (!QDir().mkpath(folder)) {
-        setError(error, QStringLiteral("cannot create ") + folder);
+        setError(error, QStringLiteral("无法创建文件夹") + folder);
         return written;
     }
     for (const ReportBatchItem &item : batch.items) {

@@ -164,7 +164,7 @@ ReportLoadStatus loadview(const Database &db, const QString &name, const QString
     const QVector<QVariantList> rows = db.queryRows(
         QStringLiteral("SELECT id, lb, path, bg FROM bb WHERE mc=? ORDER BY id LIMIT 1"), {name}, &failure);
     if (!failure.isEmpty() || rows.isEmpty()) {
-        setError(error, failure.isEmpty() ? QStringLiteral("no report named %1").arg(name) : failure);
+        setError(error, failure.isEmpty() ? QStringLiteral("没有名为%1的报表").arg(name) : failure);
         return ReportLoadStatus::NotFound;
     }
     const QVariantList &row = rows.first();
@@ -183,12 +183,12 @@ ReportLoadStatus loadview(const Database &db, const QString &name, const QString
     } else {
         const QString path = row.value(2).toString();
         if (path.trimmed().isEmpty()) {
-            setError(error, QStringLiteral("report %1 names no template").arg(name));
+            setError(error, QStringLiteral("报表%1没有指定模板文件").arg(name));
             return ReportLoadStatus::NoTemplate;
         }
         result.file = resolveReportTemplatePath(path);
         if (result.file.isEmpty()) {
-            setError(error, QStringLiteral("template file not found: %1").arg(path));
+            setError(error, QStringLiteral("找不到报表模板文件：%1").arg(path));
             return ReportLoadStatus::FileMissing;
         }
         if (!result.report.loadFromFile(result.file, error))
@@ -249,7 +249,7 @@ ReportEditStatus addReport(Database &db, qint64 selectedId, const ReportEntryInp
     if (selected.size() >= 2) {
         syid = nextOutlineCode(selected);
         if (syid.isEmpty()) {
-            setError(error, QStringLiteral("no outline code left after %1").arg(selected));
+            setError(error, QStringLiteral("%1之后已没有可用的编号").arg(selected));
             return ReportEditStatus::Failed;
         }
         // The codes of the same level that follow without a gap move up one,
@@ -270,7 +270,7 @@ ReportEditStatus addReport(Database &db, qint64 selectedId, const ReportEntryInp
             moving.append(code);
             wanted = nextOutlineCode(code);
             if (wanted.isEmpty()) {
-                setError(error, QStringLiteral("no outline code left after %1").arg(code));
+                setError(error, QStringLiteral("%1之后已没有可用的编号").arg(code));
                 return ReportEditStatus::Failed;
             }
         }

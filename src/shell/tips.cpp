@@ -1,6 +1,7 @@
 #include "shell/tips.h"
 
 #include "common/fileutil.h"
+#include "common/programfolder.h"
 #include "common/textfile.h"
 
 #include <QSettings>
@@ -11,9 +12,12 @@ namespace {
 
 const char *const startupKey = "Options/在启动时显示提示";
 
+// Kept in the program folder with every other setting of the program, so a
+// program folder carried to another machine or account takes it along and
+// nothing is left in the user's home configuration.
 QSettings userSettings()
 {
-    return QSettings(QStringLiteral("Quadrel"), QStringLiteral("Quadrel"));
+    return QSettings(programFile(optionsFileName()), QSettings::IniFormat);
 }
 
 } // namespace
@@ -21,6 +25,11 @@ QSettings userSettings()
 QString tipsFileName()
 {
     return QStringLiteral("TIPOFDAY.TXT");
+}
+
+QString optionsFileName()
+{
+    return QStringLiteral("options.ini");
 }
 
 QString missingTipsText()

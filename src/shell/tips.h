@@ -9,11 +9,14 @@ namespace Quadrel {
 // The tip-of-the-day file in the program folder: one tip per line.
 QString tipsFileName();
 
+// The user's options in the program folder (section Options).
+QString optionsFileName();
+
 // What the tips dialog shows when the tips file cannot be read.
 QString missingTipsText();
 
-// The per-user setting "在启动时显示提示" (section Options); a missing value
-// counts as shown.
+// The setting "在启动时显示提示" (section Options of optionsFileName() in the
+// program folder); a missing value counts as shown.
 bool tipsShownAtStartup();
 void setTipsShownAtStartup(bool shown);
 

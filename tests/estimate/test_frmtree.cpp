@@ -337,11 +337,11 @@ TEST_F(FrmtreeTest, SortAndSharedFile)
 
 } // namespace
 
-// Batch mode: the first click shows tick boxes with every unit item ticked;
-// ticking a node with children ticks the items under it and clears its own
-// tick; the second click asks for the page numbering and hands the ticked
-// items, in tree order, to the batch, unless nothing is ticked in the report
-// list or the question is cancelled.
+// One click, one batch: the click shows tick boxes with every unit item
+// ticked and goes on at once; without a ticked report, or after Cancel, the
+// tick boxes stay for the items to be chosen and the next click runs on
+// them. Ticking a node with children ticks the items under it and clears
+// its own tick. The ticked items go to the batch in tree order.
 TEST_F(FrmtreeTest, BatchTicksItemsAndHandsThemToTheBatch)
 {
     struct Run
@@ -359,12 +359,14 @@ TEST_F(FrmtreeTest, BatchTicksItemsAndHandsThemToTheBatch)
         return node(QString::fromUtf8(code))->data(0, Qt::CheckStateRole);
     };
 
+    // No report ticked: said at the first click; the tick boxes stay.
     trigger("midprint");
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("对不起！请你先选择要输出的报表!")});
     EXPECT_TRUE(m_pane->batchMode());
     EXPECT_TRUE(m_pane->tool(QStringLiteral("midprint"))->isChecked());
     EXPECT_EQ(m_pane->tickedItemCodes(), utf8List({"A1", "A2", "B1"}));
     EXPECT_EQ(tickState("S1").toInt(), int(Qt::Unchecked));
-    EXPECT_TRUE(m_prompter.messages().isEmpty());
+    EXPECT_TRUE(runs.isEmpty());
 
     for (const char *code : {"A1", "A2", "B1"})
         node(QString::fromUtf8(code))->setCheckState(0, Qt::Unchecked);
@@ -374,12 +376,6 @@ TEST_F(FrmtreeTest, BatchTicksItemsAndHandsThemToTheBatch)
     node(QString())->setCheckState(0, Qt::Checked);
     EXPECT_EQ(m_pane->tickedItemCodes(), utf8List({"A1", "A2", "B1"}));
     node(QStringLiteral("A2"))->setCheckState(0, Qt::Unchecked);
-
-    // No report ticked: the tool stays ticked, nothing runs.
-    trigger("midprint");
-    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("对不起！请你先选择要输出的报表!")});
-    EXPECT_TRUE(m_pane->batchMode());
-    EXPECT_TRUE(runs.isEmpty());
 
     ticked = utf8List({"表一", "表二"});
     m_prompter.clear();
@@ -395,17 +391,20 @@ TEST_F(FrmtreeTest, BatchTicksItemsAndHandsThemToTheBatch)
     EXPECT_FALSE(m_pane->tool(QStringLiteral("midprint"))->isChecked());
     EXPECT_FALSE(tickState("A1").isValid());
 
-    // Export with No restarts the pages per item; Cancel runs nothing.
-    const Prompter::Answer answers[] = {Prompter::Answer::No, Prompter::Answer::Cancel};
-    for (const Prompter::Answer answer : answers) {
-        trigger("midexcel");
-        m_prompter.queueAnswer(answer);
-        trigger("midexcel");
-        EXPECT_FALSE(m_pane->batchMode());
-        EXPECT_FALSE(m_pane->tool(QStringLiteral("midexcel"))->isChecked());
-    }
+    // Cancel runs nothing and keeps the ticks; the next click, answered No
+    // (pages restart per item), exports the items chosen meanwhile.
+    m_prompter.queueAnswer(Prompter::Answer::Cancel);
+    trigger("midexcel");
+    EXPECT_EQ(runs.size(), 1);
+    EXPECT_TRUE(m_pane->batchMode());
+    EXPECT_TRUE(m_pane->tool(QStringLiteral("midexcel"))->isChecked());
+    node(QStringLiteral("A1"))->setCheckState(0, Qt::Unchecked);
+    m_prompter.queueAnswer(Prompter::Answer::No);
+    trigger("midexcel");
+    EXPECT_FALSE(m_pane->batchMode());
+    EXPECT_FALSE(m_pane->tool(QStringLiteral("midexcel"))->isChecked());
     ASSERT_EQ(runs.size(), 2);
-    EXPECT_EQ(runs[1].items, utf8List({"A1", "A2", "B1"}));
+    EXPECT_EQ(runs[1].items, utf8List({"A2", "B1"}));
     EXPECT_TRUE(runs[1].excel);
     EXPECT_FALSE(runs[1].continuous);
 }

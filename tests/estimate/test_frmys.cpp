@@ -112,7 +112,8 @@ TEST(Frmys, ShowsTheOpenedProjectAndItsFirstUnitItem)
     OpenProject project;
     Frmys &window = *project.window;
     EXPECT_EQ(project.state.currentItemCode, QStringLiteral("A1"));
-    EXPECT_EQ(window.windowTitle(), project.path);
+    // The file, and the place of the mark of unsaved changes.
+    EXPECT_EQ(window.windowTitle(), project.path + QStringLiteral("[*]"));
     // Hidden by the table settings, the others shown.
     EXPECT_TRUE(window.tableTool(QStringLiteral("but11"))->isHidden());
     EXPECT_FALSE(window.tableTool(QStringLiteral("but31"))->isHidden());

@@ -353,7 +353,7 @@ TEST_F(JetConversion, CommandRefusesWhatIsNoProjectListBeforeMakingAProject)
     file.close();
     h.dialogs.queuePath(notJet);
     EXPECT_FALSE(ImportForeignJetProject(h.state, h.session, h.dialogs, h.prompter));
-    EXPECT_EQ(h.prompter.messages().size(), 1);
+    EXPECT_EQ(h.prompter.texts(), QStringList {u("不是Access(Jet)数据库文件：") + notJet});
 
     const QString dateTest = QStringLiteral(QUADREL_SHARED_FIXTURES "/jet/DateTestDatabase.mdb");
     if (QFileInfo::exists(dateTest)) {

@@ -120,8 +120,12 @@ TEST_F(ImportWindow, SelectedRowsGoTopToBottomHoweverSelected)
     // Rows 5 then 2 of the grid (TXL2-008, then TXL2-007), picked bottom first.
     selection->select(window->grid()->model()->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->select(window->grid()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    int reported = -1;
+    window->imported = [&reported](int rows) { reported = rows; };
     project.prompter.queueAnswer(Prompter::Answer::Yes);
     ASSERT_TRUE(window->importNow());
+    // The window is told how many rows came in, for its status bar.
+    EXPECT_EQ(reported, 2);
     const QVector<QVariantList> rows = quotaRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).at(0).toString(), u("TXL2-007"));

@@ -127,7 +127,7 @@ TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
 }
 
 // Batch output from the item tree takes the reports ticked in the report
-// pane: midexcel, the tick mode with every unit item ticked, then one merged
+// pane: one click of midexcel, every unit item ticked, then one merged
 // workbook per item in 我的工程, its folder offered for opening.
 TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
 {
@@ -167,7 +167,6 @@ TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
 
     QAction *batch = window.itemTree()->tool(QStringLiteral("midexcel"));
     ASSERT_NE(batch, nullptr);
-    batch->trigger();
     prompter.queueAnswer(Prompter::Answer::No);
     prompter.queueAnswer(Prompter::Answer::Yes);
     batch->trigger();

@@ -78,8 +78,9 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
     StartedProgram program("ico=none.ico\nsname=Quadrel 测试版\nname=Tolvan\ntel=400-1\nday=0\nisdb=0\n");
     MDIForm1 *main = program.start->mainWindow();
     ASSERT_NE(main, nullptr);
-    // The title comes through although ico stood before sname.
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("Quadrel 测试版"));
+    // The title comes through although ico stood before sname, with the
+    // place of the mark of unsaved changes.
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Quadrel 测试版[*]"));
     EXPECT_EQ(main->prompter().title(), QStringLiteral("Quadrel 测试版"));
     EXPECT_EQ(program.start->versionLabel(), QStringLiteral("版本:V5.8"));
 

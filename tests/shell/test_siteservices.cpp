@@ -73,7 +73,10 @@ struct SiteProgram
         auto scripted = std::make_unique<ScriptedPrompter>();
         answers = scripted.get();
         main()->setPrompter(std::move(scripted));
-        main()->setUrlOpener([this](const QUrl &url) { opened.append(url.toString(QUrl::FullyEncoded)); });
+        main()->setUrlOpener([this](const QUrl &url) {
+            opened.append(url.toString(QUrl::FullyEncoded));
+            return browserPresent;
+        });
         main()->downloader().setTimeout(1000);
         state.siteHost = server.host();
     }
@@ -90,6 +93,7 @@ struct SiteProgram
     std::unique_ptr<Forgy> start;
     ScriptedPrompter *answers = nullptr;
     QStringList opened;
+    bool browserPresent = true;
 };
 
 } // namespace
@@ -137,20 +141,18 @@ TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
                              "提示：文件保存在[价格文件]目录中,下载文件中带有压缩文件,需解压后才能使用。"));
 }
 
+// The failure is said and no empty dialog stays open after it.
 TEST(SiteServices, PriceDownloadWithoutAnIndexSaysSo)
 {
     SiteProgram program;
-    bool okWasEnabled = true;
-    int listed = -1;
-    program.main()->setPriceDownloadRunner([&](Frmdown &dialog) {
-        okWasEnabled = dialog.okButton()->isEnabled();
-        listed = dialog.entries()->count();
+    bool shown = false;
+    program.main()->setPriceDownloadRunner([&](Frmdown &) {
+        shown = true;
         return false;
     });
     program.main()->tool(QStringLiteral("middown"))->trigger();
     EXPECT_EQ(program.answers->texts(), QStringList {QStringLiteral("下载价格文件失败!请检查网络是否正常!")});
-    EXPECT_FALSE(okWasEnabled);
-    EXPECT_EQ(listed, 0);
+    EXPECT_FALSE(shown);
 }
 
 // 在线软件升级 from the Help menu: the same version, no site, then a newer

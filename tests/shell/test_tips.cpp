@@ -1,8 +1,11 @@
+#include "common/programfolder.h"
 #include "shell/tips.h"
 #include "shell/ui/tipdialog.h"
+#include "support/testhome.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -17,9 +20,10 @@ namespace {
 
 const QString settingKey = QString::fromUtf8("Options/在启动时显示提示");
 
+// Where the choice is kept: the options file of the program folder.
 QSettings userSettings()
 {
-    return QSettings(QStringLiteral("Quadrel"), QStringLiteral("Quadrel"));
+    return QSettings(programFile(optionsFileName()), QSettings::IniFormat);
 }
 
 class TipsTest : public ::testing::Test
@@ -27,13 +31,9 @@ class TipsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The test environment points the settings store into a temporary folder.
-        ASSERT_TRUE(qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(qEnvironmentVariable("QUADREL_HOME")));
         QCoreApplication::setOrganizationName(QStringLiteral("Quadrel"));
         QCoreApplication::setApplicationName(QStringLiteral("Quadrel"));
-        userSettings().remove(settingKey);
     }
-    void TearDown() override { userSettings().remove(settingKey); }
 
     QString tipsFile(const QByteArray &content)
     {
@@ -44,8 +44,18 @@ protected:
         return path;
     }
 
+    QuadrelTest::TestHome m_home;
     QTemporaryDir m_dir;
 };
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
 
 } // namespace
 
@@ -162,4 +172,32 @@ TEST_F(TipsTest, OkClosesTheDialog)
     dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(TipsTest, TheStartupChoiceStaysInTheProgramFolder)
+{
+    // The user's home and its configuration store lie elsewhere; the choice
+    // must reach neither.
+    QTemporaryDir userHome;
+    const QByteArray previousHome = qgetenv("HOME");
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(userHome.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(userHome.path() + QStringLiteral("/.config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userHome.path() + QStringLiteral("/.config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, userHome.path() + QStringLiteral("/.config"));
+
+    frmTip dialog(tipsFile("一条提示\n"));
+    dialog.findChild<QCheckBox *>(QStringLiteral("chkLoadTipsAtStartup"))->click();
+    const bool shown = frmTip::shouldShowTipsAtStartup();
+
+    const QString previousConfigFolder = QString::fromLocal8Bit(previousConfig);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, previousConfigFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, previousConfigFolder);
+    qputenv("HOME", previousHome);
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(filesUnder(m_home.path()), QStringList({m_home.file(optionsFileName())}));
+    EXPECT_EQ(userSettings().value(settingKey).toString(), QStringLiteral("0"));
+    EXPECT_TRUE(filesUnder(userHome.path()).isEmpty()) << qPrintable(filesUnder(userHome.path()).join(QLatin1Char(' ')));
 }

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -526,6 +527,21 @@ struct RefusalCase
     std::function<void(const QString &path)> make;
 };
 
+// The reason reaches the user as it stands: in Chinese, naming the file;
+// beside the path only the names of file formats may be Latin.
+bool saidInChinese(QString error, const QString &path)
+{
+    if (!error.contains(path))
+        return false;
+    error.remove(path);
+    static const QRegularExpression formats(
+        QStringLiteral("Access|Jet|dBase|Paradox|Excel|FreeXL|xlsx|xls|dbf|mdb|db"));
+    error.remove(formats);
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    return !word.match(error).hasMatch() && chinese.match(error).hasMatch();
+}
+
 TEST(TableSources, WrongOrDamagedFilesAreRefusedWithAReason)
 {
     QTemporaryDir scratch;
@@ -574,7 +590,7 @@ TEST(TableSources, WrongOrDamagedFilesAreRefusedWithAReason)
         QString error;
         std::unique_ptr<TableSource> source = openTableSource(path, &error);
         EXPECT_FALSE(source);
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(saidInChinese(error, path)) << error.toStdString();
     }
 }
 
@@ -585,10 +601,10 @@ TEST(JetTables, NonJetFileIsRefused)
     writeFile(path, QByteArray("SQLite format 3").append(QByteArray(8192, '\0')));
     QString error;
     EXPECT_TRUE(jetTableNames(path, &error).isEmpty());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("不是Access(Jet)数据库文件：") + path);
     error.clear();
     EXPECT_FALSE(openJetAsDatabase(path, {}, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(saidInChinese(error, path)) << error.toStdString();
 }
 
 } // namespace

@@ -16,6 +16,12 @@ public:
     // A command is only ever enabled while its code exists.
     virtual void setToolEnabled(const QString &id, bool enabled) = 0;
     virtual void setToolVisible(const QString &id, bool visible) = 0;
+    // The tick of a command that shows a pane follows the pane.
+    virtual void setToolChecked(const QString &id, bool checked)
+    {
+        Q_UNUSED(id);
+        Q_UNUSED(checked);
+    }
     // closecd: the project-dependent commands on or off.
     virtual void closecd(int i, bool boo) = 0;
     virtual void setStatusText(int index, const QString &text) = 0;

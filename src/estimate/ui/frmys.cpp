@@ -376,6 +376,7 @@ void Frmys::setTableBandShown(bool shown)
         m_abar1->removeItem(index);
         m_viewPage->hide();
     }
+    showBandMarks();
 }
 
 void Frmys::toggleTableBand()
@@ -393,6 +394,15 @@ void Frmys::toggleItemBand()
         m_abar1->addItem(m_itemPage, kItemBandCaption);
         m_itemPage->show();
     }
+    showBandMarks();
+}
+
+// 显示预算表 and 显示管理窗 are ticked while their bands show, whichever way
+// a band came or went.
+void Frmys::showBandMarks()
+{
+    m_host.setToolChecked(QStringLiteral("miEysc"), isTableBandShown());
+    m_host.setToolChecked(QStringLiteral("miEgcc"), isItemBandShown());
 }
 
 EngineHooks Frmys::engineHooks()
@@ -436,7 +446,7 @@ void Frmys::projectOpened(const ProjectLoadResult &result)
         m_state.projectChangeCount = changes;
     else
         m_prompter.exclamation(error);
-    setWindowTitle(m_state.projectPath);
+    setWindowTitle(m_state.projectPath + QStringLiteral("[*]"));
     for (QToolButton *tool : qAsConst(m_tableTools))
         tool->setVisible(!(tool->objectName() == QLatin1String("but33") && m_state.editionFamily == QLatin1String("1")));
     for (const QString &id : result.hiddenTableTools) {
@@ -1192,12 +1202,14 @@ bool Frmys::jsall(QString *error)
     return true;
 }
 
-void Frmys::computeCost()
+bool Frmys::computeCost()
 {
     QString error;
-    if (!Quadrel::computeCost(m_state, m_totals, &error))
+    const bool ok = Quadrel::computeCost(m_state, m_totals, &error);
+    if (!ok)
         m_prompter.exclamation(error);
     showComputedTable();
+    return ok;
 }
 
 // The table on screen read again after a computation, restyled with the

@@ -89,8 +89,8 @@ public:
     // failed (everything rolled back).
     bool jsall(QString *error = nullptr);
     // 造价计算: 表三乙/丙 and 表四 rebuilt, then jsall, as one action; a
-    // failure is rolled back and shown.
-    void computeCost();
+    // failure is rolled back and shown (false).
+    bool computeCost();
     // jsb1: computes 表一 and the item's cost, then shows the totals in the
     // item tree's frame; false, with the reason in error, when it failed.
     bool jsb1(QString *error = nullptr);
@@ -224,6 +224,7 @@ private:
     void fitColumns();
     void showLibraryFor(const TableView &view);
     void setTableBandShown(bool shown);
+    void showBandMarks();
     void onCurrentRowChanged(const QModelIndex &current);
     void followQuotaRow(const QModelIndex &current);
     bool dropPrefixRows(qint64 keepId, QString *error = nullptr);

@@ -221,12 +221,13 @@ bool Frmex::importNow()
     FeeTotals local;
     FeeTotals *totals = feeTotals ? feeTotals() : nullptr;
     QString error;
-    if (importRows(m_state, totals ? *totals : local, target(), fields, rowsToImport(), options, &error) < 0) {
+    const int rows = importRows(m_state, totals ? *totals : local, target(), fields, rowsToImport(), options, &error);
+    if (rows < 0) {
         m_prompter.exclamation(QStringLiteral("导入数据失败！\n") + error);
         return false;
     }
     if (imported)
-        imported();
+        imported(rows);
     return true;
 }
 

@@ -42,8 +42,8 @@ public:
     std::function<FeeTotals *()> feeTotals;
     // The estimate window's grid row count (its data rows).
     std::function<int()> gridRowCount;
-    // After an import: the estimate window reloads its table.
-    std::function<void()> imported;
+    // After an import of rows rows: the estimate window reloads its table.
+    std::function<void(int rows)> imported;
 
     // 打开: the file dialog; false when cancelled or the file cannot be read
     // (the grid keeps what it showed).

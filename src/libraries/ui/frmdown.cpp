@@ -46,7 +46,7 @@ Frmdown::Frmdown(SiteDownloader &downloader, const QString &host, const QString 
     resize(420, 340);
 }
 
-void Frmdown::load()
+bool Frmdown::load()
 {
     m_list->clear();
     m_ok->setEnabled(false);
@@ -54,7 +54,7 @@ void Frmdown::load()
     DownloadResult index;
     if (!m_downloader.DownloadUrlToFolder(SiteAddress::priceIndex(m_host), m_folder, &index)) {
         m_prompter.info(QStringLiteral("下载价格文件失败!请检查网络是否正常!"));
-        return;
+        return false;
     }
     const PriceIndex read = readPriceIndex(readTextFile(index.savedPath));
     m_notice->setPlainText(read.notice);
@@ -65,6 +65,7 @@ void Frmdown::load()
         item->setCheckState(Qt::Unchecked);
     }
     m_ok->setEnabled(true);
+    return true;
 }
 
 void Frmdown::accept()

@@ -24,8 +24,9 @@ public:
             QWidget *parent = nullptr);
 
     // The opening: fetch and read the index, list what can be fetched. A
-    // failed fetch is reported and leaves the list empty and OK disabled.
-    void load();
+    // failed fetch is reported and leaves the list empty and OK disabled;
+    // false then, and the dialog is not to be shown.
+    bool load();
     // OK: downloads the ticked entries in list order and closes.
     void accept() override;
 

@@ -15,9 +15,46 @@ namespace Quadrel {
 
 namespace {
 
+// A fault of the file or the disk, which the user can act on, is said in the
+// program's language, SQLite's own words following for whoever looks
+// further; a fault of a statement keeps SQLite's words, which name the table
+// or column.
 QString sqliteMessage(sqlite3 *db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database is not open");
+    if (!db)
+        return QStringLiteral("数据库没有打开");
+    const QString own = QString::fromUtf8(sqlite3_errmsg(db));
+    QString said;
+    switch (sqlite3_errcode(db)) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        said = QStringLiteral("数据库文件正被其他程序使用");
+        break;
+    case SQLITE_NOTADB:
+        said = QStringLiteral("不是数据库文件");
+        break;
+    case SQLITE_CORRUPT:
+        said = QStringLiteral("数据库文件已损坏");
+        break;
+    case SQLITE_FULL:
+        said = QStringLiteral("磁盘已满");
+        break;
+    case SQLITE_IOERR:
+        said = QStringLiteral("读写磁盘出错");
+        break;
+    case SQLITE_READONLY:
+        said = QStringLiteral("数据库文件只读,不能写入");
+        break;
+    case SQLITE_CANTOPEN:
+        said = QStringLiteral("无法打开数据库文件");
+        break;
+    case SQLITE_PERM:
+        said = QStringLiteral("没有访问数据库文件的权限");
+        break;
+    default:
+        return own;
+    }
+    return said + QStringLiteral("（") + own + QStringLiteral("）");
 }
 
 void setError(QString *error, const QString &text)
@@ -175,7 +212,7 @@ bool Statement::next()
 bool Statement::exec(QString *error)
 {
     if (!m_stmt) {
-        setError(error, m_error.isEmpty() ? QStringLiteral("invalid statement") : m_error);
+        setError(error, m_error.isEmpty() ? QStringLiteral("无效的SQL语句") : m_error);
         return false;
     }
     int rc;
@@ -315,7 +352,7 @@ bool Database::open(const QString &path, QString *error, Access access)
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isFile()) {
         close();
-        setError(error, QStringLiteral("file does not exist: %1").arg(path));
+        setError(error, QStringLiteral("文件不存在：%1").arg(path));
         return false;
     }
     const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
@@ -329,7 +366,7 @@ bool Database::create(const QString &path, QString *error)
 {
     if (QFileInfo::exists(path)) {
         close();
-        setError(error, QStringLiteral("file already exists: %1").arg(path));
+        setError(error, QStringLiteral("文件已存在：%1").arg(path));
         return false;
     }
     if (!openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, error))
@@ -364,9 +401,9 @@ void Database::close()
 Statement Database::prepare(const QString &sql, QString *error) const
 {
     if (!m_db) {
-        setError(error, QStringLiteral("database is not open"));
+        setError(error, QStringLiteral("数据库没有打开"));
         Statement invalid;
-        invalid.m_error = QStringLiteral("database is not open");
+        invalid.m_error = QStringLiteral("数据库没有打开");
         return invalid;
     }
     sqlite3_stmt *stmt = nullptr;
@@ -395,7 +432,7 @@ bool Database::exec(const QString &sql, const QVariantList &params, QString *err
 bool Database::execScript(const QString &sql, QString *error)
 {
     if (!m_db) {
-        setError(error, QStringLiteral("database is not open"));
+        setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
     char *message = nullptr;
@@ -482,9 +519,9 @@ QString actionName(int action)
         return QStringLiteral("DELETE");
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
-        return QStringLiteral("a transaction");
+        return QStringLiteral("事务");
     default:
-        return QStringLiteral("action %1").arg(action);
+        return QStringLiteral("操作%1").arg(action);
     }
 }
 
@@ -515,13 +552,13 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
     if (columns)
         columns->clear();
     if (!m_db) {
-        setError(error, QStringLiteral("database is not open"));
+        setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
     ReadOnlyGuard guard;
     const AuthorizerScope scope(m_db, &guard);
     const auto refused = [&](const QString &why) {
-        setError(error, QStringLiteral("query refused: ") + why);
+        setError(error, QStringLiteral("查询被拒绝：") + why);
         return false;
     };
     const QByteArray text = sql.toUtf8();
@@ -530,12 +567,12 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, &tail) != SQLITE_OK) {
         sqlite3_finalize(raw);
         if (guard.refusedAction)
-            return refused(QStringLiteral("it may only read, not use ") + actionName(guard.refusedAction));
+            return refused(QStringLiteral("只能读取,不能使用") + actionName(guard.refusedAction));
         setError(error, sqliteMessage(m_db));
         return false;
     }
     if (!raw)
-        return refused(QStringLiteral("no statement"));
+        return refused(QStringLiteral("没有SQL语句"));
     Statement statement(m_db, raw);
     // Whatever follows must prepare to nothing: blanks, ';' and comments.
     const char *end = text.constData() + text.size();
@@ -546,15 +583,15 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
         const bool another = next != nullptr || rc != SQLITE_OK;
         sqlite3_finalize(next);
         if (another)
-            return refused(QStringLiteral("more than one statement"));
+            return refused(QStringLiteral("多于一条SQL语句"));
         if (after == tail)
             break;
         tail = after;
     }
     if (!sqlite3_stmt_readonly(raw) || sqlite3_stmt_isexplain(raw))
-        return refused(QStringLiteral("not a read-only SELECT"));
+        return refused(QStringLiteral("不是只读的SELECT语句"));
     if (sqlite3_column_count(raw) == 0)
-        return refused(QStringLiteral("it gives no columns"));
+        return refused(QStringLiteral("查询没有结果列"));
 
     statement.bindAll(params);
     QVector<QVariantList> result;
@@ -688,7 +725,7 @@ bool Database::addColumnIfMissing(const QString &table, const QString &column, c
                                   QString *error)
 {
     if (!hasTable(table)) {
-        setError(error, QStringLiteral("no such table: %1").arg(table));
+        setError(error, QStringLiteral("没有数据表：%1").arg(table));
         return false;
     }
     if (hasColumn(table, column))
@@ -703,7 +740,7 @@ bool Database::addColumnIfMissing(const QString &table, const QString &column, c
 bool Database::backupTo(const QString &target, QString *error) const
 {
     if (!m_db) {
-        setError(error, QStringLiteral("database is not open"));
+        setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
     sqlite3 *dest = nullptr;
@@ -747,7 +784,7 @@ bool Database::backupTo(const QString &target, QString *error) const
 bool Database::useWriteAheadLog(QString *error)
 {
     if (!m_db) {
-        setError(error, QStringLiteral("database is not open"));
+        setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
     // Relaxed first, so the switch itself does not wait for the disk either.
@@ -757,7 +794,7 @@ bool Database::useWriteAheadLog(QString *error)
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         // A rollback journal stays safe against a power cut only when synced fully.
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        setError(error, QStringLiteral("write-ahead log refused (%1)").arg(mode));
+        setError(error, QStringLiteral("无法使用预写日志(%1)").arg(mode));
         return false;
     }
     return true;
@@ -803,7 +840,7 @@ Transaction::~Transaction()
 bool Transaction::commit(QString *error)
 {
     if (!m_active) {
-        setError(error, QStringLiteral("no active transaction"));
+        setError(error, QStringLiteral("没有进行中的事务"));
         return false;
     }
     if (!m_db.exec(QStringLiteral("RELEASE ") + m_name, {}, error))

@@ -53,7 +53,7 @@ bool SqlTableModel::fetch(QVector<QVariantList> *rows, QString *error) const
 {
     if (!m_query.isValid()) {
         if (error)
-            *error = QStringLiteral("no query");
+            *error = QStringLiteral("表格没有查询");
         return false;
     }
     QVariantList params;

@@ -68,24 +68,24 @@ bool looksLikeJet(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.exists()) {
-        setError(error, QStringLiteral("file does not exist: %1").arg(path));
+        setError(error, QStringLiteral("文件不存在：%1").arg(path));
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        setError(error, QStringLiteral("无法读取%1：%2").arg(path, file.errorString()));
         return false;
     }
     const QByteArray head = file.read(0x18);
     const bool magic = head.size() == 0x18 && head.at(0) == 0
                        && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
     if (!magic) {
-        setError(error, QStringLiteral("not an Access (Jet) database: %1").arg(path));
+        setError(error, QStringLiteral("不是Access(Jet)数据库文件：%1").arg(path));
         return false;
     }
     const quint32 version = qFromLittleEndian<quint32>(head.constData() + 0x14);
     const qint64 pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
     if (version > MDB_VER_ACCDB_2019 || file.size() < 2 * pageSize || file.size() % pageSize != 0) {
-        setError(error, QStringLiteral("the Access (Jet) database is damaged or incomplete: %1").arg(path));
+        setError(error, QStringLiteral("Access(Jet)数据库文件已损坏或不完整：%1").arg(path));
         return false;
     }
     return true;
@@ -137,13 +137,13 @@ public:
             return false;
         m_mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
         if (!m_mdb) {
-            setError(error, QStringLiteral("cannot open the Access (Jet) database: %1").arg(path));
+            setError(error, QStringLiteral("无法打开Access(Jet)数据库文件：%1").arg(path));
             return false;
         }
         mdb_set_bind_size(m_mdb, kBindSize);
         mdb_set_boolean_fmt_numbers(m_mdb);
         if (!mdb_read_catalog(m_mdb, MDB_TABLE)) {
-            setError(error, QStringLiteral("cannot read the table list of %1").arg(path));
+            setError(error, QStringLiteral("无法读取%1的数据表列表").arg(path));
             return false;
         }
         m_path = path;
@@ -180,12 +180,12 @@ public:
         const QString tableName = QString::fromUtf8(entry->object_name);
         MdbTableDef *table = mdb_read_table(entry);
         if (!table) {
-            setError(error, QStringLiteral("cannot read table %1 of %2").arg(tableName, m_path));
+            setError(error, QStringLiteral("无法读取%2中的数据表%1").arg(tableName, m_path));
             return false;
         }
         if (!mdb_read_columns(table)) {
             mdb_free_tabledef(table);
-            setError(error, QStringLiteral("cannot read the columns of table %1 of %2").arg(tableName, m_path));
+            setError(error, QStringLiteral("无法读取%2中数据表%1的字段").arg(tableName, m_path));
             return false;
         }
         const int count = int(table->num_cols);
@@ -288,7 +288,7 @@ QStringList jetTableNames(const QString &mdbPath, QString *error)
 bool copyJetTables(const QString &mdbPath, const QStringList &tables, Database &target, QString *error)
 {
     if (!target.isOpen()) {
-        setError(error, QStringLiteral("database is not open"));
+        setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
     JetFile file;
@@ -315,7 +315,7 @@ bool copyJetTables(const QString &mdbPath, const QStringList &tables, Database &
     for (MdbCatalogEntry *entry : entries) {
         const QString name = QString::fromUtf8(entry->object_name);
         if (targetHasTable(target, name)) {
-            setError(error, QStringLiteral("the database already has a table %1").arg(name));
+            setError(error, QStringLiteral("数据库中已有数据表%1").arg(name));
             return false;
         }
     }
@@ -359,8 +359,8 @@ bool copyJetTables(const QString &mdbPath, const QStringList &tables, Database &
             &failure);
         // A table without rows is created all the same.
         if (!read || (!created && !createTable())) {
-            setError(error, failure.isEmpty() ? QStringLiteral("cannot copy table %1").arg(name)
-                                              : QStringLiteral("cannot copy table %1: %2").arg(name, failure));
+            setError(error, failure.isEmpty() ? QStringLiteral("无法复制数据表%1").arg(name)
+                                              : QStringLiteral("无法复制数据表%1：%2").arg(name, failure));
             return false;
         }
     }

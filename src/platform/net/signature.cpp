@@ -32,9 +32,9 @@ bool verifyDetachedSignature(const QString &filePath, const QByteArray &signatur
     if (sodium_init() < 0)
         return fail(QStringLiteral("libsodium"), error);
     if (publicKey.size() != int(crypto_sign_PUBLICKEYBYTES))
-        return fail(QStringLiteral("no public key"), error);
+        return fail(QStringLiteral("没有配置公钥"), error);
     if (signature.size() != int(crypto_sign_BYTES))
-        return fail(QStringLiteral("not a signature"), error);
+        return fail(QStringLiteral("签名文件无效"), error);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString(), error);
@@ -43,7 +43,7 @@ bool verifyDetachedSignature(const QString &filePath, const QByteArray &signatur
                                     reinterpret_cast<const unsigned char *>(content.constData()),
                                     quint64(content.size()),
                                     reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0)
-        return fail(QStringLiteral("signature does not match"), error);
+        return fail(QStringLiteral("签名不符"), error);
     return true;
 }
 

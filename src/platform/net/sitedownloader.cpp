@@ -65,9 +65,9 @@ void SiteDownloader::finish()
     const QByteArray body = result.error.isEmpty() ? reply->readAll() : QByteArray();
     const QString name = QFileInfo(m_target).fileName();
     if (result.error.isEmpty() && body.isEmpty())
-        result.error = QStringLiteral("empty answer");
+        result.error = QStringLiteral("服务器没有返回内容");
     if (result.error.isEmpty() && m_check && !m_check(body, name))
-        result.error = QStringLiteral("refused: ") + name;
+        result.error = QStringLiteral("下载被拒绝：") + name;
     if (result.error.isEmpty()) {
         QDir().mkpath(QFileInfo(m_target).absolutePath());
         QSaveFile file(m_target);
@@ -96,7 +96,7 @@ bool SiteDownloader::DownloadUrlToFolder(const QUrl &url, const QString &folder,
         loop.quit();
     }, std::move(check));
     if (!started) {
-        outcome.error = isBusy() ? QStringLiteral("busy") : QStringLiteral("no file named");
+        outcome.error = isBusy() ? QStringLiteral("busy") : QStringLiteral("地址中没有文件名");
     } else if (!over) {
         loop.exec();
     }

@@ -78,9 +78,9 @@ void StreamedDownload::onFinished()
         return;
     QString failure = replyFailure(m_reply);
     if (failure.isEmpty() && m_received == 0)
-        failure = QStringLiteral("empty answer");
+        failure = QStringLiteral("服务器没有返回内容");
     if (failure.isEmpty() && m_total >= 0 && m_received != m_total)
-        failure = QStringLiteral("incomplete answer");
+        failure = QStringLiteral("服务器返回的内容不完整");
     if (!failure.isEmpty()) {
         end(Outcome::Failed, failure);
         return;

@@ -150,18 +150,18 @@ bool paintReports(QPagedPaintDevice &device, const QVector<ReportLayout> &report
         // A printer takes no new paper once it prints: a batch that changes
         // paper goes on on the paper it has rather than stopping halfway.
         if (!device.pageLayout().isEquivalentTo(paper) && !device.setPageLayout(paper) && first) {
-            setError(error, QStringLiteral("the device does not take the paper %1").arg(layout.paperName));
+            setError(error, QStringLiteral("打印设备不支持纸张%1").arg(layout.paperName));
             return false;
         }
         for (int p = 0; p < layout.pageCount(); ++p) {
             if (first) {
                 if (!painter.begin(&device)) {
-                    setError(error, QStringLiteral("cannot paint on the device"));
+                    setError(error, QStringLiteral("无法在打印设备上输出"));
                     return false;
                 }
                 first = false;
             } else if (!device.newPage()) {
-                setError(error, QStringLiteral("the device refused a new page"));
+                setError(error, QStringLiteral("打印设备拒绝新页"));
                 return false;
             }
             // Fresh after newPage(): a device may change its resolution.
@@ -169,7 +169,7 @@ bool paintReports(QPagedPaintDevice &device, const QVector<ReportLayout> &report
         }
     }
     if (first) {
-        setError(error, QStringLiteral("nothing to print"));
+        setError(error, QStringLiteral("没有可打印的内容"));
         return false;
     }
     return painter.end();
@@ -185,7 +185,7 @@ bool writeReportPdf(const QString &path, const QVector<ReportLayout> &reports, Q
     if (!paintReports(writer, reports, error, background))
         return false;
     if (!QFileInfo(path).isFile()) {
-        setError(error, QStringLiteral("cannot write %1").arg(path));
+        setError(error, QStringLiteral("无法写入%1").arg(path));
         return false;
     }
     return true;

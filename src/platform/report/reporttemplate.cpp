@@ -33,7 +33,7 @@ public:
     void fail(const QString &path, const QString &what)
     {
         if (!failed())
-            *m_fault = path + QStringLiteral(": ") + what;
+            *m_fault = path + QStringLiteral("：") + what;
     }
 
     // The keys of obj that are not in known, kept for writing back.
@@ -52,11 +52,11 @@ public:
         if (v.isUndefined())
             return fallback;
         if (!v.isDouble()) {
-            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("not a number"));
+            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("不是数字"));
             return fallback;
         }
         if (v.toDouble() < minimum) {
-            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("below %1").arg(minimum));
+            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("小于%1").arg(minimum));
             return fallback;
         }
         return v.toDouble();
@@ -66,7 +66,7 @@ public:
     {
         const double v = number(obj, path, key, fallback, minimum);
         if (v != double(int(v))) {
-            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("not a whole number"));
+            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("不是整数"));
             return fallback;
         }
         return int(v);
@@ -78,7 +78,7 @@ public:
         if (v.isUndefined())
             return fallback;
         if (!v.isString()) {
-            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("not a text"));
+            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("不是文字"));
             return fallback;
         }
         return v.toString();
@@ -90,7 +90,7 @@ public:
         if (v.isUndefined())
             return fallback;
         if (!v.isBool()) {
-            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("not true or false"));
+            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("不是true或false"));
             return fallback;
         }
         return v.toBool();
@@ -102,7 +102,7 @@ public:
         if (v.isUndefined())
             return {};
         if (!v.isObject())
-            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("not an object"));
+            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("不是对象"));
         return v.toObject();
     }
 
@@ -112,14 +112,14 @@ public:
         if (v.isUndefined())
             return {};
         if (!v.isArray())
-            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("not a list"));
+            fail(path + QLatin1Char('.') + QLatin1String(key), QStringLiteral("不是列表"));
         return v.toArray();
     }
 
     QJsonObject element(const QJsonValue &v, const QString &path)
     {
         if (!v.isObject())
-            fail(path, QStringLiteral("not an object"));
+            fail(path, QStringLiteral("不是对象"));
         return v.toObject();
     }
 
@@ -134,7 +134,7 @@ public:
             return ReportAlignment::Center;
         if (name == QLatin1String("right"))
             return ReportAlignment::Right;
-        fail(path + QStringLiteral(".align"), QStringLiteral("not left, center or right: ") + name);
+        fail(path + QStringLiteral(".align"), QStringLiteral("不是left、center或right：") + name);
         return fallback;
     }
 
@@ -274,21 +274,21 @@ bool placeHeaderCells(const ReportColumnHeader &header, int columnCount, QVector
             while (column < columnCount && covered[r][column])
                 ++column;
             if (cell.colSpan < 1 || cell.rowSpan < 1) {
-                setError(error, at + QStringLiteral(": spans must be at least 1"));
+                setError(error, at + QStringLiteral("：合并的行数或列数至少为1"));
                 return false;
             }
             if (column + cell.colSpan > columnCount) {
-                setError(error, at + QStringLiteral(": runs past the %1 detail columns").arg(columnCount));
+                setError(error, at + QStringLiteral("：超出明细的%1列").arg(columnCount));
                 return false;
             }
             if (r + cell.rowSpan > rowCount) {
-                setError(error, at + QStringLiteral(": runs past the %1 header rows").arg(rowCount));
+                setError(error, at + QStringLiteral("：超出表头的%1行").arg(rowCount));
                 return false;
             }
             for (int rr = r; rr < r + cell.rowSpan; ++rr) {
                 for (int cc = column; cc < column + cell.colSpan; ++cc) {
                     if (covered[rr][cc]) {
-                        setError(error, at + QStringLiteral(": overlaps another cell"));
+                        setError(error, at + QStringLiteral("：与其他单元格重叠"));
                         return false;
                     }
                     covered[rr][cc] = true;
@@ -299,7 +299,7 @@ bool placeHeaderCells(const ReportColumnHeader &header, int columnCount, QVector
         }
         for (int c = 0; c < columnCount; ++c) {
             if (!covered[r][c]) {
-                setError(error, QStringLiteral("columnHeader.rows[%1]: column %2 has no cell").arg(r).arg(c + 1));
+                setError(error, QStringLiteral("columnHeader.rows[%1]：第%2列没有单元格").arg(r).arg(c + 1));
                 return false;
             }
         }
@@ -314,22 +314,22 @@ bool ReportTemplate::loadFromText(const QByteArray &text, QString *error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        setError(error, QStringLiteral("not a report template: %1 at offset %2")
+        setError(error, QStringLiteral("不是报表模板：%1（位置%2）")
                             .arg(parseError.errorString())
                             .arg(parseError.offset));
         return false;
     }
     if (!document.isObject()) {
-        setError(error, QStringLiteral("not a report template: the file holds no JSON object"));
+        setError(error, QStringLiteral("不是报表模板：文件中没有JSON对象"));
         return false;
     }
     const QJsonObject root = document.object();
     if (root.value(QStringLiteral("format")).toString() != formatName) {
-        setError(error, QStringLiteral("not a report template: \"format\" is not \"%1\"").arg(formatName));
+        setError(error, QStringLiteral("不是报表模板：\"format\"不是\"%1\"").arg(formatName));
         return false;
     }
     if (root.value(QStringLiteral("version")).toInt(0) > formatVersion) {
-        setError(error, QStringLiteral("report template version %1 is newer than this program reads (%2)")
+        setError(error, QStringLiteral("报表模板的版本%1比本程序能读取的版本(%2)新")
                             .arg(root.value(QStringLiteral("version")).toInt())
                             .arg(formatVersion));
         return false;
@@ -344,10 +344,10 @@ bool ReportTemplate::loadFromText(const QByteArray &text, QString *error)
     bool knownSize = false;
     reportPageSizeMm(t.page.size, &knownSize);
     if (!knownSize)
-        read.fail(QStringLiteral("page.size"), QStringLiteral("unknown paper size ") + t.page.size);
+        read.fail(QStringLiteral("page.size"), QStringLiteral("未知的纸张大小") + t.page.size);
     const QString orientation = read.text(page, QStringLiteral("page"), "orientation", QStringLiteral("portrait"));
     if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
-        read.fail(QStringLiteral("page.orientation"), QStringLiteral("not portrait or landscape: ") + orientation);
+        read.fail(QStringLiteral("page.orientation"), QStringLiteral("不是portrait或landscape：") + orientation);
     t.page.landscape = orientation == QLatin1String("landscape");
     const QJsonObject margins = read.object(page, QStringLiteral("page"), "margins");
     const QString mAt = QStringLiteral("page.margins");
@@ -384,7 +384,7 @@ bool ReportTemplate::loadFromText(const QByteArray &text, QString *error)
         c.format = read.text(co, at, "format");
         if (!isValidFormat(c.format))
             read.fail(at + QStringLiteral(".format"),
-                      QStringLiteral("not \"\", \"0\" or \"0.\" followed by zeros: ") + c.format);
+                      QStringLiteral("不是\"\"、\"0\"或\"0.\"加若干个0：") + c.format);
         c.wrap = read.flag(co, at, "wrap", false);
         c.extra = Reader::unknown(co, {"field", "caption", "width", "align", "format", "wrap"});
         t.detail.columns.append(c);
@@ -397,11 +397,11 @@ bool ReportTemplate::loadFromText(const QByteArray &text, QString *error)
     t.columnHeader.font = read.font(head, hAt);
     const QJsonArray rows = read.array(head, hAt, "rows");
     if (rows.size() > maxHeaderRows)
-        read.fail(hAt + QStringLiteral(".rows"), QStringLiteral("more than %1 rows").arg(maxHeaderRows));
+        read.fail(hAt + QStringLiteral(".rows"), QStringLiteral("超过%1行").arg(maxHeaderRows));
     for (int r = 0; r < rows.size() && r < maxHeaderRows; ++r) {
         const QString rowAt = QStringLiteral("columnHeader.rows[%1]").arg(r);
         if (!rows.at(r).isArray())
-            read.fail(rowAt, QStringLiteral("not a list"));
+            read.fail(rowAt, QStringLiteral("不是列表"));
         const QJsonArray cells = rows.at(r).toArray();
         QVector<ReportHeaderCell> row;
         for (int i = 0; i < cells.size(); ++i) {
@@ -424,7 +424,7 @@ bool ReportTemplate::loadFromText(const QByteArray &text, QString *error)
             fault = placeError;
     }
     if (read.failed()) {
-        setError(error, QStringLiteral("report template: ") + fault);
+        setError(error, QStringLiteral("报表模板：") + fault);
         return false;
     }
 
@@ -439,7 +439,7 @@ bool ReportTemplate::loadFromFile(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        setError(error, QStringLiteral("无法读取%1：%2").arg(path, file.errorString()));
         return false;
     }
     QString message;
@@ -520,12 +520,12 @@ bool ReportTemplate::saveToFile(const QString &path, QString *error) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        setError(error, QStringLiteral("无法写入%1：%2").arg(path, file.errorString()));
         return false;
     }
     const QByteArray text = toText();
     if (file.write(text) != text.size() || !file.commit()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        setError(error, QStringLiteral("无法写入%1：%2").arg(path, file.errorString()));
         return false;
     }
     return true;

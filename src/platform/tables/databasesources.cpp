@@ -34,7 +34,7 @@ bool checkIndex(int index, QString *error)
 {
     if (index == 0)
         return true;
-    setError(error, QStringLiteral("there is no table number %1").arg(index + 1));
+    setError(error, QStringLiteral("没有第%1个数据表").arg(index + 1));
     return false;
 }
 
@@ -104,7 +104,7 @@ bool checkDbf(const QString &path, QString *error)
     qint64 size = 0;
     const QByteArray head = fileHead(path, 32, &size);
     if (head.size() < 32) {
-        setError(error, QStringLiteral("not a dBase table: %1").arg(path));
+        setError(error, QStringLiteral("不是dBase数据表：%1").arg(path));
         return false;
     }
     const uchar version = uchar(head.at(0));
@@ -114,11 +114,11 @@ bool checkDbf(const QString &path, QString *error)
     const bool knownVersion = (version & 0x07) == 0x03 || version == 0x02 || version == 0x04 || version == 0x05
                               || version == 0x30 || version == 0x31 || version == 0xF5;
     if (!knownVersion || headerLength < 65 || recordLength < 2) {
-        setError(error, QStringLiteral("not a dBase table: %1").arg(path));
+        setError(error, QStringLiteral("不是dBase数据表：%1").arg(path));
         return false;
     }
     if (size < qint64(headerLength) + qint64(records) * recordLength) {
-        setError(error, QStringLiteral("the dBase table is damaged or incomplete: %1").arg(path));
+        setError(error, QStringLiteral("dBase数据表已损坏或不完整：%1").arg(path));
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ DbfFile openDbf(const QString &path, QString *error)
         return nullptr;
     DbfFile file(DBFOpen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
-        setError(error, QStringLiteral("not a dBase table: %1").arg(path));
+        setError(error, QStringLiteral("不是dBase数据表：%1").arg(path));
     return file;
 }
 
@@ -218,6 +218,8 @@ struct ParadoxCloser
 };
 using ParadoxFile = std::unique_ptr<pxdoc_t, ParadoxCloser>;
 
+// pxlib's own words (English) are kept for a debugger; the user is told
+// which file failed.
 void collectParadoxError(pxdoc_t *, int, const char *message, void *data)
 {
     auto *text = static_cast<QString *>(data);
@@ -242,7 +244,7 @@ bool checkParadox(const QString &path, QString *error)
     qint64 size = 0;
     const QByteArray head = fileHead(path, 0x58, &size);
     if (head.size() < 0x58) {
-        setError(error, QStringLiteral("not a Paradox table: %1").arg(path));
+        setError(error, QStringLiteral("不是Paradox数据表：%1").arg(path));
         return false;
     }
     const quint16 recordSize = qFromLittleEndian<quint16>(head.constData());
@@ -254,11 +256,11 @@ bool checkParadox(const QString &path, QString *error)
                             || blockKilobytes == 4 || blockKilobytes == 8 || blockKilobytes == 16
                             || blockKilobytes == 32;
     if ((fileType != 0 && fileType != 2) || !knownBlock || recordSize == 0 || headerSize < 0x58) {
-        setError(error, QStringLiteral("not a Paradox table: %1").arg(path));
+        setError(error, QStringLiteral("不是Paradox数据表：%1").arg(path));
         return false;
     }
     if (size < qint64(headerSize) + qint64(fileBlocks) * blockKilobytes * 1024) {
-        setError(error, QStringLiteral("the Paradox table is damaged or incomplete: %1").arg(path));
+        setError(error, QStringLiteral("Paradox数据表已损坏或不完整：%1").arg(path));
         return false;
     }
     return true;
@@ -279,7 +281,7 @@ public:
         QString failure;
         ParadoxFile file(newParadoxDoc(&failure));
         if (!file || PX_open_file(file.get(), QFile::encodeName(m_path).constData()) < 0) {
-            setError(error, QStringLiteral("not a Paradox table: %1 %2").arg(m_path, failure).trimmed());
+            setError(error, QStringLiteral("不是Paradox数据表：%1").arg(m_path));
             return false;
         }
         pxdoc_t *doc = file.get();
@@ -296,7 +298,7 @@ public:
         const int records = PX_get_num_records(doc);
         for (int r = 0; r < records; ++r) {
             if (!PX_get_record(doc, r, record.data())) {
-                setError(error, QStringLiteral("cannot read record %1 of %2 %3").arg(r + 1).arg(m_path, failure).trimmed());
+                setError(error, QStringLiteral("无法读取%2的第%1条记录").arg(r + 1).arg(m_path));
                 return false;
             }
             QStringList row;
@@ -421,7 +423,7 @@ public:
     bool readTable(int index, TableData *out, QString *error) override
     {
         if (index < 0 || index >= m_names.size()) {
-            setError(error, QStringLiteral("there is no table number %1").arg(index + 1));
+            setError(error, QStringLiteral("没有第%1个数据表").arg(index + 1));
             return false;
         }
         TableData table;
@@ -460,7 +462,7 @@ std::unique_ptr<TableSource> openParadoxSource(const QString &path, QString *err
     QString failure;
     ParadoxFile file(newParadoxDoc(&failure));
     if (!file || PX_open_file(file.get(), QFile::encodeName(path).constData()) < 0) {
-        setError(error, QStringLiteral("not a Paradox table: %1 %2").arg(path, failure).trimmed());
+        setError(error, QStringLiteral("不是Paradox数据表：%1").arg(path));
         return nullptr;
     }
     return std::make_unique<ParadoxSource>(path);
@@ -477,7 +479,7 @@ std::unique_ptr<TableSource> openAccessSource(const QString &path, QString *erro
     // libmdb reads what it can of a damaged file; a table list it could not
     // read comes back empty.
     if (names.isEmpty()) {
-        setError(error, QStringLiteral("the Access database holds no tables or is damaged: %1").arg(path));
+        setError(error, QStringLiteral("Access数据库中没有数据表或已损坏：%1").arg(path));
         return nullptr;
     }
     return std::make_unique<AccessSource>(path, names);

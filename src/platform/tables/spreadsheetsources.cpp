@@ -18,7 +18,7 @@ namespace {
 
 QString outOfRange(int index)
 {
-    return QStringLiteral("there is no table number %1").arg(index + 1);
+    return QStringLiteral("没有第%1个数据表").arg(index + 1);
 }
 
 // Whether an Excel number format shows a date or a time: it names years,
@@ -144,7 +144,7 @@ public:
         if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK
             || freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) {
             if (error)
-                *error = QStringLiteral("cannot read sheet %1").arg(m_names.at(index));
+                *error = QStringLiteral("无法读取工作表%1").arg(m_names.at(index));
             return false;
         }
         std::vector<SheetCell> cells;
@@ -194,7 +194,7 @@ std::unique_ptr<TableSource> openXlsxSource(const QString &path, QString *error)
     QString reason;
     if (!readWorkbook(path, &contents, &reason)) {
         if (error)
-            *error = QStringLiteral("not a readable .xlsx workbook: %1 (%2)").arg(path, reason);
+            *error = reason.isEmpty() ? QStringLiteral("无法读取的.xlsx工作簿：%1").arg(path) : reason;
         return nullptr;
     }
     return std::make_unique<XlsxSource>(std::move(contents));
@@ -212,19 +212,19 @@ std::unique_ptr<TableSource> openXlsSource(const QString &path, QString *error)
         return nullptr;
     };
     if (opened != FREEXL_OK)
-        return refuse(QStringLiteral("not a readable .xls workbook: %1 (FreeXL error %2)").arg(path).arg(opened));
+        return refuse(QStringLiteral("无法读取的.xls工作簿：%1（FreeXL错误%2）").arg(path).arg(opened));
     unsigned int protection = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK
         && protection == FREEXL_BIFF_OBFUSCATED)
-        return refuse(QStringLiteral("the .xls workbook is protected by a password: %1").arg(path));
+        return refuse(QStringLiteral(".xls工作簿有密码保护：%1").arg(path));
     unsigned int count = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        return refuse(QStringLiteral("not a readable .xls workbook: %1").arg(path));
+        return refuse(QStringLiteral("无法读取的.xls工作簿：%1").arg(path));
     QStringList names;
     for (unsigned int i = 0; i < count; ++i) {
         const char *name = nullptr;
         if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
-            return refuse(QStringLiteral("not a readable .xls workbook: %1").arg(path));
+            return refuse(QStringLiteral("无法读取的.xls工作簿：%1").arg(path));
         names.append(name ? QString::fromUtf8(name) : QString());
     }
     return std::make_unique<XlsSource>(handle, names);

@@ -155,12 +155,12 @@ std::unique_ptr<TableSource> openTableSource(const QString &path, QString *error
         open = TableText::openAccessSource;
     if (!open) {
         if (error)
-            *error = QStringLiteral("not a table file (.xlsx, .xls, .dbf, .db or .mdb): %1").arg(path);
+            *error = QStringLiteral("不是数据表文件(.xlsx、.xls、.dbf、.db或.mdb)：%1").arg(path);
         return nullptr;
     }
     if (!info.isFile()) {
         if (error)
-            *error = QStringLiteral("file does not exist: %1").arg(path);
+            *error = QStringLiteral("文件不存在：%1").arg(path);
         return nullptr;
     }
     return open(path, error);

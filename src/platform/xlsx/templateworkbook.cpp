@@ -346,7 +346,7 @@ bool TemplateWorkbook::save(const QString &path, QString *error)
     QFile::remove(path);
     if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(scratch);
-        setError(error, QStringLiteral("cannot write ") + path);
+        setError(error, QStringLiteral("无法写入") + path);
         return false;
     }
     return true;

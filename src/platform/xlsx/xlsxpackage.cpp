@@ -77,7 +77,7 @@ bool XlsxPackage::parse(const QString &name, pugi::xml_document &document, QStri
         = document.load_buffer(found->second.constData(), static_cast<size_t>(found->second.size()),
                                pugi::parse_default, pugi::encoding_utf8);
     if (!parsed)
-        return fail(error, QStringLiteral("工作簿的[%1]无法读取：%2").arg(name, utf8(parsed.description())));
+        return fail(error, QStringLiteral("工作簿的[%1]无法读取：第%2个字符处格式错误").arg(name).arg(parsed.offset + 1));
     return true;
 }
 
@@ -95,11 +95,13 @@ bool XlsxPackage::open(const QString &path, QString *error)
     std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
         zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code), &zip_discard);
     if (!archive) {
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, code);
-        const QString text = utf8(zip_error_strerror(&reason));
-        zip_error_fini(&reason);
-        return fail(error, notWorkbook + QStringLiteral("：") + text);
+        // libzip's own words are English; what the user can act on is which
+        // of these it was.
+        if (code == ZIP_ER_NOENT)
+            return fail(error, QStringLiteral("文件不存在：%1").arg(path));
+        if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)
+            return fail(error, QStringLiteral("无法读取文件：%1").arg(path));
+        return fail(error, notWorkbook);
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count > maxParts)
@@ -117,7 +119,7 @@ bool XlsxPackage::open(const QString &path, QString *error)
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
             zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0), &zip_fclose);
         if (!file)
-            return fail(error, notWorkbook + QStringLiteral("：") + utf8(zip_strerror(archive.get())));
+            return fail(error, notWorkbook + QStringLiteral("：[%1]无法解压").arg(name));
         QByteArray data(static_cast<int>(stat.size), Qt::Uninitialized);
         const zip_int64_t read = zip_fread(file.get(), data.data(), stat.size);
         if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)

@@ -496,14 +496,15 @@ void Frmtree::onBatchExcel()
     runBatch(true);
 }
 
+// One click, one batch. The tick boxes come with the click that needs them,
+// every unit item ticked; when no report is ticked or the question is
+// cancelled they stay, so the items can be chosen for the next click.
 void Frmtree::runBatch(bool excel)
 {
     QAction *tool = m_tools.value(excel ? QStringLiteral("midexcel") : QStringLiteral("midprint"));
     if (!m_batchMode) {
         m_batchMode = true;
-        tool->setChecked(true);
         showTickBoxes(true);
-        return;
     }
     tool->setChecked(true);
     const QStringList reports = m_tickedReports ? m_tickedReports() : QStringList();
@@ -513,14 +514,15 @@ void Frmtree::runBatch(bool excel)
     }
     const Prompter::Answer answer =
         m_prompter.yesNoCancel(QStringLiteral("批量输出报表,是否对所有报表进行连续编页号？"));
+    if (answer == Prompter::Answer::Cancel)
+        return;
     const QStringList items = tickedItemCodes();
     m_batchMode = false;
     showTickBoxes(false);
     m_tools.value(QStringLiteral("midprint"))->setChecked(false);
     m_tools.value(QStringLiteral("midexcel"))->setChecked(false);
-    if (answer == Prompter::Answer::Cancel || !m_runReportBatch)
-        return;
-    m_runReportBatch(items, reports, excel, answer == Prompter::Answer::Yes);
+    if (m_runReportBatch)
+        m_runReportBatch(items, reports, excel, answer == Prompter::Answer::Yes);
 }
 
 } // namespace Quadrel

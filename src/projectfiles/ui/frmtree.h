@@ -51,8 +51,8 @@ public:
                                                  bool excel, bool continuousPages)>;
     void setTickedReports(std::function<QStringList()> tickedReports) { m_tickedReports = std::move(tickedReports); }
     void setReportBatch(ReportBatchRunner run) { m_runReportBatch = std::move(run); }
-    // Tick boxes are shown from the first click of midprint or midexcel
-    // until the batch has run or was cancelled.
+    // Tick boxes are shown from a click of midprint or midexcel until a
+    // batch has run.
     bool batchMode() const { return m_batchMode; }
     // The ticked items' codes in tree order.
     QStringList tickedItemCodes() const;

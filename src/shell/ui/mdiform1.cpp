@@ -15,6 +15,7 @@
 #include "platform/ui/widgets/qtprompter.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/workingcopies.h"
+#include "shell/barstyle.h"
 #include "shell/startup.h"
 #include "shell/tips.h"
 #include "shell/tooltable.h"
@@ -26,7 +27,9 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDateTime>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -54,7 +57,7 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
       m_downloader(new SiteDownloader(this))
 {
     setObjectName(QStringLiteral("MDIForm1"));
-    setWindowTitle(QStringLiteral("Quadrel"));
+    setWindowTitle(QStringLiteral("Quadrel[*]"));
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
@@ -72,12 +75,16 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
     registerShellCommands();
     m_projects = new ProjectController(*this);
     applyStartupSettings(settings);
+    // Edits in the grids and dialogs go through no tool: the mark of unsaved
+    // changes is looked at again after each key and click anywhere.
+    qApp->installEventFilter(this);
 }
 
 MDIForm1::~MDIForm1()
 {
     // The state outlives the window and its progress bar.
     m_state.progress = nullptr;
+    qApp->removeEventFilter(this);
 }
 
 void MDIForm1::buildActions()
@@ -169,7 +176,7 @@ void MDIForm1::buildStatusBar()
 void MDIForm1::applyStartupSettings(const StartupSettings &settings)
 {
     if (!m_state.appTitle.isEmpty())
-        setWindowTitle(m_state.appTitle);
+        setWindowTitle(m_state.appTitle + QStringLiteral("[*]"));
     m_prompter->setTitle(m_state.messageTitle());
     if (!settings.iconFile.isEmpty())
         setWindowIcon(QIcon(settings.iconFile));
@@ -241,6 +248,14 @@ void MDIForm1::setToolVisible(const QString &id, bool visible)
         action->setVisible(visible);
 }
 
+void MDIForm1::setToolChecked(const QString &id, bool checked)
+{
+    if (QAction *action = tool(id)) {
+        action->setCheckable(true);
+        action->setChecked(checked);
+    }
+}
+
 void MDIForm1::OnToolClick(const QString &id)
 {
     if (id.startsWith(QLatin1String("Tcd"))) {
@@ -252,6 +267,40 @@ void MDIForm1::OnToolClick(const QString &id)
     const auto handler = m_handlers.constFind(id);
     if (handler != m_handlers.constEnd() && *handler)
         (*handler)();
+    refreshModified();
+}
+
+void MDIForm1::refreshModified()
+{
+    m_modifiedCheckQueued = false;
+    const ProjectSession &session = m_projects->session();
+    // A project edited in place has every change in its file already.
+    const bool modified = session.isProjectOpen() && !session.isOpenInPlace() && session.hasUnsavedChanges();
+    setWindowModified(modified);
+    if (Frmys *window = m_projects->window())
+        window->setWindowModified(modified);
+}
+
+bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+        // After the event has done its work, once for a burst of events.
+        if (!m_modifiedCheckQueued) {
+            m_modifiedCheckQueued = true;
+            QTimer::singleShot(0, this, &MDIForm1::refreshModified);
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::showStatusMessage(const QString &text)
+{
+    statusBar()->showMessage(text, 10000);
 }
 
 void MDIForm1::closecd(int i, bool boo)
@@ -339,6 +388,22 @@ void MDIForm1::applyBarStyle(int style)
             action->setChecked(n - 1 == style);
         }
     }
+    applyBarLook();
+}
+
+void MDIForm1::applyBarLook()
+{
+    QAction *flatTool = tool(QStringLiteral("mifycl"));
+    const bool flat = flatTool && flatTool->isChecked();
+    const QColor background = backgroundColorFromText(m_state.backgroundColor);
+    const QString sheet = barStyleSheet(m_barStyle, flat, background.isValid());
+    if (m_toolbar)
+        m_toolbar->setStyleSheet(sheet);
+    menuBar()->setStyleSheet(sheet);
+    // A style sheet gives the bars a palette of its own: the chosen colour
+    // goes on after it.
+    paintBackground(menuBar(), background);
+    paintBackground(m_toolbar, background);
 }
 
 void MDIForm1::arrangeWindows(Qt::Orientation orientation)
@@ -365,16 +430,19 @@ void MDIForm1::arrangeWindows(Qt::Orientation orientation)
     }
 }
 
-void MDIForm1::openProgramDocument(const QStringList &names)
+void MDIForm1::openProgramDocument(const QStringList &names, const QString &what)
 {
     // Documents beside the program open only when they are there.
     for (const QString &name : names) {
         const QString path = programFile(name);
         if (FileExists(path)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            if (!openUrl(QUrl::fromLocalFile(path)))
+                m_prompter->info(QStringLiteral("对不起!没有找到可以打开[") + QDir::toNativeSeparators(path)
+                                 + QStringLiteral("]的程序"));
             return;
         }
     }
+    m_prompter->info(QStringLiteral("对不起!你没有安装") + what);
 }
 
 void MDIForm1::showTips()
@@ -397,22 +465,26 @@ void MDIForm1::registerShellCommands()
     // 窗口（最小化）排列 and 工程特殊符号 do nothing in the original either.
     registerTool(QStringLiteral("miWzc"), [] {});
     registerTool(QStringLiteral("miffh"), [] {});
-    registerTool(QStringLiteral("mifycl"), [this] {
-        const bool flat = tool(QStringLiteral("mifycl"))->isChecked();
-        m_toolbar->setStyleSheet(flat ? QString() : QStringLiteral("QToolButton { border: 1px outset palette(mid); }"));
-    });
+    registerTool(QStringLiteral("mifycl"), [this] { applyBarLook(); });
     for (int n = 1; n <= 4; ++n)
         registerTool(QStringLiteral("Tcd%1").arg(n), [] {});
-    registerTool(QStringLiteral("miHbz"),
-                 [this] { openProgramDocument({QStringLiteral("帮助.doc"), QStringLiteral("Quadrel帮助.chm")}); });
-    registerTool(QStringLiteral("miHdoc"),
-                 [this] { openProgramDocument({QStringLiteral("通信建设工程概算、预算编制办法.doc")}); });
-    registerTool(QStringLiteral("miHdoc1"), [this] { openProgramDocument({QStringLiteral("通信建设工程费用定额.doc")}); });
-    registerTool(QStringLiteral("miHjc"), [this] { openProgramDocument({QStringLiteral("软件版本说明.doc")}); });
+    // Each says what is missing, by the caption of its command.
+    registerTool(QStringLiteral("miHbz"), [this] {
+        openProgramDocument({QStringLiteral("帮助.doc"), QStringLiteral("Quadrel帮助.chm")},
+                            QStringLiteral("软件使用帮助"));
+    });
+    registerTool(QStringLiteral("miHdoc"), [this] {
+        openProgramDocument({QStringLiteral("通信建设工程概算、预算编制办法.doc")}, QStringLiteral("工程概算、预算编制办法"));
+    });
+    registerTool(QStringLiteral("miHdoc1"), [this] {
+        openProgramDocument({QStringLiteral("通信建设工程费用定额.doc")}, QStringLiteral("工程费用定额说明"));
+    });
+    registerTool(QStringLiteral("miHjc"),
+                 [this] { openProgramDocument({QStringLiteral("软件版本说明.doc")}, QStringLiteral("版本升级内容")); });
     registerTool(QStringLiteral("miHday"), [this] { showTips(); });
-    registerTool(QStringLiteral("miHwz"), [this] { openUrl(SiteAddress::home(m_state.siteHost)); });
+    registerTool(QStringLiteral("miHwz"), [this] { openWebPage(SiteAddress::home(m_state.siteHost)); });
     const auto sitePage = [this](const QString &page) {
-        return [this, page] { openUrl(SiteAddress::page(m_state.siteHost, page)); };
+        return [this, page] { openWebPage(SiteAddress::page(m_state.siteHost, page)); };
     };
     registerTool(QStringLiteral("miEfw"), sitePage(QStringLiteral("/service/")));
     registerTool(QStringLiteral("miEqq"), sitePage(QStringLiteral("/group/")));
@@ -441,12 +513,16 @@ void MDIForm1::registerSiteCommands()
     registerTool(QStringLiteral("miExj"), [this] { findjg(m_inquiry ? m_inquiry->option() : ByCode, QString()); });
 }
 
-void MDIForm1::openUrl(const QUrl &url)
+bool MDIForm1::openUrl(const QUrl &url)
 {
-    if (m_openUrl)
-        m_openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    return m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+}
+
+void MDIForm1::openWebPage(const QUrl &url)
+{
+    if (!openUrl(url))
+        m_prompter->info(QStringLiteral("对不起!没有找到可以打开网页的浏览器,请在浏览器中访问:\n")
+                         + url.toString());
 }
 
 Frmxj *MDIForm1::inquiryWindow() const
@@ -464,7 +540,10 @@ Frmxtxx *MDIForm1::notificationPopup()
 void MDIForm1::downloadPriceFiles()
 {
     Frmdown dialog(*m_downloader, m_state.siteHost, priceFileFolder(), *m_prompter, this);
-    dialog.load();
+    // Without the index there is nothing to choose from: the failure has
+    // been said and no empty dialog follows.
+    if (!dialog.load())
+        return;
     const bool ok = m_runFrmdown ? m_runFrmdown(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok || dialog.resultNotice().isEmpty())
         return;
@@ -506,7 +585,7 @@ void MDIForm1::findjg(int lb, const QString &txt)
     const QUrl address = Quadrel::findjg(m_state.siteHost, lb, txt, grid);
     if (!address.isValid())
         return;
-    openUrl(address);
+    openWebPage(address);
     if (!m_inquiry) {
         m_inquiry = new Frmxj([this](int option, const QString &text) { findjg(option, text); }, this);
         m_inquiry->setAttribute(Qt::WA_DeleteOnClose);
@@ -524,8 +603,7 @@ void MDIForm1::findjg(int lb, const QString &txt)
 void MDIForm1::applyBackgroundColor()
 {
     const QColor color = backgroundColorFromText(m_state.backgroundColor);
-    paintBackground(menuBar(), color);
-    paintBackground(m_toolbar, color);
+    applyBarLook();
     if (Frmys *window = m_projects ? m_projects->window() : nullptr)
         window->applyBackgroundColor(color);
 }

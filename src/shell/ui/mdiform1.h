@@ -71,6 +71,7 @@ public:
     // A command is enabled only while its code is registered.
     void setToolEnabled(const QString &id, bool enabled) override;
     void setToolVisible(const QString &id, bool visible) override;
+    void setToolChecked(const QString &id, bool checked) override;
 
     // Fills the recent-project tools file1 … file4.
     void refreshRecentTools();
@@ -97,15 +98,25 @@ public:
     // opened in the browser, the inquiry strip shown.
     void findjg(int lb, const QString &txt);
     Frmxj *inquiryWindow() const;
-    // Pages and folders go to the desktop; tests record them instead.
-    void openUrl(const QUrl &url);
-    void setUrlOpener(std::function<void(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // Pages and folders go to the desktop; tests record them instead. False
+    // when nothing on the desktop took it (no browser, no file manager).
+    bool openUrl(const QUrl &url);
+    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // A page of the maker's site in the browser; says so when there is none.
+    void openWebPage(const QUrl &url);
+
+    // A word in the status bar on what a command did.
+    void showStatusMessage(const QString &text);
+    // The title's mark of unsaved changes, read from the open project's
+    // changes; every command and every edit passes here.
+    void refreshModified();
     // Tests answer Frmdown, opened with its index read: they click its
     // buttons and return true when it was accepted.
     void setPriceDownloadRunner(std::function<bool(Frmdown &)> runner) { m_runFrmdown = std::move(runner); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildActions();
@@ -115,8 +126,13 @@ private:
     void applyStartupSettings(const StartupSettings &settings);
     void registerShellCommands();
     void applyBarStyle(int style);
+    // The bars' style sheet from the bar style, the tick of 设置菜单样式 and
+    // the background colour.
+    void applyBarLook();
     void arrangeWindows(Qt::Orientation orientation);
-    void openProgramDocument(const QStringList &names);
+    // Opens the first of names present in the program folder; says that
+    // what (the document's caption) is not installed when none is.
+    void openProgramDocument(const QStringList &names, const QString &what);
     void showTips();
     void cleanupWorkingCopies();
     void registerSiteCommands();
@@ -141,7 +157,8 @@ private:
     SiteDownloader *m_downloader = nullptr;
     QPointer<Frmxtxx> m_popup;
     QPointer<Frmxj> m_inquiry;
-    std::function<void(const QUrl &)> m_openUrl;
+    std::function<bool(const QUrl &)> m_openUrl;
+    bool m_modifiedCheckQueued = false;
     std::function<bool(Frmdown &)> m_runFrmdown;
 };
 

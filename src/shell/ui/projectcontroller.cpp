@@ -32,6 +32,7 @@
 #include "settings/ui/frmgcbl.h"
 #include "settings/ui/frmsjf.h"
 #include "settings/ui/frmxx.h"
+#include "shell/statusmessages.h"
 #include "shell/ui/mdiform1.h"
 
 #include <QAction>
@@ -85,11 +86,12 @@ SessionHooks ProjectController::sessionHooks()
         if (m_state.workingCopyPath.startsWith(programFolder() + QStringLiteral("/~$")))
             m_main.rememberWorkingCopy(m_state.workingCopyPath);
         m_main.refreshRecentTools();
+        m_main.refreshModified();
     };
     hooks.connectionChanged = [this] {
         if (!m_frmys)
             return;
-        m_frmys->setWindowTitle(m_state.projectPath);
+        m_frmys->setWindowTitle(m_state.projectPath + QStringLiteral("[*]"));
         m_frmys->loadbg(m_state.currentTableKey);
         if (m_state.workingCopyPath.startsWith(programFolder() + QStringLiteral("/~$")))
             m_main.rememberWorkingCopy(m_state.workingCopyPath);
@@ -114,6 +116,7 @@ SessionHooks ProjectController::sessionHooks()
         m_main.closecd(1, false);
         m_main.startWorkingCopyCleanup();
         dropWindow();
+        m_main.refreshModified();
     };
     return hooks;
 }
@@ -231,11 +234,13 @@ void ProjectController::registerCommands()
     // Save, save as and the table commands follow the project: closecd
     // switches them with it.
     m_main.registerTool(QStringLiteral("miFSave"), [this] {
-        m_session->save();
+        if (m_session->save())
+            m_main.showStatusMessage(savedMessage(m_state.projectPath));
         m_main.refreshRecentTools();
     });
     m_main.registerTool(QStringLiteral("miFSaveAs"), [this] {
-        m_session->saveAs(*m_dialogs, programFile(QStringLiteral("我的工程")));
+        if (m_session->saveAs(*m_dialogs, programFile(QStringLiteral("我的工程"))))
+            m_main.showStatusMessage(savedMessage(m_state.projectPath));
     });
     m_main.registerTool(QStringLiteral("miEinsert"), [this] {
         if (m_frmys)
@@ -254,20 +259,17 @@ void ProjectController::registerCommands()
             m_frmys->editMaterialFeeRates();
     });
     m_main.registerTool(QStringLiteral("miEzjs"), [this] {
-        if (m_frmys)
-            m_frmys->computeCost();
+        if (m_frmys && m_frmys->computeCost())
+            m_main.showStatusMessage(costComputedMessage(m_state));
     });
+    // The window ticks them as its bands come and go, whoever moves them.
     m_main.registerTool(QStringLiteral("miEysc"), [this] {
-        if (!m_frmys)
-            return;
-        m_frmys->toggleTableBand();
-        m_main.tool(QStringLiteral("miEysc"))->setChecked(m_frmys->isTableBandShown());
+        if (m_frmys)
+            m_frmys->toggleTableBand();
     });
     m_main.registerTool(QStringLiteral("miEgcc"), [this] {
-        if (!m_frmys)
-            return;
-        m_frmys->toggleItemBand();
-        m_main.tool(QStringLiteral("miEgcc"))->setChecked(m_frmys->isItemBandShown());
+        if (m_frmys)
+            m_frmys->toggleItemBand();
     });
     for (const char *id : {"miFSave", "miFSaveAs", "miFname", "miEinsert", "miEzjs", "miEysc", "miEgcc"})
         m_main.setToolEnabled(QString::fromUtf8(id), false);
@@ -300,6 +302,8 @@ void ProjectController::registerCommands()
                         onWindow([](Frmys &w) { w.reportView()->dcexcel(ReportExportKind::Excel); }));
     m_main.registerTool(QStringLiteral("miFpdf"),
                         onWindow([](Frmys &w) { w.reportView()->dcexcel(ReportExportKind::Pdf); }));
+    m_main.setToolEnabled(QStringLiteral("miFexcel"), false);
+    m_main.setToolEnabled(QStringLiteral("miFpdf"), false);
     // Row operations: clipboard, moves, sort, delete, bookmarks. closecd and
     // the table bars switch them with the project and the table.
     m_main.registerTool(QStringLiteral("miECut"), onWindow([](Frmys &w) { w.cutRows(); }));
@@ -424,9 +428,10 @@ void ProjectController::registerCommands()
             auto *window = new Frmex(m_state, m_main.prompter(), &m_main);
             window->feeTotals = [this] { return m_frmys ? &m_frmys->feeTotals() : nullptr; };
             window->gridRowCount = [this] { return m_frmys ? m_frmys->grid()->model()->rowCount() : 0; };
-            window->imported = [this] {
+            window->imported = [this](int rows) {
                 if (m_frmys)
                     m_frmys->loadbg(m_state.currentTableKey);
+                m_main.showStatusMessage(importedMessage(rows));
             };
             *importWindow = window;
         }
@@ -447,6 +452,9 @@ void ProjectController::registerCommands()
         window.open = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
         window.run();
     });
+    // Both need the project's tables: closecd and the table bars switch them.
+    m_main.setToolEnabled(QStringLiteral("miFyygc"), false);
+    m_main.setToolEnabled(QStringLiteral("miEex"), false);
 
     // Conversions of other vendors' projects: each opens its result as a new
     // project and shows the first unit item.
@@ -459,6 +467,7 @@ void ProjectController::registerCommands()
                 m_frmys->refreshItem();
             }
             m_main.refreshRecentTools();
+            m_main.showStatusMessage(projectImportedMessage(m_state.projectPath));
         };
     };
     m_main.registerTool(QStringLiteral("miFex"), convert(&ImportForeignJetProject));

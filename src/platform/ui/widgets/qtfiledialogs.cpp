@@ -3,8 +3,78 @@
 #include "platform/ui/filefilter.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 
 namespace Quadrel {
+
+namespace {
+
+// The type and date columns of the dialog's file list. Qt names a file's
+// type by its inner format in the system's language (a project file shows
+// as "SQLite3 database", cut to "SQL…ase") and writes dates in the system
+// locale ("14 Dec 2026"); here a file of the filter takes the filter's name
+// and dates follow the program's locale.
+class FileListColumns : public QIdentityProxyModel
+{
+public:
+    FileListColumns(const QString &programFilter, QObject *parent)
+        : QIdentityProxyModel(parent)
+    {
+        const QStringList parts = programFilter.split(QLatin1Char('|'));
+        for (int i = 0; i + 1 < parts.size(); i += 2) {
+            for (const QString &pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const QString suffix = pattern.trimmed().section(QLatin1Char('.'), -1).toLower();
+                if (!suffix.isEmpty() && suffix != QLatin1String("*") && !m_types.contains(suffix))
+                    m_types.insert(suffix, parts.at(i).trimmed());
+            }
+        }
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && (index.column() == 2 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            const QString type = m_types.value(files->fileInfo(source).suffix().toLower());
+            if (!files->isDir(source) && !type.isEmpty())
+                return type;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QHash<QString, QString> m_types;
+};
+
+} // namespace
+
+void prepareFileDialog(QFileDialog &dialog, const QString &programFilter)
+{
+    // Qt's own dialog honours the options below on every desktop; the
+    // overwrite question is asked by the program in its own words.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QString filter = toQtFileFilter(programFilter);
+    if (!filter.isEmpty())
+        dialog.setNameFilter(filter);
+    dialog.setProxyModel(new FileListColumns(programFilter, &dialog));
+    // Size, type and date shown whole, the name taking the rest.
+    dialog.resize(820, 500);
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
 
 QString QtFileDialogs::openFileName(const QString &initialName, const QString &initialFolder,
                                     const QString &title, const QString &filter)
@@ -21,8 +91,8 @@ QString QtFileDialogs::saveFileName(const QString &initialName, const QString &i
 QStringList QtFileDialogs::openFileNames(const QString &initialFolder, const QString &title,
                                         const QString &filter)
 {
-    QFileDialog dialog(m_parent, title, initialFolder, toQtFileFilter(filter));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    QFileDialog dialog(m_parent, title, initialFolder);
+    prepareFileDialog(dialog, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted)
@@ -33,11 +103,8 @@ QStringList QtFileDialogs::openFileNames(const QString &initialFolder, const QSt
 QString QtFileDialogs::run(bool save, const QString &initialName, const QString &initialFolder,
                            const QString &title, const QString &filter)
 {
-    QFileDialog dialog(m_parent, title, initialFolder, toQtFileFilter(filter));
-    // Qt's own dialog honours the options below on every desktop; the
-    // overwrite question is asked by the program in its own words.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    QFileDialog dialog(m_parent, title, initialFolder);
+    prepareFileDialog(dialog, filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!initialName.isEmpty())

@@ -5,7 +5,14 @@
 #include <QPointer>
 #include <QWidget>
 
+class QFileDialog;
+
 namespace Quadrel {
+
+// Qt's own file dialog set up as the program shows it: the program's filter,
+// the file types of its files named as the filter names them ("通信概预算",
+// not the file's inner format) and the dates in the default locale.
+void prepareFileDialog(QFileDialog &dialog, const QString &programFilter);
 
 // The common open/save dialog on QFileDialog. The dialog itself checks
 // nothing: the existence, overwrite and extension checks are the caller's
