@@ -477,8 +477,15 @@ QString ProjectSession::recoverWorkingCopy(const QString &copy)
         m_prompter.exclamation(saveFailedMessage(target, error));
         return QString();
     }
+    // The copy ran with a log; the recovered file is a saved project like any
+    // other and keeps its changes in itself, with no log files beside it.
+    {
+        Database recovered;
+        if (recovered.open(target, &error))
+            recovered.exec(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, &error);
+    }
     if (!verifyProjectFile(target, &error)) {
-        QFile::remove(target);
+        removeDatabaseFile(target);
         m_prompter.exclamation(saveFailedMessage(target, error));
         return QString();
     }

@@ -6,6 +6,11 @@
 #include "projectfiles/sessionfixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -204,4 +209,46 @@ TEST(NamePrompt, HandsBackTheTypedNameOnlyAfterOk)
     Frmnewmc cancelled(QStringLiteral("项目重命名"), QStringLiteral("一期"));
     cancelled.cancelButton()->click();
     EXPECT_TRUE(cancelled.name().isEmpty());
+}
+
+// The browser lists the program folder, where the open project's working
+// copy lives. Listing it must not open the copy: closing any handle on a
+// file drops every lock this process holds on it, and without them the next
+// program that reads the copy (here the sqlite3 shell) folds the log away and
+// takes the latest edits with it.
+TEST_F(Browser, ListingTheProgramFolderLeavesTheOpenCopysLogInPlace)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        GTEST_SKIP() << "the sqlite3 shell is not installed";
+    const QString copy = m_home.file(QStringLiteral("~$锁定-0badc0de.qdrp"));
+    Database project;
+    ASSERT_TRUE(project.create(copy));
+    ASSERT_TRUE(project.useWriteAheadLog());
+    ASSERT_TRUE(project.exec(QStringLiteral("CREATE TABLE t (a)")));
+    ASSERT_TRUE(project.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+    ASSERT_TRUE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+
+    m_browser.showTabs(Frmxd::Tabs::OpenOnly);
+    m_browser.show();
+    // The folder tree reads its folders in the background; give it time to
+    // reach the program folder and draw what it found.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        m_browser.repaint();
+    }
+
+    QProcess reader;
+    reader.start(shell, {copy, QStringLiteral("SELECT count(*) FROM t")});
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("1"));
+    EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("-wal")));
+    ASSERT_TRUE(project.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    project.close();
+    Database again;
+    ASSERT_TRUE(again.open(copy));
+    EXPECT_EQ(again.queryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+    m_browser.hide();
 }

@@ -1069,6 +1069,32 @@ TEST_F(Session, RecoveryMovesEveryLeftOverCopyToAFreshNameAfterOneQuestion)
     EXPECT_TRUE(m_prompter.messages().isEmpty());
 }
 
+// A crash leaves the last edits in the copy's log. The recovered file holds
+// them in itself and, like every saved project, has no log beside it.
+TEST_F(Session, RecoveryTakesTheEditsInTheLogAndLeavesNoLogBesideTheFile)
+{
+    const QString source = project(QStringLiteral("别处/断电.qdrp"));
+    const QString crashed = workingCopyPath(source, QStringLiteral("qdrp"));
+    {
+        const QString live = m_home.file(QStringLiteral("live.qdrp"));
+        ASSERT_TRUE(QFile::copy(source, live));
+        Database db;
+        ASSERT_TRUE(db.open(live));
+        ASSERT_TRUE(db.useWriteAheadLog());
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = '日志里的名称' WHERE 索引 = '01'")));
+        // The files as a kill leaves them: the edit only in the log.
+        ASSERT_TRUE(QFile::copy(live, crashed));
+        ASSERT_TRUE(QFile::copy(live + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
+    }
+    m_prompter.queueAnswer(Answer::Yes);
+    const QStringList recovered = m_session.recoverWorkingCopies();
+    ASSERT_EQ(recovered, QStringList {m_home.file(QStringLiteral("我的工程/断电.qdrp"))});
+    EXPECT_EQ(rootName(recovered.first()), QStringLiteral("日志里的名称"));
+    for (const char *side : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(recovered.first() + QString::fromLatin1(side))) << side;
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+}
+
 TEST_F(Session, RecoveryKeepsACopyItCannotVerifyAndOneThatIsInUse)
 {
     const QString broken = programFile(QStringLiteral("~$坏的-0badc0de.qdrp"));

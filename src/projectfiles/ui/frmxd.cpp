@@ -5,6 +5,7 @@
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/ui/frmnewmc.h"
+#include "platform/ui/widgets/qtfiledialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -91,6 +92,7 @@ void Frmxd::buildTabs()
     // 现存: the folder tree, the folder and its history, its project files.
     auto *existingPage = new QWidget(m_tabs);
     m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setIconProvider(nameOnlyIconProvider());
     m_folderModel->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     m_folderModel->setRootPath(QDir::rootPath());
     m_folders = new QTreeView(existingPage);

@@ -2,17 +2,38 @@
 
 #include "platform/ui/filefilter.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QStyle>
 #include <QTreeView>
 
 namespace Quadrel {
 
 namespace {
+
+class NameOnlyIconProvider : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override
+    {
+        return QApplication::style()->standardIcon(type == Folder || type == Drive || type == Computer
+                                                       ? QStyle::SP_DirIcon
+                                                       : QStyle::SP_FileIcon);
+    }
+    QIcon icon(const QFileInfo &info) const override { return icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+    }
+};
 
 // The type and date columns of the dialog's file list. Qt names a file's
 // type by its inner format in the system's language (a project file shows
@@ -55,8 +76,15 @@ private:
 
 } // namespace
 
+QAbstractFileIconProvider *nameOnlyIconProvider()
+{
+    static NameOnlyIconProvider provider;
+    return &provider;
+}
+
 void prepareFileDialog(QFileDialog &dialog, const QString &programFilter)
 {
+    dialog.setIconProvider(nameOnlyIconProvider());
     // Qt's own dialog honours the options below on every desktop; the
     // overwrite question is asked by the program in its own words.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -5,9 +5,18 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractFileIconProvider;
 class QFileDialog;
 
 namespace Quadrel {
+
+// Icons and types of listed files told by their kind and name alone. Qt's
+// own provider opens every file it lists to read its format, and opening and
+// closing a file drops every lock this process holds on it: listing the
+// folder of an open project released SQLite's locks on the working copy, so
+// that another program reading it folded away the log that held the latest
+// edits. Every file list of the program uses this one.
+QAbstractFileIconProvider *nameOnlyIconProvider();
 
 // Qt's own file dialog set up as the program shows it: the program's filter,
 // the file types of its files named as the filter names them ("通信概预算",
