@@ -576,12 +576,13 @@ struct ProgressiveTable
 };
 
 // 项目建设管理费 (财建〔2016〕504号): 2 % up to 1000万, 1.5 % to 5000万, 1.2 % to
-// 1亿, 1.0 % to 5亿, 0.8 % to 10亿, 0.5 % to 20亿, 0.2 % above, each on the
-// part inside its band. At the bounds: 20万, 20 + 60 = 80万, 80 + 60 = 140万,
-// 140 + 400 = 540万, 540 + 400 = 940万, 940 + 500 = 1440万.
+// 1亿, 1.0 % to 5亿, 0.8 % to 10亿, 0.4 % above, each on the part inside its
+// band; the tree still splits the last band at 20亿. At the bounds: 20万,
+// 20 + 60 = 80万, 80 + 60 = 140万, 140 + 400 = 540万, 540 + 400 = 940万,
+// 940 + 100000万 × 0.4 % = 1340万 (the rules' own example for 20亿).
 const ProgressiveTable managementFee2016{{1e7, 5e7, 1e8, 5e8, 1e9, 2e9},
-                                        {2e5, 8e5, 1.4e6, 5.4e6, 9.4e6, 1.44e7},
-                                        {1.5, 1.2, 1.0, 0.8, 0.5, 0.2}};
+                                        {2e5, 8e5, 1.4e6, 5.4e6, 9.4e6, 1.34e7},
+                                        {1.5, 1.2, 1.0, 0.8, 0.4, 0.4}};
 // The older rules (财建〔2002〕394号): 1.5 % to 1000万, 1.2 % to 5000万, 1.0 % to
 // 1亿, 0.8 % to 5亿, 0.5 % to 10亿, 0.2 % to 20亿, 0.1 % above. At the bounds:
 // 15万, 15 + 48 = 63万, 63 + 50 = 113万, 113 + 320 = 433万, 433 + 250 = 683万,
@@ -619,9 +620,9 @@ TEST_P(ShippedFeeRateTree, ManagementFeeIsProgressiveAsPublished)
     // Worked: 1.5亿 = 1000万×2% + 4000万×1.5% + 5000万×1.2% + 5000万×1.0%
     // = 20 + 60 + 60 + 50 = 190万; the rules' own example, 2.8亿:
     // 20 + 60 + 60 + 18000万×1% = 320万; 800万 × 2 % = 16万; 30亿:
-    // 1440 + 100000万×0.2% = 1640万.
+    // 940 + 200000万×0.4% = 1740万.
     for (const auto &[amount, fee] : {std::pair{1.5e8, 1.9e6}, std::pair{2.8e8, 3.2e6}, std::pair{8e6, 1.6e5},
-                                      std::pair{3e9, 1.64e7}})
+                                      std::pair{3e9, 1.74e7}})
         EXPECT_DOUBLE_EQ(feeOnAmount(formulaFor(amount), amount), fee) << amount;
 
     if (!telecom())
