@@ -52,15 +52,6 @@ struct ChapterSums
     double ordinary = 0;
 };
 
-// The item's 工程类型 setting (C5), which picks the small-labour table.
-QString projectType(const AppState &state)
-{
-    const QVariant value = state.projectConnection.queryValue(
-        QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='C' AND 编号=5 ORDER BY id LIMIT 1"),
-        {state.currentItemCode});
-    return value.toString().trimmed();
-}
-
 // The small-labour rate in percent for a labour total below 250 days: the
 // row of the band under the parent the settings chose by 工程类型, so the
 // computed rate is the one the settings named the row after. An item
@@ -72,7 +63,7 @@ double smallLabourRate(const AppState &state, const QString &bandName)
     const FeeRateTree tree(state.libraryConnection);
     if (!tree.isAvailable())
         return fallback;
-    const qint64 parent = smallLabourParent(workKindOf(projectType(state)));
+    const qint64 parent = smallLabourParent(workKindOf(itemProjectType(state)));
     const std::optional<FeeRateRow> row = parent != 0
         ? tree.childByName(parent, bandName)
         : tree.rowByCategoryAndName(QStringLiteral("小工日调整"), bandName);
@@ -407,6 +398,14 @@ bool recomputeQuotaLabour(AppState &state, qint64 rowId, QString *error)
         " * (CASE WHEN typeof(单位普工) IN ('integer','real') THEN 单位普工 ELSE 0 END)"
         " * (CASE WHEN typeof(rate1) IN ('integer','real') AND rate1<>0 THEN rate1 ELSE 1 END) "
         "WHERE id=?"), {rowId}, error);
+}
+
+QString itemProjectType(const AppState &state)
+{
+    const QVariant value = state.projectConnection.queryValue(
+        QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='C' AND 编号=5 ORDER BY id LIMIT 1"),
+        {state.currentItemCode});
+    return value.toString().trimmed();
 }
 
 } // namespace Quadrel

@@ -28,4 +28,8 @@ bool jsb32(AppState &state, FeeTotals &totals, QString *error = nullptr);
 // rate1). An empty or zero coefficient counts as 1, an empty number as 0.
 bool recomputeQuotaLabour(AppState &state, qint64 rowId, QString *error = nullptr);
 
+// The item's 工程类型 setting (C5), which picks the fee tables split by work
+// kind (small labour, the oldest rules' management fee).
+QString itemProjectType(const AppState &state);
+
 } // namespace Quadrel

@@ -5,6 +5,9 @@
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
+#include "engine/table3computation.h"
+#include "settings/feeratetree.h"
+#include "settings/managementfee.h"
 
 #include <QHash>
 #include <QStringList>
@@ -49,6 +52,7 @@ struct OtherCostRow
     qint64 base = 0;
     int option = 0;
     bool needed = false;
+    QString name;                       // 费用名称
     QString formula;                    // 备注
     std::optional<double> quantity;     // 数量
     std::optional<double> price;        // 单价
@@ -57,7 +61,66 @@ struct OtherCostRow
     std::optional<double> vat;          // 合计_增值税
     std::optional<double> withTax;      // 合计_含税价
     bool changed = false;
+    bool formulaChanged = false;
 };
+
+// The management fee's band follows 工程费 as computed now. At the settings
+// OK 表二 may not be computed yet (its regeneration in the same OK leaves
+// its total empty), so the band written then can be the wrong one. Only a
+// formula the program chose is replaced: one the user typed stays.
+bool rechooseManagementFeeBands(AppState &state, QVector<OtherCostRow> &rows, FeeFormulas &formulas,
+                                QString *error)
+{
+    std::optional<FeeRateTree> tree;
+    std::optional<ManagementFeeTable> table;
+    for (OtherCostRow &row : rows) {
+        if (!row.needed || !isManagementFeeName(row.name))
+            continue;
+        if (!table) {
+            tree.emplace(state.libraryConnection);
+            if (!tree->isAvailable())
+                return true;
+            table.emplace(*tree, state.editionFamily, workKindOf(itemProjectType(state)));
+        }
+        // The half of the oldest rules stands after the band formula, in
+        // brackets where the formula adds the fee at the band's lower bound:
+        // the whole fee is halved, not only the part above the bound.
+        QString band = row.formula;
+        const bool halved = band.endsWith(managementFeeHalfSuffix());
+        if (halved) {
+            band.chop(managementFeeHalfSuffix().size());
+            if (band.startsWith(QLatin1Char('(')) && band.endsWith(QLatin1Char(')')))
+                band = band.mid(1, band.size() - 2);
+        }
+        QString failure;
+        if (!table->isBandFormula(band, &failure)) {
+            if (!failure.isEmpty()) {
+                setError(error, failure);
+                return false;
+            }
+            continue;
+        }
+        const QString chosen = table->formulaFor(formulas.jsbl(QStringLiteral("工程费")) / 10000, &failure);
+        if (!failure.isEmpty()) {
+            setError(error, failure);
+            return false;
+        }
+        // A table without a row for the band keeps the formula written before.
+        if (chosen.isEmpty())
+            continue;
+        QString written = chosen;
+        if (halved) {
+            if (chosen.contains(QLatin1Char('+')))
+                written = QLatin1Char('(') + chosen + QLatin1Char(')');
+            written += managementFeeHalfSuffix();
+        }
+        if (written != row.formula) {
+            row.formula = written;
+            row.formulaChanged = true;
+        }
+    }
+    return true;
+}
 
 bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
 {
@@ -70,7 +133,7 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
     // add up the amounts of the previous computation.
     Statement read = db.prepare(
         QStringLiteral("SELECT id, base, CASE WHEN ifnull(option,'')='' THEN 1 ELSE option END AS rowOption, "
-                       "NEEDED, 备注, 数量, 单价, 合计")
+                       "NEEDED, 备注, 数量, 单价, 合计, 费用名称")
             + (vat ? QStringLiteral(", 税率, 合计_增值税, 合计_含税价") : QString())
             + QStringLiteral(" FROM B5j WHERE 项目编号=? ORDER BY rowOption DESC, sort, id"),
         error);
@@ -89,10 +152,11 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
         row.quantity = stored(read.value(5));
         row.price = stored(read.value(6));
         row.total = stored(read.value(7));
+        row.name = read.value(8).toString();
         if (vat) {
-            row.rate = stored(read.value(8)).value_or(0.0);
-            row.vat = stored(read.value(9));
-            row.withTax = stored(read.value(10));
+            row.rate = stored(read.value(9)).value_or(0.0);
+            row.vat = stored(read.value(10));
+            row.withTax = stored(read.value(11));
         }
         if (row.base != NoParentBase)
             children[row.base].append(int(rows.size()));
@@ -104,6 +168,8 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
     }
 
     FeeFormulas formulas(state, totals);
+    if (!rechooseManagementFeeBands(state, rows, formulas, error))
+        return false;
     ProgressSteps progress(state, int(rows.size()) + 10);
     int root = -1;
     for (int i = 0; i < rows.size(); ++i) {
@@ -146,6 +212,9 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
     if (!write.isValid())
         return false;
     for (const OtherCostRow &row : qAsConst(rows)) {
+        if (row.formulaChanged
+            && !db.exec(QStringLiteral("UPDATE B5j SET 备注=? WHERE id=?"), {row.formula, row.id}, error))
+            return false;
         if (!row.changed)
             continue;
         write.reset();

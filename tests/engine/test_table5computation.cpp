@@ -60,7 +60,7 @@ TEST(Jsb5, GeneratedFeeRowsTakeTheirFormulasAndTheRootAddsThemUpInOneRun)
          "总计 290000+206422.02 = 496422.02, 含税 290000+206422.02+18577.98 = 515000"},
         {2500000000.0, 2500000000.0, 0, 2293577981.65, 15400000, 34403669.72, 3096330.27, 49803669.72, 3096330.27,
          52899999.99,
-         "250000万 is the last band, 12: 14400000+(工程费-2000000000)×0.2% = 14400000+1000000 = 15400000; "
+         "250000万 is the last band, 12: 9400000+(工程费-1000000000)×0.4% = 9400000+6000000 = 15400000; "
          "2293577981.65*0.015 = 34403669.72475 -> 34403669.72, VAT *0.09 = 3096330.2748 -> 3096330.27; "
          "总计 15400000+34403669.72 = 49803669.72, 含税 +3096330.27 = 52899999.99"},
     };
@@ -85,6 +85,79 @@ TEST(Jsb5, GeneratedFeeRowsTakeTheirFormulasAndTheRootAddsThemUpInOneRun)
         EXPECT_DOUBLE_EQ(otherCost(p, "总计", "合计_增值税").toDouble(), c.totalVat) << c.why;
         EXPECT_DOUBLE_EQ(otherCost(p, "总计", "合计_含税价").toDouble(), c.totalWithTax) << c.why;
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OtherCosts), c.total) << c.why;
+    }
+}
+
+TEST(Jsb5, ManagementFeeTakesTheBandOfTheComputedProjectCost)
+{
+    // The settings wrote 表五甲 while 表二 had no total yet (A = 0, band 1,
+    // 工程费×2%); jsb5 picks the band again from 工程费 = slot 12 + slot 6.
+    // The 504号 bands, progressive in 万元: 2 % up to 1000, 1.5 % to 5000,
+    // 1.2 % to 10000, 1 % to 50000, 0.8 % to 100000, 0.4 % above, so the
+    // fee at each bound is 20, 80, 140, 540 and 940万.
+    const struct
+    {
+        double building;    // slot 12
+        double equipment;   // slot 6
+        const char *formula;
+        double management;
+        const char *why;
+    } cases[] = {
+        {5000000, 0, "工程费×2%", 100000, "500万 × 2% = 10万"},
+        {10000000, 0, "工程费×2%", 200000, "1000万 is still the first rate: 20万"},
+        {10000000, 690000, "200000+(工程费-10000000)×1.5%", 210350,
+         "1069万 with 69万 of it equipment: 20万 + 69万 × 1.5% = 20万 + 1.035万 = 21.035万"},
+        {80000000, 0, "800000+(工程费-50000000)×1.2%", 1160000, "8000万: 80万 + 3000万 × 1.2% = 80万 + 36万 = 116万"},
+        {300000000, 0, "1400000+(工程费-100000000)×1%", 3400000, "3亿: 140万 + 2亿 × 1% = 340万"},
+        {1500000000, 0, "9400000+(工程费-1000000000)×0.4%", 11400000, "15亿: 940万 + 5亿 × 0.4% = 1140万"},
+        {2000000000, 0, "9400000+(工程费-1000000000)×0.4%", 13400000, "20亿: 940万 + 10亿 × 0.4% = 1340万"},
+        {3000000000.0, 0, "9400000+(工程费-1000000000)×0.4%", 17400000, "30亿: 940万 + 20亿 × 0.4% = 1740万"},
+    };
+    for (const auto &c : cases) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.setSetting("C", 5, u("通信线路工程"));
+        ASSERT_TRUE(p.writeTable5FromTree()) << p.errorText().toStdString();
+        ASSERT_EQ(otherCost(p, "建设单位管理费", "备注").toString().toStdString(), "工程费×2%");
+        p.totals.set(FeeTotals::BuildingAndInstallation, c.building);
+        p.totals.set(FeeTotals::InstalledEquipment, c.equipment);
+
+        QString error;
+        ASSERT_TRUE(jsb5(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_DOUBLE_EQ(otherCost(p, "建设单位管理费", "合计").toDouble(), c.management) << c.why;
+        EXPECT_EQ(otherCost(p, "建设单位管理费", "备注").toString().toStdString(), c.formula) << c.why;
+    }
+}
+
+TEST(Jsb5, ManagementFeeBandKeepsTheHalfOfTheOldestRulesAndLeavesATypedFormula)
+{
+    // The oldest rules' 通信线路工程 table (parent 261), halved without a
+    // project office: 1069万 is band 5, 15万 + 69万 × 1.2% = 158280, the whole
+    // of it halved: 79140 (not 15万 + 8280 / 2 = 154140).
+    // A formula the user typed is no band's and stays: 30000.
+    const struct
+    {
+        const char *family;
+        const char *typed;
+        const char *formula;
+        double management;
+    } cases[] = {
+        {"1", "工程费×1.5%×50%", "(150000+(工程费-10000000)×1.2%)×50%", 79140},
+        {"", "30000", "30000", 30000},
+    };
+    for (const auto &c : cases) {
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.setSetting("C", 5, u("通信线路工程"));
+        ASSERT_TRUE(p.writeTable5FromTree()) << p.errorText().toStdString();
+        p.state.editionFamily = u(c.family);
+        p.state.projectConnection.exec(u("UPDATE B5j SET 备注=? WHERE 费用名称=?"), {u(c.typed), u("建设单位管理费")});
+        p.totals.set(FeeTotals::BuildingAndInstallation, 10690000);
+
+        QString error;
+        ASSERT_TRUE(jsb5(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_EQ(otherCost(p, "建设单位管理费", "备注").toString().toStdString(), c.formula) << c.typed;
+        EXPECT_DOUBLE_EQ(otherCost(p, "建设单位管理费", "合计").toDouble(), c.management) << c.typed;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/rowkinds.h"
 #include "settings/bands.h"
 #include "settings/feeratetree.h"
+#include "settings/managementfee.h"
 
 #include <optional>
 
@@ -149,17 +150,10 @@ bool chooseAmountFormulas(const AppState &state, const FeeRateTree &tree, const 
     const double amount = root.isNull() ? 0.0 : root.toDouble() / 10000;
     const WorkKind kind = workKindOf(values.c[5]);
 
-    const int managementBand = managementFeeBand(amount);
-    if (failure.isEmpty()) {
-        if (state.editionFamily == QStringLiteral("1")) {
-            formulas.management = bandFormula(tree, oldManagementFeeParent(kind), managementBand, &failure);
-        } else {
-            const std::optional<FeeRateRow> found = tree.rowByCategoryAndSelector(
-                utf8("建设单位管理费"), Selector::SubIndex1, managementBand, &failure);
-            if (found)
-                formulas.management = found->formula;
-        }
-    }
+    // A first choice only: 表五甲's computation picks the band again from
+    // the computed 工程费 each time it runs.
+    if (failure.isEmpty())
+        formulas.management = ManagementFeeTable(tree, state.editionFamily, kind).formulaFor(amount, &failure);
     if (values.k[24] && failure.isEmpty()) {
         const int band = supervisionFeeBand(amount);
         formulas.designSupervision = bandFormula(tree, FeeRateId::SupervisionDesignStage, band, &failure);
