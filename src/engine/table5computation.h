@@ -21,6 +21,9 @@ namespace Quadrel {
 // in the VAT layout gets 合计_增值税 = 合计 × 税率 / 100 to two decimals and
 // 合计_含税价 = 合计 + 合计_增值税. Other rows stay as typed. The root's 合计
 // becomes slot 13 (工程建设其它费); an item without a root leaves it as it was.
+// The management fee (建设单位管理费, 项目建设管理费) first gets the formula of
+// the band 工程费 now falls in, in 备注 too, unless its formula is one the
+// user typed rather than a band's.
 bool jsb5(AppState &state, FeeTotals &totals, QString *error = nullptr);
 
 // jsb52: 表五乙. The total row (subsort 2) gets, column by column, the sums
