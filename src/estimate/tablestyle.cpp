@@ -1,5 +1,6 @@
 #include "estimate/tablestyle.h"
 
+#include "engine/feebasis.h"
 #include "platform/grid/sqltablemodel.h"
 
 namespace Quadrel {
@@ -112,6 +113,19 @@ void setys(const TableView &view, const QVector<QVariantList> &rows, StyleContex
             // The 总计 row shows the computed grand total, whatever is stored.
             if (fieldText(rows.at(last), 1) == QStringLiteral("总计"))
                 style.setCellValue(last, one ? 5 : 3, context.grandTotal);
+            // The cell shows the basis in the engineer's words; its editor
+            // keeps the formula that computes.
+            int basis = view.query.columnOf(QStringLiteral("计算依据及方法"));
+            if (basis < 0 && one)
+                basis = view.query.columnOf(QStringLiteral("备注"));
+            if (basis >= 0) {
+                for (int row = 0; row < count; ++row) {
+                    const QString formula = fieldText(rows.at(row), basis);
+                    const QString shown = feeBasisText(fieldText(rows.at(row), 1), formula);
+                    if (shown != formula)
+                        style.setCellValue(row, basis, shown);
+                }
+            }
         }
         loadtree(view, rows, style);
     } else if (key == QLatin1String("but52")) {

@@ -1,6 +1,7 @@
 #include "exchange/templateexport.h"
 
 #include "common/appstate.h"
+#include "engine/feebasis.h"
 #include "engine/feetotals.h"
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
@@ -221,6 +222,8 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
             result.records.clear();
         }
         scratch.rollback();
+        if (upper == QLatin1String("B5J"))
+            describeFeeBases(result.columns, result.records);
         if (!query.table.isEmpty()) {
             const QHash<QString, QString> table = loadbl(state, FeeTotals(), upper);
             for (const char *name : {"表格标题", "表格编号"}) {

@@ -1,6 +1,7 @@
 #include "reports/reportpreparation.h"
 
 #include "common/numberformat.h"
+#include "engine/feebasis.h"
 #include "engine/rowedits.h"
 #include "reports/reportparameters.h"
 
@@ -195,6 +196,8 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
         state.projectChangeCount = changes;
         if (ok) {
             numberRows(prepared.data);
+            if (table == QLatin1String("B5J"))
+                describeFeeBases(prepared.data.columns, prepared.data.rows);
         } else {
             prepared.data = ReportData();
             prepared.message = reportQueryRefusedMessage(error);

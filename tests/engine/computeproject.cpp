@@ -140,7 +140,7 @@ bool writeTable5FromTree(AppState &state, FeeTotals &totals, QString *error)
                 values.insert(u("option"), B5jOption::Stage);
                 values.insert(u("subsort"), stageParent);
                 counted = false;
-            } else if (fee.name == u("建设单位管理费")) {
+            } else if (fee.name == u("项目建设管理费") || fee.name == u("建设单位管理费")) {
                 values.insert(u("备注"), band ? band->formula : QString());
             }
             if (counted)

@@ -263,13 +263,20 @@ TEST(Table2Rows, EachFeeTakesTheRateOfTheRowsThatFitTheSettings)
              v.c[8] = u("海拔4000米以上");
          },
          {{"特殊地区施工增加费", "总工日×25"}}},
-        {"wireless installation: its own rows, 设备安装工程 rows where the fee has no type rows; indoors no 冬雨季",
+        {"wireless installation: its own rows, 设备安装工程 rows where the fee has no type rows; indoors no 冬雨季; "
+         "no 工程干扰费 outside a disturbed area",
          equipment("无线通信", false),
-         {{"工程干扰费", "人工费×4%"}, {"辅助材料费", "主要材料费×3%"}, {"文明施工费", "人工费×1.1%"},
+         {{"工程干扰费", ""}, {"辅助材料费", "主要材料费×3%"}, {"文明施工费", "人工费×1.1%"},
           {"工程车辆使用费", "人工费×5%"}, {"已完工程及设备保护费", "人工费×1.5%"},
           {"临时设施费", "人工费×3.8%"}, {"夜间施工增加费", "人工费×2.1%"}, {"工地器材搬运费", "人工费×1.1%"},
           {"工程点交场地清理费", "人工费×2.5%"}, {"生产工具用具使用费", "人工费×0.8%"},
           {"冬雨季施工增加费", ""}, {"企业管理费", "人工费×27.4%"}}},
+        {"wireless installation in a disturbed area: its 工程干扰费 row",
+         [&](SettingsValues &v) {
+             equipment("无线通信", false)(v);
+             v.k[30] = true;
+         },
+         {{"工程干扰费", "人工费×4%"}}},
         {"wired installation indoors: no 已完工程 rate, the fee keeps its empty formula",
          equipment("有线通信", false),
          {{"已完工程及设备保护费", ""}, {"工程车辆使用费", "人工费×2.2%"}, {"文明施工费", "人工费×0.8%"},

@@ -37,9 +37,9 @@ TEST(Jsb5, GeneratedFeeRowsTakeTheirFormulasAndTheRootAddsThemUpInOneRun)
     // 表五甲 written from the shipped tree for a 通信线路工程 item; one jsb5
     // run. The generated fee rows leave option empty: they must be computed
     // before the root, or 工程建设其它费 shows the previous run's amounts.
-    // 建设单位管理费 takes the band of the 表二 root in 万元 and evaluates it on
+    // 项目建设管理费 takes the band of the 表二 root in 万元 and evaluates it on
     // 工程费 = slot 12 + slot 6; 安全生产费 = 建安费_除税价×1.5% at VAT 9 %;
-    // the other fees are 按实计列 (0) at 6 %; 建设单位管理费 is rated 0 %.
+    // the other fees are 按实计列 (0) at 6 %; 项目建设管理费 is rated 0 %.
     const struct
     {
         double table2Root;
@@ -76,8 +76,8 @@ TEST(Jsb5, GeneratedFeeRowsTakeTheirFormulasAndTheRootAddsThemUpInOneRun)
 
         QString error;
         ASSERT_TRUE(jsb5(p.state, p.totals, &error)) << error.toStdString();
-        EXPECT_DOUBLE_EQ(otherCost(p, "建设单位管理费", "合计").toDouble(), c.management) << c.why;
-        EXPECT_DOUBLE_EQ(otherCost(p, "建设单位管理费", "合计_增值税").toDouble(), 0) << c.why;
+        EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), c.management) << c.why;
+        EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计_增值税").toDouble(), 0) << c.why;
         EXPECT_DOUBLE_EQ(otherCost(p, "安全生产费", "合计").toDouble(), c.safety) << c.why;
         EXPECT_DOUBLE_EQ(otherCost(p, "安全生产费", "合计_增值税").toDouble(), c.safetyVat) << c.why;
         EXPECT_DOUBLE_EQ(otherCost(p, "勘察设计费", "合计").toDouble(), 0) << "按实计列: " << c.why;
@@ -177,7 +177,7 @@ TEST(Jsb5, TypedAndUncountedRowsOfTheGeneratedTable)
     QString error;
     ASSERT_TRUE(jsb5(p.state, p.totals, &error)) << error.toStdString();
     EXPECT_DOUBLE_EQ(otherCost(p, "生产准备费", "合计").toDouble(), 10000);
-    EXPECT_DOUBLE_EQ(otherCost(p, "建设单位管理费", "合计").toDouble(), 200) << "10000*2% = 200";
+    EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), 200) << "10000*2% = 200";
     // 200 + 12345.6 = 12545.6; 安全生产费 0 without a 除税价 row.
     EXPECT_DOUBLE_EQ(otherCost(p, "总计", "合计").toDouble(), 12545.6);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OtherCosts), 12545.6);

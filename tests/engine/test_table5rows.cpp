@@ -85,7 +85,7 @@ void addDispatchFees(ComputeProject &p)
 TEST(Table5Rows, ShippedTreeGivesTheFeesInOutlineOrderAndTheTotalLast)
 {
     // 16 shown fees under 0102 plus the root: 17 rows, the root as 总计 with
-    // sort 17+1 = 18. No 表二 yet: A = 0 is 建设单位管理费 band 1, 工程费×2%
+    // sort 17+1 = 18. No 表二 yet: A = 0 is 项目建设管理费 band 1, 工程费×2%
     // (bands 1-4 all read ×2% in the corrected tree). The two stages of
     // 建设工程监理费 hang under it (sort 7) without a number; 计取监理费 is
     // off, so their 备注 stay empty. 生产准备费 without staff: 0, not counted.
@@ -104,7 +104,7 @@ TEST(Table5Rows, ShippedTreeGivesTheFeesInOutlineOrderAndTheTotalLast)
         int sort;
     } expected[] = {
         {"1", "建设用地及综合赔补费", "按实计列", -1, 1, 1},
-        {"2", "建设单位管理费", "工程费×2%", -1, 1, 2},
+        {"2", "项目建设管理费", "工程费×2%", -1, 1, 2},
         {"3", "可行性研究费", "按实计列", -1, 1, 3},
         {"4", "研究试验费", "按实计列", -1, 1, 4},
         {"5", "勘察设计费", "按实计列", -1, 1, 5},
@@ -178,7 +178,7 @@ TEST(Table5Rows, TheTable2TotalPicksManagementAndSupervisionBands)
         QString error;
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);
-        EXPECT_EQ(rowNamed(rows, u("建设单位管理费"))->note, u(c.management)) << c.why;
+        EXPECT_EQ(rowNamed(rows, u("项目建设管理费"))->note, u(c.management)) << c.why;
         EXPECT_EQ(rowNamed(rows, u("(1)设计阶段(含设计招标)"))->note, u(c.design)) << c.why;
         EXPECT_EQ(rowNamed(rows, u("(2)施工(含施工招标)及保修阶段"))->note, u(c.construction)) << c.why;
     }
@@ -209,28 +209,33 @@ TEST(Table5Rows, EditionFamilyDecidesManagementAndQualitySupervisionRows)
     // 线路 建筑安装工程费×0.15%. Telecom lists it as a numbered fee; the other
     // families list it within the fee above, unnumbered and uncounted, so
     // the fee after it takes its number. The
-    // oldest family takes 建设单位管理费 from 261 (线路, band 1 工程费×1.5%),
-    // halved without 成立筹建机构.
+    // oldest family takes the management fee from 261 (线路, band 1
+    // 工程费×1.5%), halved without 成立筹建机构; its tree names the row
+    // 建设单位管理费, the 2016 tree 项目建设管理费.
     const struct
     {
         const char *family;
         bool k28;
+        const char *managementName;
         const char *management;
         const char *qualityName;
         const char *qualityNumber;
         int qualitySubsort;
         const char *nextNumber;   // a fee listed after it
     } cases[] = {
-        {"", false, "工程费×2%", "工程质量监督费", "15", 1, "16"},
-        {"1", false, "工程费×1.5%×50%", "其中:工程质量监督费", "", 0, "15"},
-        {"1", true, "工程费×1.5%", "其中:工程质量监督费", "", 0, "15"},
-        {"2", false, "工程费×2%", "其中:工程质量监督费", "", 0, "15"},
+        {"", false, "项目建设管理费", "工程费×2%", "工程质量监督费", "15", 1, "16"},
+        {"1", false, "项目建设管理费", "工程费×1.5%×50%", "其中:工程质量监督费", "", 0, "15"},
+        {"1", true, "项目建设管理费", "工程费×1.5%", "其中:工程质量监督费", "", 0, "15"},
+        {"1", false, "建设单位管理费", "工程费×1.5%×50%", "其中:工程质量监督费", "", 0, "15"},
+        {"2", false, "项目建设管理费", "工程费×2%", "其中:工程质量监督费", "", 0, "15"},
     };
     for (const auto &c : cases) {
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         ASSERT_TRUE(p.state.libraryConnection.exec(u("UPDATE feilv SET sc=1 WHERE id=143")));
         addFeeRow(p, 5010, 123, "010216", "其他费用(二)", "按实计列");
+        ASSERT_TRUE(p.state.libraryConnection.exec(u("UPDATE feilv SET 费率名称=? WHERE id=125"),
+                                                   {u(c.managementName)}));
         p.state.editionFamily = u(c.family);
         SettingsValues values = lineItem();
         values.k[28] = c.k28;
@@ -238,7 +243,8 @@ TEST(Table5Rows, EditionFamilyDecidesManagementAndQualitySupervisionRows)
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);
         EXPECT_EQ(rows.size(), 19) << c.family;
-        EXPECT_EQ(rowNamed(rows, u("建设单位管理费"))->note, u(c.management)) << c.family;
+        ASSERT_TRUE(rowNamed(rows, u(c.managementName))) << c.family << c.managementName;
+        EXPECT_EQ(rowNamed(rows, u(c.managementName))->note, u(c.management)) << c.family << c.managementName;
         const std::optional<WrittenRow> quality = rowNamed(rows, u(c.qualityName));
         ASSERT_TRUE(quality) << c.family;
         EXPECT_EQ(quality->note, u("建筑安装工程费×0.15%"));

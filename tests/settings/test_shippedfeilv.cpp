@@ -332,8 +332,11 @@ TEST_P(ShippedFeeRateTree, Table5RootAndStagesInOrder)
     const int supervision = int(names.indexOf(text("建设工程监理费")));
     ASSERT_GE(supervision, 0);
     EXPECT_EQ(names.mid(supervision + 1, 2), texts({"设计阶段(含设计招标)", "施工(含施工招标)及保修阶段"}));
-    for (const QString &name : texts({"建设单位管理费", "安全生产费", "生产准备费", "勘察设计费"}))
+    for (const QString &name : texts({"安全生产费", "生产准备费", "勘察设计费"}))
         EXPECT_TRUE(names.contains(name)) << qPrintable(name);
+    // The owner's management fee under the name its rules give it: the
+    // telecom tree follows the 2016 rules, the broadcast tree keeps the older name.
+    EXPECT_TRUE(names.contains(text("项目建设管理费")) != names.contains(text("建设单位管理费")));
 }
 
 TEST_P(ShippedFeeRateTree, SelectorNamesEqualTheSettingsEntries)

@@ -292,9 +292,11 @@ bool Table2Writer::rateRowFormula(const FeeRateRow &row, const QString &name, QS
         matchWhen((isEquipmentWork() && name == equipmentName()) || name == text("广电网络设备安装工程")
                   || (!isEquipmentWork() && name == c5));
     } else if (fee == text("工程干扰费")) {
+        // The rules charge it only in a disturbed area (K30), radio sites as
+        // much as lines and ducts.
         const bool disturbed = m_values.k[30];
-        matchWhen((isEquipmentWork() && name == equipmentName()) || name == text("广电网络设备安装工程")
-                  || (c5 == text("通信线路工程") && name == c5 && disturbed)
+        matchWhen((isEquipmentWork() && name == equipmentName() && disturbed)
+                  || name == text("广电网络设备安装工程") || (c5 == text("通信线路工程") && name == c5 && disturbed)
                   || (c5 == text("通信管道工程") && disturbed) || name == text("广电管道线路工程"));
     } else if (fee == text("夜间施工增加费")) {
         matchWhen((c5 == text("通信线路工程") && m_values.k[31]) || (c5 != text("通信线路工程") && name == c5));

@@ -75,7 +75,7 @@ struct BandFormulas
     Dispatch crew;                // 技工调遣费
     Dispatch organisedLabour;     // 成建制普工, 通信线路工程 only
     bool organisedLabourShown = false;
-    QString management;           // 建设单位管理费
+    QString management;           // 项目建设管理费 (建设单位管理费 in older trees)
     QString designSupervision;    // 监理费, design stage
     QString constructionSupervision;
     QString qualitySupervision;   // 工程质量监督费
@@ -289,7 +289,8 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
                 stageRow(0, formulas.designSupervision);
             } else if (fee.name == utf8("施工(含施工招标)及保修阶段")) {
                 stageRow(1, formulas.constructionSupervision);
-            } else if (fee.name == utf8("建设单位管理费")) {
+            } else if (fee.name == utf8("项目建设管理费") || fee.name == utf8("建设单位管理费")) {
+                // 项目建设管理费 since the 2016 rules; older trees keep the old name.
                 // The oldest rules charge half without a project office of
                 // the owner's own; an empty formula stays empty.
                 out.note = formulas.management;
