@@ -118,14 +118,14 @@ TEST(Jsb5, ManagementFeeTakesTheBandOfTheComputedProjectCost)
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         p.setSetting("C", 5, u("通信线路工程"));
         ASSERT_TRUE(p.writeTable5FromTree()) << p.errorText().toStdString();
-        ASSERT_EQ(otherCost(p, "建设单位管理费", "备注").toString().toStdString(), "工程费×2%");
+        ASSERT_EQ(otherCost(p, "项目建设管理费", "备注").toString().toStdString(), "工程费×2%");
         p.totals.set(FeeTotals::BuildingAndInstallation, c.building);
         p.totals.set(FeeTotals::InstalledEquipment, c.equipment);
 
         QString error;
         ASSERT_TRUE(jsb5(p.state, p.totals, &error)) << error.toStdString();
-        EXPECT_DOUBLE_EQ(otherCost(p, "建设单位管理费", "合计").toDouble(), c.management) << c.why;
-        EXPECT_EQ(otherCost(p, "建设单位管理费", "备注").toString().toStdString(), c.formula) << c.why;
+        EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), c.management) << c.why;
+        EXPECT_EQ(otherCost(p, "项目建设管理费", "备注").toString().toStdString(), c.formula) << c.why;
     }
 }
 
@@ -151,13 +151,13 @@ TEST(Jsb5, ManagementFeeBandKeepsTheHalfOfTheOldestRulesAndLeavesATypedFormula)
         p.setSetting("C", 5, u("通信线路工程"));
         ASSERT_TRUE(p.writeTable5FromTree()) << p.errorText().toStdString();
         p.state.editionFamily = u(c.family);
-        p.state.projectConnection.exec(u("UPDATE B5j SET 备注=? WHERE 费用名称=?"), {u(c.typed), u("建设单位管理费")});
+        p.state.projectConnection.exec(u("UPDATE B5j SET 备注=? WHERE 费用名称=?"), {u(c.typed), u("项目建设管理费")});
         p.totals.set(FeeTotals::BuildingAndInstallation, 10690000);
 
         QString error;
         ASSERT_TRUE(jsb5(p.state, p.totals, &error)) << error.toStdString();
-        EXPECT_EQ(otherCost(p, "建设单位管理费", "备注").toString().toStdString(), c.formula) << c.typed;
-        EXPECT_DOUBLE_EQ(otherCost(p, "建设单位管理费", "合计").toDouble(), c.management) << c.typed;
+        EXPECT_EQ(otherCost(p, "项目建设管理费", "备注").toString().toStdString(), c.formula) << c.typed;
+        EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), c.management) << c.typed;
     }
 }
 

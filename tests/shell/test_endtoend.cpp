@@ -457,7 +457,7 @@ TEST(EndToEnd, ManagementFeeFollowsTheComputedProjectCostThroughTheSettingsOk)
     };
     EXPECT_NEAR(amount("b2", "主要材料费"), 9764343, 0.001);
     EXPECT_NEAR(amount("b2", "建安工程费(含税价)"), 10687545.65, 0.001);
-    EXPECT_NEAR(amount("B5j", "建设单位管理费"), 210313.18, 0.001);
+    EXPECT_NEAR(amount("B5j", "项目建设管理费"), 210313.18, 0.001);
 
     {
         QuadrelTest::SettingsAnswer answer(QString(), QString(), [](SettingsModel &m) {
@@ -467,7 +467,7 @@ TEST(EndToEnd, ManagementFeeFollowsTheComputedProjectCostThroughTheSettingsOk)
         EXPECT_EQ(answer.shown, 1);
     }
     EXPECT_NEAR(amount("b2", "建安工程费(含税价)"), 10687588.31, 0.001);
-    EXPECT_NEAR(amount("B5j", "建设单位管理费"), 210313.82, 0.001);
+    EXPECT_NEAR(amount("B5j", "项目建设管理费"), 210313.82, 0.001);
     ASSERT_TRUE(main->close());
 }
 
