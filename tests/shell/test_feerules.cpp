@@ -21,6 +21,7 @@
 #include "support/pdftext.h"
 #include "support/runningprogram.h"
 #include "support/settingsrunner.h"
+#include "support/newunititem.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -49,32 +50,14 @@ QString u(const char *text)
 // window each) from the library panel. Returns the estimate window.
 Frmys *newWirelessItem(RunningProgram &program, TestHome &home)
 {
-    ProjectController &projects = program.main->projects();
-    NewProjectPlan plan;
-    plan.name = u("基站工程");
-    plan.target = home.file(u("我的工程/基站工程.qdrp"));
-    plan.templatePath = home.file(u("模板文件/空白工程.qdrp"));
-    EXPECT_TRUE(projects.session().createProject(plan));
-    Frmys *window = projects.window();
-    if (!window)
-        return nullptr;
-    Frmtree *tree = window->itemTree();
-    tree->setDialogRunner([](Frmnewgc &d) {
-        d.codeEdit()->setText(QStringLiteral("01"));
-        d.nameEdit()->setText(u("一标段"));
-        d.okButton()->click();
-        return d.result() == QDialog::Accepted;
-    });
-    tree->tool(QStringLiteral("minew0"))->trigger();
-    {
-        QuadrelTest::SettingsAnswer answer(QStringLiteral("A1"), u("基站设备"), [](SettingsModel &m) {
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(
+        program, home, home.file(u("我的工程/基站工程.qdrp")), QStringLiteral("A1"), u("基站设备"), [](SettingsModel &m) {
             EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
             EXPECT_TRUE(m.selectCombo(14, u("无线通信")));
             m.setChecked(21, false);
         });
-        tree->tool(QStringLiteral("minew1"))->trigger();
-        EXPECT_EQ(answer.shown, 1);
-    }
+    if (!window)
+        return nullptr;
     window->openTableBand(QStringLiteral("but3"));
     window->setQuantityDialogRunner([](Frmhs &d) {
         d.quantityBox()->setText(QStringLiteral("10"));

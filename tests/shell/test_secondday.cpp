@@ -24,6 +24,7 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "support/settingsrunner.h"
+#include "support/newunititem.h"
 #include "support/runningprogram.h"
 #include "support/testhome.h"
 
@@ -77,28 +78,9 @@ QStringList amounts(const Database &project)
 Frmys *computedLineItem(Program &program, TestHome &home, const QString &target,
                         const QuadrelTest::SettingsAnswer::Edit &edit = {})
 {
-    ProjectController &projects = program.main->projects();
-    NewProjectPlan plan;
-    plan.name = QFileInfo(target).completeBaseName();
-    plan.target = target;
-    plan.templatePath = home.file(u("模板文件/空白工程.qdrp"));
-    EXPECT_TRUE(projects.session().createProject(plan));
-    Frmys *window = projects.window();
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(program, home, target, u("A1"), u("架空光缆"), edit);
     if (!window)
         return nullptr;
-    Frmtree *tree = window->itemTree();
-    tree->setDialogRunner([](Frmnewgc &d) {
-        d.codeEdit()->setText(u("01"));
-        d.nameEdit()->setText(u("一标段"));
-        d.okButton()->click();
-        return true;
-    });
-    tree->tool(u("minew0"))->trigger();
-    {
-        QuadrelTest::SettingsAnswer answer(u("A1"), u("架空光缆"), edit);
-        tree->tool(u("minew1"))->trigger();
-        EXPECT_EQ(answer.shown, 1);
-    }
     window->openTableBand(u("but3"));
     for (const auto &quota : {std::pair<const char *, const char *> {"TXL2-020", "2"}, {"TXL3-010", "10"}}) {
         window->setQuantityDialogRunner([&quota](Frmhs &d) {
