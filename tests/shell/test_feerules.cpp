@@ -229,3 +229,119 @@ TEST_F(FeeRules, Table5ShowsNamesAndBasesAsTheEngineerWritesThem)
     }
     ASSERT_TRUE(main->close());
 }
+
+// A 通信管道工程 unit item from the settings' 新建工程, 150 km from the
+// crew's base in 广东 (Ⅱ类), outside a 干扰地区, with the small-labour
+// adjustment: 4 百米 施工测量 (TGD1-001), 3 × 100m³ 机械开挖 (TGD1-020) and
+// 5 百米 4-孔 plastic pipe (TGD2-010) from the library panel, then 造价计算.
+//   表三甲: 技工 2.60 + 1.05 + 4.20 = 7.85, 普工 0.80 + 17.25 + 9.20 = 27.25;
+//   35.10 工日 < 100: 小工日调整 15 % 1.1775 → 1.18 and 4.0875 → 4.09, so
+//   总计 9.03 and 31.34. 技工费 9.03 × 114 = 1029.42, 普工费 31.34 × 61 =
+//   1911.74: 人工费 2941.16.
+//   主要材料费 2040 m × 16 + 4 kg × 25 + 150 × 1.2 = 32920, 辅助材料费 管道
+//   0.5 % 164.60: 材料费 33084.60. 机械 0.84 挖掘机 × 768 = 645.12; 仪表
+//   0.16 × 119 = 19.04. 直接工程费 36689.92.
+//   措施项目费 on 2941.16 at the 管道 rates: 文明 1.5 % 44.12, 搬运 1.2 % 35.29,
+//   干扰 0, 点交 1.4 % 41.18, 临时 (35 km 内) 6.1 % 179.41, 车辆 2.2 % 64.71,
+//   夜间 2.5 % 73.53, 冬雨季 Ⅱ类 2.5 % 73.53, 工具 1.5 % 44.12, 保护 1.8 %
+//   52.94, 调遣 174 × 5 × 2 = 1740 (技工 ≤ 500 工日: 5 人): 2348.83.
+//   一 直接费 39038.75. 二 规费 838.23 + 123.23 + 29.41 = 990.87, 企业管理费
+//   27.4 % 805.88: 1796.75. 三 利润 20 % 588.23. 除税价 41423.73, 四 销项税额
+//   9 % 3728.1357 → 3728.14, 含税价 45151.87.
+//   表五甲: 项目建设管理费 45151.87 × 2 % = 903.0374 → 903.04 (VAT 0), 安全
+//   生产费 41423.73 × 1.5 % = 621.35595 → 621.36 (VAT 9 % 55.92): 总计
+//   1524.40, 含税 1580.32.
+//   表一: 41423.73 + 1524.40 = 42948.13, 增值税 3728.14 + 55.92 = 3784.06,
+//   含税价 45151.87 + 1580.32 = 46732.19, the item's 造价.
+TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    RunningProgram program;
+    MDIForm1 *main = program.main;
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(
+        program, home, home.file(u("我的工程/管道工程.qdrp")), QStringLiteral("A1"), u("塑料管道"),
+        [](SettingsModel &m) {
+            EXPECT_TRUE(m.selectCombo(5, u("通信管道工程")));
+            m.setText(4, QStringLiteral("150"));
+            EXPECT_TRUE(m.selectCombo(16, u("广东")));
+        });
+    ASSERT_NE(window, nullptr);
+    window->openTableBand(QStringLiteral("but3"));
+    const struct
+    {
+        const char *code, *quantity;
+    } quotas[] = {{"TGD1-001", "4"}, {"TGD1-020", "3"}, {"TGD2-010", "5"}};
+    for (const auto &q : quotas) {
+        window->setQuantityDialogRunner([&q](Frmhs &d) {
+            d.quantityBox()->setText(u(q.quantity));
+            d.okButton()->click();
+            return true;
+        });
+        emit window->libraryPanel()->quotaActivated(u(q.code));
+    }
+    main->tool(QStringLiteral("miEzjs"))->trigger();
+    EXPECT_TRUE(program.answers->messages().isEmpty()) << qPrintable(program.answers->texts().join(u("|")));
+
+    const AppState &state = program.state;
+    const Database &project = state.projectConnection;
+    const auto total3 = project.queryRows(
+        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
+    ASSERT_EQ(total3.size(), 1);
+    EXPECT_NEAR(total3[0][0].toDouble(), 9.03, 0.001);
+    EXPECT_NEAR(total3[0][1].toDouble(), 31.34, 0.001);
+
+    const struct
+    {
+        const char *table, *name;
+        double amount;
+    } fees[] = {
+        {"b2", "技工费", 1029.42},
+        {"b2", "普工费", 1911.74},
+        {"b2", "人工费", 2941.16},
+        {"b2", "主要材料费", 32920},
+        {"b2", "辅助材料费", 164.60},
+        {"b2", "材料费", 33084.60},
+        {"b2", "机械使用费", 645.12},
+        {"b2", "仪表使用费", 19.04},
+        {"b2", "直接工程费", 36689.92},
+        {"b2", "文明施工费", 44.12},
+        {"b2", "工地器材搬运费", 35.29},
+        {"b2", "工程干扰费", 0},
+        {"b2", "工程点交场地清理费", 41.18},
+        {"b2", "临时设施费", 179.41},
+        {"b2", "工程车辆使用费", 64.71},
+        {"b2", "夜间施工增加费", 73.53},
+        {"b2", "冬雨季施工增加费", 73.53},
+        {"b2", "生产工具用具使用费", 44.12},
+        {"b2", "已完工程及设备保护费", 52.94},
+        {"b2", "施工队伍调遣费", 1740},
+        {"b2", "措施项目费", 2348.83},
+        {"b2", "直接费", 39038.75},
+        {"b2", "规费", 990.87},
+        {"b2", "企业管理费", 805.88},
+        {"b2", "间接费", 1796.75},
+        {"b2", "利润", 588.23},
+        {"b2", "销项税额", 3728.14},
+        {"b2", "建安工程费(含税价)", 45151.87},
+        {"b2", "建安工程费(除税价)", 41423.73},
+        {"B5j", "项目建设管理费", 903.04},
+        {"B5j", "安全生产费", 621.36},
+        {"B5j", "总计", 1524.40},
+    };
+    for (const auto &fee : fees)
+        EXPECT_NEAR(amountOf(state, fee.table, fee.name), fee.amount, 0.001) << fee.name;
+    EXPECT_NEAR(amountOf(state, "B5j", "安全生产费", "合计_增值税"), 55.92, 0.001);
+    EXPECT_NEAR(amountOf(state, "B5j", "总计", "合计_含税价"), 1580.32, 0.001);
+
+    const auto total1 = project.queryRows(QStringLiteral(
+        "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
+    ASSERT_EQ(total1.size(), 1);
+    EXPECT_NEAR(total1[0][0].toDouble(), 42948.13, 0.001);
+    EXPECT_NEAR(total1[0][1].toDouble(), 3784.06, 0.001);
+    EXPECT_NEAR(total1[0][2].toDouble(), 46732.19, 0.001);
+    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 46732.19,
+                0.001);
+    ASSERT_TRUE(main->close());
+}
