@@ -345,3 +345,131 @@ TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
                 0.001);
     ASSERT_TRUE(main->close());
 }
+
+// A power-installation item of a new project, from the settings' 新建工程
+// (通信电源 设备安装工程, indoors, within 35 km, 预备费 charged) to 造价计算,
+// with three quotas from the library panel:
+//   TSD4-001 × 10 (0.15 技工, 0.15 普工; 10.15 m RVVZ 1×16mm² at 14.5 each),
+//   TSD1-010 × 1 (3.5 技工; 0.5 台班 万用表 at 117 and 0.5 绝缘电阻测试仪 at 120),
+//   TSD5-001 × 4 (0.36 技工, 0.36 普工; one 78-yuan 角钢接地极 and 0.1 台班
+//   交流弧焊机 at 120 each).
+// 表三甲: 技工 1.50 + 3.50 + 1.44 = 6.44, 普工 1.50 + 1.44 = 2.94; under 100
+//   工日, so 小工日调整 15 %: 0.97 (0.966) and 0.44 (0.441): 总计 7.41 and 3.38.
+// 表二: 技工费 7.41 × 114 = 844.74, 普工费 3.38 × 61 = 206.18, 人工费 1050.92.
+//   主要材料费 101.5 m × 14.5 = 1471.75 + 4 × 78 = 312: 1783.75; the power
+//   rate of 辅助材料费 5 %: 89.19 (89.1875); 材料费 1872.94. 机械使用费
+//   0.4 × 120 = 48.00; 仪表使用费 0.5 × 117 + 0.5 × 120 = 118.50.
+//   直接工程费 1050.92 + 1872.94 + 48 + 118.50 = 3090.36.
+//   措施项目费 on 1050.92: 文明 0.8 % 8.41 (8.40736), 搬运 1.1 % 11.56
+//   (11.56012), 点交 2.5 % 26.27 (26.273), 临时 (35 km 内) 3.8 % 39.93
+//   (39.93496), 车辆 2.2 % 23.12 (23.12024), 夜间 2.1 % 22.07 (22.06932),
+//   工具 0.8 % 8.41; no 工程干扰费 for power, no 冬雨季 and no 保护 indoors,
+//   no 调遣 within 35 km: 139.77. 直接费 3230.13.
+//   间接费: 规费 28.5 % 299.51 (299.5122) + 4.19 % 44.03 (44.033548) + 1 %
+//   10.51 (10.5092) = 354.05, 企业管理费 27.4 % 287.95 (287.95208): 642.00.
+//   利润 20 % 210.18 (210.184). 一+二+三 = 建安工程费(除税价) 4082.31;
+//   销项税额 9 % 367.41 (367.4079); 建安工程费(含税价) 4449.72.
+// 表五甲: 项目建设管理费 4449.72 × 2 % = 88.99 (88.9944); 安全生产费
+//   4082.31 × 1.5 % = 61.23 (61.23465), its VAT 9 % 5.51 (5.5107): 总计
+//   150.22, 含税 155.73.
+// 表一: 预备费 (设备安装工程 3 %) of 工程费 + 其他费 = (4449.72 + 150.22) × 3 %
+//   = 138.00 (137.9982), no VAT. 总计 4082.31 + 150.22 + 138.00 = 4370.53,
+//   增值税 367.41 + 5.51 = 372.92, 含税价 4449.72 + 155.73 + 138.00 = 4743.45,
+//   the item's 造价.
+TEST(FeeRulesByKind, PowerInstallationItemCostsByThePublishedRules)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    RunningProgram program;
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(
+        program, home, home.file(u("我的工程/电源工程.qdrp")), QStringLiteral("A1"), u("电源设备"),
+        [](SettingsModel &m) {
+            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
+            EXPECT_TRUE(m.selectCombo(14, u("通信电源")));
+            m.setChecked(12, true);
+        });
+    ASSERT_NE(window, nullptr);
+    window->openTableBand(QStringLiteral("but3"));
+    QString quantity;
+    window->setQuantityDialogRunner([&quantity](Frmhs &d) {
+        d.quantityBox()->setText(quantity);
+        d.okButton()->click();
+        return true;
+    });
+    const struct
+    {
+        const char *code, *quantity;
+    } quotas[] = {{"TSD4-001", "10"}, {"TSD1-010", "1"}, {"TSD5-001", "4"}};
+    for (const auto &q : quotas) {
+        quantity = u(q.quantity);
+        emit window->libraryPanel()->quotaActivated(u(q.code));
+    }
+    program.main->tool(QStringLiteral("miEzjs"))->trigger();
+    EXPECT_TRUE(program.answers->messages().isEmpty()) << qPrintable(program.answers->texts().join(u("|")));
+
+    const Database &project = program.state.projectConnection;
+    const auto labour = project.queryRows(
+        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
+    ASSERT_EQ(labour.size(), 1);
+    EXPECT_NEAR(labour[0][0].toDouble(), 7.41, 0.001);
+    EXPECT_NEAR(labour[0][1].toDouble(), 3.38, 0.001);
+
+    const struct
+    {
+        const char *table, *name, *column;
+        double amount;
+    } rows[] = {
+        {"b2", "技工费", "合计", 844.74},
+        {"b2", "普工费", "合计", 206.18},
+        {"b2", "人工费", "合计", 1050.92},
+        {"b2", "主要材料费", "合计", 1783.75},
+        {"b2", "辅助材料费", "合计", 89.19},
+        {"b2", "材料费", "合计", 1872.94},
+        {"b2", "机械使用费", "合计", 48.00},
+        {"b2", "仪表使用费", "合计", 118.50},
+        {"b2", "直接工程费", "合计", 3090.36},
+        {"b2", "文明施工费", "合计", 8.41},
+        {"b2", "工地器材搬运费", "合计", 11.56},
+        {"b2", "工程干扰费", "合计", 0},
+        {"b2", "工程点交场地清理费", "合计", 26.27},
+        {"b2", "临时设施费", "合计", 39.93},
+        {"b2", "工程车辆使用费", "合计", 23.12},
+        {"b2", "夜间施工增加费", "合计", 22.07},
+        {"b2", "冬雨季施工增加费", "合计", 0},
+        {"b2", "生产工具用具使用费", "合计", 8.41},
+        {"b2", "已完工程及设备保护费", "合计", 0},
+        {"b2", "施工队伍调遣费", "合计", 0},
+        {"b2", "措施项目费", "合计", 139.77},
+        {"b2", "直接费", "合计", 3230.13},
+        {"b2", "规费", "合计", 354.05},
+        {"b2", "企业管理费", "合计", 287.95},
+        {"b2", "间接费", "合计", 642.00},
+        {"b2", "利润", "合计", 210.18},
+        {"b2", "销项税额", "合计", 367.41},
+        {"b2", "建安工程费(除税价)", "合计", 4082.31},
+        {"b2", "建安工程费(含税价)", "合计", 4449.72},
+        {"B5j", "项目建设管理费", "合计", 88.99},
+        {"B5j", "安全生产费", "合计", 61.23},
+        {"B5j", "安全生产费", "合计_增值税", 5.51},
+        {"B5j", "总计", "合计", 150.22},
+        {"B5j", "总计", "合计_含税价", 155.73},
+    };
+    for (const auto &r : rows)
+        EXPECT_NEAR(amountOf(program.state, r.table, r.name, r.column), r.amount, 0.001) << r.table << ' ' << r.name;
+
+    EXPECT_NEAR(project
+                    .queryValue(QStringLiteral("SELECT sum(预备费) FROM b1 WHERE 项目编号='A1' "
+                                               "AND 工程或费用名称 LIKE '预备费%'"))
+                    .toDouble(),
+                138.00, 0.001);
+    const auto total = project.queryRows(QStringLiteral(
+        "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_NEAR(total[0][0].toDouble(), 4370.53, 0.001);
+    EXPECT_NEAR(total[0][1].toDouble(), 372.92, 0.001);
+    EXPECT_NEAR(total[0][2].toDouble(), 4743.45, 0.001);
+    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 4743.45,
+                0.001);
+    ASSERT_TRUE(program.main->close());
+}
