@@ -473,3 +473,133 @@ TEST(FeeRulesByKind, PowerInstallationItemCostsByThePublishedRules)
                 0.001);
     ASSERT_TRUE(program.main->close());
 }
+
+// A wired-installation item of a new project, from the settings' 新建工程
+// (有线通信 设备安装工程, indoors, within 35 km, 预备费 charged) to 造价计算,
+// with three quotas from the library panel:
+//   TSY1-001 × 20 m (0.12 技工, 0.12 普工; 1.01 m 铝合金走线架 at 85 and 0.6
+//   M10 膨胀螺栓 at 0.85 each),
+//   TSY2-005 × 2 (1.4 技工; 0.2 台班 数字传输分析仪 at 1181, 0.2 光功率计 at
+//   116, 0.1 光谱分析仪 at 138 and 0.2 光可变衰耗器 at 129 each),
+//   TSY3-001 × 1 (3 技工; 0.5 台班 网络测试仪 at 166).
+// 表三甲: 技工 2.40 + 2.80 + 3.00 = 8.20, 普工 2.40; under 100 工日, so
+//   小工日调整 15 %: 1.23 and 0.36: 总计 9.43 and 2.76.
+// 表二: 技工费 9.43 × 114 = 1075.02, 普工费 2.76 × 61 = 168.36, 人工费 1243.38.
+//   主要材料费 20.2 m × 85 = 1717.00 + 12 × 0.85 = 10.20: 1727.20; the wired
+//   rate of 辅助材料费 3 %: 51.82 (51.816); 材料费 1779.02. No machines;
+//   仪表使用费 0.4 × 1181 + 0.4 × 116 + 0.2 × 138 + 0.4 × 129 = 598.00, plus
+//   0.5 × 166 = 83.00: 681.00.
+//   直接工程费 1243.38 + 1779.02 + 0 + 681.00 = 3703.40.
+//   措施项目费 on 1243.38: 文明 0.8 % 9.95 (9.94704), 搬运 1.1 % 13.68
+//   (13.67718), 点交 2.5 % 31.08 (31.0845), 临时 (35 km 内) 3.8 % 47.25
+//   (47.24844), 车辆 2.2 % 27.35 (27.35436), 夜间 2.1 % 26.11 (26.11098),
+//   工具 0.8 % 9.95; no 工程干扰费 for wired installation, no 冬雨季 and no
+//   保护 indoors, no 调遣 within 35 km: 165.37. 直接费 3868.77.
+//   间接费: 规费 28.5 % 354.36 (354.3633) + 4.19 % 52.10 (52.097622) + 1 %
+//   12.43 (12.4338) = 418.89, 企业管理费 27.4 % 340.69 (340.68612): 759.58.
+//   利润 20 % 248.68 (248.676). 一+二+三 = 建安工程费(除税价) 4877.03;
+//   销项税额 9 % 438.93 (438.9327); 建安工程费(含税价) 5315.96.
+// 表五甲: 项目建设管理费 5315.96 × 2 % = 106.32 (106.3192); 安全生产费
+//   4877.03 × 1.5 % = 73.16 (73.15545), its VAT 9 % 6.58 (6.5844): 总计
+//   179.48, 含税 186.06.
+// 表一: 预备费 (设备安装工程 3 %) of 工程费 + 其他费 = (5315.96 + 179.48) × 3 %
+//   = 164.86 (164.8632), no VAT. 总计 4877.03 + 179.48 + 164.86 = 5221.37,
+//   增值税 438.93 + 6.58 = 445.51, 含税价 5315.96 + 186.06 + 164.86 = 5666.88,
+//   the item's 造价.
+TEST(FeeRulesByKind, WiredInstallationItemCostsByThePublishedRules)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    RunningProgram program;
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(
+        program, home, home.file(u("我的工程/传输工程.qdrp")), QStringLiteral("A1"), u("传输设备"),
+        [](SettingsModel &m) {
+            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
+            EXPECT_TRUE(m.selectCombo(14, u("有线通信")));
+            m.setChecked(12, true);
+        });
+    ASSERT_NE(window, nullptr);
+    window->openTableBand(QStringLiteral("but3"));
+    QString quantity;
+    window->setQuantityDialogRunner([&quantity](Frmhs &d) {
+        d.quantityBox()->setText(quantity);
+        d.okButton()->click();
+        return true;
+    });
+    const struct
+    {
+        const char *code, *quantity;
+    } quotas[] = {{"TSY1-001", "20"}, {"TSY2-005", "2"}, {"TSY3-001", "1"}};
+    for (const auto &q : quotas) {
+        quantity = u(q.quantity);
+        emit window->libraryPanel()->quotaActivated(u(q.code));
+    }
+    program.main->tool(QStringLiteral("miEzjs"))->trigger();
+    EXPECT_TRUE(program.answers->messages().isEmpty()) << qPrintable(program.answers->texts().join(u("|")));
+
+    const Database &project = program.state.projectConnection;
+    const auto labour = project.queryRows(
+        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
+    ASSERT_EQ(labour.size(), 1);
+    EXPECT_NEAR(labour[0][0].toDouble(), 9.43, 0.001);
+    EXPECT_NEAR(labour[0][1].toDouble(), 2.76, 0.001);
+
+    const struct
+    {
+        const char *table, *name, *column;
+        double amount;
+    } rows[] = {
+        {"b2", "技工费", "合计", 1075.02},
+        {"b2", "普工费", "合计", 168.36},
+        {"b2", "人工费", "合计", 1243.38},
+        {"b2", "主要材料费", "合计", 1727.20},
+        {"b2", "辅助材料费", "合计", 51.82},
+        {"b2", "材料费", "合计", 1779.02},
+        {"b2", "机械使用费", "合计", 0},
+        {"b2", "仪表使用费", "合计", 681.00},
+        {"b2", "直接工程费", "合计", 3703.40},
+        {"b2", "文明施工费", "合计", 9.95},
+        {"b2", "工地器材搬运费", "合计", 13.68},
+        {"b2", "工程干扰费", "合计", 0},
+        {"b2", "工程点交场地清理费", "合计", 31.08},
+        {"b2", "临时设施费", "合计", 47.25},
+        {"b2", "工程车辆使用费", "合计", 27.35},
+        {"b2", "夜间施工增加费", "合计", 26.11},
+        {"b2", "冬雨季施工增加费", "合计", 0},
+        {"b2", "生产工具用具使用费", "合计", 9.95},
+        {"b2", "已完工程及设备保护费", "合计", 0},
+        {"b2", "施工队伍调遣费", "合计", 0},
+        {"b2", "措施项目费", "合计", 165.37},
+        {"b2", "直接费", "合计", 3868.77},
+        {"b2", "规费", "合计", 418.89},
+        {"b2", "企业管理费", "合计", 340.69},
+        {"b2", "间接费", "合计", 759.58},
+        {"b2", "利润", "合计", 248.68},
+        {"b2", "销项税额", "合计", 438.93},
+        {"b2", "建安工程费(除税价)", "合计", 4877.03},
+        {"b2", "建安工程费(含税价)", "合计", 5315.96},
+        {"B5j", "项目建设管理费", "合计", 106.32},
+        {"B5j", "安全生产费", "合计", 73.16},
+        {"B5j", "安全生产费", "合计_增值税", 6.58},
+        {"B5j", "总计", "合计", 179.48},
+        {"B5j", "总计", "合计_含税价", 186.06},
+    };
+    for (const auto &r : rows)
+        EXPECT_NEAR(amountOf(program.state, r.table, r.name, r.column), r.amount, 0.001) << r.table << ' ' << r.name;
+
+    EXPECT_NEAR(project
+                    .queryValue(QStringLiteral("SELECT sum(预备费) FROM b1 WHERE 项目编号='A1' "
+                                               "AND 工程或费用名称 LIKE '预备费%'"))
+                    .toDouble(),
+                164.86, 0.001);
+    const auto total = project.queryRows(QStringLiteral(
+        "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_NEAR(total[0][0].toDouble(), 5221.37, 0.001);
+    EXPECT_NEAR(total[0][1].toDouble(), 445.51, 0.001);
+    EXPECT_NEAR(total[0][2].toDouble(), 5666.88, 0.001);
+    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 5666.88,
+                0.001);
+    ASSERT_TRUE(program.main->close());
+}
