@@ -1,6 +1,7 @@
 #include "common/quotalibrary.h"
 
 #include "common/programfolder.h"
+#include "common/shippedfeerates.h"
 
 #include <QFileInfo>
 
@@ -66,6 +67,9 @@ bool openLibraryFile(const QString &name, Database &library, QString *error)
         setError(error, libraryOpenFailedMessage(name));
         return false;
     }
+    // A library the correction cannot be written to (a read-only file) still
+    // opens, with the rates it holds.
+    correctShippedFeeRates(library);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // the shape the settings, the computations and the VAT rates read.
 #include "common/formula.h"
 #include "settings/feeratetree.h"
+#include "support/feeonamount.h"
 #include "support/testhome.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::feeOnAmount;
 
 namespace {
 
@@ -542,20 +544,6 @@ TEST_F(ShippedTelecomFeeRateTree, ProvincesStationsAndRegions)
 // 财建〔2016〕504号 and today's VAT), never copied from the data file: a rate
 // changed in the shipped tree fails here.
 namespace {
-
-// What a fee-rate formula in 工程费 gives for an amount in yuan: the amount in
-// place of 工程费, × and % as arithmetic.
-double feeOnAmount(const QString &formula, double amount)
-{
-    QString expression = formula;
-    expression.replace(QStringLiteral("工程费"), QString::number(amount, 'f', 0));
-    expression.replace(QChar(0x00D7), QLatin1Char('*'));
-    expression.replace(QStringLiteral("%"), QStringLiteral("*0.01"));
-    bool ok = false;
-    const double value = EvaluateFormula(expression, &ok).toDouble();
-    EXPECT_TRUE(ok) << qPrintable(formula);
-    return value;
-}
 
 // The rates of bands from to to of a band table; -1 for a band without a row
 // or without a rate.
