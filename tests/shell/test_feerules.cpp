@@ -30,6 +30,8 @@
 #include <QPushButton>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,82 @@ TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
     ASSERT_TRUE(main->close());
 }
 
+namespace {
+
+// An equipment-installation item of a new project, from the settings'
+// 新建工程 (the kind of 设备安装工程 given, indoors, within 35 km, 预备费
+// charged) to 造价计算 with quotas from the library panel, and its amounts
+// checked against those worked by hand.
+struct AmountRow
+{
+    const char *table, *name, *column;
+    double amount;
+};
+
+struct EquipmentItem
+{
+    const char *file, *item, *kind;
+    std::vector<std::pair<const char *, const char *>> quotas;   // code, quantity
+    double skilled, ordinary;                                     // 表三甲 总计
+    std::vector<AmountRow> rows;
+    double reserve, total, vat, withTax;                          // 表一
+};
+
+void checkEquipmentItem(const EquipmentItem &c)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    RunningProgram program;
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(
+        program, home, home.file(u("我的工程/") + u(c.file)), QStringLiteral("A1"), u(c.item),
+        [&c](SettingsModel &m) {
+            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
+            EXPECT_TRUE(m.selectCombo(14, u(c.kind)));
+            m.setChecked(12, true);
+        });
+    ASSERT_NE(window, nullptr);
+    window->openTableBand(QStringLiteral("but3"));
+    QString quantity;
+    window->setQuantityDialogRunner([&quantity](Frmhs &d) {
+        d.quantityBox()->setText(quantity);
+        d.okButton()->click();
+        return true;
+    });
+    for (const auto &q : c.quotas) {
+        quantity = u(q.second);
+        emit window->libraryPanel()->quotaActivated(u(q.first));
+    }
+    program.main->tool(QStringLiteral("miEzjs"))->trigger();
+    EXPECT_TRUE(program.answers->messages().isEmpty()) << qPrintable(program.answers->texts().join(u("|")));
+
+    const Database &project = program.state.projectConnection;
+    const auto labour = project.queryRows(
+        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
+    ASSERT_EQ(labour.size(), 1);
+    EXPECT_NEAR(labour[0][0].toDouble(), c.skilled, 0.001);
+    EXPECT_NEAR(labour[0][1].toDouble(), c.ordinary, 0.001);
+    for (const AmountRow &r : c.rows)
+        EXPECT_NEAR(amountOf(program.state, r.table, r.name, r.column), r.amount, 0.001) << r.table << ' ' << r.name;
+
+    EXPECT_NEAR(project
+                    .queryValue(QStringLiteral("SELECT sum(预备费) FROM b1 WHERE 项目编号='A1' "
+                                               "AND 工程或费用名称 LIKE '预备费%'"))
+                    .toDouble(),
+                c.reserve, 0.001);
+    const auto total = project.queryRows(QStringLiteral(
+        "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_NEAR(total[0][0].toDouble(), c.total, 0.001);
+    EXPECT_NEAR(total[0][1].toDouble(), c.vat, 0.001);
+    EXPECT_NEAR(total[0][2].toDouble(), c.withTax, 0.001);
+    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), c.withTax,
+                0.001);
+    ASSERT_TRUE(program.main->close());
+}
+
+} // namespace
+
 // A power-installation item of a new project, from the settings' 新建工程
 // (通信电源 设备安装工程, indoors, within 35 km, 预备费 charged) to 造价计算,
 // with three quotas from the library panel:
@@ -378,100 +456,46 @@ TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
 //   the item's 造价.
 TEST(FeeRulesByKind, PowerInstallationItemCostsByThePublishedRules)
 {
-    TestHome home;
-    ASSERT_TRUE(seedProgramFolder());
-    setTipsShownAtStartup(false);
-    RunningProgram program;
-    Frmys *window = QuadrelTest::newProjectWithUnitItem(
-        program, home, home.file(u("我的工程/电源工程.qdrp")), QStringLiteral("A1"), u("电源设备"),
-        [](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
-            EXPECT_TRUE(m.selectCombo(14, u("通信电源")));
-            m.setChecked(12, true);
-        });
-    ASSERT_NE(window, nullptr);
-    window->openTableBand(QStringLiteral("but3"));
-    QString quantity;
-    window->setQuantityDialogRunner([&quantity](Frmhs &d) {
-        d.quantityBox()->setText(quantity);
-        d.okButton()->click();
-        return true;
-    });
-    const struct
-    {
-        const char *code, *quantity;
-    } quotas[] = {{"TSD4-001", "10"}, {"TSD1-010", "1"}, {"TSD5-001", "4"}};
-    for (const auto &q : quotas) {
-        quantity = u(q.quantity);
-        emit window->libraryPanel()->quotaActivated(u(q.code));
-    }
-    program.main->tool(QStringLiteral("miEzjs"))->trigger();
-    EXPECT_TRUE(program.answers->messages().isEmpty()) << qPrintable(program.answers->texts().join(u("|")));
-
-    const Database &project = program.state.projectConnection;
-    const auto labour = project.queryRows(
-        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
-    ASSERT_EQ(labour.size(), 1);
-    EXPECT_NEAR(labour[0][0].toDouble(), 7.41, 0.001);
-    EXPECT_NEAR(labour[0][1].toDouble(), 3.38, 0.001);
-
-    const struct
-    {
-        const char *table, *name, *column;
-        double amount;
-    } rows[] = {
-        {"b2", "技工费", "合计", 844.74},
-        {"b2", "普工费", "合计", 206.18},
-        {"b2", "人工费", "合计", 1050.92},
-        {"b2", "主要材料费", "合计", 1783.75},
-        {"b2", "辅助材料费", "合计", 89.19},
-        {"b2", "材料费", "合计", 1872.94},
-        {"b2", "机械使用费", "合计", 48.00},
-        {"b2", "仪表使用费", "合计", 118.50},
-        {"b2", "直接工程费", "合计", 3090.36},
-        {"b2", "文明施工费", "合计", 8.41},
-        {"b2", "工地器材搬运费", "合计", 11.56},
-        {"b2", "工程干扰费", "合计", 0},
-        {"b2", "工程点交场地清理费", "合计", 26.27},
-        {"b2", "临时设施费", "合计", 39.93},
-        {"b2", "工程车辆使用费", "合计", 23.12},
-        {"b2", "夜间施工增加费", "合计", 22.07},
-        {"b2", "冬雨季施工增加费", "合计", 0},
-        {"b2", "生产工具用具使用费", "合计", 8.41},
-        {"b2", "已完工程及设备保护费", "合计", 0},
-        {"b2", "施工队伍调遣费", "合计", 0},
-        {"b2", "措施项目费", "合计", 139.77},
-        {"b2", "直接费", "合计", 3230.13},
-        {"b2", "规费", "合计", 354.05},
-        {"b2", "企业管理费", "合计", 287.95},
-        {"b2", "间接费", "合计", 642.00},
-        {"b2", "利润", "合计", 210.18},
-        {"b2", "销项税额", "合计", 367.41},
-        {"b2", "建安工程费(除税价)", "合计", 4082.31},
-        {"b2", "建安工程费(含税价)", "合计", 4449.72},
-        {"B5j", "项目建设管理费", "合计", 88.99},
-        {"B5j", "安全生产费", "合计", 61.23},
-        {"B5j", "安全生产费", "合计_增值税", 5.51},
-        {"B5j", "总计", "合计", 150.22},
-        {"B5j", "总计", "合计_含税价", 155.73},
-    };
-    for (const auto &r : rows)
-        EXPECT_NEAR(amountOf(program.state, r.table, r.name, r.column), r.amount, 0.001) << r.table << ' ' << r.name;
-
-    EXPECT_NEAR(project
-                    .queryValue(QStringLiteral("SELECT sum(预备费) FROM b1 WHERE 项目编号='A1' "
-                                               "AND 工程或费用名称 LIKE '预备费%'"))
-                    .toDouble(),
-                138.00, 0.001);
-    const auto total = project.queryRows(QStringLiteral(
-        "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
-    ASSERT_EQ(total.size(), 1);
-    EXPECT_NEAR(total[0][0].toDouble(), 4370.53, 0.001);
-    EXPECT_NEAR(total[0][1].toDouble(), 372.92, 0.001);
-    EXPECT_NEAR(total[0][2].toDouble(), 4743.45, 0.001);
-    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 4743.45,
-                0.001);
-    ASSERT_TRUE(program.main->close());
+    checkEquipmentItem({"电源工程.qdrp", "电源设备", "通信电源",
+                        {{"TSD4-001", "10"}, {"TSD1-010", "1"}, {"TSD5-001", "4"}},
+                        7.41, 3.38,
+                        {
+            {"b2", "技工费", "合计", 844.74},
+            {"b2", "普工费", "合计", 206.18},
+            {"b2", "人工费", "合计", 1050.92},
+            {"b2", "主要材料费", "合计", 1783.75},
+            {"b2", "辅助材料费", "合计", 89.19},
+            {"b2", "材料费", "合计", 1872.94},
+            {"b2", "机械使用费", "合计", 48.00},
+            {"b2", "仪表使用费", "合计", 118.50},
+            {"b2", "直接工程费", "合计", 3090.36},
+            {"b2", "文明施工费", "合计", 8.41},
+            {"b2", "工地器材搬运费", "合计", 11.56},
+            {"b2", "工程干扰费", "合计", 0},
+            {"b2", "工程点交场地清理费", "合计", 26.27},
+            {"b2", "临时设施费", "合计", 39.93},
+            {"b2", "工程车辆使用费", "合计", 23.12},
+            {"b2", "夜间施工增加费", "合计", 22.07},
+            {"b2", "冬雨季施工增加费", "合计", 0},
+            {"b2", "生产工具用具使用费", "合计", 8.41},
+            {"b2", "已完工程及设备保护费", "合计", 0},
+            {"b2", "施工队伍调遣费", "合计", 0},
+            {"b2", "措施项目费", "合计", 139.77},
+            {"b2", "直接费", "合计", 3230.13},
+            {"b2", "规费", "合计", 354.05},
+            {"b2", "企业管理费", "合计", 287.95},
+            {"b2", "间接费", "合计", 642.00},
+            {"b2", "利润", "合计", 210.18},
+            {"b2", "销项税额", "合计", 367.41},
+            {"b2", "建安工程费(除税价)", "合计", 4082.31},
+            {"b2", "建安工程费(含税价)", "合计", 4449.72},
+            {"B5j", "项目建设管理费", "合计", 88.99},
+            {"B5j", "安全生产费", "合计", 61.23},
+            {"B5j", "安全生产费", "合计_增值税", 5.51},
+            {"B5j", "总计", "合计", 150.22},
+            {"B5j", "总计", "合计_含税价", 155.73},
+                        },
+                        138.00, 4370.53, 372.92, 4743.45});
 }
 
 // A wired-installation item of a new project, from the settings' 新建工程
@@ -508,98 +532,44 @@ TEST(FeeRulesByKind, PowerInstallationItemCostsByThePublishedRules)
 //   the item's 造价.
 TEST(FeeRulesByKind, WiredInstallationItemCostsByThePublishedRules)
 {
-    TestHome home;
-    ASSERT_TRUE(seedProgramFolder());
-    setTipsShownAtStartup(false);
-    RunningProgram program;
-    Frmys *window = QuadrelTest::newProjectWithUnitItem(
-        program, home, home.file(u("我的工程/传输工程.qdrp")), QStringLiteral("A1"), u("传输设备"),
-        [](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
-            EXPECT_TRUE(m.selectCombo(14, u("有线通信")));
-            m.setChecked(12, true);
-        });
-    ASSERT_NE(window, nullptr);
-    window->openTableBand(QStringLiteral("but3"));
-    QString quantity;
-    window->setQuantityDialogRunner([&quantity](Frmhs &d) {
-        d.quantityBox()->setText(quantity);
-        d.okButton()->click();
-        return true;
-    });
-    const struct
-    {
-        const char *code, *quantity;
-    } quotas[] = {{"TSY1-001", "20"}, {"TSY2-005", "2"}, {"TSY3-001", "1"}};
-    for (const auto &q : quotas) {
-        quantity = u(q.quantity);
-        emit window->libraryPanel()->quotaActivated(u(q.code));
-    }
-    program.main->tool(QStringLiteral("miEzjs"))->trigger();
-    EXPECT_TRUE(program.answers->messages().isEmpty()) << qPrintable(program.answers->texts().join(u("|")));
-
-    const Database &project = program.state.projectConnection;
-    const auto labour = project.queryRows(
-        QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号='A1' AND 项目名称='总计'"));
-    ASSERT_EQ(labour.size(), 1);
-    EXPECT_NEAR(labour[0][0].toDouble(), 9.43, 0.001);
-    EXPECT_NEAR(labour[0][1].toDouble(), 2.76, 0.001);
-
-    const struct
-    {
-        const char *table, *name, *column;
-        double amount;
-    } rows[] = {
-        {"b2", "技工费", "合计", 1075.02},
-        {"b2", "普工费", "合计", 168.36},
-        {"b2", "人工费", "合计", 1243.38},
-        {"b2", "主要材料费", "合计", 1727.20},
-        {"b2", "辅助材料费", "合计", 51.82},
-        {"b2", "材料费", "合计", 1779.02},
-        {"b2", "机械使用费", "合计", 0},
-        {"b2", "仪表使用费", "合计", 681.00},
-        {"b2", "直接工程费", "合计", 3703.40},
-        {"b2", "文明施工费", "合计", 9.95},
-        {"b2", "工地器材搬运费", "合计", 13.68},
-        {"b2", "工程干扰费", "合计", 0},
-        {"b2", "工程点交场地清理费", "合计", 31.08},
-        {"b2", "临时设施费", "合计", 47.25},
-        {"b2", "工程车辆使用费", "合计", 27.35},
-        {"b2", "夜间施工增加费", "合计", 26.11},
-        {"b2", "冬雨季施工增加费", "合计", 0},
-        {"b2", "生产工具用具使用费", "合计", 9.95},
-        {"b2", "已完工程及设备保护费", "合计", 0},
-        {"b2", "施工队伍调遣费", "合计", 0},
-        {"b2", "措施项目费", "合计", 165.37},
-        {"b2", "直接费", "合计", 3868.77},
-        {"b2", "规费", "合计", 418.89},
-        {"b2", "企业管理费", "合计", 340.69},
-        {"b2", "间接费", "合计", 759.58},
-        {"b2", "利润", "合计", 248.68},
-        {"b2", "销项税额", "合计", 438.93},
-        {"b2", "建安工程费(除税价)", "合计", 4877.03},
-        {"b2", "建安工程费(含税价)", "合计", 5315.96},
-        {"B5j", "项目建设管理费", "合计", 106.32},
-        {"B5j", "安全生产费", "合计", 73.16},
-        {"B5j", "安全生产费", "合计_增值税", 6.58},
-        {"B5j", "总计", "合计", 179.48},
-        {"B5j", "总计", "合计_含税价", 186.06},
-    };
-    for (const auto &r : rows)
-        EXPECT_NEAR(amountOf(program.state, r.table, r.name, r.column), r.amount, 0.001) << r.table << ' ' << r.name;
-
-    EXPECT_NEAR(project
-                    .queryValue(QStringLiteral("SELECT sum(预备费) FROM b1 WHERE 项目编号='A1' "
-                                               "AND 工程或费用名称 LIKE '预备费%'"))
-                    .toDouble(),
-                164.86, 0.001);
-    const auto total = project.queryRows(QStringLiteral(
-        "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
-    ASSERT_EQ(total.size(), 1);
-    EXPECT_NEAR(total[0][0].toDouble(), 5221.37, 0.001);
-    EXPECT_NEAR(total[0][1].toDouble(), 445.51, 0.001);
-    EXPECT_NEAR(total[0][2].toDouble(), 5666.88, 0.001);
-    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 5666.88,
-                0.001);
-    ASSERT_TRUE(program.main->close());
+    checkEquipmentItem({"传输工程.qdrp", "传输设备", "有线通信",
+                        {{"TSY1-001", "20"}, {"TSY2-005", "2"}, {"TSY3-001", "1"}},
+                        9.43, 2.76,
+                        {
+            {"b2", "技工费", "合计", 1075.02},
+            {"b2", "普工费", "合计", 168.36},
+            {"b2", "人工费", "合计", 1243.38},
+            {"b2", "主要材料费", "合计", 1727.20},
+            {"b2", "辅助材料费", "合计", 51.82},
+            {"b2", "材料费", "合计", 1779.02},
+            {"b2", "机械使用费", "合计", 0},
+            {"b2", "仪表使用费", "合计", 681.00},
+            {"b2", "直接工程费", "合计", 3703.40},
+            {"b2", "文明施工费", "合计", 9.95},
+            {"b2", "工地器材搬运费", "合计", 13.68},
+            {"b2", "工程干扰费", "合计", 0},
+            {"b2", "工程点交场地清理费", "合计", 31.08},
+            {"b2", "临时设施费", "合计", 47.25},
+            {"b2", "工程车辆使用费", "合计", 27.35},
+            {"b2", "夜间施工增加费", "合计", 26.11},
+            {"b2", "冬雨季施工增加费", "合计", 0},
+            {"b2", "生产工具用具使用费", "合计", 9.95},
+            {"b2", "已完工程及设备保护费", "合计", 0},
+            {"b2", "施工队伍调遣费", "合计", 0},
+            {"b2", "措施项目费", "合计", 165.37},
+            {"b2", "直接费", "合计", 3868.77},
+            {"b2", "规费", "合计", 418.89},
+            {"b2", "企业管理费", "合计", 340.69},
+            {"b2", "间接费", "合计", 759.58},
+            {"b2", "利润", "合计", 248.68},
+            {"b2", "销项税额", "合计", 438.93},
+            {"b2", "建安工程费(除税价)", "合计", 4877.03},
+            {"b2", "建安工程费(含税价)", "合计", 5315.96},
+            {"B5j", "项目建设管理费", "合计", 106.32},
+            {"B5j", "安全生产费", "合计", 73.16},
+            {"B5j", "安全生产费", "合计_增值税", 6.58},
+            {"B5j", "总计", "合计", 179.48},
+            {"B5j", "总计", "合计_含税价", 186.06},
+                        },
+                        164.86, 5221.37, 445.51, 5666.88});
 }
