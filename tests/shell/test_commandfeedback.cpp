@@ -16,6 +16,7 @@
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 #include "support/projectfixture.h"
+#include "support/onefeeproject.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -90,27 +91,7 @@ struct Program
 // stored stale (0).
 QString projectWithOneFee(const QuadrelTest::TestHome &home)
 {
-    const QString path = home.file(u("我的工程/一项费用.qdrp"));
-    QDir().mkpath(home.file(u("我的工程")));
-    EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, u("6")));
-    Database db;
-    EXPECT_TRUE(db.open(path));
-    for (const char *sql :
-         {"INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S1', '单项一', 0)",
-          "INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('010101', 'A1', '[A1]线路', 0)",
-          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
-          "VALUES ('A1', 'TXL1-002', '测量', 5, 0.46, 1)",
-          "INSERT INTO B5j (项目编号, 费用名称, option, subsort, sort, 合计) VALUES ('A1', '总计', 0, 0, 2, 0)",
-          "INSERT INTO B5j (项目编号, 费用名称, 数量, 单价, 税率, sort, 合计) "
-          "VALUES ('A1', '勘察费', 4, 2500.25, 6, 1, 0)",
-          "UPDATE B5j SET base=(SELECT id FROM B5j WHERE option=0) WHERE subsort=1",
-          "INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, subsort, auto, sort) "
-          "VALUES ('A1', 'B5J', '工程建设其它费', 4, 1, 1)",
-          "INSERT INTO b1 (项目编号, 工程或费用名称, RecType, subsort, auto, sort, 总价值_含税价) "
-          "VALUES ('A1', '总计', 4, 0, 0, 2, 0)",
-          "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
-        EXPECT_TRUE(db.exec(u(sql))) << sql << qPrintable(db.errorString());
-    return path;
+    return QuadrelTest::createProjectWithOneFee(home.file(u("我的工程/一项费用.qdrp")), 4, 2500.25);
 }
 
 } // namespace

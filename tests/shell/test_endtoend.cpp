@@ -28,6 +28,7 @@
 #include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
 #include "support/runningprogram.h"
+#include "support/onefeeproject.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -693,25 +694,7 @@ namespace {
 // amount is stored stale (0).
 QString projectWithOtherCosts(const TestHome &home)
 {
-    const QString path = home.file(QStringLiteral("我的工程/其他费.qdrp"));
-    EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
-    Database db;
-    EXPECT_TRUE(db.open(path));
-    for (const char *sql :
-         {"INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S1', '单项一', 0)",
-          "INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('010101', 'A1', '[A1]线路', 0)",
-          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, 单位技工, sort) "
-          "VALUES ('A1', 'TXL1-002', '测量', 5, 0.46, 1)",
-          "INSERT INTO B5j (项目编号, 费用名称, option, subsort, sort, 合计) VALUES ('A1', '总计', 0, 0, 2, 0)",
-          "INSERT INTO B5j (项目编号, 费用名称, 数量, 单价, 税率, sort, 合计) VALUES ('A1', '勘察费', 2, 150.5, 6, 1, 0)",
-          "UPDATE B5j SET base=(SELECT id FROM B5j WHERE option=0) WHERE subsort=1",
-          "INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, subsort, auto, sort) "
-          "VALUES ('A1', 'B5J', '工程建设其它费', 4, 1, 1)",
-          "INSERT INTO b1 (项目编号, 工程或费用名称, RecType, subsort, auto, sort, 总价值_含税价) "
-          "VALUES ('A1', '总计', 4, 0, 0, 2, 0)",
-          "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
-        EXPECT_TRUE(db.exec(QString::fromUtf8(sql))) << sql << qPrintable(db.errorString());
-    return path;
+    return QuadrelTest::createProjectWithOneFee(home.file(QStringLiteral("我的工程/其他费.qdrp")), 2, 150.5);
 }
 
 double itemCost(const Database &db)
