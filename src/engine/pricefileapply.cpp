@@ -54,6 +54,57 @@ bool writePrice(AppState &state, const QString &table, const QString &code, doub
     return true;
 }
 
+// The prices go into a scratch table of the connection, so that every
+// table takes them with one statement joined on the code.
+bool writePrices(AppState &state, const QHash<QString, double> &prices, QString *error)
+{
+    Database &db = state.projectConnection;
+    const QString item = state.currentItemCode;
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS market_prices (code TEXT PRIMARY KEY, price REAL)"),
+                 {}, error)
+        || !db.exec(QStringLiteral("DELETE FROM temp.market_prices"), {}, error))
+        return false;
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
+        if (!db.exec(QStringLiteral("INSERT INTO temp.market_prices (code, price) VALUES (?, ?)"), {it.key(), it.value()},
+                     error))
+            return false;
+    }
+    const QString priced = QStringLiteral(" WHERE 项目编号=? AND 材料编号 IN (SELECT code FROM temp.market_prices)");
+    const QString price = QStringLiteral("(SELECT price FROM temp.market_prices WHERE code=材料编号)");
+    for (const QString &table : priceTables()) {
+        const QString name = quoteIdentifier(table);
+        if (!state.isVatLayout()) {
+            if (!db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=") + price
+                             + QStringLiteral(", 合计=") + price + QStringLiteral("*ifnull(数量,0)") + priced,
+                         {item}, error))
+                return false;
+            continue;
+        }
+        // The VAT amounts round as every other writer of them does.
+        QString failure;
+        const QVector<QVariantList> found = db.queryRows(
+            QStringLiteral("SELECT id, 税率, 数量, ") + price + QStringLiteral(" FROM ") + name + priced, {item}, &failure);
+        if (!failure.isEmpty()) {
+            if (error)
+                *error = failure;
+            return false;
+        }
+        const QString update = QStringLiteral("UPDATE ") + name
+            + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?");
+        for (const QVariantList &row : found) {
+            const double value = row.value(3).toDouble();
+            const VatAmounts amounts = vatAmounts(value, row.value(1).toDouble(), row.value(2).toDouble());
+            if (!db.exec(update,
+                         {value, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat, amounts.totalWithTax,
+                          row.value(0)},
+                         error))
+                return false;
+        }
+    }
+    return db.exec(QStringLiteral("UPDATE hlb SET 单价=") + price + priced, {item}, error)
+        && db.exec(QStringLiteral("DELETE FROM temp.market_prices"), {}, error);
+}
+
 bool recomputeDomestic(AppState &state, FeeTotals &totals, QString *error)
 {
     for (const QString &table : domesticPrintTables()) {
@@ -68,31 +119,28 @@ bool recomputeDomestic(AppState &state, FeeTotals &totals, QString *error)
 bool applyMarketPrices(AppState &state, FeeTotals &totals, const QHash<QString, double> &prices,
                        const QVector<ShownMaterial> &rows, int *updated, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
+    // Which codes take which price is settled first, from the rows shown;
+    // each table is then written once for all of them. A statement per
+    // material would scan the item's rows once per material.
+    QHash<QString, double> changed;
     int count = 0;
+    for (const ShownMaterial &row : rows) {
+        if (row.code.isEmpty())
+            continue;
+        const auto found = prices.constFind(row.code);
+        if (found == prices.constEnd())
+            continue;
+        double shown = 0;
+        const QString shownText = row.price.toString().trimmed();
+        if (!shownText.isEmpty() && toFiniteNumber(shownText, &shown) && shown == *found)
+            continue;
+        changed.insert(row.code, *found);
+        ++count;
+    }
     const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        for (const ShownMaterial &row : rows) {
-            if (row.code.isEmpty())
-                continue;
-            const auto found = prices.constFind(row.code);
-            if (found == prices.constEnd())
-                continue;
-            const double price = *found;
-            double shown = 0;
-            const QString shownText = row.price.toString().trimmed();
-            if (!shownText.isEmpty() && toFiniteNumber(shownText, &shown) && shown == price)
-                continue;
-            for (const QString &table : priceTables()) {
-                if (!writePrice(state, table, row.code, price, failure))
-                    return false;
-            }
-            if (!db.exec(QStringLiteral("UPDATE hlb SET 单价=? WHERE 材料编号=? AND 项目编号=?"), {price, row.code, item},
-                         failure))
-                return false;
-            ++count;
-        }
-        return count == 0 || recomputeDomestic(state, computed, failure);
+        if (changed.isEmpty())
+            return true;
+        return writePrices(state, changed, failure) && recomputeDomestic(state, computed, failure);
     });
     if (!ok)
         return false;

@@ -191,17 +191,16 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
     out.libraryOpened = SelectQuotaLibrary(state, state.projectLibraryName, &error);
     if (out.libraryOpened) {
         error.clear();
+        const quint64 changes = state.projectChangeCount;
         if (!upgradeProject(state, state.isVatEraLibrary(), hooks, &out.upgrade, &error)) {
             out.upgradeFailed = true;
             prompter.exclamation(error);
         }
+        // Indexes alone leave every row and the version as they were: no
+        // edit that makes the close ask.
+        if (!out.upgrade.plan.changesFile() && !out.upgrade.plan.createConsumptionList)
+            state.projectChangeCount = changes;
         out.vatSettingsPending = !out.upgradeFailed && out.upgrade.plan.vatLayout;
-        // Lookup indexes are not part of the format: a file without them only
-        // works slower, so a failure here is not worth a message.
-        // Nor are they an edit that makes the close ask.
-        const quint64 changes = state.projectChangeCount;
-        ensureProjectIndexes(state.projectConnection);
-        state.projectChangeCount = changes;
     } else {
         // The conversions read the project's own library: the library left
         // open from before would give consumption lines of another library,

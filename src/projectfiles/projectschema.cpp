@@ -336,41 +336,87 @@ QString currentProjectFormat()
     return QStringLiteral("6");
 }
 
+namespace {
+
+struct ProjectIndex
+{
+    const char *name;
+    const char *table;
+    const char *columns;
+};
+
+// The lookups every entry and computation makes: an item's quota rows in
+// screen order, a quota row's consumption lines, an item's materials by
+// code and its shift lines, and every table an item's computation reads and
+// writes by its item. Without them each statement scans the whole project,
+// and computing every item costs the square of the project's size.
+const ProjectIndex projectIndexes[] = {
+    {"b3j_item_order", "b3j", "项目编号, SUBSORT, sort"},
+    {"hlb_row", "hlb", "bh"},
+    {"hlb_item", "hlb", "项目编号"},
+    {"b4_item_code", "b4", "项目编号, 材料编号"},
+    {"b3y_item", "b3y", "项目编号"},
+    {"b3b_item", "b3b", "项目编号"},
+    {"gcl_row", "gcl", "记录号"},
+    {"b4j_item", "B4j", "项目编号"},
+    {"b4j_jl_item", "B4j_JL", "项目编号"},
+    {"b4j_xy_item", "B4j_XY", "项目编号"},
+    {"b4j_bx_item", "B4j_BX", "项目编号"},
+    {"b4y_item", "B4y", "项目编号"},
+    {"b4y_zc_item", "B4y_ZC", "项目编号"},
+    {"b4y_bx_item", "B4y_BX", "项目编号"},
+    {"b1_item", "b1", "项目编号"},
+    {"b2_item", "b2", "项目编号"},
+    {"b5j_item", "B5j", "项目编号"},
+    {"b5y_item", "B5y", "项目编号"},
+    {"xtbl_item", "xtbl", "项目编号"},
+    {"yfset_item", "yfset", "项目编号"},
+};
+
+QStringList indexColumns(const ProjectIndex &index)
+{
+    return QString::fromUtf8(index.columns).split(QStringLiteral(", "));
+}
+
+// An index applies to a file whose table has all of its columns.
+bool appliesTo(const Database &db, const ProjectIndex &index)
+{
+    const QString table = QString::fromUtf8(index.table);
+    if (!db.hasTable(table))
+        return false;
+    for (const QString &column : indexColumns(index)) {
+        if (!db.hasColumn(table, column))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasProjectIndexes(const Database &db)
+{
+    for (const ProjectIndex &index : projectIndexes) {
+        if (!appliesTo(db, index))
+            continue;
+        if (db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?"),
+                          {QString::fromUtf8(index.name)})
+                .toInt()
+            == 0)
+            return false;
+    }
+    return true;
+}
+
 bool ensureProjectIndexes(Database &db, QString *error)
 {
-    // The lookups every entry and computation makes: an item's quota rows in
-    // screen order, a quota row's consumption lines, an item's materials by
-    // code and its shift lines. Without them each entry scans whole tables.
-    struct Index
-    {
-        const char *name;
-        const char *table;
-        const char *columns;
-    };
-    static const Index indexes[] = {
-        {"b3j_item_order", "b3j", "项目编号, SUBSORT, sort"},
-        {"hlb_row", "hlb", "bh"},
-        {"hlb_item", "hlb", "项目编号"},
-        {"b4_item_code", "b4", "项目编号, 材料编号"},
-        {"b3y_item", "b3y", "项目编号"},
-        {"b3b_item", "b3b", "项目编号"},
-        {"gcl_row", "gcl", "记录号"},
-    };
-    for (const Index &index : indexes) {
-        const QString table = QString::fromUtf8(index.table);
-        if (!db.hasTable(table))
-            continue;
-        const QStringList columns = QString::fromUtf8(index.columns).split(QStringLiteral(", "));
-        bool complete = true;
-        for (const QString &column : columns)
-            complete = complete && db.hasColumn(table, column);
-        if (!complete)
+    for (const ProjectIndex &index : projectIndexes) {
+        if (!appliesTo(db, index))
             continue;
         QStringList quoted;
-        for (const QString &column : columns)
+        for (const QString &column : indexColumns(index))
             quoted.append(quoteIdentifier(column));
         if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoteIdentifier(QString::fromUtf8(index.name))
-                         + QStringLiteral(" ON ") + quoteIdentifier(table) + QLatin1Char('(')
+                         + QStringLiteral(" ON ") + quoteIdentifier(QString::fromUtf8(index.table)) + QLatin1Char('(')
                          + quoted.join(QStringLiteral(", ")) + QLatin1Char(')'),
                      {}, error))
             return false;

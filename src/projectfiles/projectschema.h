@@ -29,13 +29,16 @@ bool createProjectSchema(Database &db, const QString &version, QString *error = 
 // outside projectFormatVersions().
 bool ensureProjectSchema(Database &db, const QString &version, QString *error = nullptr);
 
+// The indexes of the tables that entry and computation look rows up in,
+// part of every new file's schema; created when missing, and added to files
+// from before they existed by the format upgrade.
+bool ensureProjectIndexes(Database &db, QString *error = nullptr);
+// Whether db has every index of the schema its tables call for.
+bool hasProjectIndexes(const Database &db);
+
 // Adds the VAT columns of format 6 to hlb, B1, the 表四 tables, B5j and
 // B5y, in that order, each only when it is missing: running it on a file
 // that has them changes nothing. All or nothing.
-// The indexes of the tables that entry and computation look rows up in;
-// created when missing (files from before they existed get them on opening).
-bool ensureProjectIndexes(Database &db, QString *error = nullptr);
-
 bool AddVatColumns(Database &db, QString *error = nullptr);
 
 // True when db is an open SQLite database holding the tables every project

@@ -188,6 +188,7 @@ UpgradeResult inspectProjectUpgrade(const Database &project, bool vatEraLibrary)
     UpgradeResult result;
     bool hasVersionRow = false;
     result.plan = planProjectUpgrade(readVersion(project, &hasVersionRow), vatEraLibrary);
+    result.plan.lookupIndexes = !hasProjectIndexes(project);
     describeFile(project, &result);
     return result;
 }
@@ -199,7 +200,7 @@ bool upgradeProject(Database &project, const Database &library, const QString &e
     UpgradeResult &out = result ? *result : local;
     out = inspectProjectUpgrade(project, vatEraLibrary);
     const UpgradePlan &plan = out.plan;
-    if (!plan.changesFile() && !plan.createConsumptionList)
+    if (!plan.changesFile() && !plan.createConsumptionList && !plan.lookupIndexes)
         return true;
 
     const auto step = [&out](const char *name, bool ok) {
@@ -223,6 +224,9 @@ bool upgradeProject(Database &project, const Database &library, const QString &e
             ok = step("B5j.base", ensureProjectSchema(project, QStringLiteral("5"), error));
         if (ok && plan.vatLayout)
             ok = step("AddVatColumns", AddVatColumns(project, error));
+        // After every schema step: an index needs the columns it is on.
+        if (ok && (plan.lookupIndexes || plan.changesFile() || plan.createConsumptionList))
+            ok = step("ProjectIndexes", ensureProjectIndexes(project, error));
 
         if (ok && plan.copyInstruments)
             ok = step("CopyInstrumentRows", CopyInstrumentRows(project, library, error));

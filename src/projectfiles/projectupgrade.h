@@ -44,6 +44,9 @@ struct UpgradePlan
     bool rebuildConsumption = false;// B: UpgradeProjectColumns + RebuildConsumptionLists
     bool feeParentLinks = false;    // C: sjfyb 0
     bool vatLayout = false;         // D: AddVatColumns + the library's 税金 rate
+    // The file lacks lookup indexes of the schema: they are added without
+    // changing the version (the content and its meaning stay as they are).
+    bool lookupIndexes = false;
 
     bool changesFile() const { return toVersion != fromVersion; }
 };

@@ -89,6 +89,44 @@ TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
     EXPECT_GT(quint64(p.state.projectChangeCount), changes);
 }
 
+// Every table that carries a material's price takes the file's price: the
+// master list, the four domestic print tables and the consumption lines;
+// the same code in another item keeps its own. 120.5 at 13 %, 数量 2 as
+// above: 15.67, 136.17, 241, 31.34, 272.34.
+TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    material(p, "ZC1", 100);
+    const VatAmounts old = vatAmounts(100, 13, 2);
+    QVariantMap values = row({{"材料编号", u("ZC1")}, {"名称", u("旧名")}, {"TYPE", u("设备")}, {"数量", 2},
+                              {"单价", 100}, {"合计", old.total}, {"税率", 13}, {"增值税", old.vat},
+                              {"含税价", old.withTax}, {"合计_增值税", old.totalVat},
+                              {"合计_含税价", old.totalWithTax}, {"subsort", 1}});
+    for (const char *table : {"B4j_JL", "B4j_XY", "B4j_BX"})
+        p.insert(table, values);
+    values.insert(u("项目编号"), u("另一项"));
+    p.insert("B4j_BX", values);
+    p.insert("hlb", row({{"项目编号", u("另一项")}, {"材料编号", u("ZC1")}, {"单价", 100}, {"bh", 2}}));
+
+    int updated = 0;
+    QString error;
+    ASSERT_TRUE(applyMarketPrices(p.state, p.totals, {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated,
+                                  &error))
+        << error.toStdString();
+    EXPECT_EQ(updated, 1);
+    for (const char *table : {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX"})
+        expectAmounts(p, table, "ZC1", {120.5, 15.67, 136.17, 241, 31.34, 272.34});
+    EXPECT_DOUBLE_EQ(columns(p, "hlb", "ZC1", "单价").value(0).toDouble(), 120.5);
+    const QVector<QVariantList> other = p.state.projectConnection.queryRows(
+        u("SELECT 单价, 合计_含税价 FROM B4j_BX WHERE 项目编号=? UNION ALL SELECT 单价, 0 FROM hlb WHERE 项目编号=?"),
+        {u("另一项"), u("另一项")});
+    ASSERT_EQ(other.size(), 2);
+    for (const QVariantList &row : other)
+        EXPECT_DOUBLE_EQ(row.value(0).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(other.first().value(1).toDouble(), 226);
+}
+
 // The same code shown twice counts twice (the second row still shows the
 // old price); an empty shown price always differs. Outside the VAT layout
 // only 合计 follows: 120.5 × 2 = 241, the VAT columns stay.

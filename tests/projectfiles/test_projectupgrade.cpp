@@ -163,6 +163,63 @@ INSTANTIATE_TEST_SUITE_P(Versions, UpgradeChain, ::testing::ValuesIn(kChain),
                              return "v" + name;
                          });
 
+// A current file made before the per-item lookup indexes existed gets them
+// from the upgrade, once, without a new version or an unsaved-change mark;
+// then every table an item's computation reads by its item is searched by
+// index, not scanned whole.
+TEST(UpgradeChain, AddsTheLookupIndexesOnceToAFileWithout)
+{
+    SeededHome home;
+    const QString path = home.file(QStringLiteral("我的工程/索引.qdrp"));
+    ASSERT_TRUE(createProjectWithItem(path, QStringLiteral("6"), QStringLiteral("db")));
+    const QStringList perItem {QStringLiteral("B4j"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
+                               QStringLiteral("B4j_BX"), QStringLiteral("B4y"), QStringLiteral("B4y_ZC"),
+                               QStringLiteral("B4y_BX"), QStringLiteral("b1"), QStringLiteral("b2"),
+                               QStringLiteral("B5j"), QStringLiteral("B5y"), QStringLiteral("xtbl"),
+                               QStringLiteral("yfset"), QStringLiteral("b4"), QStringLiteral("hlb"),
+                               QStringLiteral("b3j"), QStringLiteral("b3y"), QStringLiteral("b3b")};
+    const auto planOf = [](const Database &db, const QString &table) {
+        QStringList details;
+        for (const QVariantList &row : db.queryRows(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM ")
+                                                        + quoteIdentifier(table) + QStringLiteral(" WHERE 项目编号=?"),
+                                                    {QStringLiteral("A1")}))
+            details.append(row.value(3).toString());
+        return details.join(QLatin1Char(';'));
+    };
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        const QVector<QVariantList> indexes =
+            db.queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+        ASSERT_FALSE(indexes.isEmpty());
+        for (const QVariantList &index : indexes)
+            ASSERT_TRUE(db.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(index.value(0).toString())));
+        EXPECT_TRUE(planOf(db, QStringLiteral("B4j")).contains(QStringLiteral("SCAN")));
+    }
+
+    AppState state;
+    state.defaultLibraryName = QStringLiteral("db");
+    ScriptedPrompter prompter;
+    EngineLog log;
+    const UpgradeHooks hooks = recordingHooks(state, log);
+    ProjectLoadResult result;
+    ASSERT_TRUE(loadProjectFile(state, prompter, path, hooks, &result));
+    EXPECT_EQ(result.upgrade.steps, QStringList {QStringLiteral("ProjectIndexes")});
+    EXPECT_EQ(state.projectConnection.queryValue(QStringLiteral("SELECT nr FROM xtxx WHERE mc = '版本'")).toString(),
+              QStringLiteral("6"));
+    EXPECT_EQ(quint64(state.projectChangeCount), 0u);
+    for (const QString &table : perItem) {
+        const QString plan = planOf(state.projectConnection, table);
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << qPrintable(table) << ": " << qPrintable(plan);
+    }
+    state.projectConnection.close();
+
+    ProjectLoadResult next;
+    ASSERT_TRUE(loadProjectFile(state, prompter, path, hooks, &next));
+    EXPECT_TRUE(next.upgrade.steps.isEmpty()) << qPrintable(next.upgrade.steps.join(QLatin1Char(',')));
+    state.projectConnection.close();
+}
+
 TEST(UpgradeChainFailure, RollsEverythingBackAndTheOpeningGoesOn)
 {
     SeededHome home;

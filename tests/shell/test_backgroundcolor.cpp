@@ -7,6 +7,7 @@
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
+#include "support/startsequence.h"
 #include "support/testhome.h"
 
 #include <QColor>
@@ -32,6 +33,7 @@ struct Program
         setTipsShownAtStartup(false);
         start = std::make_unique<Forgy>(state, QString());
         start->start();
+        QuadrelTest::holdStartSequence(*start);
         main()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
     }
     ~Program() { delete main(); }

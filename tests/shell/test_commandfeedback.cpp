@@ -17,6 +17,7 @@
 #include "shell/ui/projectcontroller.h"
 #include "support/projectfixture.h"
 #include "support/onefeeproject.h"
+#include "support/startsequence.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@ struct Program
         EXPECT_TRUE(seedProgramFolder());
         setTipsShownAtStartup(false);
         start.start();
+        QuadrelTest::holdStartSequence(start);
         main = start.mainWindow();
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         auto scripted = std::make_unique<ScriptedPrompter>();

@@ -13,13 +13,16 @@
 #include "shell/ui/projectcontroller.h"
 #include "platform/ui/prompter.h"
 #include "support/projectfixture.h"
+#include "support/startsequence.h"
 #include "support/stringlist.h"
 #include "support/testhome.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +62,7 @@ struct StartedProgram
         setTipsShownAtStartup(false);
         start = std::make_unique<Forgy>(state, QString());
         start->start();
+        QuadrelTest::holdStartSequence(*start);
         start->mainWindow()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
     }
     ~StartedProgram()
@@ -129,6 +133,30 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
     program.start->onStartTimer();
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(program.start->isVisible());
+}
+
+// The main window is there to use as soon as it is built: the start picture
+// never holds it back for a time of its own.
+TEST(MainWindow, IsUsableOnTheFirstTurnOfTheEventLoop)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    writeIni(home, "sname=Quadrel\n");
+    setTipsShownAtStartup(false);
+    AppState state {Configuration::load()};
+    QElapsedTimer clock;
+    clock.start();
+    Forgy start(state, QString());
+    start.start();
+    MDIForm1 *main = start.mainWindow();
+    ASSERT_NE(main, nullptr);
+    main->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+    while (!main->isVisible() && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(start.isVisible());
+    delete main;
 }
 
 TEST(MainWindow, CancelInAProjectWindowKeepsTheProgramRunning)

@@ -6,6 +6,7 @@
 #include "shell/tips.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
+#include "support/startsequence.h"
 #include "support/testhome.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ TEST(ProgramIcon, TheDesktopEntryNamesTheInstalledIconThatEveryWindowShows)
     AppState state {Configuration::load()};
     Forgy start(state, QString());
     start.start();
+    QuadrelTest::holdStartSequence(start);
     EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(256, 256)));
     ASSERT_NE(start.mainWindow(), nullptr);
     EXPECT_TRUE(start.mainWindow()->windowIcon().availableSizes().contains(QSize(256, 256)));

@@ -22,6 +22,7 @@
 #include "support/pdftext.h"
 #include "support/projectfixture.h"
 #include "support/onefeeproject.h"
+#include "support/startsequence.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -63,6 +64,7 @@ protected:
         setTipsShownAtStartup(false);
         path = twoItemProject(home);
         start.start();
+        QuadrelTest::holdStartSequence(start);
         main = start.mainWindow();
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         auto prompter = std::make_unique<ScriptedPrompter>();

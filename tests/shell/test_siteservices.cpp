@@ -16,6 +16,7 @@
 #include "shell/ui/projectcontroller.h"
 #include "support/loopbackserver.h"
 #include "support/projectfixture.h"
+#include "support/startsequence.h"
 #include "support/testhome.h"
 
 #include <QAbstractButton>
@@ -69,6 +70,7 @@ struct SiteProgram
         setTipsShownAtStartup(false);
         start = std::make_unique<Forgy>(state, QString());
         start->start();
+        QuadrelTest::holdStartSequence(*start);
         main()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
         auto scripted = std::make_unique<ScriptedPrompter>();
         answers = scripted.get();

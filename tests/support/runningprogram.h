@@ -1,5 +1,6 @@
 #pragma once
 
+#include "startsequence.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "platform/ui/prompter.h"
@@ -18,6 +19,7 @@ struct RunningProgram
     RunningProgram()
     {
         start.start();
+        holdStartSequence(start);
         main = start.mainWindow();
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         auto scripted = std::make_unique<Quadrel::ScriptedPrompter>();

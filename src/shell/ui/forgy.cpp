@@ -76,7 +76,9 @@ Forgy::Forgy(AppState &state, const QString &commandLine, QWidget *parent)
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(3000);
+    // The sequence starts on the first turn of the event loop: the picture
+    // shows while the main window is built, never longer than that takes.
+    m_timer->setInterval(0);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &Forgy::onStartTimer);
 }
