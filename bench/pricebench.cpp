@@ -9,6 +9,7 @@
 #include "libraries/pricefile.h"
 #include "platform/db/database.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -195,8 +196,9 @@ void ApplyPriceFile(benchmark::State &state)
     });
 }
 
-// One joined read of every material row with its file price, then the
-// writes of the same amounts by row, in one transaction.
+// The least a program can do for the same rows: the file's prices read once
+// into memory, each table's rows of the item read once and each written by
+// its id with the same amounts, in one transaction.
 void ApplyPriceFileFloor(benchmark::State &state)
 {
     timedApply(state, [&state](BenchProject &project, PriceFiles &files) {
@@ -204,20 +206,30 @@ void ApplyPriceFileFloor(benchmark::State &state)
         Database &connection = project.state.projectConnection;
         if (!connection.exec(QStringLiteral("ATTACH DATABASE ? AS price"), {files.prices}))
             return fail(state, connection.errorString());
+        QHash<QByteArray, double> prices;
+        sqlite3_stmt *file = nullptr;
+        sqlite3_prepare_v2(db, "SELECT cjid, scdj FROM price.jgk", -1, &file, nullptr);
+        while (sqlite3_step(file) == SQLITE_ROW)
+            prices.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(file, 0))),
+                          sqlite3_column_double(file, 1));
+        sqlite3_finalize(file);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         const QByteArray item = project.state.currentItemCode.toUtf8();
         for (const char *table : {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX"}) {
             sqlite3_stmt *read = nullptr;
             sqlite3_stmt *write = nullptr;
-            const QByteArray select = QByteArray("SELECT t.id, t.税率, t.数量, j.scdj FROM ") + table
-                                      + " t CROSS JOIN price.jgk j ON j.cjid = t.材料编号 WHERE t.项目编号 = ?";
+            const QByteArray select = QByteArray("SELECT id, 税率, 数量, 材料编号 FROM ") + table + " WHERE 项目编号 = ?";
             const QByteArray update = QByteArray("UPDATE ") + table
                                       + " SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?";
             sqlite3_prepare_v2(db, select.constData(), -1, &read, nullptr);
             sqlite3_prepare_v2(db, update.constData(), -1, &write, nullptr);
             sqlite3_bind_text(read, 1, item.constData(), -1, SQLITE_STATIC);
             while (sqlite3_step(read) == SQLITE_ROW) {
-                const double price = sqlite3_column_double(read, 3);
+                const auto found =
+                    prices.constFind(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(read, 3))));
+                if (found == prices.constEnd())
+                    continue;
+                const double price = *found;
                 const VatAmounts amounts =
                     vatAmounts(price, sqlite3_column_double(read, 1), sqlite3_column_double(read, 2));
                 const double values[] = {price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat,
@@ -231,8 +243,22 @@ void ApplyPriceFileFloor(benchmark::State &state)
             sqlite3_finalize(read);
             sqlite3_finalize(write);
         }
-        sqlite3_exec(db, "UPDATE hlb SET 单价 = j.scdj FROM price.jgk j WHERE j.cjid = hlb.材料编号", nullptr, nullptr,
-                     nullptr);
+        sqlite3_stmt *lines = nullptr;
+        sqlite3_stmt *price = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, 材料编号 FROM hlb WHERE 项目编号 = ?", -1, &lines, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE hlb SET 单价=? WHERE id=?", -1, &price, nullptr);
+        sqlite3_bind_text(lines, 1, item.constData(), -1, SQLITE_STATIC);
+        while (sqlite3_step(lines) == SQLITE_ROW) {
+            const auto found = prices.constFind(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 1))));
+            if (found == prices.constEnd())
+                continue;
+            sqlite3_bind_double(price, 1, *found);
+            sqlite3_bind_int64(price, 2, sqlite3_column_int64(lines, 0));
+            sqlite3_step(price);
+            sqlite3_reset(price);
+        }
+        sqlite3_finalize(lines);
+        sqlite3_finalize(price);
         return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || fail(state, QStringLiteral("commit"));
     });
 }
@@ -241,5 +267,5 @@ void ApplyPriceFileFloor(benchmark::State &state)
 
 BENCHMARK(FillPriceList)->Arg(materials)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FillPriceListFloor)->Arg(materials)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyPriceFile)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyPriceFileFloor)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyPriceFile)->Arg(2000)->Arg(20000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyPriceFileFloor)->Arg(2000)->Arg(20000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
