@@ -16,9 +16,19 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        // A benchmark repeated is summed up by its median, which one slow
+        // run on a shared machine does not move; one run alone by itself.
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name][std::stol(run.run_name.args)] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const std::string &name = run.run_name.function_name;
+            const long rows = std::stol(run.run_name.args);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[name][rows] = run.GetAdjustedRealTime();
+                m_median[name][rows] = true;
+            } else if (run.run_type == Run::RT_Iteration && !m_median[name][rows]) {
+                m_times[name][rows] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -39,15 +49,16 @@ public:
             if (byRows.size() > 1) {
                 const auto &small = *byRows.begin();
                 const auto &large = *byRows.rbegin();
-                std::printf("%-22s %ld rows take %.1f times as long as %ld rows (target at most 12 for 10 times the rows)\n",
+                std::printf("%-22s %ld rows take %.1f times as long as %ld rows (target at most 11 for 10 times the rows)\n",
                             name.c_str(), large.first, large.second / small.second, small.first);
             }
         }
-        std::printf("target: within 3 times the floor, opening within 2\n");
+        std::printf("target: within 2 times the floor (medians)\n");
     }
 
 private:
     std::map<std::string, std::map<long, double>> m_times;
+    std::map<std::string, std::map<long, bool>> m_median;
 };
 
 } // namespace

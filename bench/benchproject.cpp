@@ -212,6 +212,7 @@ bool BenchProject::createStructureRows()
 
 bool floorEnter(BenchProject &project, int rows)
 {
+    const QByteArray item = project.state.currentItemCode.toUtf8();
     Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数 FROM dek WHERE 编号=?");
     Raw materials(project.library(),
                   "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
@@ -246,7 +247,7 @@ bool floorEnter(BenchProject &project, int rows)
         quota.text(1, codes.at(k).constData());
         if (!quota.row())
             continue;
-        insertRow.text(1, itemCode);
+        insertRow.text(1, item.constData());
         insertRow.integer(2, n + 1);
         insertRow.copy(3, quota.get(), 0);
         insertRow.copy(4, quota.get(), 1);
@@ -266,7 +267,7 @@ bool floorEnter(BenchProject &project, int rows)
             const int type = sqlite3_column_int(materials.get(), 5);
             const QByteArray &category = type >= 0 && type <= 14 ? categories.at(type) : categories.at(0);
             insertLine.integer(1, rowId);
-            insertLine.text(2, itemCode);
+            insertLine.text(2, item.constData());
             for (int c = 0; c < 5; ++c)
                 insertLine.copy(3 + c, materials.get(), c);
             insertLine.copy(8, materials.get(), 6);
@@ -281,7 +282,7 @@ bool floorEnter(BenchProject &project, int rows)
         machines.text(1, codes.at(k).constData());
         while (machines.row()) {
             insertLine.integer(1, rowId);
-            insertLine.text(2, itemCode);
+            insertLine.text(2, item.constData());
             insertLine.copy(3, machines.get(), 0);
             insertLine.copy(4, machines.get(), 1);
             insertLine.text(5, "");
@@ -301,6 +302,7 @@ bool floorEnter(BenchProject &project, int rows)
 
 bool floorCompute(BenchProject &project)
 {
+    const QByteArray item = project.state.currentItemCode.toUtf8();
     sqlite3 *db = project.project();
     Raw clear(db, "DELETE FROM b3y WHERE 项目编号=?1 AND auto<>0 AND subsort=1");
     Raw clearInstruments(db, "DELETE FROM b3b WHERE 项目编号=?1 AND auto<>0 AND subsort=1");
@@ -323,14 +325,14 @@ bool floorCompute(BenchProject &project)
         || !insertInstrument.ok() || !structureB3j.ok() || !structureB3y.ok() || !structureB3b.ok())
         return false;
 
-    clear.text(1, itemCode);
-    clearInstruments.text(1, itemCode);
+    clear.text(1, item.constData());
+    clearInstruments.text(1, item.constData());
     if (!clear.run() || !clearInstruments.run())
         return false;
 
     double skilled = 0, ordinary = 0;
     QVector<sqlite3_int64> labourRows, machineRows, instrumentRows;
-    labour.text(1, itemCode);
+    labour.text(1, item.constData());
     while (labour.row()) {
         if (sqlite3_column_int(labour.get(), 1) != B3jMainSort::Quota) {
             labourRows.append(sqlite3_column_int64(labour.get(), 0));
@@ -341,7 +343,7 @@ bool floorCompute(BenchProject &project)
     }
     for (auto [statement, ids] : {std::pair<Raw *, QVector<sqlite3_int64> *>(&structureIds, &machineRows),
                                   {&instrumentStructureIds, &instrumentRows}}) {
-        statement->text(1, itemCode);
+        statement->text(1, item.constData());
         while (statement->row())
             ids->append(sqlite3_column_int64(statement->get(), 0));
     }
@@ -349,13 +351,13 @@ bool floorCompute(BenchProject &project)
     const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
     double machineSum = 0, instrumentSum = 0;
     int machineCount = 0, instrumentCount = 0;
-    lines.text(1, itemCode);
+    lines.text(1, item.constData());
     while (lines.row()) {
         const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(lines.get(), 8));
         const bool machine = kind && machineKind == kind;
         Raw &target = machine ? insertMachine : insertInstrument;
         target.integer(1, machine ? ++machineCount : ++instrumentCount);
-        target.text(2, itemCode);
+        target.text(2, item.constData());
         for (int c = 0; c < 8; ++c)
             target.copy(3 + c, lines.get(), c);
         if (!target.run())
@@ -384,6 +386,7 @@ bool floorCompute(BenchProject &project)
 
 bool floorComputeCost(BenchProject &project)
 {
+    const QByteArray item = project.state.currentItemCode.toUtf8();
     if (!floorCompute(project))
         return false;
     sqlite3 *db = project.project();
@@ -417,7 +420,7 @@ bool floorComputeCost(BenchProject &project)
             return false;
     }
     for (Raw *clear : {&clearB4, &clearPrint, &clearInstalled}) {
-        clear->text(1, itemCode);
+        clear->text(1, item.constData());
         if (!clear->run())
             return false;
     }
@@ -425,13 +428,13 @@ bool floorComputeCost(BenchProject &project)
     const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
     double materialSum = 0;
     int count = 0;
-    materials.text(1, itemCode);
+    materials.text(1, item.constData());
     while (materials.row()) {
         const char *source = reinterpret_cast<const char *>(sqlite3_column_text(materials.get(), 6));
         Raw &print = source && equipment == source ? insertInstalled : insertPrint;
         ++count;
         for (Raw *target : {&insertB4, &print}) {
-            target->text(1, itemCode);
+            target->text(1, item.constData());
             target->integer(2, count);
             for (int c = 0; c < 9; ++c)
                 target->copy(3 + c, materials.get(), c);
@@ -440,9 +443,9 @@ bool floorComputeCost(BenchProject &project)
         }
         materialSum += materials.numberAt(4) * materials.numberAt(8);
     }
-    fees.text(1, itemCode);
+    fees.text(1, item.constData());
     while (fees.row()) {
-        insertFee.text(1, itemCode);
+        insertFee.text(1, item.constData());
         for (int c = 0; c < 5; ++c)
             insertFee.copy(2 + c, fees.get(), c);
         insertFee.number(7, materialSum * fees.numberAt(1) / 100);
@@ -453,7 +456,7 @@ bool floorComputeCost(BenchProject &project)
     for (auto [select, update] : {std::pair<Raw *, Raw *>(&table2, &updateTable2), {&table5, &updateTable5},
                                   {&table1, &updateTable1}}) {
         QVector<sqlite3_int64> ids;
-        select->text(1, itemCode);
+        select->text(1, item.constData());
         while (select->row())
             ids.append(sqlite3_column_int64(select->get(), 0));
         for (sqlite3_int64 id : ids) {
@@ -464,7 +467,7 @@ bool floorComputeCost(BenchProject &project)
         }
     }
     itemCost.number(1, materialSum);
-    itemCost.text(2, itemCode);
+    itemCost.text(2, item.constData());
     return itemCost.run();
 }
 
