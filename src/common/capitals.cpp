@@ -81,26 +81,31 @@ QString AmountInCapitals(double amount)
     if (!std::isfinite(rounded))
         return QString();
     if (rounded == 0)
-        return QStringLiteral("零");
+        return QStringLiteral("零元整");
     if (rounded < 0)
         return QStringLiteral("负") + AmountInCapitals(-rounded);
 
-    const QString text = plainDecimal(rounded);
-    if (text.isEmpty())
+    const QString figures = plainDecimal(rounded);
+    if (figures.isEmpty())
         return QString();
-    const int point = text.indexOf(QLatin1Char('.'));
-    const QString integerDigits = point < 0 ? text : text.left(point);
-    const QString decimals = point < 0 ? QString() : text.mid(point + 1);
+    const int point = figures.indexOf(QLatin1Char('.'));
+    const QString integerDigits = point < 0 ? figures : figures.left(point);
+    const QString decimals = point < 0 ? QString() : figures.mid(point + 1);
 
-    QString decimalText;
-    if (!decimals.isEmpty() && digitAt(decimals, 0) != 0)
-        decimalText += DigitCapital(digitAt(decimals, 0)) + QStringLiteral("角");
-    if (decimals.size() > 1)
-        decimalText += DigitCapital(digitAt(decimals, 1)) + QStringLiteral("分");
-
-    if (integerDigits == QLatin1String("0"))
-        return decimalText;
-    return integerText(integerDigits) + QStringLiteral("元") + decimalText;
+    // The financial writing rules: an amount that stops at 元 or 角 ends in
+    // 整; one with 分 does not, and a 角 of 0 before the 分 reads 零 so that
+    // nothing can be written into the gap.
+    const int jiao = decimals.isEmpty() ? 0 : digitAt(decimals, 0);
+    const int fen = decimals.size() > 1 ? digitAt(decimals, 1) : 0;
+    const bool whole = integerDigits != QLatin1String("0");
+    QString text = whole ? integerText(integerDigits) + QStringLiteral("元") : QString();
+    if (jiao != 0)
+        text += DigitCapital(jiao) + QStringLiteral("角");
+    else if (fen != 0 && whole)
+        text += QStringLiteral("零");
+    if (fen != 0)
+        return text + DigitCapital(fen) + QStringLiteral("分");
+    return text + QStringLiteral("整");
 }
 
 } // namespace Quadrel

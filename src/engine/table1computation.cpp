@@ -49,7 +49,7 @@ struct Table1Row
     QString name;            // 工程或费用名称
     std::array<QVariant, AmountCount> amounts;
     double rmb = 0;          // 总价值_人民币
-    double foreign = 0;      // 总价值_外币
+    QVariant foreign;        // 总价值_外币: only an imported row has one
     QVariant vat;            // 总价值_增值税
     double withTax = 0;      // 总价值_含税价
     double rate = 0;         // 税率
@@ -92,6 +92,7 @@ private:
     bool readRows();
     void computeSource(Table1Row &row);
     void computeTotals(Table1Row &row);
+    QVariant foreignPart(const Table1Row &row, double total);
     void sumGroups();
     bool writeRows();
     bool writeItemCost();
@@ -105,7 +106,13 @@ private:
     QString *m_error;
     QVector<Table1Row> m_rows;
     double m_outputVat = 0;   // 销项税额 of 表二
+    QVariant m_importedOtherForeign;   // 合计_外币 of 表五乙's total row
 };
+
+bool isImportedEquipmentCode(const QString &code)
+{
+    return code == QLatin1String("B4Y_ZC") || code == QLatin1String("B4Y_XY") || code == QLatin1String("B4Y_BX");
+}
 
 bool Table1Computation::readRows()
 {
@@ -208,9 +215,8 @@ void Table1Computation::computeSource(Table1Row &row)
 void Table1Computation::computeTotals(Table1Row &row)
 {
     row.rmb = row.amountTotal();
-    const double rate = m_state.exchangeRate;
     if (!m_vat) {
-        row.foreign = rate != 0 ? row.rmb / rate : 0;
+        row.foreign = foreignPart(row, row.rmb);
         return;
     }
     if (row.automatic && row.code == QLatin1String("B2")) {
@@ -229,7 +235,24 @@ void Table1Computation::computeTotals(Table1Row &row)
     } else {
         row.withTax = row.rmb + number(row.vat);
     }
-    row.foreign = rate != 0 ? row.withTax / rate : 0;
+    row.foreign = foreignPart(row, row.withTax);
+}
+
+// 其中外币 is the part of the cost paid abroad: the imported equipment of
+// 表四乙, priced at ExchangeRate, and 表五乙, which keeps its own total in
+// foreign currency. Domestic rows have none, so the column stays empty
+// rather than restating their RMB amounts in another currency.
+QVariant Table1Computation::foreignPart(const Table1Row &row, double total)
+{
+    if (row.automatic && row.code == QLatin1String("B5Y")) {
+        if (m_importedOtherForeign.isNull())
+            return QVariant();
+        return row.multiplier * m_importedOtherForeign.toDouble();
+    }
+    if (!isImportedEquipmentCode(row.code) && row.code != QLatin1String("B5Y"))
+        return QVariant();
+    const double rate = m_state.exchangeRate;
+    return rate != 0 ? QVariant(total / rate) : QVariant();
 }
 
 // Each subtotal row receives the sums of its group; a group may hold the
@@ -248,14 +271,16 @@ void Table1Computation::sumGroups()
         if (!subtotal)
             continue;
         std::array<double, AmountCount> amounts {};
-        double rmb = 0, foreign = 0, vat = 0, withTax = 0;
+        double rmb = 0, vat = 0, withTax = 0;
+        QVariant foreign;
         for (const Table1Row &row : qAsConst(m_rows)) {
             if (!holds(row.subsort, group))
                 continue;
             for (int column = 0; column < AmountCount; ++column)
                 amounts[column] += row.amount(AmountColumn(column));
             rmb += row.rmb;
-            foreign += row.foreign;
+            if (!row.foreign.isNull())
+                foreign = number(foreign) + row.foreign.toDouble();
             vat += number(row.vat);
             withTax += row.withTax;
         }
@@ -308,6 +333,9 @@ bool Table1Computation::run()
         return true;
     if (m_vat)
         m_outputVat = variable("销项税额");
+    m_importedOtherForeign = m_db.queryValue(
+        QStringLiteral("SELECT 合计_外币 FROM B5y WHERE 项目编号=? AND subsort=? ORDER BY id LIMIT 1"),
+        {m_item, B5ySubsort::Total});
     // A step per row, then the four subtotal groups.
     ProgressSteps progress(m_state, int(m_rows.size()) + 5);
     for (Table1Row &row : m_rows) {

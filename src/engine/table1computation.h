@@ -15,9 +15,14 @@ namespace Quadrel {
 //    其它费 in their own columns), or from the fee formula in brackets in its
 //    name (to 预备费 when the name holds 预备费 or 利息, else to 其他费用).
 //    Typed rows keep their amounts.
-//  - Every row gets its totals: 总价值_人民币, 总价值_外币 at ExchangeRate (0
-//    without a rate) and, in the VAT layout, 总价值_增值税 and 总价值_含税价;
-//    there the B2 row shows 建安工程费 without tax and the 销项税额 of 表二.
+//  - Every row gets its totals: 总价值_人民币 and, in the VAT layout,
+//    总价值_增值税 and 总价值_含税价; there the B2 row shows 建安工程费 without
+//    tax and the 销项税额 of 表二.
+//  - 总价值_外币 holds only what is paid in foreign currency: the imported
+//    equipment rows (B4Y_ZC, B4Y_XY, B4Y_BX) their total at ExchangeRate,
+//    the automatic B5Y row m × 合计_外币 of 表五乙's total row (a typed B5Y
+//    row its total at the rate). Every other row, and an imported row
+//    without a rate, leaves it empty; a subtotal sums the rows that have one.
 //  - The first row of each RecType 2, 3, 4, 5 (in sort order) receives the
 //    sums of the rows whose subsort equals it; the groups chain upwards.
 //  - The 总计 (RecType 4) becomes 造价 of the item's gcxx row: 总价值_人民币,

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "engine/feebasis.h"
+#include "engine/formnumbers.h"
 #include "engine/feetotals.h"
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
@@ -224,6 +225,8 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
         scratch.rollback();
         if (upper == QLatin1String("B5J"))
             describeFeeBases(result.columns, result.records);
+        else if (upper == QLatin1String("B1"))
+            describeFormNumbers(result.columns, result.records);
         if (!query.table.isEmpty()) {
             const QHash<QString, QString> table = loadbl(state, FeeTotals(), upper);
             for (const char *name : {"表格标题", "表格编号"}) {

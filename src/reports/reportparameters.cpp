@@ -3,6 +3,7 @@
 #include "common/capitals.h"
 #include "common/numberformat.h"
 #include "platform/report/reportlayout.h"
+#include "reports/compilationnotes.h"
 
 #include <QVariant>
 
@@ -169,6 +170,7 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
         QStringLiteral("SELECT 合计_外币 FROM B5y WHERE 项目编号=? AND 费用名称=? ORDER BY id LIMIT 1"),
         {state.currentItemCode, utf8("总计")});
     put("引进其他费(外币)", foreign.isNull() ? QString() : plainDecimal(foreign.toDouble()));
+    putCompilationNotes(state, p);
     return p;
 }
 

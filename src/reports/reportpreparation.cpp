@@ -2,6 +2,7 @@
 
 #include "common/numberformat.h"
 #include "engine/feebasis.h"
+#include "engine/formnumbers.h"
 #include "engine/rowedits.h"
 #include "reports/reportparameters.h"
 
@@ -198,6 +199,8 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
             numberRows(prepared.data);
             if (table == QLatin1String("B5J"))
                 describeFeeBases(prepared.data.columns, prepared.data.rows);
+            else if (table == QLatin1String("B1"))
+                describeFormNumbers(prepared.data.columns, prepared.data.rows);
         } else {
             prepared.data = ReportData();
             prepared.message = reportQueryRefusedMessage(error);

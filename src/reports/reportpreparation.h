@@ -57,6 +57,8 @@ struct PreparedReport
 //    rows (subsort 1), the 表四 tables over the rows with a 材料编号, each in
 //    the order of the query. Their query gains a last column "_numbered"
 //    marking those rows, so the template need not select 材料编号 or subsort;
+//  - 表一 (B1) prints the number of the form each row's 表编号 names, never
+//    the code the computation reads (table1FormNumber);
 //  - the parameters (loadbl) for the template's table, else the table read.
 // Generating a report never deletes or re-sorts the project's rows.
 PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report);

@@ -179,6 +179,7 @@ QHash<QString, qint64> writeTable1(AppState &state, const Table1Settings &settin
     const Candidate candidates[] = {
         {true, u("建筑安装工程费"), u("B2"), 2, none},
         {settings.k14, u("(国内)需要安装的设备"), u("B4J_XY"), 2, none},
+        {settings.k15, u("(国内)不需安装的设备"), u("B4J_BX"), 2, none},
         {settings.k16, u("(引进)需要安装的设备"), u("B4Y_XY"), 2, none},
         {settings.k17, u("(引进)不需安装的设备"), u("B4Y_BX"), 2, none},
         {true, settings.k16 ? u("工程费(建筑安装工程费+设备费)") : u("小计(工程费)"), QString(), 3, 2},
@@ -190,8 +191,6 @@ QHash<QString, qint64> writeTable1(AppState &state, const Table1Settings &settin
         {settings.k12, u("预备费[") + settings.reserveFormula + u("]"), QString(), 4, none},
         {settings.k32, u("建设期利息[(工程费+其他费)×0%]"), QString(), 4, none},
         {true, u("总计"), QString(), 0, 4},
-        {settings.k15, u("(国内)不需安装的设备"), u("B4J_BX"), 5, none},
-        {settings.k15, u("企业运营费"), QString(), none, 5},
     };
     QHash<QString, qint64> ids;
     int number = 1;

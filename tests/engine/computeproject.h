@@ -20,7 +20,7 @@ namespace ComputeTest {
 struct Table1Settings
 {
     bool k14 = true;           // (国内)需要安装的设备
-    bool k15 = true;           // (国内)不需安装的设备, and 企业运营费
+    bool k15 = true;           // (国内)不需安装的设备
     bool k16 = false;          // (引进)需要安装的设备
     bool k17 = false;          // (引进)不需安装的设备
     bool k41 = false;          // 引进工程建设其它费

@@ -91,7 +91,7 @@ TEST_F(SettingsOk, NewUnitItemGetsEveryGeneratedTableAndBecomesCurrent)
     EXPECT_EQ(db().queryValue(u("SELECT 索引 || 项目名称 FROM gcxx WHERE 项目编号='A1'")).toString(), u("010102[A1]管道"));
 
     const QVariantList a1 {u("A1")};
-    EXPECT_EQ(count(u("SELECT count(*) FROM b1 WHERE 项目编号=?"), a1), 8);
+    EXPECT_EQ(count(u("SELECT count(*) FROM b1 WHERE 项目编号=?"), a1), 7);
     EXPECT_EQ(count(u("SELECT count(*) FROM b2 WHERE 项目编号=?"), a1), 38);
     EXPECT_EQ(count(u("SELECT count(*) FROM B5j WHERE 项目编号=?"), a1), 17);
     EXPECT_EQ(count(u("SELECT count(*) FROM yfset WHERE 项目编号=?"), a1), 32);

@@ -425,19 +425,20 @@ TEST(AfterCellEdit, AFailedRecomputationTakesTheTypedPriceBack)
     EXPECT_TRUE(prompter.texts().first().startsWith(cellNotSavedMessage()));
 }
 
-// 表一: an amount typed into a row is computed at once: 13,000 at the
-// exchange rate 6.5 is 2,000 in foreign currency on the row and the 总计.
+// 表一: an amount typed into a row is computed at once: 13,000 of imported
+// material at the exchange rate 6.5 is 2,000 in foreign currency on the row
+// and the 总计.
 TEST(AfterCellEdit, Table1IsComputedAtOnce)
 {
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     p.state.vatMode.clear();
     p.state.exchangeRate = 6.5;
-    const qint64 id = p.insert("b1", row({{"工程或费用名称", u("手填费用")}, {"其他费用", 6500}, {"auto", 0},
-                                          {"subsort", 4}, {"sort", 1}}));
+    const qint64 id = p.insert("b1", row({{"表编号", u("B4Y_ZC")}, {"工程或费用名称", u("手填引进主材")},
+                                          {"需要安装的设备", 6500}, {"auto", 0}, {"subsort", 4}, {"sort", 1}}));
     const qint64 total = p.insert("b1", row({{"工程或费用名称", u("总计")}, {"auto", 0}, {"subsort", 0},
                                              {"RecType", B1RecType::GrandTotal}, {"sort", 2}}));
-    ASSERT_EQ(edit(p, "b1", id, "其他费用", u("13000")), CellEditResult::Saved);
+    ASSERT_EQ(edit(p, "b1", id, "需要安装的设备", u("13000")), CellEditResult::Saved);
     EXPECT_DOUBLE_EQ(amount(p, "b1", id, "总价值_外币"), 2000);
     EXPECT_DOUBLE_EQ(amount(p, "b1", total, "总价值_外币"), 2000);
 }

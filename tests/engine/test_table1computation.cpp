@@ -64,12 +64,13 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
     //  施工项目承包费[工程费×2%] = 24,000 in 其他费用;
     //  预备费[(工程费+其他费)×3%] = 1,300,000 × 3% = 39,000 in 预备费;
     //  建设期利息[(工程费+其他费)×0%] = 0 in 预备费.
-    //  小计(工程费) = 1,000,000 + 200,000 = 1,200,000;
-    //  小计(工程费+其他费) = 1,200,000 + 100,000 = 1,300,000;
-    //  总计 = 1,300,000 - 67,000 + 24,000 + 39,000 + 0 = 1,296,000:
-    //   安装工程 950,000, 需要安装的设备 190,000, 不需安装的设备 -2,000,
-    //   其他费用 100,000 - 5,000 + 24,000 = 119,000, 预备费 39,000;
-    //  企业运营费 = (国内)不需安装的设备 40,000.
+    //  小计(工程费) = 1,000,000 + 200,000 + (国内)不需安装的设备 40,000
+    //   = 1,240,000;
+    //  小计(工程费+其他费) = 1,240,000 + 100,000 = 1,340,000;
+    //  总计 = 1,340,000 - 67,000 + 24,000 + 39,000 + 0 = 1,336,000:
+    //   安装工程 950,000, 需要安装的设备 190,000, 不需安装的设备
+    //   40,000 - 2,000 = 38,000, 其他费用 100,000 - 5,000 + 24,000 = 119,000,
+    //   预备费 39,000.
     struct Expected
     {
         const char *row;
@@ -82,10 +83,12 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
         {"(国内)需要安装的设备", "需要安装的设备", 200000},
         {"小计(工程费)", "安装工程", 1000000},
         {"小计(工程费)", "需要安装的设备", 200000},
-        {"小计(工程费)", "总价值_人民币", 1200000},
+        {"(国内)不需安装的设备", "不需安装的设备", 40000},
+        {"小计(工程费)", "不需安装的设备", 40000},
+        {"小计(工程费)", "总价值_人民币", 1240000},
         {"工程建设其它费", "其他费用", 100000},
         {"小计(工程费+其他费)", "其他费用", 100000},
-        {"小计(工程费+其他费)", "总价值_人民币", 1300000},
+        {"小计(工程费+其他费)", "总价值_人民币", 1340000},
         {"折扣", "安装工程", -50000},
         {"折扣", "需要安装的设备", -10000},
         {"折扣", "不需安装的设备", -2000},
@@ -99,20 +102,17 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
         {"建设期利息", "总价值_人民币", 0},
         {"总计", "安装工程", 950000},
         {"总计", "需要安装的设备", 190000},
-        {"总计", "不需安装的设备", -2000},
+        {"总计", "不需安装的设备", 38000},
         {"总计", "其他费用", 119000},
         {"总计", "预备费", 39000},
-        {"总计", "总价值_人民币", 1296000},
+        {"总计", "总价值_人民币", 1336000},
         {"总计", "总价值_外币", 0},
-        {"(国内)不需安装的设备", "不需安装的设备", 40000},
-        {"企业运营费", "不需安装的设备", 40000},
-        {"企业运营费", "总价值_人民币", 40000},
     };
     for (const Expected &c : cases) {
         ASSERT_TRUE(ids.contains(u(c.row))) << c.row;
         EXPECT_NEAR(amount(p, ids.value(u(c.row)), c.column), c.value, 1e-6) << c.row << " " << c.column;
     }
-    EXPECT_DOUBLE_EQ(itemCost(p), 1296000);
+    EXPECT_DOUBLE_EQ(itemCost(p), 1336000);
 }
 
 // Each source code, in any case and with or without a multiplier, fills its
@@ -299,25 +299,34 @@ TEST(Table1Computation, VatLayoutTakesTheBuildingCostWithoutTaxFromTable2)
     }
 }
 
-// 总价值_外币 is the total (with tax in the VAT layout) at ExchangeRate; no
-// rate gives 0. The subtotal sums the rows' foreign amounts.
-TEST(Table1Computation, ForeignCurrencyAtTheExchangeRate)
+// 其中外币 (总价值_外币) holds only what is paid abroad: imported equipment at
+// ExchangeRate and 表五乙's own foreign total. Domestic rows leave it empty,
+// and so does a subtotal over nothing imported.
+TEST(Table1Computation, ForeignCurrencyHoldsOnlyTheImportedParts)
 {
     struct Case
     {
         const char *label;
         bool vat;
         double rate;
-        double amount;
-        double tax;
-        double foreign;
+        bool imported;        // the item has 引进主材 and 表五乙
+        QVariant equipment;   // 总价值_外币 of the B4Y_ZC row
+        QVariant other;       // of the B5Y row
+        QVariant domestic;    // of the B2 row
+        QVariant total;       // of 总计
     };
+    const QVariant empty;
     const Case cases[] = {
-        {"6,500 at 6.5", false, 6.5, 6500, 0, 1000},
-        {"no rate", false, 0, 6500, 0, 0},
-        // 6,000 + 500 of tax = 6,500 with tax.
-        {"with tax at 6.5", true, 6.5, 6000, 500, 1000},
-        {"with tax, no rate", true, 0, 6000, 500, 0},
+        // Nothing imported: the column stays empty, whatever the rate.
+        {"domestic at 6.5", false, 6.5, false, empty, empty, empty, empty},
+        {"domestic, VAT", true, 6.5, false, empty, empty, empty, empty},
+        // 引进主材 6,500 / 6.5 = 1,000; 表五乙 has 300 in foreign currency
+        // (1,950 in RMB); 总计 = 1,000 + 300 = 1,300.
+        {"imported at 6.5", false, 6.5, true, 1000.0, 300.0, empty, 1300.0},
+        {"imported, VAT", true, 6.5, true, 1000.0, 300.0, empty, 1300.0},
+        // Without a rate the equipment cannot be priced abroad; 表五乙 still
+        // holds its 300.
+        {"imported, no rate", false, 0, true, empty, 300.0, empty, 300.0},
     };
     for (const Case &c : cases) {
         ComputeProject p;
@@ -325,18 +334,39 @@ TEST(Table1Computation, ForeignCurrencyAtTheExchangeRate)
         if (!c.vat)
             p.state.vatMode.clear();
         p.state.exchangeRate = c.rate;
-        QVariantMap typed = row({{"工程或费用名称", u("手填费用")}, {"其他费用", c.amount}, {"auto", 0}, {"subsort", 4},
-                                 {"sort", 1}});
-        if (c.vat)
-            typed.insert(u("总价值_增值税"), c.tax);
-        const qint64 id = p.insert("b1", typed);
+        p.totals.set(FeeTotals::BuildingAndInstallation, 10000);
+        p.totals.set(FeeTotals::OtherCosts, 500);
+        const qint64 building = p.insert("b1", row({{"表编号", u("B2")}, {"工程或费用名称", u("建筑安装工程费")},
+                                                    {"subsort", 4}, {"sort", 1}}));
+        p.insert("b1", row({{"表编号", u("B5J")}, {"工程或费用名称", u("工程建设其它费")}, {"subsort", 4}, {"sort", 2}}));
+        qint64 equipment = 0, other = 0;
+        if (c.imported) {
+            p.totals.set(FeeTotals::ImportedMaterials, 6500);
+            p.totals.set(FeeTotals::ImportedOtherCosts, 1950);
+            p.insert("B5y", row({{"费用名称", u("总计")}, {"合计_外币", 300}, {"合计_折合人民币", 1950},
+                                 {"subsort", B5ySubsort::Total}}));
+            equipment = p.insert("b1", row({{"表编号", u("B4Y_ZC")}, {"工程或费用名称", u("引进主材")},
+                                            {"subsort", 4}, {"sort", 3}}));
+            other = p.insert("b1", row({{"表编号", u("B5y")}, {"工程或费用名称", u("引进工程建设其它费")},
+                                        {"subsort", 4}, {"sort", 4}}));
+        }
         const qint64 total = p.insert("b1", row({{"工程或费用名称", u("总计")}, {"auto", 0}, {"subsort", 0},
-                                                 {"RecType", 4}, {"sort", 2}}));
+                                                 {"RecType", 4}, {"sort", 5}}));
         QString error;
         ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
-        EXPECT_DOUBLE_EQ(amount(p, id, "其他费用"), c.amount) << c.label;
-        EXPECT_DOUBLE_EQ(amount(p, id, "总价值_外币"), c.foreign) << c.label;
-        EXPECT_DOUBLE_EQ(amount(p, total, "总价值_外币"), c.foreign) << c.label;
+        const auto expectForeign = [&](qint64 id, const QVariant &expected, const char *what) {
+            const QVariant value = p.value("b1", id, "总价值_外币");
+            if (expected.isNull())
+                EXPECT_TRUE(value.isNull()) << c.label << " " << what << " " << value.toString().toStdString();
+            else
+                EXPECT_NEAR(value.toDouble(), expected.toDouble(), 1e-9) << c.label << " " << what;
+        };
+        expectForeign(building, c.domestic, "B2");
+        expectForeign(total, c.total, "总计");
+        if (c.imported) {
+            expectForeign(equipment, c.equipment, "B4Y_ZC");
+            expectForeign(other, c.other, "B5Y");
+        }
     }
 }
 

@@ -67,9 +67,10 @@ const Table1Row *rowNamed(const QVector<Table1Row> &rows, const QString &prefix)
 
 } // namespace
 
-// Defaults give the eight rows, numbered 1 to 8 in 序号 and sort, with the
-// codes the 表一 computation reads.
-TEST(Table1Rows, DefaultsGiveTheEightRowsWithTheirCodes)
+// Defaults give the seven rows, numbered 1 to 7 in 序号 and sort, with the
+// codes the 表一 computation reads. The equipment without installation is
+// part of 工程费, summed into its subtotal and so into 总计.
+TEST(Table1Rows, DefaultsGiveTheSevenRowsWithTheirCodes)
 {
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
@@ -80,12 +81,11 @@ TEST(Table1Rows, DefaultsGiveTheEightRowsWithTheirCodes)
     const Table1Row expected[] = {
         {u("1"), 1, u("建筑安装工程费"), u("B2"), 2, none, true, none},
         {u("2"), 2, u("(国内)需要安装的设备"), u("B4J_XY"), 2, none, true, none},
-        {u("3"), 3, u("小计(工程费)"), none, 3, 2, true, none},
-        {u("4"), 4, u("工程建设其它费"), u("B5J"), 3, none, true, none},
-        {u("5"), 5, u("小计(工程费+其他费)"), none, 4, 3, true, none},
-        {u("6"), 6, u("总计"), none, 0, 4, false, none},
-        {u("7"), 7, u("(国内)不需安装的设备"), u("B4J_BX"), 5, none, true, none},
-        {u("8"), 8, u("企业运营费"), none, none, 5, true, none},
+        {u("3"), 3, u("(国内)不需安装的设备"), u("B4J_BX"), 2, none, true, none},
+        {u("4"), 4, u("小计(工程费)"), none, 3, 2, true, none},
+        {u("5"), 5, u("工程建设其它费"), u("B5J"), 3, none, true, none},
+        {u("6"), 6, u("小计(工程费+其他费)"), none, 4, 3, true, none},
+        {u("7"), 7, u("总计"), none, 0, 4, false, none},
     };
     const QVector<Table1Row> rows = table1(p, p.state.currentItemCode);
     ASSERT_EQ(rows.size(), int(std::size(expected))) << names(rows).join(u(", ")).toStdString();
@@ -119,8 +119,8 @@ TEST(Table1Rows, SettingsChooseTheRowsAndTheirFormulas)
     const Case cases[] = {
         {"表一折扣 5 after the subtotal it discounts",
          [](SettingsValues &v) { v.t[27] = u("5"); },
-         {"建筑安装工程费", "(国内)需要安装的设备", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)",
-          "折扣[(工程费+其他费)×5%]", "总计", "(国内)不需安装的设备", "企业运营费"}},
+         {"建筑安装工程费", "(国内)需要安装的设备", "(国内)不需安装的设备", "小计(工程费)", "工程建设其它费",
+          "小计(工程费+其他费)", "折扣[(工程费+其他费)×5%]", "总计"}},
         {"包工不包料 takes SubIndex 2",
          [](SettingsValues &v) {
              v.c[3] = u("包工不包料");
@@ -186,11 +186,11 @@ TEST(Table1Rows, SettingsChooseTheRowsAndTheirFormulas)
              v.t[27] = u("5");
              v.t[14] = u("3");
          },
-         {"建筑安装工程费", "(国内)需要安装的设备", "(引进)需要安装的设备", "(引进)不需安装的设备",
-          "工程费(建筑安装工程费+设备费)", "工程建设其它费", "引进工程建设其它费", "小计(工程费+其他费)",
-          "折扣[(工程费+其他费)×5%]", "施工项目承包费[建筑安装工程费×2%]", "预备费[(工程费+其他费)×4%]",
-          "建设期利息[(工程费+其他费)×0%]", "总计", "(国内)不需安装的设备", "生产准备费[新增定员人数×生产准备费指标]",
-          "企业运营费"}},
+         {"建筑安装工程费", "(国内)需要安装的设备", "(国内)不需安装的设备", "(引进)需要安装的设备",
+          "(引进)不需安装的设备", "工程费(建筑安装工程费+设备费)", "工程建设其它费", "引进工程建设其它费",
+          "小计(工程费+其他费)", "折扣[(工程费+其他费)×5%]", "施工项目承包费[建筑安装工程费×2%]",
+          "预备费[(工程费+其他费)×4%]", "建设期利息[(工程费+其他费)×0%]", "总计",
+          "生产准备费[新增定员人数×生产准备费指标]", "企业运营费"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,7 +244,7 @@ TEST(Table1Rows, DiscountCodeKeepsEveryDigitOfThePercentage)
         ASSERT_NE(discount, nullptr);
         EXPECT_EQ(discount->name, u(c.name));
         EXPECT_EQ(discount->code.toString(), u(c.code));
-        EXPECT_EQ(discount->sort, 6);
+        EXPECT_EQ(discount->sort, 7);
         EXPECT_EQ(discount->subsort.toInt(), 4);
         EXPECT_EQ(discount->recType.toInt(), 3);
     }
@@ -253,7 +253,8 @@ TEST(Table1Rows, DiscountCodeKeepsEveryDigitOfThePercentage)
 // The written discount computes as its name says. Without VAT: 建筑安装工程费
 // 1,000,000, equipment 200,000 and 40,000, other costs 100,000; 2.5 % off:
 // 安装工程 -25,000, 需要安装的设备 -5,000, 不需安装的设备 -1,000, 其他费用
-// -2,500, together -33,500; 总计 1,300,000 - 33,500 = 1,266,500.
+// -2,500, together -33,500; 总计 1,000,000 + 200,000 + 40,000 + 100,000
+// - 33,500 = 1,306,500.
 TEST(Table1Rows, WrittenDiscountComputesAtItsPercentage)
 {
     ComputeProject p;
@@ -280,7 +281,7 @@ TEST(Table1Rows, WrittenDiscountComputesAtItsPercentage)
     EXPECT_DOUBLE_EQ(amount("折扣", "不需安装的设备"), -1000);
     EXPECT_DOUBLE_EQ(amount("折扣", "其他费用"), -2500);
     EXPECT_DOUBLE_EQ(amount("折扣", "总价值_人民币"), -33500);
-    EXPECT_DOUBLE_EQ(amount("总计", "总价值_人民币"), 1266500);
+    EXPECT_DOUBLE_EQ(amount("总计", "总价值_人民币"), 1306500);
 }
 
 // 生产准备费 is valued from this OK's 新增定员人数 and 生产准备指标, not
@@ -323,7 +324,7 @@ TEST(Table1Rows, ReplacesOnlyTheCurrentItemAndReportsAFailure)
     p.insert("b1", row({{"项目编号", u("T2")}, {"工程或费用名称", u("other item")}, {"sort", 1}}));
     QString error;
     ASSERT_TRUE(writeTable1Rows(p.state, defaultSettings(), p.totals, &error)) << error.toStdString();
-    EXPECT_EQ(table1(p, p.state.currentItemCode).size(), 8);
+    EXPECT_EQ(table1(p, p.state.currentItemCode).size(), 7);
     EXPECT_FALSE(names(table1(p, p.state.currentItemCode)).contains(u("typed by hand")));
     EXPECT_EQ(names(table1(p, u("T2"))), QStringList {u("other item")});
 

@@ -169,6 +169,27 @@ TEST_F(TemplateFillTest, DeductionsShowNegativeAndWritingQueriesFail)
     EXPECT_EQ(project.count(u("b1")), 2);
 }
 
+// The standard workbook's 表一 cites the forms by their numbers, as the
+// printed one does; the codes stay in the project for the computation.
+TEST_F(TemplateFillTest, Table1CitesTheFormsByNumber)
+{
+    project.projectExec(u("INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, sort) VALUES "
+                          "('01', 'B2', '建筑安装工程费', 1), ('01', 'b4j_bx*0.5', '半数不需安装的设备', 2), "
+                          "('01', 'B4Y_ZC', '引进主材', 3), ('01', '折扣*-0.05', '折扣', 4), "
+                          "('01', 'GX-5', '手填编号', 5), ('01', NULL, '总计', 6)"));
+    makeTemplate(file("b1n.xlsx"), {{"A1", "select 表编号,工程或费用名称 from b1 order by sort"},
+                                    {"A2", "&表编号"}, {"B2", "&工程或费用名称"}});
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b1n.xlsx"), file("b1nout.xlsx")));
+    const Sheet out(file("b1nout.xlsx"));
+    EXPECT_EQ(out("A2"), u("表二"));
+    EXPECT_EQ(out("A3"), u("表四甲（不需安装设备）"));
+    EXPECT_EQ(out("A4"), u("表四乙（进口主要材料）"));
+    EXPECT_EQ(out("A5"), QString());
+    EXPECT_EQ(out("A6"), u("GX-5"));
+    EXPECT_EQ(out("A7"), QString());
+    EXPECT_EQ(project.state.projectConnection.queryValue(u("SELECT 表编号 FROM b1 WHERE sort=1")).toString(), u("B2"));
+}
+
 TEST_F(TemplateFillTest, Table2FillsTwoBlocksAndWholePages)
 {
     for (int i = 1; i <= 7; ++i)

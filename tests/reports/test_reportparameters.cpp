@@ -88,7 +88,7 @@ TEST(ReportParameters, SettingsWithUnitsPersonsAndTheItemTree)
     EXPECT_EQ(param(p, "成建制普工"), QString());
     EXPECT_EQ(param(p, "外币名称"), QString());
     EXPECT_EQ(param(p, "编制证号"), QString());
-    EXPECT_EQ(p.size(), 48);
+    EXPECT_EQ(p.size(), 50);
 
     project.setSetting("T", 4, u("120"));
     project.setSetting("T", 5, u("35.5"));
@@ -124,14 +124,14 @@ TEST(ReportParameters, TheProjectTotalIsTheRootsOrElseTheSumOfTheTree)
     };
     const Case cases[] = {
         // The root holds the total: 5000 with two decimals.
-        {5000.0, 1000.5, 200.25, "5000.00", "伍仟元"},
+        {5000.0, 1000.5, 200.25, "5000.00", "伍仟元整"},
         // Rounded half away from zero, as every amount: 1000.005 is 1000.01.
-        {1000.005, 0.0, 0.0, "1000.01", "壹仟元壹分"},
+        {1000.005, 0.0, 0.0, "1000.01", "壹仟元零壹分"},
         // No total at the root yet: 0 + 1000.5 + 200.25 = 1200.75.
         {0.0, 1000.5, 200.25, "1200.75", "壹仟贰佰元柒角伍分"},
         {QVariant(), 1000.5, 200.25, "1200.75", "壹仟贰佰元柒角伍分"},
         // Nothing anywhere: "0".
-        {QVariant(), QVariant(), QVariant(), "0", "零"},
+        {QVariant(), QVariant(), QVariant(), "0", "零元整"},
     };
     ReportProject project;
     ASSERT_TRUE(project.ready) << project.error.toStdString();
@@ -163,7 +163,7 @@ TEST(ReportParameters, TheItemTotalAndTheFeeTotals)
 
     QHash<QString, QString> p = loadbl(project.state, t, u("B1"));
     EXPECT_EQ(param(p, "总造价"), u("10205.5"));
-    EXPECT_EQ(param(p, "总造价大写"), u("壹万零贰佰零伍元伍角"));
+    EXPECT_EQ(param(p, "总造价大写"), u("壹万零贰佰零伍元伍角整"));
     EXPECT_EQ(param(p, "结算技工"), u("10.5"));
     EXPECT_EQ(param(p, "结算普工"), u("2.25"));
     EXPECT_EQ(param(p, "总工日"), u("12.75")); // 10.5 + 2.25
@@ -178,7 +178,7 @@ TEST(ReportParameters, TheItemTotalAndTheFeeTotals)
     project.state.vatMode = u("营改增");
     p = loadbl(project.state, t, u("B1"));
     EXPECT_EQ(param(p, "总造价"), u("11124"));
-    EXPECT_EQ(param(p, "总造价大写"), u("壹万壹仟壹佰贰拾肆元"));
+    EXPECT_EQ(param(p, "总造价大写"), u("壹万壹仟壹佰贰拾肆元整"));
 
     project.state.pageNumber = 7;
     p = loadbl(project.state, t, u("B1"));

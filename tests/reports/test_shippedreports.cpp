@@ -283,3 +283,44 @@ TEST_F(ShippedReports, EachReadsTheProjectAndLaysOutAsAPrintedForm)
     }
     EXPECT_EQ(withRows, 16);
 }
+
+// A realistic item name of 40 characters wraps or is set smaller within its
+// box on every form: all of it printed, nothing running into the line below
+// (表一's 工程名称 sits right above its 表格编号).
+TEST_F(ShippedReports, ALongItemNameStaysInsideItsBox)
+{
+    QHash<QString, QString> parameters = longParameters();
+    const QString name = QStringLiteral("某某省某某市二〇二六年城区至经济技术开发区干线光缆线路及配套通信管道新建单项工程");
+    ASSERT_EQ(name.size(), 40);
+    for (const char *key : {"工程名称", "单项工程名称", "建设项目名称", "建设名称"})
+        parameters.insert(QString::fromUtf8(key), name);
+    const QDir shipped(QuadrelTest::shareDir() + QStringLiteral("/报表文件"));
+    const QStringList forms = shipped.entryList({QStringLiteral("*.qdrt")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(forms.isEmpty());
+    bool sawTable1 = false;
+    for (const QString &file : forms) {
+        SCOPED_TRACE(file.toStdString());
+        ReportTemplate report;
+        QString error;
+        ASSERT_TRUE(report.loadFromFile(shipped.filePath(file), &error)) << qPrintable(error);
+        const ReportLayout layout = layoutReport(report, parameters, ReportData(), 1);
+        expectTidy(report, layout);
+        for (const ReportLaidText &box : layout.pages.first().boxes) {
+            if (!box.text.contains(name))
+                continue;
+            // Every character printed, each line within the width.
+            EXPECT_EQ(box.lines.join(QString()).remove(QLatin1Char(' ')), QString(box.text).remove(QLatin1Char(' ')));
+            for (const QString &line : box.lines)
+                EXPECT_LE(textWidthMm(line, layout.fonts.at(box.fontIndex)),
+                          box.rect.width() - 2 * ReportCellPaddingX + 1e-6);
+            if (file == QStringLiteral("表一.qdrt") && box.text.startsWith(QStringLiteral("工程名称"))) {
+                sawTable1 = true;
+                // 45 characters at 10 pt need about 159 mm; the box is 146.9
+                // mm wide and one line high, so the name is set smaller.
+                EXPECT_LT(layout.fonts.at(box.fontIndex).size, 10);
+                EXPECT_EQ(box.lines.size(), 1);
+            }
+        }
+    }
+    EXPECT_TRUE(sawTable1);
+}

@@ -282,7 +282,7 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
     });
     ASSERT_NE(window, nullptr);
     const Database &project = state.projectConnection;
-    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1'")).toInt(), 8);
+    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1'")).toInt(), 7);
     EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM B5j WHERE 项目编号='A1'")).toInt(), 17);
     enterQuotas(window);
 
@@ -391,7 +391,7 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
         EXPECT_EQ(answer.page, 1);
     }
     EXPECT_NEAR(b2("冬雨季施工增加费"), 128.10, 0.001);
-    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1'")).toInt(), 8);
+    EXPECT_EQ(project.queryValue(QStringLiteral("SELECT count(*) FROM b1 WHERE 项目编号='A1'")).toInt(), 7);
     ASSERT_TRUE(main->close());
 }
 

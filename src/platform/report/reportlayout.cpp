@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quadrel {
@@ -107,6 +108,32 @@ private:
     QVector<Measured> m_measured;
 };
 
+// A box's text wrapped in its width at the template's font; a text that
+// needs more lines than the box is high (a long project name) is set
+// smaller, half a point at a time, until it fits, so that it never runs
+// into the line below. At the smallest readable size the lines that still
+// do not fit are left out (one line at least stays).
+void fitBox(ReportLaidText &laid, const ReportFont &font, Measurer &measurer)
+{
+    constexpr double smallestSize = 5;
+    constexpr double step = 0.5;
+    const double width = laid.rect.width() - 2 * ReportCellPaddingX;
+    ReportFont fitted = font;
+    for (;;) {
+        laid.fontIndex = measurer.indexOf(fitted);
+        const Measured &measured = measurer.at(laid.fontIndex);
+        laid.lines = breakLines(laid.text, measured.font, width, true);
+        const int room = std::max(1, int((laid.rect.height() + 1e-6) / measured.lineHeight));
+        if (laid.lines.size() <= room)
+            return;
+        if (fitted.size - step < smallestSize) {
+            laid.lines = laid.lines.mid(0, room);
+            return;
+        }
+        fitted.size -= step;
+    }
+}
+
 QVector<ReportLaidText> layBand(const ReportBand &band, double left, double top,
                                 const QHash<QString, QString> &parameters, Measurer &measurer)
 {
@@ -115,9 +142,7 @@ QVector<ReportLaidText> layBand(const ReportBand &band, double left, double top,
         ReportLaidText laid;
         laid.rect = box.rect.translated(left, top);
         laid.text = fillPlaceholders(box.text, parameters);
-        laid.fontIndex = measurer.indexOf(box.font);
-        laid.lines = breakLines(laid.text, measurer.at(laid.fontIndex).font,
-                                laid.rect.width() - 2 * ReportCellPaddingX, true);
+        fitBox(laid, box.font, measurer);
         laid.alignment = box.alignment;
         laid.frame = box.frame;
         boxes.append(laid);

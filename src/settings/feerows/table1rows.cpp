@@ -93,6 +93,9 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
     const Table1Candidate candidates[] = {
         {true, utf8("建筑安装工程费"), QStringLiteral("B2"), 2, none, none},
         {values.k[14], utf8("(国内)需要安装的设备"), QStringLiteral("B4J_XY"), 2, none, none},
+        // Equipment bought without installation is part of 工程费, so the
+        // item's total counts it like the rest of the equipment.
+        {values.k[15], utf8("(国内)不需安装的设备"), QStringLiteral("B4J_BX"), 2, none, none},
         {values.k[16], utf8("(引进)需要安装的设备"), QStringLiteral("B4Y_XY"), 2, none, none},
         {values.k[17], utf8("(引进)不需安装的设备"), QStringLiteral("B4Y_BX"), 2, none, none},
         {true, values.k[16] ? utf8("工程费(建筑安装工程费+设备费)") : utf8("小计(工程费)"), none, 3,
@@ -106,9 +109,8 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
         {values.k[12], bracketed("预备费", reserve), none, 4, none, none},
         {values.k[32], utf8("建设期利息[(工程费+其他费)×0%]"), none, 4, none, none},
         {true, utf8("总计"), none, B1Subsort::GrandTotal, B1RecType::GrandTotal, none},
-        {values.k[15], utf8("(国内)不需安装的设备"), QStringLiteral("B4J_BX"), 5, none, none},
         {preparation.has_value(), bracketed("生产准备费", preparation), none, 5, none, preparationAmount},
-        {staffCounted || values.k[15], utf8("企业运营费"), none, none, B1RecType::Operating, none},
+        {staffCounted, utf8("企业运营费"), none, none, B1RecType::Operating, none},
     };
 
     Transaction transaction(db);
