@@ -16,10 +16,12 @@
 #include "support/testhome.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -174,4 +176,76 @@ TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
         << qPrintable(prompter.texts().join(QLatin1Char('|')));
     for (const char *file : {"我的工程/批量_线路.xlsx", "我的工程/批量_设备.xlsx"})
         EXPECT_TRUE(QFileInfo::exists(home.file(QString::fromUtf8(file)))) << file;
+}
+
+// Batch printing from the item tree prints as the report pane does: with no
+// default printer the print dialog is offered rather than a job sent
+// nowhere, and a printer that cannot be painted on is said in Chinese.
+TEST(FrmysReports, TheItemTreesBatchPrintOffersTheDialogWithoutADefaultPrinter)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString path = home.file(QStringLiteral("我的工程/打印.qdrp"));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+                                "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+            ASSERT_TRUE(db.exec(QString::fromUtf8(sql)));
+    }
+    AppState state {Configuration::load()};
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    QuietHost host;
+    ProjectSession session {state, prompter};
+    Frmys window(state, session, prompter, dialogs, host);
+    SessionHooks hooks;
+    hooks.projectOpened = [&window](const ProjectLoadResult &result) { window.projectOpened(result); };
+    session.setHooks(hooks);
+    state.openInPlace = false;
+    ASSERT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+    Frmview *view = window.reportView();
+    window.openTableBand(QStringLiteral("but6"));
+    view->setTicked(QStringLiteral("封面"), true);
+
+    const QString printed = home.file(QStringLiteral("打印.pdf"));
+    const QString nowhere = home.file(QStringLiteral("无此文件夹/打印.pdf"));
+    const struct
+    {
+        const char *name;
+        bool defaultPrinter;
+        bool picked; // the dialog's answer
+        QString output;
+        bool askedExpected;
+        QStringList messages;
+    } cases[] = {
+        {"no default printer: the dialog", false, true, printed, true, {}},
+        {"the dialog cancelled", false, false, printed, true, {}},
+        {"a default printer: no dialog", true, true, printed, false, {}},
+        {"a printer that cannot be painted on", false, true, nowhere, true,
+         {QStringLiteral("报表没有打印：无法在打印设备上输出")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(printed);
+        prompter.clear();
+        QVector<bool> asked;
+        view->setDefaultPrinterProbe([&c] { return c.defaultPrinter; });
+        view->setPrinterSetup([&](QPrinter &printer, bool dialog) {
+            asked.append(dialog);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(c.output);
+            return c.picked;
+        });
+        prompter.queueAnswer(Prompter::Answer::No);
+        window.itemTree()->tool(QStringLiteral("midprint"))->trigger();
+        EXPECT_EQ(asked, QVector<bool> {c.askedExpected});
+        EXPECT_EQ(prompter.texts().mid(1), c.messages);
+        // Both items' covers in one job, when it printed.
+        const bool wrote = c.picked && c.output == printed;
+        EXPECT_EQ(QFileInfo(printed).size() > 0, wrote);
+    }
 }
