@@ -327,7 +327,7 @@ TEST_F(ReportPane, TheReportDialogRefusesATemplateItCannotRead)
         QString path;
         QString message;
     } cases[] = {
-        {"cut off", cut, u("报表模板文件") + cut + u("：不是报表模板：第3行第25列，内容不完整，文件在此处中断")},
+        {"cut off", cut, u("报表模板文件[") + cut + u("]：不是报表模板：第3行第25列，内容不完整，文件在此处中断")},
         {"missing", u("无此模板.qdrt"), u("找不到报表模板文件：无此模板.qdrt")},
     };
     for (const auto &c : cases) {
@@ -357,8 +357,8 @@ TEST_F(ReportPane, AnExportNamesTheReportsItCouldNotWrite)
     const qint64 after = p.state.projectConnection.queryValue(u("SELECT id FROM bb WHERE mc=?"), {u("表三甲")}).toLongLong();
     ASSERT_EQ(addReport(p.state.projectConnection, after, {u("坏表"), cut, QString()}), ReportEditStatus::Done);
     ASSERT_TRUE(view.LoadReportTree());
-    const QString unwritten = u("下列报表无法读取，没有输出：\n坏表：报表模板文件") + cut
-                              + u("：不是报表模板：第3行第25列，内容不完整，文件在此处中断");
+    const QString unwritten = u("下列报表无法读取，没有输出：\n坏表：报表模板文件[") + cut
+                              + u("]：不是报表模板：第3行第25列，内容不完整，文件在此处中断");
     for (const ReportExportKind kind : {ReportExportKind::Pdf, ReportExportKind::Excel}) {
         SCOPED_TRACE(kind == ReportExportKind::Pdf ? "pdf" : "excel");
         prompter.clear();

@@ -502,7 +502,7 @@ bool ReportTemplate::loadFromFile(const QString &path, QString *error)
     }
     QString message;
     if (!loadFromText(file.readAll(), &message)) {
-        setError(error, QStringLiteral("报表模板文件%1：%2").arg(path, message));
+        setError(error, QStringLiteral("报表模板文件[%1]：%2").arg(path, message));
         return false;
     }
     return true;
