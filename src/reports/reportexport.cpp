@@ -320,4 +320,17 @@ QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QStr
     return merged;
 }
 
+QString printFailureMessage(const QString &reason)
+{
+    const QString why = reason.isEmpty() ? QStringLiteral("打印机没有接受输出") : reason;
+    return QStringLiteral("报表没有打印：") + why;
+}
+
+QString unwrittenReportsMessage(const QStringList &reports)
+{
+    if (reports.isEmpty())
+        return {};
+    return QStringLiteral("下列报表无法读取，没有输出：\n") + reports.join(QLatin1Char('\n'));
+}
+
 } // namespace Quadrel

@@ -65,4 +65,13 @@ QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QStr
                              const MergeFolders &where, QString *error = nullptr,
                              const ProgramStarter &start = startInBackground);
 
+// The message of a print job that failed; reason is the device's own
+// message, when it gave one.
+QString printFailureMessage(const QString &reason);
+
+// The message naming the reports an output left out (each "name：reason" or
+// just the name), one a line, so that a partial output is never taken for a
+// whole one; empty when nothing was left out.
+QString unwrittenReportsMessage(const QStringList &reports);
+
 } // namespace Quadrel

@@ -222,6 +222,22 @@ QString reportEditMessage(ReportEditStatus status, bool creating, const QString 
     }
 }
 
+ReportEditStatus checkReportEntry(const ReportEntryInput &input, QString *error)
+{
+    const ReportEditStatus checked = checkInput(input);
+    if (checked != ReportEditStatus::Done)
+        return checked;
+    const QString file = resolveReportTemplatePath(input.path);
+    if (file.isEmpty()) {
+        setError(error, QStringLiteral("找不到报表模板文件：%1").arg(input.path.trimmed()));
+        return ReportEditStatus::BadTemplate;
+    }
+    ReportTemplate report;
+    if (!report.loadFromFile(file, error))
+        return ReportEditStatus::BadTemplate;
+    return ReportEditStatus::Done;
+}
+
 ReportEditStatus addReport(Database &db, qint64 selectedId, const ReportEntryInput &input, qint64 *newId,
                            QString *error)
 {

@@ -113,11 +113,19 @@ enum class ReportEditStatus {
     NoSelection,   // nothing (or a vanished entry) selected: nothing happens
     DuplicateName, // the message of reportEditMessage
     Failed,        // the database refused; nothing changed
+    BadTemplate,   // the template file is missing or no template this program reads
 };
 
 // The exclamation message of a refusal; empty for Done, NoSelection and
 // Failed.
 QString reportEditMessage(ReportEditStatus status, bool creating, const QString &name);
+
+// What the report dialog's 确定 checks before the entry is stored: a name,
+// a template, and a template file that exists (as loadview finds it) and
+// reads as a template, so that a report never lands in the list that
+// cannot be shown. BadTemplate with a message naming the file and the
+// place of the fault.
+ReportEditStatus checkReportEntry(const ReportEntryInput &input, QString *error = nullptr);
 
 // Adds a report right after the entry selectedId at its level: the new row
 // takes the next outline code after the selected entry, and the later

@@ -134,6 +134,31 @@ TEST(ReportTemplate, AMalformedOrForeignFileIsRefusedWithAMessageNamingTheFault)
     }
 }
 
+// A file the JSON reader stops in is refused with the place as an editor
+// shows it (line, and column in characters), in Chinese.
+TEST(ReportTemplate, ATextThatIsNoJsonNamesTheLineAndColumnOfTheFault)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        const char *message;
+    } cases[] = {
+        // Line 2 is ` "table": "表一"` (14 characters): it stops after them.
+        {"cut off", "{\"format\": \"qdrt\",\n \"table\": \"表一\"\n", "第2行第15列，内容不完整，文件在此处中断"},
+        // The second value of line 2 starts at column 17 without a comma
+        // before it.
+        {"a comma missing", "{\"format\": \"qdrt\",\n \"table\": \"表一\" \"query\": \"\"}", "第2行第17列，"},
+    };
+    for (const auto &c : cases) {
+        ReportTemplate report;
+        QString error;
+        EXPECT_FALSE(report.loadFromText(c.text, &error)) << c.name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("不是报表模板："))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.name << ": " << error.toStdString();
+    }
+}
+
 TEST(ReportTemplate, AMissingFileIsNamedInTheMessage)
 {
     TestHome home;

@@ -223,6 +223,7 @@ TEST_F(ReportPane, PrintingTakesTheTickedReportsInOneJobOrAsksForTheReportOnScre
 {
     const QString out = p.home.file(u("printed.pdf"));
     QVector<bool> asked;
+    view.setDefaultPrinterProbe([] { return true; });
     view.setPrinterSetup([&](QPrinter &printer, bool dialog) {
         asked.append(dialog);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -294,4 +295,80 @@ TEST_F(ReportPane, PropertiesRenameTheSelectedReportAndSaveWritesItsTemplate)
     QString error;
     ASSERT_TRUE(copy.loadFromFile(saved, &error)) << error.toStdString();
     EXPECT_EQ(copy.query, u("select 序号,费用名称,依据和算法,合计,备注 from b2 order by sort"));
+}
+
+namespace {
+
+// A template cut off in the middle, as a failed copy leaves it: the third
+// line opens the page object and the file ends inside it.
+const char cutOffTemplate[] = "{\n  \"format\": \"qdrt\",\n  \"page\": { \"size\": \"A4\"";
+
+QString writeCutOffTemplate(const QString &name)
+{
+    const QString path = programFile(u("报表文件/") + name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(cutOffTemplate);
+    return path;
+}
+
+} // namespace
+
+// A template the program cannot read never enters the list: 确定 is refused
+// with the file and the place of the fault, and the dialog stays open.
+TEST_F(ReportPane, TheReportDialogRefusesATemplateItCannotRead)
+{
+    const QString cut = writeCutOffTemplate(u("半截.qdrt"));
+    // The file ends after `  "page": { "size": "A4"` (24 characters) on
+    // line 3: it breaks off at column 25.
+    const struct
+    {
+        const char *name;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"cut off", cut, u("报表模板文件[") + cut + u("]：不是报表模板：第3行第25列，内容不完整，文件在此处中断")},
+        {"missing", u("无此模板.qdrt"), u("找不到报表模板文件：无此模板.qdrt")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        view.tree()->setCurrentItem(node(view.tree(), u("表二")));
+        ASSERT_TRUE(view.loadview(u("表二")));
+        bool stayedOpen = false;
+        view.setReportDialogRunner([&](Frmnew &dialog) {
+            dialog.setEntry({u("坏表"), c.path, QString()});
+            stayedOpen = !dialog.confirm();
+            return !stayedOpen;
+        });
+        view.tool(u("butnew"))->trigger();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(prompter.texts().join(u("|")).toStdString(), c.message.toStdString());
+        EXPECT_EQ(node(view.tree(), u("坏表")), nullptr);
+        EXPECT_EQ(view.shownReport(), u("表二"));
+    }
+}
+
+// Three reports ticked, one of them with a template cut off since it was
+// listed: the other two are written and the message names the third.
+TEST_F(ReportPane, AnExportNamesTheReportsItCouldNotWrite)
+{
+    const QString cut = writeCutOffTemplate(u("半截.qdrt"));
+    const qint64 after = p.state.projectConnection.queryValue(u("SELECT id FROM bb WHERE mc=?"), {u("表三甲")}).toLongLong();
+    ASSERT_EQ(addReport(p.state.projectConnection, after, {u("坏表"), cut, QString()}), ReportEditStatus::Done);
+    ASSERT_TRUE(view.LoadReportTree());
+    const QString unwritten = u("下列报表无法读取，没有输出：\n坏表：报表模板文件[") + cut
+                              + u("]：不是报表模板：第3行第25列，内容不完整，文件在此处中断");
+    for (const ReportExportKind kind : {ReportExportKind::Pdf, ReportExportKind::Excel}) {
+        SCOPED_TRACE(kind == ReportExportKind::Pdf ? "pdf" : "excel");
+        prompter.clear();
+        prompter.setDefaultAnswer(Prompter::Answer::No);
+        for (const char *name : {"表二", "表三甲", "坏表"})
+            view.setTicked(u(name), true);
+        view.dcexcel(kind);
+        ASSERT_FALSE(prompter.texts().isEmpty());
+        EXPECT_EQ(prompter.texts().first().toStdString(), unwritten.toStdString());
+    }
+    EXPECT_TRUE(QFileInfo::exists(reportExportPath(u("样例_线路"), 1, u("表二"), ReportExportKind::Pdf)));
+    EXPECT_TRUE(QFileInfo::exists(reportExportPath(u("样例_线路"), 2, u("表三甲"), ReportExportKind::Pdf)));
 }

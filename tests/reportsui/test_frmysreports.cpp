@@ -16,10 +16,12 @@
 #include "support/testhome.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -174,4 +176,122 @@ TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
         << qPrintable(prompter.texts().join(QLatin1Char('|')));
     for (const char *file : {"我的工程/批量_线路.xlsx", "我的工程/批量_设备.xlsx"})
         EXPECT_TRUE(QFileInfo::exists(home.file(QString::fromUtf8(file)))) << file;
+}
+
+namespace {
+
+// A project of two unit items, A1 [A1]线路 and A2 [A2]设备, open in the
+// estimate window with the report band shown.
+struct TwoItemWindow
+{
+    TwoItemWindow()
+    {
+        EXPECT_TRUE(seedProgramFolder());
+        const QString path = home.file(QStringLiteral("我的工程/两项.qdrp"));
+        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+        {
+            Database db;
+            EXPECT_TRUE(db.open(path));
+            for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                    "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                    "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+                                    "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+                EXPECT_TRUE(db.exec(QString::fromUtf8(sql)));
+        }
+        SessionHooks hooks;
+        hooks.projectOpened = [this](const ProjectLoadResult &result) { window.projectOpened(result); };
+        session.setHooks(hooks);
+        state.openInPlace = false;
+        opened = session.opengcfile(path) == ProjectSession::OpenOutcome::Opened;
+        window.openTableBand(QStringLiteral("but6"));
+        view = window.reportView();
+    }
+
+    QuadrelTest::TestHome home;
+    AppState state {Configuration::load()};
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    QuietHost host;
+    ProjectSession session {state, prompter};
+    Frmys window {state, session, prompter, dialogs, host};
+    Frmview *view = nullptr;
+    bool opened = false;
+};
+
+} // namespace
+
+// Batch printing from the item tree prints as the report pane does: with no
+// default printer the print dialog is offered rather than a job sent
+// nowhere, and a printer that cannot be painted on is said in Chinese.
+TEST(FrmysReports, TheItemTreesBatchPrintOffersTheDialogWithoutADefaultPrinter)
+{
+    TwoItemWindow w;
+    ASSERT_TRUE(w.opened);
+    w.view->setTicked(QStringLiteral("封面"), true);
+
+    const QString printed = w.home.file(QStringLiteral("打印.pdf"));
+    const QString nowhere = w.home.file(QStringLiteral("无此文件夹/打印.pdf"));
+    const struct
+    {
+        const char *name;
+        bool defaultPrinter;
+        bool picked; // the dialog's answer
+        QString output;
+        bool askedExpected;
+        QStringList messages;
+    } cases[] = {
+        {"no default printer: the dialog", false, true, printed, true, {}},
+        {"the dialog cancelled", false, false, printed, true, {}},
+        {"a default printer: no dialog", true, true, printed, false, {}},
+        {"a printer that cannot be painted on", false, true, nowhere, true,
+         {QStringLiteral("报表没有打印：无法在打印设备上输出")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(printed);
+        w.prompter.clear();
+        QVector<bool> asked;
+        w.view->setDefaultPrinterProbe([&c] { return c.defaultPrinter; });
+        w.view->setPrinterSetup([&](QPrinter &printer, bool dialog) {
+            asked.append(dialog);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(c.output);
+            return c.picked;
+        });
+        w.prompter.queueAnswer(Prompter::Answer::No);
+        w.window.itemTree()->tool(QStringLiteral("midprint"))->trigger();
+        EXPECT_EQ(asked, QVector<bool> {c.askedExpected});
+        EXPECT_EQ(w.prompter.texts().mid(1), c.messages);
+        // Both items' covers in one job, when it printed.
+        const bool wrote = c.picked && c.output == printed;
+        EXPECT_EQ(QFileInfo(printed).size() > 0, wrote);
+    }
+}
+
+// A ticked report whose template no longer reads is named for every item
+// of the batch before the rest is offered as written.
+TEST(FrmysReports, TheItemTreesBatchNamesTheReportsItLeftOut)
+{
+    TwoItemWindow w;
+    ASSERT_TRUE(w.opened);
+    const QString cut = programFile(QStringLiteral("报表文件/半截.qdrt"));
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"format\": \"qdrt\"");
+    }
+    ASSERT_TRUE(w.state.projectConnection.exec(
+        QStringLiteral("INSERT INTO bb (syid, lb, mc, path, bg, note) VALUES ('99', 1, '坏表', ?, '', '')"), {cut}));
+    ASSERT_TRUE(w.view->LoadReportTree());
+    w.view->setTicked(QStringLiteral("封面"), true);
+    w.view->setTicked(QStringLiteral("坏表"), true);
+    w.view->setOpener([](const QString &) { return true; });
+    w.prompter.queueAnswer(Prompter::Answer::No);
+    w.prompter.queueAnswer(Prompter::Answer::No);
+    w.window.itemTree()->tool(QStringLiteral("midexcel"))->trigger();
+    const QStringList texts = w.prompter.texts();
+    ASSERT_GE(texts.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.at(1).toStdString(),
+              QStringLiteral("下列报表无法读取，没有输出：\n[A1]线路: 坏表\n[A2]设备: 坏表").toStdString());
+    EXPECT_TRUE(texts.at(2).startsWith(QStringLiteral("文件已导出到文件夹："))) << texts.at(2).toStdString();
 }

@@ -45,14 +45,12 @@
 #include "reports/ui/frmview.h"
 #include "platform/grid/columnfit.h"
 #include "platform/ui/prompter.h"
-#include "platform/report/preview/reportpreview.h"
 #include "reports/reportbatch.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
-#include <QPrinter>
 #include <QUrl>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -177,24 +175,26 @@ void Frmys::buildBars()
         preset.page = page;
         showSettings(preset);
     });
-    // Batch output of the ticked items' reports: printed as one job on the
-    // default printer, or one merged workbook per item in 我的工程, named
-    // and offered as every export is.
+    // Batch output of the ticked items' reports: printed as one job as the
+    // report pane prints (the print dialog when no default printer takes
+    // it), or one merged workbook per item in 我的工程, named and offered as
+    // every export is. Reports left out are named first.
     m_tree->setReportBatch([this](const QStringList &items, const QStringList &reports, bool excel, bool continuous) {
         ReportBatch batch;
         QString error;
         // The window's own pending computation first: it also drops a row
         // left holding only a code prefix and shows the computed table.
         if (zjs(&error) && layoutReportBatch(m_state, m_totals, items, reports, continuous, &batch, &error)) {
+            if (!batch.skipped.isEmpty())
+                m_prompter.exclamation(unwrittenReportsMessage(batch.skipped));
             if (excel) {
                 const MergeFolders where {programFolder(), QCoreApplication::applicationDirPath()};
                 const QStringList books = exportReportBatchExcel(batch, m_state.projectPath, where, &error);
                 if (!books.isEmpty())
                     offerWrittenFiles(m_prompter, books, QFileInfo(books.first()).absolutePath(),
                                       [this](const QString &path) { return m_reportView->openFile(path); });
-            } else {
-                QPrinter printer(QPrinter::HighResolution);
-                printReports(printer, batch.layouts(), &error);
+            } else if (!batch.layouts().isEmpty()) {
+                m_reportView->printLayouts(batch.layouts(), false, QStringLiteral("报表"));
             }
         }
         if (!error.isEmpty())

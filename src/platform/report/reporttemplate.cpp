@@ -309,14 +309,72 @@ bool placeHeaderCells(const ReportColumnHeader &header, int columnCount, QVector
     return true;
 }
 
+namespace {
+
+// Qt words its parse errors in English; the user reads Chinese.
+QString parseFaultText(QJsonParseError::ParseError fault)
+{
+    switch (fault) {
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("对象没有结束（缺少 } 或逗号）");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("名称后缺少冒号");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("列表没有结束（缺少 ] 或逗号）");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("值之间缺少逗号");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("无法识别的值");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("文件在数字处中断");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("数字写法错误");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("文字中的转义符错误");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("文字不是UTF-8编码");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("文字没有结束引号");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("应为对象");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("嵌套层次太深");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("文件太大");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("结尾有多余的内容");
+    case QJsonParseError::NoError:
+        break;
+    }
+    return QStringLiteral("格式错误");
+}
+
+// Where a parse stopped, as an editor shows it: line and column (in
+// characters, not bytes), both from 1.
+QString placeOf(const QByteArray &text, int offset)
+{
+    const QByteArray before = text.left(qBound(0, offset, int(text.size())));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const int line = int(before.count('\n')) + 1;
+    const int column = int(QString::fromUtf8(before.mid(lineStart)).size()) + 1;
+    return QStringLiteral("第%1行第%2列").arg(line).arg(column);
+}
+
+} // namespace
+
 bool ReportTemplate::loadFromText(const QByteArray &text, QString *error)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        setError(error, QStringLiteral("不是报表模板：%1（位置%2）")
-                            .arg(parseError.errorString())
-                            .arg(parseError.offset));
+        // A file that stops short (a copy broken off) is what users meet;
+        // the parser names whatever it was reading when the text ran out.
+        int end = int(text.size());
+        while (end > 0 && QChar::isSpace(uchar(text.at(end - 1))))
+            --end;
+        const bool cutOff = end > 0 && parseError.offset >= end;
+        const QString fault = cutOff ? QStringLiteral("内容不完整，文件在此处中断") : parseFaultText(parseError.error);
+        setError(error, QStringLiteral("不是报表模板：%1，%2").arg(placeOf(text, cutOff ? end : parseError.offset), fault));
         return false;
     }
     if (!document.isObject()) {
@@ -444,7 +502,7 @@ bool ReportTemplate::loadFromFile(const QString &path, QString *error)
     }
     QString message;
     if (!loadFromText(file.readAll(), &message)) {
-        setError(error, path + QStringLiteral(": ") + message);
+        setError(error, QStringLiteral("报表模板文件[%1]：%2").arg(path, message));
         return false;
     }
     return true;

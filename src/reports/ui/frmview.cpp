@@ -61,6 +61,7 @@ Frmview::Frmview(AppState &state, FeeTotals &totals, Prompter &prompter, FileDia
         QPrintDialog ask(&printer, this);
         return ask.exec() == QDialog::Accepted;
     };
+    m_hasDefaultPrinter = [] { return hasDefaultPrinter(); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,10 +206,12 @@ void Frmview::loadSelected()
         loadview(item->text(0));
 }
 
-std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPage, QString *message)
+std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPage, QString *message,
+                                               QString *failure)
 {
     LoadedReport loaded;
-    const ReportLoadStatus status = Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded);
+    const ReportLoadStatus status =
+        Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded, failure);
     if (status != ReportLoadStatus::Loaded)
         return std::nullopt;
     return layoutLoaded(loaded, firstPage, message);
@@ -327,14 +330,17 @@ void Frmview::tickDefaultReports()
 
 // The ticked reports in tree order, their pages numbered on from one
 // report to the next.
-QVector<ReportForExport> Frmview::tickedLayouts()
+QVector<ReportForExport> Frmview::tickedLayouts(QStringList *failed)
 {
     QVector<ReportForExport> reports;
     int page = m_state.pageNumber;
     for (const QString &name : tickedReports()) {
-        std::optional<ReportLayout> layout = layoutFor(name, page, nullptr);
-        if (!layout)
+        QString failure;
+        std::optional<ReportLayout> layout = layoutFor(name, page, nullptr, &failure);
+        if (!layout) {
+            failed->append(failure.isEmpty() ? name : name + QStringLiteral("：") + failure);
             continue;
+        }
         page = layout->nextPageNumber();
         reports.append({name, *layout});
     }
@@ -346,21 +352,31 @@ void Frmview::printReports()
     if (!m_state.projectConnection.isOpen() || !computePending())
         return;
     QVector<ReportLayout> job;
-    for (const ReportForExport &report : tickedLayouts())
+    QStringList failed;
+    for (const ReportForExport &report : tickedLayouts(&failed))
         job.append(report.layout);
+    if (!failed.isEmpty())
+        m_prompter.exclamation(unwrittenReportsMessage(failed));
     // Nothing ticked: the report on screen, and the user picks the printer.
     const bool dialog = job.isEmpty();
     if (dialog)
         job = m_layouts;
     if (job.isEmpty())
         return;
+    printLayouts(job, dialog, dialog ? m_loaded.title : QStringLiteral("报表"));
+}
+
+bool Frmview::printLayouts(const QVector<ReportLayout> &job, bool dialog, const QString &docName)
+{
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(dialog ? m_loaded.title : QStringLiteral("报表"));
-    if (!m_printerSetup(printer, dialog))
-        return;
+    printer.setDocName(docName);
+    if (!m_printerSetup(printer, dialog || !m_hasDefaultPrinter()))
+        return false;
     QString error;
-    if (!Quadrel::printReports(printer, job, &error, m_background) && !error.isEmpty())
-        m_prompter.exclamation(error);
+    if (Quadrel::printReports(printer, job, &error, m_background))
+        return true;
+    m_prompter.exclamation(printFailureMessage(error));
+    return false;
 }
 
 QString Frmview::dcexcel(ReportExportKind kind)
@@ -372,7 +388,10 @@ QString Frmview::dcexcel(ReportExportKind kind)
     m_state.pageNumber = 1;
     if (tickedReports().isEmpty())
         tickDefaultReports();
-    const QVector<ReportForExport> reports = tickedLayouts();
+    QStringList failed;
+    const QVector<ReportForExport> reports = tickedLayouts(&failed);
+    if (!failed.isEmpty())
+        m_prompter.exclamation(unwrittenReportsMessage(failed));
     if (reports.isEmpty())
         return {};
     const QString base = outputBaseName(m_state.projectPath, m_state.currentItemName);
@@ -418,7 +437,8 @@ void Frmview::reloadTree(qint64 select)
 // Says why the report dialog's entry was refused; the dialog stays open then.
 bool Frmview::refused(ReportEditStatus status, bool creating, const QString &name, const QString &error)
 {
-    const QString message = status == ReportEditStatus::Failed ? error : reportEditMessage(status, creating, name);
+    const bool reasoned = status == ReportEditStatus::Failed || status == ReportEditStatus::BadTemplate;
+    const QString message = reasoned ? error : reportEditMessage(status, creating, name);
     if (message.isEmpty())
         return false;
     m_prompter.exclamation(message);
@@ -433,7 +453,9 @@ void Frmview::newReport()
     qint64 added = 0;
     dialog.confirmed = [this, &added](const ReportEntryInput &entry) {
         QString error;
-        const ReportEditStatus status = addReport(m_state.projectConnection, selectedId(), entry, &added, &error);
+        ReportEditStatus status = checkReportEntry(entry, &error);
+        if (status == ReportEditStatus::Done)
+            status = addReport(m_state.projectConnection, selectedId(), entry, &added, &error);
         return !refused(status, true, entry.name, error);
     };
     if (runDialog(dialog) && added > 0)
@@ -451,7 +473,9 @@ void Frmview::editReport()
     bool changed = false;
     dialog.confirmed = [this, id, &changed](const ReportEntryInput &edited) {
         QString error;
-        const ReportEditStatus status = updateReport(m_state.projectConnection, id, edited, &error);
+        ReportEditStatus status = checkReportEntry(edited, &error);
+        if (status == ReportEditStatus::Done)
+            status = updateReport(m_state.projectConnection, id, edited, &error);
         if (refused(status, false, edited.name, error))
             return false;
         changed = status == ReportEditStatus::Done;

@@ -106,8 +106,16 @@ public:
     // with the reason, stops the output.
     std::function<bool(QString *error)> pendingComputation;
     // Readies the printer; dialog is true when the user picks the printer
-    // (nothing ticked). False cancels the print.
+    // (nothing ticked, or no default printer). False cancels the print.
     void setPrinterSetup(std::function<bool(QPrinter &, bool dialog)> setup) { m_printerSetup = std::move(setup); }
+    // Whether a default printer takes jobs sent without the dialog; the
+    // system's answer unless replaced (tests choose it).
+    void setDefaultPrinterProbe(std::function<bool()> probe) { m_hasDefaultPrinter = std::move(probe); }
+    // Prints job as one print job named docName, through the printer setup:
+    // with the dialog when dialog is true or no default printer would take
+    // the job. A failure is said in a message. False when nothing printed
+    // (cancelled or failed).
+    bool printLayouts(const QVector<ReportLayout> &job, bool dialog, const QString &docName);
     // Runs the report dialog; tests answer it without showing it.
     void setReportDialogRunner(std::function<bool(Frmnew &)> runner) { m_runFrmnew = std::move(runner); }
     // Runs the designer window; tests drive it without showing it.
@@ -121,10 +129,13 @@ private:
     void buildTools();
     QTreeWidgetItem *selectedItem() const;
     qint64 selectedId() const;
-    std::optional<ReportLayout> layoutFor(const QString &name, int firstPage, QString *message);
+    std::optional<ReportLayout> layoutFor(const QString &name, int firstPage, QString *message,
+                                          QString *failure = nullptr);
     ReportLayout layoutLoaded(const LoadedReport &loaded, int firstPage, QString *message);
     void showLoaded(const LoadedReport &loaded);
-    QVector<ReportForExport> tickedLayouts();
+    // The ticked reports laid out; those that cannot be loaded are left out
+    // and named in failed, each with its reason.
+    QVector<ReportForExport> tickedLayouts(QStringList *failed);
     bool runDialog(Frmnew &dialog);
     bool refused(ReportEditStatus status, bool creating, const QString &name, const QString &error);
     void reloadTree(qint64 select);
@@ -147,6 +158,7 @@ private:
     QImage m_background;
     OutputOpener m_open;
     std::function<bool(QPrinter &, bool)> m_printerSetup;
+    std::function<bool()> m_hasDefaultPrinter;
     std::function<bool(Frmnew &)> m_runFrmnew;
     std::function<void(Frmbbsj &)> m_runFrmbbsj;
 };

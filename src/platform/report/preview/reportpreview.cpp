@@ -4,6 +4,7 @@
 
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace Quadrel {
 
@@ -11,6 +12,11 @@ bool printReports(QPrinter &printer, const QVector<ReportLayout> &reports, QStri
 {
     printer.setFullPage(true);
     return paintReports(printer, reports, error, background);
+}
+
+bool hasDefaultPrinter()
+{
+    return !QPrinterInfo::defaultPrinter().isNull();
 }
 
 QMetaObject::Connection connectReportPreview(QPrintPreviewWidget *preview,

@@ -18,6 +18,10 @@ namespace Quadrel {
 bool printReports(QPrinter &printer, const QVector<ReportLayout> &reports, QString *error = nullptr,
                   const QImage &background = {});
 
+// Whether the system names a default printer: without one a job sent
+// without the print dialog goes nowhere.
+bool hasDefaultPrinter();
+
 // Lets preview draw its pages from the reports source gives each time it
 // asks (paintRequested: on showing and on every updatePreview()), so the
 // preview always shows the current data. The layouts are the caller's: a

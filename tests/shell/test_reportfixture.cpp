@@ -1,0 +1,154 @@
+// Makes the project the report tests print from, through the program's own
+// windows, and writes it to tests/fixtures/reports. It is committed; run
+// this again when the project format changes:
+//   build/tests/shell/test_shell --gtest_also_run_disabled_tests \
+//       --gtest_filter='ReportFixture.DISABLED_*'
+#include "common/appstate.h"
+#include "common/programfolder.h"
+#include "estimate/ui/frmhs.h"
+#include "estimate/ui/frmtycl.h"
+#include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
+#include "platform/grid/sqltablemodel.h"
+#include "projectfiles/ui/frmtree.h"
+#include "settings/settingsmodel.h"
+#include "shell/tips.h"
+#include "shell/ui/mdiform1.h"
+#include "support/newunititem.h"
+#include "support/runningprogram.h"
+#include "support/settingsrunner.h"
+#include "support/testhome.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace Quadrel;
+using QuadrelTest::RunningProgram;
+using QuadrelTest::TestHome;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct Entry
+{
+    const char *code;
+    const char *quantity;
+};
+
+// Quotas double-clicked in the library panel, each quantity typed into the
+// quantity dialog.
+void enterQuotas(Frmys *window, std::initializer_list<Entry> quotas)
+{
+    window->openTableBand(QStringLiteral("but3"));
+    for (const Entry &quota : quotas) {
+        window->setQuantityDialogRunner([&quota](Frmhs &d) {
+            d.quantityBox()->setText(u(quota.quantity));
+            d.okButton()->click();
+            return true;
+        });
+        emit window->libraryPanel()->quotaActivated(u(quota.code));
+    }
+}
+
+QTreeWidgetItem *treeNode(Frmtree *tree, const QString &code)
+{
+    for (QTreeWidgetItemIterator it(tree->tree()); *it; ++it) {
+        if ((*it)->data(0, Frmtree::CodeRole).toString() == code)
+            return *it;
+    }
+    return nullptr;
+}
+
+int rowOf(Frmys *window, const char *code)
+{
+    const SqlTableModel &model = window->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row, 1).data().toString() == u(code))
+            return row;
+    }
+    return -1;
+}
+
+// A library material taken into the master list, its quantity typed, then
+// given source option (the 统一设置材料来源 dialog's option) on its own.
+void enterEquipment(Frmys *window, const Entry &material, int sourceOption)
+{
+    window->clickTableTool(QStringLiteral("but41"));
+    window->addh(u(material.code), 2);
+    const int row = rowOf(window, material.code);
+    ASSERT_GE(row, 0) << material.code;
+    QTableView *grid = window->grid();
+    const QModelIndex current = grid->currentIndex();
+    ASSERT_TRUE(window->model().setData(window->model().index(row, current.column()), u(material.quantity)))
+        << material.code;
+    grid->setCurrentIndex(window->model().index(row, 1));
+    grid->selectionModel()->select(window->model().index(row, 1), QItemSelectionModel::ClearAndSelect);
+    window->setMaterialSourceRunner([sourceOption](Frmtycl &dialog) {
+        dialog.option(sourceOption)->setChecked(true);
+        dialog.okButton()->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    window->setMaterialSource();
+}
+
+} // namespace
+
+// 报表样例.qdrp: 单项工程 01 一标段 with two unit items, each computed.
+//  A1 架空光缆 (通信线路): TXL1-002 ×5, TXL2-020 ×2 (光缆), TXL3-010 ×10
+//   (水泥电杆), TXL4-003 ×1 (塑料子管, 镀锌铁线): priced materials of four
+//   categories, a cable among them.
+//  A2 传输设备 (有线通信 设备安装工程): TSY1-005 ×1, TSY2-001 ×1; an SDH
+//   光传输设备 as 需要安装设备 and a 综合机柜 as 不需安装设备.
+TEST(ReportFixture, DISABLED_MakeTheReportSampleProject)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    RunningProgram program;
+    program.answers->setDefaultAnswer(Prompter::Answer::Yes);
+    const QString target = home.file(u("我的工程/报表样例.qdrp"));
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(program, home, target, u("A1"), u("架空光缆"));
+    ASSERT_NE(window, nullptr);
+    enterQuotas(window, {{"TXL1-002", "5"}, {"TXL2-020", "2"}, {"TXL3-010", "10"}, {"TXL4-003", "1"}});
+    program.main->tool(QStringLiteral("miEzjs"))->trigger();
+
+    {
+        QuadrelTest::SettingsAnswer answer(u("A2"), u("传输设备"), [](SettingsModel &m) {
+            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
+            EXPECT_TRUE(m.selectCombo(14, u("有线通信")));
+        });
+        // A new unit item goes under the single item selected.
+        window->itemTree()->tree()->setCurrentItem(treeNode(window->itemTree(), u("01")));
+        window->itemTree()->tool(QStringLiteral("minew1"))->trigger();
+        ASSERT_EQ(answer.shown, 1) << program.answers->texts().join(u(" | ")).toStdString();
+    }
+    ASSERT_EQ(program.state.currentItemCode, u("A2"));
+    enterQuotas(window, {{"TSY1-005", "1"}, {"TSY2-001", "1"}});
+    window->openTableBand(QStringLiteral("but4"));
+    enterEquipment(window, {"SB010", "1"}, 3);
+    enterEquipment(window, {"SB014", "2"}, 4);
+    program.main->tool(QStringLiteral("miEzjs"))->trigger();
+    ASSERT_TRUE(program.main->tool(QStringLiteral("miFSave")) != nullptr);
+    program.main->tool(QStringLiteral("miFSave"))->trigger();
+    ASSERT_TRUE(program.main->close());
+
+    const QString fixture = QStringLiteral(QUADREL_TEST_REPORT_FIXTURES) + u("/报表样例.qdrp");
+    QFile::remove(fixture);
+    ASSERT_TRUE(QFile::copy(target, fixture));
+    std::cout << "messages: " << program.answers->texts().join(u(" | ")).toStdString() << "\n";
+}
