@@ -180,3 +180,52 @@ TEST(FormRows, ProjectSummaryPrintsEachItemsTable1AndTheirSums)
         EXPECT_TRUE(text.contains(u(shown))) << shown << "\n" << text.toStdString();
 }
 
+// The forms of imported goods and of other costs print the titles of the
+// 2016 forms (进口, not 引进), and 表五乙 its columns: the basis of the amount,
+// the foreign amount and the amount in yuan before tax, its VAT and with tax.
+// One 表五乙 row at the rate 6.5: 2 人月 at 1500 = 3000 in foreign money,
+// 19500 yuan; VAT 6 % of 3000 = 180, 1170 yuan; with tax 3180, 20670 yuan.
+TEST(FormRows, ImportAndOtherCostFormsCarryTheStandardTitlesAndColumns)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.setSetting("C", 13, u("预算"));
+    p.state.exchangeRate = 6.5;
+    p.insert("B5y", row({{"序号", u("1")}, {"费用名称", u("国外技术人员来华费")}, {"单位", u("人月")}, {"数量", 2},
+                         {"单价_外币", 1500}, {"合计_外币", 3000}, {"合计_折合人民币", 19500}, {"合计_增值税", 180},
+                         {"合计_含税价", 3180}, {"备注", u("合同")}, {"sort", 1}}));
+    const struct
+    {
+        const char *file;
+        const char *title;
+    } cases[] = {
+        {"表四甲需要安装的设备表.qdrt", "国内器材预算表（表四）甲（国内需要安装的设备表）"},
+        {"表四甲不需安装的设备表.qdrt", "国内器材预算表（表四）甲（国内不需要安装的设备、仪表、工器具表）"},
+        {"表四乙引进主要材料表.qdrt", "进口器材预算表（表四）乙（进口主要材料表）"},
+        {"表四乙引进需要安装的设备表.qdrt", "进口器材预算表（表四）乙（进口需要安装的设备表）"},
+        {"表四乙引进不需安装的设备表.qdrt", "进口器材预算表（表四）乙（进口不需要安装的设备、仪表、工器具表）"},
+        {"表五乙.qdrt", "进口设备工程建设其他费用预算表（表五）乙"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const ReportTemplate form = shippedForm(c.file);
+        const PreparedReport prepared = prepareReport(p.state, p.totals, form);
+        ASSERT_TRUE(prepared.message.isEmpty()) << prepared.message.toStdString();
+        const ReportLayout laid = layoutReport(form, prepared.parameters, prepared.data);
+        EXPECT_EQ(laid.pages.front().boxes.front().text, u(c.title));
+    }
+
+    const ReportTemplate form = shippedForm("表五乙.qdrt");
+    const PreparedReport prepared = prepareReport(p.state, p.totals, form);
+    const ReportLayout laid = layoutReport(form, prepared.parameters, prepared.data);
+    QStringList head;
+    for (const ReportLaidCell &cell : laid.pages.front().headerCells) {
+        if (cell.row < 2)
+            head << cell.text;
+    }
+    EXPECT_EQ(head, (QStringList {u("序号"), u("费用名称"), u("计算依据及方法"), u("外币（）"), u("折合人民币（元）"),
+                                  u("备注"), u("除税价"), u("增值税"), u("含税价")}));
+    EXPECT_EQ(printedRows(laid), (QVector<QStringList> {{u("1"), u("国外技术人员来华费"), u("2人月×1500.00"),
+                                                         u("3000.00"), u("19500.00"), u("1170.00"), u("20670.00"),
+                                                         u("合同")}}));
+}
