@@ -122,9 +122,7 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
         {table});
     if (!form.isEmpty()) {
         title = titleForKind(form.first().value(0).toString(), kind);
-        const QString prefix = setting(state, "T", 29);
-        const QString formNumber = form.first().value(1).toString();
-        number = prefix.isEmpty() ? formNumber : prefix + QLatin1Char('-') + formNumber;
+        number = itemTableNumber(db, state.currentItemCode, form.first().value(1).toString());
     }
     put("表格编号", number);
     put("表格标题", title);
@@ -172,6 +170,15 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
     put("引进其他费(外币)", foreign.isNull() ? QString() : plainDecimal(foreign.toDouble()));
     putCompilationNotes(state, p);
     return p;
+}
+
+QString itemTableNumber(const Database &db, const QString &itemCode, const QString &number)
+{
+    const QString prefix =
+        db.queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='T' AND 编号=29 ORDER BY id LIMIT 1"),
+                      {itemCode})
+            .toString();
+    return prefix.isEmpty() ? number : prefix + QLatin1Char('-') + number;
 }
 
 } // namespace Quadrel

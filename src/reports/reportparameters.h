@@ -30,4 +30,8 @@ namespace Quadrel {
 // Queries that fail leave their parameters empty.
 QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, const QString &table);
 
+// The table number an item's form prints: the item's T 29 prefix, a hyphen
+// and number; number alone without a prefix.
+QString itemTableNumber(const Database &db, const QString &itemCode, const QString &number);
+
 } // namespace Quadrel

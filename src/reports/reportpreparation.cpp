@@ -51,6 +51,39 @@ QString numberedRowsExpression(const QString &table)
     return QString();
 }
 
+// 表三乙/表三丙 keep the machine's own unit (台班) on each line, but the
+// form's 单位 stands beside the quota's quantity: it is the unit of the
+// quota row the line came from, read into a column of its own.
+const QString quotaUnitColumn = QStringLiteral("_quotaUnit");
+
+// The unit of the item's quota row of the line's 定额编号, the row of the
+// line's quantity first. table is the table as the query names it.
+QString quotaUnitExpression(const QString &table)
+{
+    // SQLite takes the outer row in a subquery's WHERE, not in its ORDER BY:
+    // hence one lookup with the quantity, then one without.
+    const QString lookup = QStringLiteral("(SELECT q.单位 FROM b3j q WHERE q.项目编号=%1.项目编号 AND q.SUBSORT=1"
+                                          " AND q.定额编号=%1.定额编号 AND ifnull(q.定额编号,'')<>''%2"
+                                          " ORDER BY q.sort, q.id LIMIT 1)");
+    return QStringLiteral("coalesce(") + lookup.arg(table, QStringLiteral(" AND q.数量=%1.数量").arg(table))
+        + QStringLiteral(", ") + lookup.arg(table, QString()) + QStringLiteral(")");
+}
+
+// The lines of 表三乙/表三丙 (the rows marked in numberedColumn) show their
+// quota's unit; a line without a quota row shows none.
+void showQuotaUnits(ReportData &data)
+{
+    const int unit = columnIndex(data.columns, utf8("单位"));
+    const int quotaUnit = columnIndex(data.columns, quotaUnitColumn);
+    const int marked = columnIndex(data.columns, numberedColumn);
+    if (unit < 0 || quotaUnit < 0 || marked < 0)
+        return;
+    for (QVariantList &row : data.rows) {
+        if (row.value(marked).toInt() == 1)
+            row[unit] = row.value(quotaUnit).isNull() ? QVariant(QString()) : row.value(quotaUnit);
+    }
+}
+
 // 序号 1, 2, … over the rows marked in numberedColumn, in the order read.
 void numberRows(ReportData &data)
 {
@@ -91,6 +124,87 @@ void sumItemTree(Database &db)
     }
     db.exec(QStringLiteral("UPDATE gcxx SET 造价=? WHERE 索引=? AND 造价 IS NOT ?"), {total, root, total});
     transaction.commit();
+}
+
+// The item tree, alone (GCXX) or joined with each item's 表一 as the
+// project summary reads it ("GCXX LEFT JOIN B1 …").
+bool isItemTree(const QString &table)
+{
+    return table == QLatin1String("GCXX") || table.startsWith(QLatin1String("GCXX "));
+}
+
+// The 表一 columns the project summary adds up over the tree.
+const char *const table1Amounts[] = {"建筑工程",      "需要安装的设备", "不需安装的设备", "安装工程",
+                                     "其他费用",      "预备费",         "总价值_人民币",  "总价值_增值税",
+                                     "总价值_含税价", "总价值_外币",    "生产准备及开办费"};
+
+bool isUnitItem(const QString &index)
+{
+    return index.size() > 4;
+}
+
+// The project summary: each unit item shows its own 表一 总计 and the
+// number its 表一 prints under; a single item and the root (the last row,
+// 总计) show the sums of the unit items under them, so the total equals the
+// sum of the items' 表一. Single items are numbered 1, 2, …, their unit
+// items 1.1, 1.2, ….
+void summariseItemTree(const Database &db, ReportData &data)
+{
+    const int index = columnIndex(data.columns, utf8("索引"));
+    if (index < 0)
+        return;
+    const int code = columnIndex(data.columns, utf8("项目编号"));
+    const int serial = columnIndex(data.columns, utf8("序号"));
+    const int tableNumber = columnIndex(data.columns, utf8("表格编号"));
+    const int preparation = columnIndex(data.columns, utf8("生产准备及开办费"));
+    const QString number = db.queryValue(
+        QStringLiteral("SELECT 表格编号 FROM bgset WHERE 数据表='B1' COLLATE NOCASE ORDER BY id LIMIT 1")).toString();
+    for (QVariantList &row : data.rows) {
+        if (code < 0 || !isUnitItem(row.value(index).toString()))
+            continue;
+        const QVariant item = row.value(code);
+        if (tableNumber >= 0)
+            row[tableNumber] = itemTableNumber(db, item.toString(), number);
+        if (preparation >= 0)
+            row[preparation] = db.queryValue(
+                QStringLiteral("SELECT sum(合计) FROM B5j WHERE 项目编号=? AND 费用名称 LIKE '%生产准备%'"), {item});
+    }
+
+    QVector<int> amounts;
+    for (const char *name : table1Amounts) {
+        const int c = columnIndex(data.columns, utf8(name));
+        if (c >= 0)
+            amounts.append(c);
+    }
+    int single = 0;
+    int unit = 0;
+    for (QVariantList &row : data.rows) {
+        const QString own = row.value(index).toString();
+        if (serial >= 0) {
+            if (own.size() == 4) {
+                ++single;
+                unit = 0;
+                row[serial] = QString::number(single);
+            } else if (isUnitItem(own)) {
+                row[serial] = QStringLiteral("%1.%2").arg(single).arg(++unit);
+            }
+        }
+        if (isUnitItem(own))
+            continue;
+        // A column none of its unit items fills stays as blank as theirs.
+        for (int c : amounts) {
+            double sum = 0;
+            bool any = false;
+            for (const QVariantList &other : data.rows) {
+                const QString under = other.value(index).toString();
+                if (isUnitItem(under) && under.startsWith(own) && !other.value(c).isNull()) {
+                    sum += other.value(c).toDouble();
+                    any = true;
+                }
+            }
+            row[c] = any ? QVariant(sum) : QVariant();
+        }
+    }
 }
 
 } // namespace
@@ -135,7 +249,7 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     result.table = tail.toUpper();
 
     QStringList conditions;
-    if (!allItems && result.table != QLatin1String("GCXX")) {
+    if (!allItems && !isItemTree(result.table)) {
         if (q.contains(QLatin1String("gcl."), Qt::CaseInsensitive)) {
             conditions << QStringLiteral("b3j.项目编号=? AND b3j.SUBSORT=1");
         } else {
@@ -151,9 +265,13 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     // columns the template selects.
     QString select = head;
     const QString marker = numberedRowsExpression(result.table);
+    QString hidden;
     if (!marker.isEmpty())
-        select.insert(fromMatch.capturedStart(),
-                      QStringLiteral(", ") + marker + QStringLiteral(" AS ") + numberedColumn + QLatin1Char(' '));
+        hidden += QStringLiteral(", ") + marker + QStringLiteral(" AS ") + numberedColumn;
+    if (isShiftTable(result.table))
+        hidden += QStringLiteral(", ") + quotaUnitExpression(tail) + QStringLiteral(" AS ") + quotaUnitColumn;
+    if (!hidden.isEmpty())
+        select.insert(fromMatch.capturedStart(), hidden + QLatin1Char(' '));
 
     result.sql = select + QLatin1Char(' ') + tail;
     if (!conditions.isEmpty())
@@ -190,12 +308,15 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
             newbh(state, 0, 0);
             state.currentTableName = onScreen;
             ok = read();
-        } else if (ok && table == QLatin1String("GCXX")) {
+        } else if (ok && isItemTree(table)) {
             sumItemTree(state.projectConnection);
             ok = read();
         }
         state.projectChangeCount = changes;
         if (ok) {
+            showQuotaUnits(prepared.data);
+            if (isItemTree(table))
+                summariseItemTree(state.projectConnection, prepared.data);
             numberRows(prepared.data);
             if (table == QLatin1String("B5J"))
                 describeFeeBases(prepared.data.columns, prepared.data.rows);

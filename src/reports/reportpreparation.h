@@ -59,6 +59,14 @@ struct PreparedReport
 //    marking those rows, so the template need not select 材料编号 or subsort;
 //  - 表一 (B1) prints the number of the form each row's 表编号 names, never
 //    the code the computation reads (table1FormNumber);
+//  - 表三乙/表三丙 print in 单位 of their lines the unit of the quota row the
+//    line came from (the same 定额编号, of the same quantity first), read
+//    into a last column "_quotaUnit"; the lines keep the machine's unit;
+//  - the item tree, alone (GCXX) or joined with 表一 ("gcxx left join b1
+//    …"), is the project summary: each unit item shows the number its 表一
+//    prints under (表格编号) and its 生产准备 fees of 表五甲; single items and
+//    the root show the sums of their unit items' 表一 columns; single items
+//    are numbered 1, 2, …, their unit items 1.1, 1.2, … (序号);
 //  - the parameters (loadbl) for the template's table, else the table read.
 // Generating a report never deletes or re-sorts the project's rows.
 PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report);

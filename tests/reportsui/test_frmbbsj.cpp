@@ -463,6 +463,78 @@ TEST_F(DesignerTest, TheToolsEditTextsWithParametersAndColumnsOfTheQuery)
     });
 }
 
+// The numeral row under the shipped 表三甲's headers (I … IX) numbers the
+// columns left to right, whatever the columns' order becomes.
+TEST_F(DesignerTest, TheNumeralsNumberTheColumnsInTheirNewOrder)
+{
+    const struct
+    {
+        const char *name;
+        const char *tool;
+        int column;
+        const char *moved;  // the field now at column, after the tool
+        QStringList numerals;
+    } cases[] = {
+        {"单位 to the right of 数量", "actColumnRight", 3, "数量",
+         {u("I"), u("II"), u("III"), u("IV"), u("V"), u("VI"), u("VII"), u("VIII"), u("IX")}},
+        {"定额编号 to the left of 序号", "actColumnLeft", 1, "序号",
+         {u("I"), u("II"), u("III"), u("IV"), u("V"), u("VI"), u("VII"), u("VIII"), u("IX")}},
+        {"项目名称 removed", "actRemoveColumn", 2, "单位",
+         {u("I"), u("II"), u("III"), u("IV"), u("V"), u("VI"), u("VII"), u("VIII")}},
+        {"a column added after 数量", "actAddColumn", 5, "备注",
+         {u("I"), u("II"), u("III"), u("IV"), u("V"), u("VI"), u("VII"), u("VIII"), u("IX"), u("X")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        design([&](Frmbbsj &designer) {
+            ReportDesigner *d = designer.designer();
+            ReportDocument &doc = designer.document();
+            d->setColumnRunner([](ReportColumnInput &input) {
+                input.field = u("备注");
+                input.width = 20;
+                return true;
+            });
+            doc.selectColumns(c.column == 5 ? 4 : c.column, c.column == 5 ? 4 : c.column);
+            d->action(QString::fromUtf8(c.tool))->trigger();
+            const ReportTemplate &t = doc.report();
+            EXPECT_EQ(t.detail.columns.at(c.column).field, QString::fromUtf8(c.moved));
+            ASSERT_EQ(t.columnHeader.rows.size(), 3);
+            QStringList numerals;
+            for (const ReportHeaderCell &cell : t.columnHeader.rows.at(2))
+                numerals << cell.text;
+            EXPECT_EQ(numerals, c.numerals);
+            // Printed, each numeral stands over its column.
+            const ReportLayout laid = layoutReport(t, {}, ReportData());
+            for (int i = 0; i < c.numerals.size(); ++i)
+                EXPECT_EQ(headerText(laid, 2, i), c.numerals.at(i)) << i;
+            designer.button(1)->click();
+        });
+    }
+}
+
+// A new box in the title band takes the title's 16-point bold font and is
+// big enough to print its text on one line.
+TEST_F(DesignerTest, ANewTextBoxHoldsItsTextInItsFont)
+{
+    design([&](Frmbbsj &designer) {
+        ReportDocument &doc = designer.document();
+        const int before = int(doc.report().title.boxes.size());
+        designer.designer()->action(u("actAddBox"))->trigger();
+        ASSERT_EQ(int(doc.report().title.boxes.size()), before + 1);
+        const ReportTextBox box = doc.report().title.boxes.last();
+        EXPECT_EQ(box.font.size, 16);
+        EXPECT_TRUE(box.font.bold);
+        // A 16-point line is 16/72 inch = 5.6 mm of glyph before its leading;
+        // the old 6 mm box could not hold it with its padding.
+        EXPECT_GE(box.rect.height(), reportLineHeightMm(box.font) + 2 * ReportCellPaddingY);
+        const ReportLayout laid = layoutReport(doc.report(), {}, ReportData());
+        const ReportLaidText &shown = laid.pages.front().boxes.at(before);
+        EXPECT_EQ(shown.lines, QStringList {box.text});
+        EXPECT_GE(doc.report().title.height, box.rect.bottom());
+        designer.button(1)->click();
+    });
+}
+
 namespace {
 
 class QuietHost : public CommandHost

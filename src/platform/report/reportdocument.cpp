@@ -1,5 +1,7 @@
 #include "platform/report/reportdocument.h"
 
+#include "platform/report/reportlayout.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -139,6 +141,62 @@ bool swapColumns(HeaderGrid &grid, int a)
         }
     }
     return true;
+}
+
+// The numeral a form prints under its column headers to name a column (I,
+// II, … XIII); n from 1.
+QString romanNumeral(int n)
+{
+    static const struct
+    {
+        int value;
+        const char *text;
+    } digits[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"},
+                  {50, "L"},   {40, "XL"},  {10, "X"},  {9, "IX"},   {5, "V"},   {4, "IV"}, {1, "I"}};
+    QString text;
+    for (const auto &digit : digits) {
+        for (; n >= digit.value; n -= digit.value)
+            text += QLatin1String(digit.text);
+    }
+    return text;
+}
+
+// The header rows that number the columns: every cell of the row is one
+// column wide and one row high and holds a numeral.
+QVector<int> numeralRows(const HeaderGrid &grid)
+{
+    static const QRegularExpression numeral(QStringLiteral("^[IVXLCDM]+$"));
+    QVector<int> rows;
+    for (int r = 0; r < grid.rows; ++r) {
+        int cells = 0;
+        bool numerals = true;
+        for (const GridCell &g : grid.cells) {
+            if (g.row != r)
+                continue;
+            ++cells;
+            numerals = numerals && g.cell.colSpan == 1 && g.cell.rowSpan == 1
+                && numeral.match(g.cell.text.trimmed()).hasMatch();
+        }
+        if (cells > 0 && numerals)
+            rows.append(r);
+    }
+    return rows;
+}
+
+// Numbers the cells of the numeral rows I, II, III … from left to right, so
+// the numerals follow the columns wherever these went.
+void renumberColumns(HeaderGrid &grid, const QVector<int> &rows)
+{
+    for (int r : rows) {
+        QVector<GridCell *> cells;
+        for (GridCell &g : grid.cells) {
+            if (g.row == r)
+                cells.append(&g);
+        }
+        std::sort(cells.begin(), cells.end(), [](const GridCell *a, const GridCell *b) { return a->column < b->column; });
+        for (int i = 0; i < cells.size(); ++i)
+            cells[i]->cell.text = romanNumeral(i + 1);
+    }
 }
 
 } // namespace
@@ -299,8 +357,12 @@ int ReportDocument::addBox(ReportBandKind band, const QRectF &rect, const QStrin
     // A new box looks like the band's others.
     if (!b.boxes.isEmpty())
         box.font = b.boxes.last().font;
+    // Whatever size it was asked for, the box shows its whole text in the
+    // font it took: a title band's large font needs more than a line of 9
+    // points.
+    box.rect.setSize(rect.size().expandedTo(reportTextBoxSizeMm(box.font, text)));
     b.boxes.append(box);
-    b.height = std::max(b.height, rect.bottom());
+    b.height = std::max(b.height, box.rect.bottom());
     commit(edited);
     selectBox(band, int(b.boxes.size()) - 1);
     return int(b.boxes.size()) - 1;
@@ -387,6 +449,7 @@ bool ReportDocument::addColumn(int at, const ReportColumn &column)
         HeaderGrid grid;
         if (!toGrid(m_report.columnHeader, count, &grid))
             return refuse(utf8("表格标题的单元格不齐，先在“表格标题”中整理。"));
+        const QVector<int> numerals = numeralRows(grid);
         grid.columns = count + 1;
         for (GridCell &g : grid.cells) {
             if (g.column >= at)
@@ -394,7 +457,15 @@ bool ReportDocument::addColumn(int at, const ReportColumn &column)
             else if (g.column + g.cell.colSpan > at)
                 ++g.cell.colSpan; // inserted inside a merged cell: it grows
         }
+        // The new column takes its own numeral; the caption covers the rest.
+        for (int r : numerals) {
+            GridCell g;
+            g.row = r;
+            g.column = at;
+            grid.cells.append(g);
+        }
         fillColumn(grid, at, column.caption);
+        renumberColumns(grid, numerals);
         if (!fromGrid(grid, &edited.columnHeader))
             return refuse(utf8("表格标题的单元格不齐，先在“表格标题”中整理。"));
     }
@@ -414,6 +485,7 @@ bool ReportDocument::removeColumn(int index)
         HeaderGrid grid;
         if (!toGrid(m_report.columnHeader, count, &grid))
             return refuse(utf8("表格标题的单元格不齐，先在“表格标题”中整理。"));
+        const QVector<int> numerals = numeralRows(grid);
         grid.columns = count - 1;
         QVector<GridCell> kept;
         for (GridCell g : grid.cells) {
@@ -426,6 +498,7 @@ bool ReportDocument::removeColumn(int index)
             kept.append(g);
         }
         grid.cells = kept;
+        renumberColumns(grid, numerals);
         if (grid.columns == 0)
             edited.columnHeader.rows.clear();
         else if (!fromGrid(grid, &edited.columnHeader))
@@ -447,6 +520,7 @@ bool ReportDocument::moveColumn(int from, int to)
     const bool hasHeader = !edited.columnHeader.rows.isEmpty();
     if (hasHeader && !toGrid(m_report.columnHeader, count, &grid))
         return refuse(utf8("表格标题的单元格不齐，先在“表格标题”中整理。"));
+    const QVector<int> numerals = numeralRows(grid);
     const int step = to > from ? 1 : -1;
     for (int c = from; c != to; c += step) {
         const int left = step > 0 ? c : c - 1;
@@ -454,6 +528,8 @@ bool ReportDocument::moveColumn(int from, int to)
             return refuse(utf8("这一列在合并的表格标题单元格中，不能移出。"));
         edited.detail.columns.swapItemsAt(left, left + 1);
     }
+    if (hasHeader)
+        renumberColumns(grid, numerals);
     if (hasHeader && !fromGrid(grid, &edited.columnHeader))
         return refuse(utf8("这一列在合并的表格标题单元格中，不能移出。"));
     commit(edited);

@@ -67,7 +67,8 @@ public:
 
     // Text boxes. Rectangles are millimetres from the band's top-left corner
     // inside the margins; a box needs a width and a height and may not
-    // start left of or above its band.
+    // start left of or above its band. A new box takes the font of the
+    // band's last box and grows to show its whole text in that font.
     int addBox(ReportBandKind band, const QRectF &rect, const QString &text); // its index, -1 refused
     bool deleteBox(ReportBandKind band, int index);
     bool setBoxRect(ReportBandKind band, int index, const QRectF &rect);

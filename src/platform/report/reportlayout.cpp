@@ -197,6 +197,19 @@ double reportLineHeightMm(const ReportFont &font)
     return pxToMm(QFontMetricsF(reportFont(font), &measureDevice()).lineSpacing());
 }
 
+QSizeF reportTextBoxSizeMm(const ReportFont &font, const QString &text)
+{
+    const QFontMetricsF metrics(reportFont(font), &measureDevice());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    double widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // A hair over the measured width, so the layout's own break of the same
+    // text at the same width never wraps its last character.
+    return QSizeF(pxToMm(std::ceil(widest) + 1) + 2 * ReportCellPaddingX,
+                  pxToMm(metrics.lineSpacing()) * double(lines.size()) + 2 * ReportCellPaddingY);
+}
+
 ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QString> &parameters,
                           const ReportData &data, int firstPageNumber)
 {

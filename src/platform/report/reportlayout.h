@@ -121,6 +121,10 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
 // Height of one text line of font, in millimetres, as the layout measures.
 double reportLineHeightMm(const ReportFont &font);
 
+// The size in millimetres a text box needs to show text in font on one line
+// per line of the text, its padding included.
+QSizeF reportTextBoxSizeMm(const ReportFont &font, const QString &text);
+
 // Space between a cell's border and its text, millimetres.
 constexpr double ReportCellPaddingX = 1.0;
 constexpr double ReportCellPaddingY = 0.5;

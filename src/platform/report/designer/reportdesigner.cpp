@@ -545,7 +545,8 @@ void ReportDesigner::addBox()
         at = QPointF(0, 0);
     const ReportBand &b = ReportDocument::band(m_document.report(), band);
     const double height = 6;
-    const QRectF rect(std::max(0.0, at.x()), std::clamp(at.y(), 0.0, std::max(0.0, b.height - height)), 40, height);
+    // The smallest box: the document sizes it to its text in the band's font.
+    const QRectF rect(std::max(0.0, at.x()), std::clamp(at.y(), 0.0, std::max(0.0, b.height - height)), 1, 1);
     if (m_document.addBox(band, rect, utf8("文本")) < 0)
         refused();
 }
