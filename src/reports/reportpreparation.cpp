@@ -1,8 +1,10 @@
 #include "reports/reportpreparation.h"
 
 #include "common/numberformat.h"
+#include "common/rounding.h"
 #include "engine/feebasis.h"
 #include "engine/rowedits.h"
+#include "engine/rowkinds.h"
 #include "reports/reportparameters.h"
 
 #include <QRegularExpression>
@@ -48,6 +50,41 @@ QString numberedRowsExpression(const QString &table)
     if (isShiftTable(table))
         return QStringLiteral("(subsort=1)");
     return QString();
+}
+
+// The column 表四's queries gain to tell its closing rows: the rows from
+// 分类小计 to 总计 that end a print table.
+const QString closingColumn = QStringLiteral("_closing");
+
+// How many rows at the end are closing rows.
+int countClosingRows(const ReportData &data)
+{
+    const int marked = columnIndex(data.columns, closingColumn);
+    if (marked < 0)
+        return 0;
+    int count = 0;
+    for (auto row = data.rows.crbegin(); row != data.rows.crend() && row->value(marked).toInt() == 1; ++row)
+        ++count;
+    return count;
+}
+
+// 表四 prints an amount of nothing blank, never 0.00: a heading has no
+// amount, and a zero beside it would say otherwise. Only the template's
+// number columns are touched, as their format rounds them.
+void blankZeroAmounts(ReportData &data, const ReportTemplate &report)
+{
+    for (const ReportColumn &column : report.detail.columns) {
+        const int decimals = column.decimals();
+        const int field = columnIndex(data.columns, column.field);
+        if (decimals < 0 || field < 0)
+            continue;
+        for (QVariantList &row : data.rows) {
+            bool ok = false;
+            const double value = row.value(field).toDouble(&ok);
+            if (ok && roundHalfAway(value, decimals) == 0)
+                row[field] = QVariant();
+        }
+    }
 }
 
 // 序号 1, 2, … over the rows marked in numberedColumn, in the order read.
@@ -149,10 +186,15 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     // The rows to number are marked in a column of their own, after the
     // columns the template selects.
     QString select = head;
+    QString markers;
     const QString marker = numberedRowsExpression(result.table);
     if (!marker.isEmpty())
-        select.insert(fromMatch.capturedStart(),
-                      QStringLiteral(", ") + marker + QStringLiteral(" AS ") + numberedColumn + QLatin1Char(' '));
+        markers += QStringLiteral(", ") + marker + QStringLiteral(" AS ") + numberedColumn;
+    if (isMaterialTable(result.table))
+        markers += QStringLiteral(", (ifnull(subsort,0)>=") + QString::number(PrintSubsort::Subtotal)
+            + QStringLiteral(") AS ") + closingColumn;
+    if (!markers.isEmpty())
+        select.insert(fromMatch.capturedStart(), markers + QLatin1Char(' '));
 
     result.sql = select + QLatin1Char(' ') + tail;
     if (!conditions.isEmpty())
@@ -196,6 +238,10 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
         state.projectChangeCount = changes;
         if (ok) {
             numberRows(prepared.data);
+            if (isMaterialTable(table)) {
+                prepared.data.closingRows = countClosingRows(prepared.data);
+                blankZeroAmounts(prepared.data, report);
+            }
             if (table == QLatin1String("B5J"))
                 describeFeeBases(prepared.data.columns, prepared.data.rows);
         } else {
