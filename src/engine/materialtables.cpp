@@ -187,8 +187,11 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
     if (m_error && !m_error->isEmpty())
         return false;
     QStringList assigned;
-    for (const QString &column : columns)
+    QStringList charged;
+    for (const QString &column : columns) {
         assigned << quoteIdentifier(column) + QStringLiteral("=?");
+        charged << quoteIdentifier(column) + QStringLiteral("=?*ifnull(rate,0)/100.0");
+    }
     QVector<double> materialTotal(columns.size(), 0.0);
     for (const QVariantList &group : groups) {
         QVariantList params;
@@ -199,13 +202,15 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
         }
         if (group.value(0).isNull())
             continue;
-        params << m_item << group.value(0) << PrintSubsort::CategorySubtotal;
+        params << m_item << group.value(0);
+        // A category's fee is charged on each of its sums alike, so the fee
+        // row's 除税价 and 增值税 add up to its 含税价 as every other row's do.
         if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QLatin1Char(','))
                       + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort=?"),
-                  params)
-            || !exec(QStringLiteral("UPDATE ") + name
-                         + QStringLiteral(" SET 合计=?*ifnull(rate,0)/100.0 WHERE 项目编号=? AND type=? AND subsort=?"),
-                     {params.value(0), m_item, group.value(0), PrintSubsort::CategoryFee}))
+                  params + QVariantList {PrintSubsort::CategorySubtotal})
+            || !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + charged.join(QLatin1Char(','))
+                         + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort=?"),
+                     params + QVariantList {PrintSubsort::CategoryFee}))
             return false;
     }
 

@@ -131,6 +131,23 @@ QStringList printTables()
             QString(Tables::b4yZC), QString(Tables::b4y), QString(Tables::b4yBX)};
 }
 
+QString printCategoryPlace()
+{
+    // The names are the program's own constants, written as SQL literals so
+    // that a report template can hold the same term as plain text.
+    const auto literal = [](QString text) -> QString {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    };
+    QString term = QStringLiteral("(CASE type");
+    const QVector<MaterialCategory> &categories = materialCategories();
+    for (int i = 0; i < categories.size(); ++i)
+        term += QStringLiteral(" WHEN ") + literal(categories.at(i).name) + QStringLiteral(" THEN ") + QString::number(i + 1);
+    term += QStringLiteral(" WHEN ") + literal(QString::fromUtf8("小计")) + QStringLiteral(" THEN ")
+        + QString::number(categories.size() + 2) + QStringLiteral(" ELSE ") + QString::number(categories.size() + 1)
+        + QStringLiteral(" END)");
+    return term;
+}
+
 bool sameTableName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;

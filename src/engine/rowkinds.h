@@ -183,6 +183,12 @@ int feeTotalSlotForSource(const QString &source);
 int printSort1ForSource(const QString &source);
 // The seven print tables, in the order of the table keys but42 … but48.
 QStringList printTables();
+// An ORDER BY term that places a 表四 row by its category (type) as the
+// form lists them: the categories in the order above, any other category
+// after them, the 小计 rows (分类小计 … 总计) last. The shipped 表四 report
+// templates carry this very text; text order would put 分类小计 between
+// 塑料 and 木材, as 小 falls between their first characters.
+QString printCategoryPlace();
 // True when a and b name the same table, case aside.
 bool sameTableName(const QString &a, const QString &b);
 

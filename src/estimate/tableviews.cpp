@@ -1,6 +1,7 @@
 #include "estimate/tableviews.h"
 
 #include "common/appstate.h"
+#include "engine/rowkinds.h"
 #include "platform/grid/columnlayout.h"
 #include "platform/db/database.h"
 
@@ -23,13 +24,13 @@ const KeyTable keyTables[] = {
     {"but32", "b3y", "SUBSORT,SORT,id"},
     {"but33", "b3b", "SUBSORT,SORT,id"},
     {"but41", "b4", "SORT"},
-    {"but42", "B4j", "sort1,type,subSORT,SORT"},
-    {"but43", "B4j_JL", "type,subSORT,SORT"},
-    {"but44", "B4j_XY", "type,subSORT,SORT"},
-    {"but45", "B4j_BX", "type,subSORT,SORT"},
-    {"but46", "B4y_ZC", "type,subSORT,SORT"},
-    {"but47", "B4y", "type,subSORT,SORT"},
-    {"but48", "B4y_BX", "type,subSORT,SORT"},
+    {"but42", "B4j", "sort1,type,subSORT,SORT,id"},
+    {"but43", "B4j_JL", "type,subSORT,SORT,id"},
+    {"but44", "B4j_XY", "type,subSORT,SORT,id"},
+    {"but45", "B4j_BX", "type,subSORT,SORT,id"},
+    {"but46", "B4y_ZC", "type,subSORT,SORT,id"},
+    {"but47", "B4y", "type,subSORT,SORT,id"},
+    {"but48", "B4y_BX", "type,subSORT,SORT,id"},
     {"but51", "B5j", "SORT"},
     {"but52", "B5y", "SUBSORT,SORT"},
 };
@@ -239,6 +240,10 @@ TableView tableView(const QString &key, const ViewContext &context)
     view.query.columns = parseSelectList(selectList(key, context));
     view.query.filters = {itemFilter(context.itemCode)};
     view.query.orderBy = QString::fromUtf8(entry->order).split(QLatin1Char(','));
+    // The print tables list their categories as the form does.
+    const qsizetype category = view.query.orderBy.indexOf(QStringLiteral("type"));
+    if (category >= 0)
+        view.query.orderBy.insert(category, printCategoryPlace());
     layOut(view);
     return view;
 }

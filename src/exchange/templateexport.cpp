@@ -7,6 +7,7 @@
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
 #include "engine/fullcomputation.h"
+#include "engine/rowkinds.h"
 #include "reports/outputfiles.h"
 #include "reports/reportparameters.h"
 
@@ -110,11 +111,13 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
     // numbered; only materials with a code get a printed number.
     return db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(数量,0)=0 AND subsort=1"), {}, error)
            && db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(合计,0)=0 AND subsort>1"), {}, error)
-           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY type, subSORT, 名称) AS k FROM ")
+           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY ") + printCategoryPlace()
+                          + QStringLiteral(", type, subSORT, 名称) AS k FROM ")
                           + copy + QStringLiteral(") UPDATE ") + copy + QStringLiteral(" SET sort=o.k FROM o WHERE ") + copy
                           + QStringLiteral(".rowid=o.r"),
                       {}, error)
-           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY type, subSORT, 名称) AS k FROM ")
+           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY ") + printCategoryPlace()
+                          + QStringLiteral(", type, subSORT, 名称) AS k FROM ")
                           + copy + QStringLiteral(" WHERE ifnull(材料编号,'')<>'') UPDATE ") + copy
                           + QStringLiteral(" SET 序号=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
                       {}, error);

@@ -1,9 +1,11 @@
 #include "reports/reportpreparation.h"
 
 #include "common/numberformat.h"
+#include "common/rounding.h"
 #include "engine/feebasis.h"
 #include "engine/formnumbers.h"
 #include "engine/rowedits.h"
+#include "engine/rowkinds.h"
 #include "reports/reportparameters.h"
 
 #include <QRegularExpression>
@@ -81,6 +83,41 @@ void showQuotaUnits(ReportData &data)
     for (QVariantList &row : data.rows) {
         if (row.value(marked).toInt() == 1)
             row[unit] = row.value(quotaUnit).isNull() ? QVariant(QString()) : row.value(quotaUnit);
+    }
+}
+
+// The column 表四's queries gain to tell its closing rows: the rows from
+// 分类小计 to 总计 that end a print table.
+const QString closingColumn = QStringLiteral("_closing");
+
+// How many rows at the end are closing rows.
+int countClosingRows(const ReportData &data)
+{
+    const int marked = columnIndex(data.columns, closingColumn);
+    if (marked < 0)
+        return 0;
+    int count = 0;
+    for (auto row = data.rows.crbegin(); row != data.rows.crend() && row->value(marked).toInt() == 1; ++row)
+        ++count;
+    return count;
+}
+
+// 表四 prints an amount of nothing blank, never 0.00: a heading has no
+// amount, and a zero beside it would say otherwise. Only the template's
+// number columns are touched, as their format rounds them.
+void blankZeroAmounts(ReportData &data, const ReportTemplate &report)
+{
+    for (const ReportColumn &column : report.detail.columns) {
+        const int decimals = column.decimals();
+        const int field = columnIndex(data.columns, column.field);
+        if (decimals < 0 || field < 0)
+            continue;
+        for (QVariantList &row : data.rows) {
+            bool ok = false;
+            const double value = row.value(field).toDouble(&ok);
+            if (ok && roundHalfAway(value, decimals) == 0)
+                row[field] = QVariant();
+        }
     }
 }
 
@@ -270,6 +307,9 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
         hidden += QStringLiteral(", ") + marker + QStringLiteral(" AS ") + numberedColumn;
     if (isShiftTable(result.table))
         hidden += QStringLiteral(", ") + quotaUnitExpression(tail) + QStringLiteral(" AS ") + quotaUnitColumn;
+    if (isMaterialTable(result.table))
+        hidden += QStringLiteral(", (ifnull(subsort,0)>=") + QString::number(PrintSubsort::Subtotal)
+            + QStringLiteral(") AS ") + closingColumn;
     if (!hidden.isEmpty())
         select.insert(fromMatch.capturedStart(), hidden + QLatin1Char(' '));
 
@@ -318,6 +358,10 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
             if (isItemTree(table))
                 summariseItemTree(state.projectConnection, prepared.data);
             numberRows(prepared.data);
+            if (isMaterialTable(table)) {
+                prepared.data.closingRows = countClosingRows(prepared.data);
+                blankZeroAmounts(prepared.data, report);
+            }
             if (table == QLatin1String("B5J"))
                 describeFeeBases(prepared.data.columns, prepared.data.rows);
             else if (table == QLatin1String("B1"))

@@ -29,10 +29,11 @@ void material(ComputeProject &p, const char *table, const char *code, const char
                          {"sort1", printSort1ForSource(source)}}));
 }
 
-// 合计 (and 合计_增值税) of the rows of a print table named so, in row order.
+// 合计, 合计_增值税 and 合计_含税价 of the rows of a print table named so, in
+// row order.
 QVector<QVariantList> amounts(ComputeProject &p, const char *table, const char *name)
 {
-    return p.state.projectConnection.queryRows(u("SELECT 合计, 合计_增值税 FROM ") + u(table)
+    return p.state.projectConnection.queryRows(u("SELECT 合计, 合计_增值税, 合计_含税价 FROM ") + u(table)
                                                    + u(" WHERE 项目编号=? AND 名称=? ORDER BY id"),
                                                {p.state.currentItemCode, u(name)});
 }
@@ -58,8 +59,13 @@ int count(ComputeProject &p, const QString &sql, const QVariantList &values = {}
 //   分类小计 T = 1200 (the reused cable stays out);
 //   运输保险费 1200 × 0.1 % = 1.2, 采购及保管费 1200 × 1.1 % = 13.2;
 //   合计 F = 15 + 7.2 + 1.2 + 13.2 = 36.6; 总计 1200 + 36.6 = 1236.6 → slot 3.
-// VAT column: T = 156; fees on it 0.156 and 1.716 (category fees keep 0);
-//   合计 1.872 → 1.87; 总计 156 + 1.872 = 157.872 → 157.87.
+// The VAT columns are charged alike, so every row's 除税价 + 增值税 = 含税价:
+//   增值税: 光缆 130 × 1.5 % = 1.95, 钢材 26 × 3.6 % = 0.936; T = 156, fees
+//     on it 0.156 and 1.716; 合计 1.95 + 0.936 + 0.156 + 1.716 = 4.758 → 4.76;
+//     总计 156 + 4.758 = 160.758 → 160.76.
+//   含税价: 光缆 1130 × 1.5 % = 16.95, 钢材 226 × 3.6 % = 8.136; T = 1356,
+//     fees on it 1.356 and 14.916; 合计 41.358 → 41.36; 总计 1397.358 → 1397.36
+//     (= 1236.6 + 160.76).
 // Rows nobody charges (局领, agency) are not copied. A second pass, after
 // the freight rates changed in the settings, copies nothing again and gives
 // the same amounts.
@@ -88,22 +94,24 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
             const char *name;
             double total;
             double vat;
+            double withTax;
         } expected[] = {
-            {"光缆(小计)", 1000, 130},
-            {"光缆运杂费(类小计×1.5%)", 15, 0},
-            {"钢材及其它(小计)", 200, 26},
-            {"钢材及其它运杂费(类小计×3.6%)", 7.2, 0},
-            {"分类小计", 1200, 156},
-            {"运输保险费(材料原价×0.1%)", 1.2, 0.156},
-            {"采购及保管费(材料原价×1.1%)", 13.2, 1.716},
-            {"合计", 36.6, 1.87},
-            {"总计", 1236.6, 157.87},
+            {"光缆(小计)", 1000, 130, 1130},
+            {"光缆运杂费(类小计×1.5%)", 15, 1.95, 16.95},
+            {"钢材及其它(小计)", 200, 26, 226},
+            {"钢材及其它运杂费(类小计×3.6%)", 7.2, 0.936, 8.136},
+            {"分类小计", 1200, 156, 1356},
+            {"运输保险费(材料原价×0.1%)", 1.2, 0.156, 1.356},
+            {"采购及保管费(材料原价×1.1%)", 13.2, 1.716, 14.916},
+            {"合计", 36.6, 4.76, 41.36},
+            {"总计", 1236.6, 160.76, 1397.36},
         };
         for (const auto &e : expected) {
             const QVector<QVariantList> rows = amounts(p, "B4j", e.name);
             ASSERT_EQ(rows.size(), 1) << e.name;
             EXPECT_NEAR(rows.first().value(0).toDouble(), e.total, 1e-9) << e.name;
             EXPECT_NEAR(rows.first().value(1).toDouble(), e.vat, 1e-9) << e.name;
+            EXPECT_NEAR(rows.first().value(2).toDouble(), e.withTax, 1e-9) << e.name;
         }
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 1236.6);
         // Reopened, the item reads the same total back from the saved rows.

@@ -1,4 +1,5 @@
 #include "common/appstate.h"
+#include "engine/rowkinds.h"
 #include "estimate/detailpane.h"
 #include "estimate/tableviews.h"
 #include "platform/db/database.h"
@@ -161,13 +162,14 @@ TEST(TableViews, KeysTablesAndOrder)
         {"but32", "b3y", "SUBSORT,SORT,id"},
         {"but33", "b3b", "SUBSORT,SORT,id"},
         {"but41", "b4", "SORT"},
-        {"but42", "B4j", "sort1,type,subSORT,SORT"},
-        {"but43", "B4j_JL", "type,subSORT,SORT"},
-        {"but44", "B4j_XY", "type,subSORT,SORT"},
-        {"but45", "B4j_BX", "type,subSORT,SORT"},
-        {"but46", "B4y_ZC", "type,subSORT,SORT"},
-        {"but47", "B4y", "type,subSORT,SORT"},
-        {"but48", "B4y_BX", "type,subSORT,SORT"},
+        // @: the place of the category, as the forms list them.
+        {"but42", "B4j", "sort1,@,type,subSORT,SORT,id"},
+        {"but43", "B4j_JL", "@,type,subSORT,SORT,id"},
+        {"but44", "B4j_XY", "@,type,subSORT,SORT,id"},
+        {"but45", "B4j_BX", "@,type,subSORT,SORT,id"},
+        {"but46", "B4y_ZC", "@,type,subSORT,SORT,id"},
+        {"but47", "B4y", "@,type,subSORT,SORT,id"},
+        {"but48", "B4y_BX", "@,type,subSORT,SORT,id"},
         {"but51", "B5j", "SORT"},
         {"but52", "B5y", "SUBSORT,SORT"},
     };
@@ -175,7 +177,8 @@ TEST(TableViews, KeysTablesAndOrder)
     for (const Case &c : cases) {
         const QString key = QString::fromUtf8(c.key);
         EXPECT_EQ(tableForKey(key), QString::fromUtf8(c.table));
-        EXPECT_EQ(tableView(key, contextOf({}, false)).query.orderBy.join(QLatin1Char(',')), QString::fromUtf8(c.order));
+        EXPECT_EQ(tableView(key, contextOf({}, false)).query.orderBy.join(QLatin1Char(',')),
+                  QString::fromUtf8(c.order).replace(QLatin1Char('@'), printCategoryPlace()));
     }
     for (const char *other : {"but61", "but1", "but4", "", "b1"}) {
         EXPECT_TRUE(tableForKey(QString::fromUtf8(other)).isEmpty());
@@ -328,6 +331,53 @@ protected:
     QuadrelTest::TestHome home;
     AppState state;
 };
+
+// The print tables show the categories in the order of the program's list,
+// not of their names' code points (分类小计 fell between 塑料 and 木材),
+// any other category after them, the 小计 rows last; a reused material of
+// B4j (sort1 2) stays after them all.
+TEST_F(TableViewsProject, PrintTablesListTheCategoriesAsTheFormDoes)
+{
+    const struct
+    {
+        const char *name;
+        const char *type;
+        int subsort;
+        int sort1;
+    } rows[] = {
+        {"总计", "小计", 7, 1},           {"钢", "钢材及其它", 1, 1},  {"旧", "光缆", 1, 2},
+        {"合计", "小计", 6, 1},           {"塑", "塑料及塑料制品", 1, 1}, {"杂", "其他", 1, 1},
+        {"木", "木材及木制品", 1, 1},     {"分类小计", "小计", 4, 1}, {"光(小计)", "光缆", 2, 1},
+        {"光", "光缆", 1, 1},             {"光缆", "光缆", 0, 1},      {"设", "设备", 1, 1},
+    };
+    for (const char *key : {"but42", "but43", "but44", "but45", "but46", "but47", "but48"}) {
+        SCOPED_TRACE(key);
+        const TableView view = tableView(QString::fromUtf8(key), ViewContext::of(state));
+        for (const auto &r : rows)
+            ASSERT_TRUE(db().exec(QStringLiteral("INSERT INTO ") + quoteIdentifier(view.table)
+                                      + QStringLiteral(" (项目编号, 名称, type, subsort, sort1) VALUES (?, ?, ?, ?, ?)"),
+                                  {QStringLiteral("A1"), QString::fromUtf8(r.name), QString::fromUtf8(r.type),
+                                   r.subsort, r.sort1}));
+        QVariantList params;
+        const QString sql = view.query.sql(&params);
+        const int name = view.query.columnOf(QStringLiteral("名称"));
+        ASSERT_GE(name, 0);
+        QStringList shown;
+        for (const QVariantList &row : db().queryRows(sql, params))
+            shown << row.value(name).toString();
+        QStringList expected {QStringLiteral("光缆"), QStringLiteral("光"), QStringLiteral("光(小计)"),
+                              QStringLiteral("钢"), QStringLiteral("塑"), QStringLiteral("木"), QStringLiteral("设"),
+                              QStringLiteral("杂"), QStringLiteral("分类小计"), QStringLiteral("合计"),
+                              QStringLiteral("总计")};
+        // Only B4j sets a reused material apart; elsewhere it is one of the
+        // 光缆 lines, entered before 光.
+        if (qstrcmp(key, "but42") == 0)
+            expected << QStringLiteral("旧");
+        else
+            expected.insert(1, QStringLiteral("旧"));
+        EXPECT_EQ(shown, expected);
+    }
+}
 
 TEST_F(TableViewsProject, ShowingAShiftTableDropsItsOwnZeroQuantityDetailRows)
 {

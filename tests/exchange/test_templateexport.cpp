@@ -150,6 +150,32 @@ TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUn
     EXPECT_EQ(writes(), before);
 }
 
+// A print table goes out in the order of the form: the categories as the
+// program lists them, the 小计 rows last (text order put 分类小计 between
+// 塑料 and 木材, and 钢材 after them all); 序号 counts in that order.
+TEST_F(TemplateFillTest, PrintTableRowsGoOutInTheOrderOfTheForm)
+{
+    project.projectExec(u("INSERT INTO B4j (项目编号, 材料编号, 名称, 数量, 合计, TYPE, subsort) VALUES "
+                          "('01', 'M1', '木', 1, 1, '木材及木制品', 1), "
+                          "('01', '', '分类小计', NULL, 4, '小计', 4), "
+                          "('01', 'M2', '钢', 1, 1, '钢材及其它', 1), "
+                          "('01', 'M3', '塑', 1, 1, '塑料及塑料制品', 1), "
+                          "('01', 'M4', '光', 1, 1, '光缆', 1)"));
+    makeTemplate(file("t.xlsx"), {{"A1", "select 序号,名称 from B4j order by sort"}, {"A3", "&序号"}, {"B3", "&名称"}});
+    TemplateFill fill;
+    QString error;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("t.xlsx"), file("out.xlsx"), &fill, &error))
+        << error.toStdString();
+    const Sheet out(file("out.xlsx"));
+    const char *const names[] = {"光", "钢", "塑", "木", "分类小计"};
+    const char *const serials[] = {"1", "2", "3", "4", ""};
+    for (int r = 0; r < 5; ++r) {
+        const QString row = QString::number(3 + r);
+        EXPECT_EQ(out(qPrintable(u("B") + row)), u(names[r])) << r;
+        EXPECT_EQ(out(qPrintable(u("A") + row)), u(serials[r])) << r;
+    }
+}
+
 TEST_F(TemplateFillTest, DeductionsShowNegativeAndWritingQueriesFail)
 {
     project.projectExec(u("INSERT INTO b1 (项目编号, 工程或费用名称, 总价值_人民币, subsort, RecType) VALUES "

@@ -103,6 +103,53 @@ TEST(ReportLayout, WithoutBlankFillTheLastPageEndsWithTheData)
     EXPECT_EQ(blank.pages.at(0).rows.size(), 35);
 }
 
+// 35 rows of 6 mm fill a page of the sample form (see above). When the last
+// page would hold closing rows only, the rows before them come over until
+// one that does not close the table has come; a plain list may end alone.
+TEST(ReportLayout, TheClosingRowsNeverStandAloneOnTheLastPage)
+{
+    const struct
+    {
+        int rows;
+        int closing;
+        int firstOnLast; // the data row the last page starts with
+        int onLast;      // data rows on the last page
+    } cases[] = {
+        {36, 0, 35, 1},  // no closing rows: as it falls
+        {36, 1, 34, 2},  // a lone 总计 takes the row before it
+        {37, 2, 34, 3},  // 合计 and 总计 alone: one row comes
+        {37, 4, 32, 5},  // the closing block split over the pages comes whole
+        {40, 2, 35, 5},  // the last page starts before the closing rows
+        {36, 36, 35, 1}, // nothing but closing rows: nothing to carry
+        {35, 1, 0, 35},  // one page: nothing moves
+    };
+    ReportTemplate report = QuadrelTest::sampleTemplate();
+    for (bool fill : {false, true}) {
+        report.fillBlankRows = fill;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.closing << " closing, fill " << fill);
+            ReportData data = QuadrelTest::numberedRows(c.rows);
+            data.closingRows = c.closing;
+            const ReportLayout layout = layoutReport(report, {}, data);
+            ASSERT_EQ(layout.pageCount(), (c.rows + 34) / 35);
+            const ReportLaidPage &last = layout.pages.last();
+            int dataRows = 0;
+            double y = 61;
+            for (const ReportLaidRow &row : last.rows) {
+                dataRows += row.dataRow >= 0 ? 1 : 0;
+                EXPECT_DOUBLE_EQ(row.top, y);
+                y += row.height;
+            }
+            EXPECT_EQ(last.rows.first().dataRow, c.firstOnLast);
+            EXPECT_EQ(dataRows, c.onLast);
+            EXPECT_EQ(last.rows.size(), fill ? 35 : c.onLast);
+            EXPECT_EQ(last.rows.at(c.onLast - 1).dataRow, c.rows - 1);
+            if (layout.pageCount() > 1)
+                EXPECT_EQ(layout.pages.at(layout.pageCount() - 2).rows.size(), c.rows - c.onLast);
+        }
+    }
+}
+
 TEST(ReportLayout, NumbersAreRoundedHalfAwayFromZeroToTheColumnFormat)
 {
     const struct

@@ -57,7 +57,7 @@ QString GridQuery::sql(QVariantList *params) const
     if (!orderBy.isEmpty()) {
         QStringList order;
         for (const QString &field : orderBy)
-            order.append(quoteIdentifier(field));
+            order.append(field.startsWith(QLatin1Char('(')) ? field : quoteIdentifier(field));
         text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
     if (limit > 0)

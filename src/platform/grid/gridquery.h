@@ -49,6 +49,8 @@ struct GridQuery
     QString table;
     QVector<GridColumn> columns;
     QVector<GridFilter> filters;
+    // Field names; an entry in parentheses is an ordering term the program
+    // composed itself (never user text) and is written as it stands.
     QStringList orderBy;
     int limit = 0;             // the first rows only (in orderBy order); 0 = every row
 

@@ -159,6 +159,39 @@ int fieldIndex(const QStringList &columns, const QString &field)
     return -1;
 }
 
+// When the last page would hold nothing but the closing rows, rows of the
+// page before come over until one that is no closing row has come, so a
+// total is never printed on a page of its own. Nothing moves when that
+// would leave the page before empty or overfill the last one. Returns
+// where the last page's rows end.
+double carryIntoLastPage(QVector<QVector<ReportLaidRow>> &pageRows, int firstClosingRow, double detailTop,
+                         double footerTop, double end)
+{
+    if (pageRows.size() < 2 || pageRows.last().isEmpty() || pageRows.last().first().dataRow < firstClosingRow)
+        return end;
+    QVector<ReportLaidRow> &before = pageRows[pageRows.size() - 2];
+    QVector<ReportLaidRow> last = pageRows.last();
+    int take = 0;
+    while (take < before.size() - 1) {
+        ++take;
+        if (before.at(before.size() - take).dataRow < firstClosingRow)
+            break;
+    }
+    if (take == 0 || before.at(before.size() - take).dataRow >= firstClosingRow)
+        return end;
+    last = before.mid(before.size() - take) + last;
+    double y = detailTop;
+    for (ReportLaidRow &row : last) {
+        row.top = y;
+        y += row.height;
+    }
+    if (y > footerTop + epsilon)
+        return end;
+    before.resize(before.size() - take);
+    pageRows.last() = last;
+    return y;
+}
+
 } // namespace
 
 QString fillPlaceholders(const QString &text, const QHash<QString, QString> &parameters)
@@ -318,6 +351,8 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
         y += row.height;
         pageRows.last().append(row);
     }
+    if (data.closingRows > 0)
+        y = carryIntoLastPage(pageRows, int(data.rows.size()) - data.closingRows, detailTop, footerTop, y);
     if (report.fillBlankRows) {
         while (y + report.detail.rowHeight <= footerTop + epsilon) {
             ReportLaidRow blank;

@@ -18,6 +18,9 @@ struct ReportData
 {
     QStringList columns;
     QVector<QVariantList> rows;
+    // How many rows at the end close the table (its totals). The last page
+    // never holds these alone: the row before them is carried over with them.
+    int closingRows = 0;
 };
 
 // Texts may carry placeholders "[#name#]", replaced by the parameter of
