@@ -185,7 +185,7 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
     page.paper = setup.attribute("paperSize").as_int();
     page.landscape = qstrcmp(setup.attribute("orientation").value(), "landscape") == 0;
     if (setup.attribute("useFirstPageNumber").as_bool())
-        page.firstPageNumber = setup.attribute("firstPageNumber").as_int();
+        page.firstPageNumber = setup.attribute("firstPageNumber").as_int(1);
     page.fitToPage = root.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool();
     page.fitToWidth = setup.attribute("fitToWidth").as_int(1);
     page.fitToHeight = setup.attribute("fitToHeight").as_int(1);
