@@ -8,6 +8,7 @@
 #include "platform/xlsx/workbookmerge.h"
 #include "engine/fullcomputation.h"
 #include "engine/rowkinds.h"
+#include "common/rounding.h"
 #include "reports/outputfiles.h"
 #include "reports/reportparameters.h"
 
@@ -31,6 +32,10 @@ void setError(QString *error, const QString &text)
 }
 
 constexpr int scanRows = 20;
+// Title and footer cells may stand right of the query's columns (表二's
+// second block, a 编制 cell over the last column): placeholders are filled
+// that far.
+constexpr int scanColumns = 26;
 constexpr int footerRows = 4;
 // A 表二 page ends at this sheet row.
 constexpr int table2PageEnd = 30;
@@ -108,18 +113,20 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
                           {}, error);
     }
     // 表四 and its print tables: rows of nothing are left out, the rest
-    // numbered; only materials with a code get a printed number.
+    // numbered in the form's order: the categories in their place on the
+    // form, each with its materials by name, then its subtotal and fee rows;
+    // the totals over all categories (分类小计 to 总计) at the foot. Only
+    // materials with a code get a printed number.
+    const QString formOrder = QStringLiteral("ORDER BY ") + printCategoryPlace() + QStringLiteral(", type, subsort, 名称, id");
     return db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(数量,0)=0 AND subsort=1"), {}, error)
            && db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(合计,0)=0 AND subsort>1"), {}, error)
-           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY ") + printCategoryPlace()
-                          + QStringLiteral(", type, subSORT, 名称) AS k FROM ")
-                          + copy + QStringLiteral(") UPDATE ") + copy + QStringLiteral(" SET sort=o.k FROM o WHERE ") + copy
-                          + QStringLiteral(".rowid=o.r"),
+           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (") + formOrder
+                          + QStringLiteral(") AS k FROM ") + copy + QStringLiteral(") UPDATE ") + copy
+                          + QStringLiteral(" SET sort=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
                       {}, error)
-           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY ") + printCategoryPlace()
-                          + QStringLiteral(", type, subSORT, 名称) AS k FROM ")
-                          + copy + QStringLiteral(" WHERE ifnull(材料编号,'')<>'') UPDATE ") + copy
-                          + QStringLiteral(" SET 序号=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
+           && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (") + formOrder
+                          + QStringLiteral(") AS k FROM ") + copy + QStringLiteral(" WHERE ifnull(材料编号,'')<>'') UPDATE ")
+                          + copy + QStringLiteral(" SET 序号=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
                       {}, error);
 }
 
@@ -137,14 +144,18 @@ bool isBlankValue(const QVariant &value)
     return value.toDouble() == 0;
 }
 
-void writeValue(TemplateWorkbook &book, int row, int column, const QVariant &value)
+// A number is written as its cell's format shows it (to the cent under
+// "0.00"), so that the sheet adds up what it prints.
+void writeValue(TemplateWorkbook &book, int row, int column, const QVariant &value, int decimals)
 {
     if (isBlankValue(value))
         return;
     const int type = value.typeId();
-    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
-        book.setNumber(row, column, value.toDouble());
-    else
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong) {
+        const double number = decimals >= 0 ? roundHalfAway(value.toDouble(), decimals) : value.toDouble();
+        if (number != 0)
+            book.setNumber(row, column, number);
+    } else
         book.setText(row, column, value.toString());
 }
 
@@ -257,14 +268,16 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
         }
         QStringList texts;
         QVector<int> styles;
-        for (int column = 1; column <= std::max(scanned, 1); ++column) {
+        for (int column = 1; column <= std::max(scanned, scanColumns); ++column) {
             QString text = book.text(row, column);
-            if (text == QStringLiteral("∑")) {
+            if (text == QStringLiteral("∑") && column <= scanned) {
                 sigma = true;
                 text.clear();
                 book.clear(row, column);
             } else if (text.contains(QStringLiteral("[#"))) {
-                text = mcht(text, parameters);
+                // Every placeholder: none may reach paper as written.
+                for (int pass = 0; pass < 16 && text.contains(QStringLiteral("[#")); ++pass)
+                    text = mcht(text, parameters);
                 book.setText(row, column, text);
             }
             texts.append(text);
@@ -312,7 +325,7 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
             for (int k = first; k < last; ++k) {
                 const int row = dataRow + k - first;
                 book.setStyle(row, column, dataStyles.last());
-                writeValue(book, row, column, result.records.at(k).value(field));
+                writeValue(book, row, column, result.records.at(k).value(field), book.decimals(dataStyles.last()));
             }
         }
         int footerStart = dataRow + (table2 ? blockRows : n);
@@ -335,7 +348,9 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
                 book.setStyle(row, column, book.borderedStyle(dataStyles.value(column - 1, book.style(row, column))));
         }
         for (int f = 0; f < footers.size(); ++f) {
-            for (int column = 1; column <= std::max(width, 1) && column <= footers.at(f).size(); ++column) {
+            for (int column = 1; column <= footers.at(f).size(); ++column) {
+                if (column > std::max(width, 1) && footers.at(f).at(column - 1).isEmpty())
+                    continue;
                 const int row = footerStart + f;
                 book.setStyle(row, column, book.footerStyle(footerStyles.at(f).value(column - 1)));
                 book.setText(row, column, footers.at(f).at(column - 1));

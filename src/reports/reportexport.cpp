@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -87,18 +88,26 @@ std::pair<int, int> columnsCovered(const QVector<double> &edges, const QRectF &r
 
 // Lays boxes out in sheet rows from row on, one row per distinct top edge,
 // each box merged over the columns it covers; a box that finds its columns
-// taken by a box to its left joins that box's text. Returns the next row.
+// taken by a box to its left joins that box's text. With a page top given,
+// the space above a row that no box fills becomes an empty row of its
+// height, so that a page of boxes alone (a cover) keeps its places. Returns
+// the next row.
 int placeBoxes(SheetLayout &sheet, const ReportLayout &layout, const QVector<double> &edges,
-               QVector<ReportLaidText> boxes, int row)
+               QVector<ReportLaidText> boxes, int row, double pageTop = -1)
 {
     std::stable_sort(boxes.begin(), boxes.end(), [](const ReportLaidText &a, const ReportLaidText &b) {
         if (std::abs(a.rect.top() - b.rect.top()) > 0.5)
             return a.rect.top() < b.rect.top();
         return a.rect.left() < b.rect.left();
     });
+    // Narrower gaps are the boxes' own spacing, not worth a row.
+    constexpr double smallestGap = 3.0;
+    double filledTo = pageTop;
     int i = 0;
     while (i < boxes.size()) {
         const double top = boxes.at(i).rect.top();
+        if (pageTop >= 0 && top - filledTo >= smallestGap)
+            sheet.rowHeights[row++] = (top - filledTo) * PointsPerMm;
         double height = 0;
         int nextFree = 0;
         int previous = -1; // index of the row's last cell in sheet.cells
@@ -115,6 +124,10 @@ int placeBoxes(SheetLayout &sheet, const ReportLayout &layout, const QVector<dou
             CellFormat format = fontFormat(layout, box.fontIndex);
             format.hAlign = horizontal(box.alignment);
             format.border = box.frame ? CellBorder::Thin : CellBorder::None;
+            if (box.lines.size() > 1) {
+                format.wrap = true;
+                format.vAlign = VAlign::Top;
+            }
             sheet.cells.push_back(SheetCell::textCell(row, first, box.text, format));
             previous = int(sheet.cells.size()) - 1;
             if (last > first)
@@ -122,18 +135,40 @@ int placeBoxes(SheetLayout &sheet, const ReportLayout &layout, const QVector<dou
             nextFree = last + 1;
         }
         sheet.rowHeights[row] = height * PointsPerMm;
+        filledTo = std::max(filledTo, top + height);
         ++row;
     }
     return row;
 }
 
-// Whether box prints the same on page: page numbers do not, and the
-// workbook numbers its printed pages in the footer instead.
+// Whether box prints the same on page. Page numbers do not: the workbook
+// numbers its printed pages in the footer instead.
 bool printsAlike(const ReportLaidText &box, const ReportLaidPage &page)
 {
-    return std::any_of(page.boxes.cbegin(), page.boxes.cend(), [&box](const ReportLaidText &b) {
+    return !box.pageNumbered && std::any_of(page.boxes.cbegin(), page.boxes.cend(), [&box](const ReportLaidText &b) {
         return b.rect == box.rect && b.text == box.text;
     });
+}
+
+// A page of boxes alone (a cover, an explanation): its columns are cut
+// where boxes begin and end across the width inside the margins, so that
+// each box lands in place and a box over the whole width is merged over
+// all of them.
+QVector<double> boxEdges(const ReportLayout &layout, const QVector<ReportLaidText> &boxes)
+{
+    const double left = layout.marginLeft;
+    const double right = std::max(left + 1, layout.paperSize.width() - layout.marginRight);
+    QVector<double> edges {left, right};
+    for (const ReportLaidText &box : boxes)
+        edges << std::clamp(box.rect.left(), left, right) << std::clamp(box.rect.right(), left, right);
+    std::sort(edges.begin(), edges.end());
+    QVector<double> distinct;
+    for (double edge : edges) {
+        if (distinct.isEmpty() || edge - distinct.last() > 0.5)
+            distinct.append(edge);
+    }
+    distinct.last() = std::max(distinct.last(), right);
+    return distinct;
 }
 
 } // namespace
@@ -164,6 +199,28 @@ QString reportExportPath(const QString &baseName, int n, const QString &reportNa
         + reportExportExtension(kind);
 }
 
+QString formSheetName(const QString &reportName)
+{
+    static const QRegularExpression named(QStringLiteral("^(表[一二三四五]+[甲乙丙]?)(\\s*)(.*)$"));
+    const QString name = reportName.trimmed();
+    const QRegularExpressionMatch match = named.match(name);
+    if (!match.hasMatch())
+        return cleanSheetName(name);
+    const QString form = match.captured(1);
+    QString list = match.captured(3);
+    if (list.size() > 1 && list.endsWith(QStringLiteral("表"))) {
+        list.chop(1);
+        for (const QString &origin : {QStringLiteral("国内"), QStringLiteral("引进")}) {
+            if (list.startsWith(origin) && list.size() > origin.size())
+                list = list.mid(origin.size());
+        }
+        return cleanSheetName(form + QStringLiteral("（") + list + QStringLiteral("）"));
+    }
+    if (list.isEmpty() || !match.captured(2).isEmpty())
+        return cleanSheetName(form);
+    return cleanSheetName(name);
+}
+
 SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
 {
     SheetLayout sheet;
@@ -177,7 +234,18 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
     const CellBorder border = layout.borderWidth >= 2 ? CellBorder::Medium : CellBorder::Thin;
 
     int row = 0;
-    if (!layout.pages.isEmpty() && columnCount > 0) {
+    if (!layout.pages.isEmpty() && columnCount == 0) {
+        const ReportLaidPage &page = layout.pages.first();
+        QVector<ReportLaidText> boxes;
+        for (const ReportLaidText &box : page.boxes) {
+            if (!box.pageNumbered)
+                boxes.append(box);
+        }
+        edges = boxEdges(layout, boxes);
+        for (int c = 0; c + 1 < edges.size(); ++c)
+            sheet.columnWidths[c] = columnWidthFromMm(edges.at(c + 1) - edges.at(c));
+        placeBoxes(sheet, layout, edges, boxes, row, layout.marginTop);
+    } else if (!layout.pages.isEmpty()) {
         const ReportLaidPage &first = layout.pages.first();
         const ReportLaidPage &lastPage = layout.pages.last();
         // The detail area: below the column header, above the footer band.
@@ -257,10 +325,16 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
     sheet.page.paper = paperOf(layout.paperName);
     sheet.page.landscape = layout.landscape;
     sheet.page.marginLeft = layout.marginLeft;
-    sheet.page.marginRight = layout.marginLeft;
+    sheet.page.marginRight = layout.marginRight;
     sheet.page.marginTop = layout.marginTop;
-    sheet.page.marginBottom = layout.marginTop;
+    sheet.page.marginBottom = layout.marginBottom;
+    // One page wide, as on paper; as many pages down as the rows take.
+    sheet.page.fitToWidth = 1;
+    sheet.page.fitToHeight = 0;
     sheet.page.footer = QStringLiteral("&C第 &P 页");
+    // Pages run on through the reports of an export as they do on paper.
+    if (!layout.pages.isEmpty())
+        sheet.page.firstPageNumber = layout.pages.first().runningNumber;
     return sheet;
 }
 
@@ -269,7 +343,7 @@ bool exportReportFile(const ReportForExport &report, ReportExportKind kind, cons
     if (kind == ReportExportKind::Pdf)
         return writeReportPdf(path, {report.layout}, error);
     WorkbookLayout workbook;
-    workbook.sheets.push_back(reportSheet(report.layout, cleanSheetName(report.name)));
+    workbook.sheets.push_back(reportSheet(report.layout, formSheetName(report.name)));
     return writeWorkbook(workbook, path, error);
 }
 

@@ -31,11 +31,22 @@ QString reportExportPath(const QString &baseName, int n, const QString &reportNa
 // its merged cells, repeated on every printed page; the detail rows of all
 // pages (blank fill rows left out) with numbers as numbers in the column's
 // format ("0.00"), texts as texts, borders as the report draws them; then
-// the footer boxes. Boxes whose text differs from page to page (page
-// numbers) are left out: the sheet's printed footer numbers its pages
-// ("第 n 页"). Column widths and row heights as on paper; the report's
-// paper, orientation and margins.
+// the footer boxes. Boxes that print a page number, and others whose text
+// differs from page to page, are left out: the sheet's printed footer
+// alone numbers its pages ("第 n 页", numbered on from the report's first
+// running page number).
+// Column widths and row heights as on paper; the report's paper,
+// orientation and margins; printed one page wide. A report without detail
+// columns (a cover) is its boxes in place, on columns cut at their edges.
 SheetLayout reportSheet(const ReportLayout &layout, const QString &name);
+
+// The sheet a report gets in a workbook, named by its form: a report
+// named by a form and what it lists gives the form with the list in
+// brackets ("表四甲 国内主要材料表": 表四甲（主要材料）, domestic and
+// imported going without saying in 甲 and 乙); a form and a description
+// gives the form ("表五甲 工程其他费用": 表五甲); any other name stays. Made a
+// name Excel accepts (cleanSheetName).
+QString formSheetName(const QString &reportName);
 
 struct ReportForExport
 {
@@ -44,7 +55,7 @@ struct ReportForExport
 };
 
 // Writes one report to path: a PDF (fonts embedded) or a workbook of one
-// sheet named after the report.
+// sheet named by its form (formSheetName).
 bool exportReportFile(const ReportForExport &report, ReportExportKind kind, const QString &path,
                       QString *error = nullptr);
 

@@ -101,13 +101,16 @@ TEST_F(ImportWindow, WorkbookRowsMappedInTheSettingRowReachTable3AndExportBackEq
     WorkbookContents book;
     ASSERT_TRUE(readWorkbook(out, &book));
     const ReadSheet &sheet = book.sheets.at(0);
+    // Data from the row below the form's two head rows (row 6, index 5): B
+    // the code, C the name, E the quantity, H 结算技工.
+    ASSERT_EQ(fill.dataRow, 6);
+    const int first = fill.dataRow - 1;
     for (int r = 0; r < rows.size(); ++r) {
-        // Data from sheet row 5 (index 4): B the code, C the name, E the quantity, H 结算技工.
-        ASSERT_NE(sheet.cell(4 + r, 1), nullptr) << r;
-        EXPECT_EQ(sheet.cell(4 + r, 1)->text, rows.at(r).at(0).toString()) << r;
-        EXPECT_EQ(sheet.cell(4 + r, 2)->text, rows.at(r).at(1).toString()) << r;
-        EXPECT_DOUBLE_EQ(sheet.cell(4 + r, 4)->number, rows.at(r).at(2).toDouble()) << r;
-        EXPECT_NEAR(sheet.cell(4 + r, 7)->number, rows.at(r).at(3).toDouble(), 1e-9) << r;
+        ASSERT_NE(sheet.cell(first + r, 1), nullptr) << r;
+        EXPECT_EQ(sheet.cell(first + r, 1)->text, rows.at(r).at(0).toString()) << r;
+        EXPECT_EQ(sheet.cell(first + r, 2)->text, rows.at(r).at(1).toString()) << r;
+        EXPECT_DOUBLE_EQ(sheet.cell(first + r, 4)->number, rows.at(r).at(2).toDouble()) << r;
+        EXPECT_NEAR(sheet.cell(first + r, 7)->number, rows.at(r).at(3).toDouble(), 1e-9) << r;
     }
 }
 

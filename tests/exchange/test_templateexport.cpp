@@ -282,7 +282,12 @@ TEST(ShippedExportTemplates, EachRunsItsQueryOnAProject)
                                        project.state.projectConnection.path() + u(".x.xlsx"), &fill, &error))
             << name.toStdString() << error.toStdString();
         EXPECT_TRUE(fill.queryError.isEmpty()) << name.toStdString() << fill.queryError.toStdString();
-        EXPECT_EQ(fill.dataRow, 5) << name.toStdString();
+        // The data row follows the form's head, the rows printed on every page.
+        WorkbookContents shipped;
+        ASSERT_TRUE(readWorkbook(folder + QLatin1Char('/') + name + u(".xlsx"), &shipped));
+        const ReadPageSetup &page = shipped.sheets.at(0).page;
+        EXPECT_EQ(page.repeatFirstRow, 3) << name.toStdString();
+        EXPECT_EQ(fill.dataRow, page.repeatLastRow + 2) << name.toStdString();
     }
 }
 
@@ -351,6 +356,90 @@ TEST_F(ExportWindow, TickedTemplatesBecomeOneWorkbookOpenedAndTheProjectStaysUnc
     EXPECT_EQ(QDir(places.outputFolder).entryList({u("*.xlsx")}, QDir::Files), QStringList {u("旧.xlsx")});
     EXPECT_EQ(project.state.projectConnection.committedWrites(), writes);
     EXPECT_EQ(project.prompter.texts(), QStringList {writtenFilesQuestion({merged}, false)});
+}
+
+// Every form filled: tabs named by form, one page wide, no placeholder left;
+// amounts to the cent in two-decimal formats, the 表四甲 rows in the form's
+// order with the totals at the foot and its VAT columns adding up.
+TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
+{
+    // Stored out of the form's order: the 总计 first, 电缆 before 光缆.
+    //   光缆 2 × 95.91451 = 191.82902 → 191.83; VAT 13 %: 24.9377726 → 24.94;
+    //   with VAT 216.7667926 → 216.77 = 191.83 + 24.94.
+    //   电缆 1 × 10.125 → 10.13; 总计 191.82902 + 10.125 = 201.95402 → 201.95.
+    project.projectExec(u("INSERT INTO B4j (项目编号, 材料编号, 名称, 单位, 数量, 单价, 合计, 合计_增值税, 合计_含税价, type, "
+                          "subsort, sort) VALUES "
+                          "('01', '', '总计', '', 0, 0, 201.95402, 0, 0, '', 7, 1), "
+                          "('01', 'M2', '电缆', '米', 1, 10.125, 10.125, 0, 0, '电缆', 1, 2), "
+                          "('01', 'M1', '光缆', '米', 2, 95.91451, 191.82902, 24.9377726, 216.7667926, '光缆', 1, 3), "
+                          "('01', '', '小计', '', 0, 0, 191.82902, 24.9377726, 216.7667926, '光缆', 2, 4)"));
+    //   表一: 1234.5678 → 1234.57, VAT 111.1111 → 111.11, with VAT
+    //   1345.6789 → 1345.68 = 1234.57 + 111.11.
+    project.projectExec(u("INSERT INTO b1 (项目编号, 序号, 工程或费用名称, 安装工程, 总价值_人民币, 总价值_增值税, "
+                          "总价值_含税价, sort) VALUES ('01', '1', '工程费', 1234.5678, 1234.5678, 111.1111, 1345.6789, 1)"));
+    Frmdcwj window(project.state, totals, project.prompter, places);
+    window.tickAll(true);
+    window.open = [](const QString &) { return true; };
+    project.prompter.queueAnswer(Prompter::Answer::Yes);
+    const QString merged = window.output();
+    WorkbookContents book;
+    ASSERT_TRUE(readWorkbook(merged, &book));
+
+    QStringList names;
+    for (const ReadSheet &sheet : book.sheets) {
+        SCOPED_TRACE(sheet.name.toStdString());
+        names << sheet.name;
+        EXPECT_TRUE(sheet.page.fitToPage);
+        EXPECT_EQ(sheet.page.fitToWidth, 1);
+        EXPECT_EQ(sheet.page.fitToHeight, 0);
+        EXPECT_TRUE(sheet.page.landscape);
+        EXPECT_EQ(sheet.page.repeatFirstRow, 3);
+        for (const ReadCell &cell : sheet.cells)
+            EXPECT_FALSE(cell.text.contains(u("[#")) || cell.text.contains(u("#]"))) << cell.text.toStdString();
+    }
+    EXPECT_EQ(names, QStringList({u("工程造价汇总表"), u("表一"), u("表二"), u("表三甲"), u("表三乙"), u("表三丙"), u("表四"),
+                                  u("表四甲（主要材料）"), u("表四甲（局领材料）"), u("表四甲（需要安装的设备）"),
+                                  u("表四甲（不需要安装的设备）"), u("表四乙（主要材料）"), u("表四乙（需要安装的设备）"),
+                                  u("表四乙（不需要安装的设备）"), u("表五甲"), u("表五乙")}));
+
+    const auto amount = [&book](int sheet, int row, int column) {
+        const ReadCell *cell = book.sheets.at(size_t(sheet)).cell(row, column);
+        EXPECT_TRUE(cell && cell->type == ReadCell::Type::Number) << sheet << ":" << row << "," << column;
+        if (cell)
+            EXPECT_EQ(book.styles.numberFormat(cell->style), u("0.00")) << sheet << ":" << row << "," << column;
+        return cell ? cell->number : -1.0;
+    };
+    const auto text = [&book](int sheet, int row, int column) {
+        const ReadCell *cell = book.sheets.at(size_t(sheet)).cell(row, column);
+        if (cell && cell->type == ReadCell::Type::Number)
+            return QString::number(cell->number);
+        return cell ? cell->text : QString();
+    };
+    // 表一, row 6: 除税价 J, 增值税 K, 含税价 L.
+    EXPECT_EQ(text(1, 5, 2), u("工程费"));
+    EXPECT_DOUBLE_EQ(amount(1, 5, 6), 1234.57);
+    EXPECT_DOUBLE_EQ(amount(1, 5, 9), 1234.57);
+    EXPECT_DOUBLE_EQ(amount(1, 5, 10), 111.11);
+    EXPECT_DOUBLE_EQ(amount(1, 5, 11), 1345.68);
+    EXPECT_DOUBLE_EQ(amount(1, 5, 9) + amount(1, 5, 10), amount(1, 5, 11));
+
+    // 表四甲: 电缆, 光缆, its 小计, then the 总计 at the foot.
+    const int materials = 7;
+    EXPECT_EQ(text(materials, 5, 1), u("电缆"));
+    EXPECT_EQ(text(materials, 6, 1), u("光缆"));
+    EXPECT_EQ(text(materials, 7, 1), u("小计"));
+    EXPECT_EQ(text(materials, 8, 1), u("总计"));
+    EXPECT_EQ(text(materials, 5, 0), u("1"));
+    EXPECT_EQ(text(materials, 6, 0), u("2"));
+    EXPECT_DOUBLE_EQ(amount(materials, 5, 6), 10.13);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 5), 95.91);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 6), 191.83);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 7), 24.94);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 8), 216.77);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 6) + amount(materials, 6, 7), amount(materials, 6, 8));
+    EXPECT_DOUBLE_EQ(amount(materials, 8, 6), 201.95);
+    EXPECT_EQ(text(materials, 3, 6), u("合计（元）"));
+    EXPECT_EQ(text(materials, 4, 7), u("增值税"));
 }
 
 TEST_F(ExportWindow, WithTheMergerPresentTheExportIsHandedOver)

@@ -236,3 +236,194 @@ TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
     EXPECT_TRUE(QFile::exists(first.first()));
     EXPECT_TRUE(QFile::exists(files.first()));
 }
+
+namespace {
+
+// The shipped template of a form, laid out with the parameters given.
+ReportLayout shippedLayout(const char *file, const QHash<QString, QString> &parameters, int firstPage = 1)
+{
+    ReportTemplate report;
+    QString error;
+    EXPECT_TRUE(report.loadFromFile(QuadrelTest::shareDir() + u("/报表文件/") + u(file), &error))
+        << error.toStdString();
+    return layoutReport(report, parameters, ReportData(), firstPage);
+}
+
+// The workbook a report alone is exported to, read back.
+ReadSheet exportedSheet(const QString &name, const ReportLayout &layout, WorkbookContents *book)
+{
+    const QString path = reportExportFolder() + u("/") + name + u(".xlsx");
+    QDir().mkpath(reportExportFolder());
+    QString error;
+    EXPECT_TRUE(exportReportFile({name, layout}, ReportExportKind::Excel, path, &error)) << error.toStdString();
+    EXPECT_TRUE(readWorkbook(path, book, &error)) << error.toStdString();
+    return book->sheets.empty() ? ReadSheet() : book->sheets.front();
+}
+
+const ReadCell *cellWithText(const ReadSheet &sheet, const QString &text)
+{
+    for (const ReadCell &cell : sheet.cells) {
+        if (cell.text == text)
+            return &cell;
+    }
+    return nullptr;
+}
+
+// Printed one page wide, as many pages down as it takes.
+void expectOnePageWide(const ReadSheet &sheet)
+{
+    EXPECT_TRUE(sheet.page.fitToPage);
+    EXPECT_EQ(sheet.page.fitToWidth, 1);
+    EXPECT_EQ(sheet.page.fitToHeight, 0);
+}
+
+bool mergedOver(const ReadSheet &sheet, int row, int firstColumn, int lastColumn)
+{
+    return std::find(sheet.merges.begin(), sheet.merges.end(), CellRange {row, firstColumn, row, lastColumn})
+        != sheet.merges.end();
+}
+
+} // namespace
+
+TEST(ReportExport, SheetsAreNamedByTheirForm)
+{
+    const struct
+    {
+        const char *report, *sheet;
+    } cases[] = {
+        {"表一", "表一"},
+        {"表三甲", "表三甲"},
+        {"表四甲 国内主要材料表", "表四甲（主要材料）"},
+        {"表四甲 不需安装的设备、仪表、工器具表", "表四甲（不需安装的设备、仪表、工器具）"},
+        {"表四乙 引进主要材料表", "表四乙（主要材料）"},
+        {"表四甲局领材料表", "表四甲（局领材料）"},
+        {"表四 汇总", "表四"},
+        {"表五甲 工程其他费用", "表五甲"},
+        {"项目汇总表", "项目汇总表"},
+        {"表四甲副本", "表四甲副本"},
+        {"表一:草稿", "表一_草稿"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formSheetName(u(c.report)), u(c.sheet)) << c.report;
+}
+
+// A form of one page, its running page number 5, with the template's own
+// margins (left 15, top 12, right 20, bottom 18): one page wide, numbered
+// in the footer from 5, and no page number written into a cell.
+TEST(ReportExport, AWorkbookPrintsOnePageWideNumberedOnlyInTheFooter)
+{
+    QuadrelTest::TestHome home;
+    ReportTemplate report = materialsTemplate();
+    report.page.marginLeft = 15;
+    report.page.marginTop = 12;
+    report.page.marginRight = 20;
+    report.page.marginBottom = 18;
+    ReportData rows;
+    rows.columns = QStringList {u("序号"), u("名称"), u("单位"), u("数量"), u("单价"), u("合计")};
+    // 3 × 2.005 = 6.015: printed 6.02 (half away from zero, as the form).
+    rows.rows.append({u("1"), u("光缆"), u("米"), 3.0, 2.005, 6.015});
+    const ReportLayout layout = layoutReport(report, {{u("工程名称"), u("某工程")}}, rows, 5);
+    ASSERT_EQ(layout.pageCount(), 1);
+    WorkbookContents book;
+    const ReadSheet sheet = exportedSheet(u("表四甲 国内主要材料表"), layout, &book);
+    EXPECT_EQ(sheet.name, u("表四甲（主要材料）"));
+    expectOnePageWide(sheet);
+    EXPECT_TRUE(sheet.page.landscape);
+    EXPECT_NEAR(sheet.page.marginLeft, 15, 0.01);
+    EXPECT_NEAR(sheet.page.marginRight, 20, 0.01);
+    EXPECT_NEAR(sheet.page.marginTop, 12, 0.01);
+    EXPECT_NEAR(sheet.page.marginBottom, 18, 0.01);
+    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+    EXPECT_EQ(sheet.page.firstPageNumber, 5);
+    // The column head (rows 3 and 4) repeats on every page.
+    EXPECT_EQ(sheet.page.repeatFirstRow, 2);
+    EXPECT_EQ(sheet.page.repeatLastRow, 3);
+    for (const ReadCell &cell : sheet.cells)
+        EXPECT_FALSE(cell.text.contains(u("页"))) << cell.text.toStdString();
+    ASSERT_NE(cellWithText(sheet, u("工程名称：某工程")), nullptr);
+    const ReadCell *amount = sheet.cell(4, 5);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->type, ReadCell::Type::Number);
+    EXPECT_DOUBLE_EQ(amount->number, 6.02);
+    EXPECT_EQ(book.styles.numberFormat(amount->style), u("0.00"));
+}
+
+// The cover has boxes only: each lands in its place, a box over the page's
+// width merged over every column, in its own font.
+TEST(ReportExport, ACoverSheetHoldsItsBoxesInPlace)
+{
+    QuadrelTest::TestHome home;
+    const ReportLayout layout = shippedLayout("封面.qdrt", {{u("文件类型"), u("预算")}, {u("建设单位"), u("某分公司")},
+                                                             {u("建设项目名称"), u("本地网扩容")}, {u("总页"), u("1")}});
+    WorkbookContents book;
+    const ReadSheet sheet = exportedSheet(u("封面"), layout, &book);
+    EXPECT_EQ(sheet.name, u("封面"));
+    EXPECT_FALSE(sheet.page.landscape);
+    expectOnePageWide(sheet);
+    // The page is cut at 0, 25, 165 and 180 mm inside the margins: three
+    // columns, 25, 140 and 15 mm wide.
+    ASSERT_EQ(sheet.columns.size(), 3u);
+    EXPECT_NEAR(mmFromColumnWidth(sheet.columns.at(0).width), 25, 1.5);
+    EXPECT_NEAR(mmFromColumnWidth(sheet.columns.at(1).width), 140, 1.5);
+
+    const ReadCell *title = cellWithText(sheet, u("本地网扩容"));
+    const ReadCell *kind = cellWithText(sheet, u("预算书"));
+    const ReadCell *owner = cellWithText(sheet, u("建设单位：某分公司"));
+    ASSERT_TRUE(title && kind && owner);
+    EXPECT_EQ(title->column, 0);
+    EXPECT_TRUE(mergedOver(sheet, title->row, 0, 2));
+    EXPECT_TRUE(mergedOver(sheet, kind->row, 0, 2));
+    EXPECT_EQ(owner->column, 1); // 25 mm in
+    EXPECT_LT(title->row, kind->row);
+    EXPECT_LT(kind->row, owner->row);
+    const QString kindFont = book.styles.fonts.value(book.styles.cellFormats.at(size_t(kind->style)).fontId);
+    EXPECT_TRUE(kindFont.contains(u("val=\"28\""))) << kindFont.toStdString();
+    EXPECT_TRUE(kindFont.contains(u("<b"))) << kindFont.toStdString();
+    // Nothing above the title but its distance from the top: 45 mm of rows.
+    double above = 0;
+    for (const auto &[row, read] : sheet.rows) {
+        if (row < title->row)
+            above += read.height;
+    }
+    EXPECT_NEAR(above, 45 * 72 / 25.4, 1);
+}
+
+// The explanation's paragraphs go in as wrapped cells over the page width,
+// and the merged workbook lays its long text out line by line.
+TEST(ReportExport, AnExplanationSheetHoldsItsTextAndMerges)
+{
+    QuadrelTest::TestHome home;
+    QHash<QString, QString> parameters {{u("工程名称"), u("某光缆工程")}, {u("编制人"), u("张三")}};
+    parameters.insert(u("建设项目名称"), QString(200, QChar(0x5149)));
+    const ReportLayout layout = shippedLayout("编制说明.qdrt", parameters);
+    const QString folder = home.file(u("parts"));
+    QDir().mkpath(folder);
+    const QString part = folder + u("/甲_01编制说明.xlsx");
+    QString error;
+    ASSERT_TRUE(exportReportFile({u("编制说明"), layout}, ReportExportKind::Excel, part, &error)) << error.toStdString();
+    WorkbookContents book;
+    ASSERT_TRUE(readWorkbook(part, &book, &error)) << error.toStdString();
+    const ReadSheet &sheet = book.sheets.front();
+    const ReadCell *head = cellWithText(sheet, u("编 制 说 明"));
+    const ReadCell *name = cellWithText(sheet, u("工程名称：某光缆工程"));
+    const ReadCell *signed_ = cellWithText(sheet, u("编制：张三"));
+    ASSERT_TRUE(head && name && signed_);
+    const int last = int(sheet.columns.size()) - 1;
+    EXPECT_TRUE(mergedOver(sheet, head->row, 0, last));
+    const ReadCell *paragraph = nullptr;
+    for (const ReadCell &cell : sheet.cells) {
+        if (cell.text.startsWith(u("　　本工程为")))
+            paragraph = &cell;
+    }
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_TRUE(book.styles.cellFormats.at(size_t(paragraph->style)).xml.contains(u("wrapText=\"1\"")));
+
+    const QString merged = home.file(u("合并.xlsx"));
+    ASSERT_TRUE(mergeWorkbookFiles({part}, merged, nullptr, &error)) << error.toStdString();
+    WorkbookContents whole;
+    ASSERT_TRUE(readWorkbook(merged, &whole, &error)) << error.toStdString();
+    bool compiler = false;
+    for (const ReadCell &cell : whole.sheets.front().cells)
+        compiler = compiler || cell.text == u("编制：张三");
+    EXPECT_TRUE(compiler);
+}

@@ -222,8 +222,9 @@ TEST_F(ReportOutputs, EveryOutputRunsThePendingComputationFirst)
              main->tool(u("miFexcel"))->trigger();
              return opened.isEmpty() ? QString() : workbookText(opened.last());
          }},
-        // The template's 表一 prints the amounts without tax: 7 × 150.5.
-        {"标准Excel", 7, "1053.50", [&] {
+        // The template's 表一 as the form: 7 × 150.5 = 1053.5 without tax,
+        // 1053.5 + 63.21 with it.
+        {"标准Excel", 7, "1116.71", [&] {
              return workbookText(standardExcel());
          }},
     };
@@ -236,6 +237,43 @@ TEST_F(ReportOutputs, EveryOutputRunsThePendingComputationFirst)
         EXPECT_TRUE(written.contains(u(c.total))) << qPrintable(written);
         EXPECT_FALSE(state.table2Dirty);
     }
+}
+
+// The reports' workbook as the forms print: a sheet per form named by it,
+// the cover and the explanation with their texts, every sheet one page
+// wide with its pages numbered on through the export in the footer alone.
+TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
+{
+    main->tool(u("miEzjs"))->trigger();
+    window->openTableBand(u("but6"));
+    for (const char *name : {"封面", "编制说明", "表一", "表四甲 国内主要材料表"})
+        reports->setTicked(u(name), true);
+    answers->setDefaultAnswer(Prompter::Answer::Yes);
+    main->tool(u("miFexcel"))->trigger();
+    ASSERT_FALSE(opened.isEmpty()) << qPrintable(answers->texts().join(u("|")));
+    WorkbookContents book;
+    QString error;
+    ASSERT_TRUE(readWorkbook(opened.last(), &book, &error)) << qPrintable(error);
+    QStringList names;
+    int lastPage = 0;
+    for (const ReadSheet &sheet : book.sheets) {
+        SCOPED_TRACE(sheet.name.toStdString());
+        names << sheet.name;
+        EXPECT_TRUE(sheet.page.fitToPage);
+        EXPECT_EQ(sheet.page.fitToWidth, 1);
+        EXPECT_EQ(sheet.page.fitToHeight, 0);
+        EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+        EXPECT_GT(sheet.page.firstPageNumber, lastPage);
+        lastPage = sheet.page.firstPageNumber;
+        EXPECT_FALSE(sheet.cells.empty());
+        for (const ReadCell &cell : sheet.cells)
+            EXPECT_FALSE(cell.text.contains(u("页")) || cell.text.contains(u("[#"))) << qPrintable(cell.text);
+    }
+    EXPECT_EQ(names, (QStringList {u("封面"), u("编制说明"), u("表一"), u("表四甲（主要材料）")}));
+    EXPECT_EQ(book.sheets.front().page.firstPageNumber, 1);
+    EXPECT_TRUE(workbookText(opened.last()).contains(u("编 制 说 明")));
+    // 表一's 总计 with tax, as in the other outputs: 301 + 18.06.
+    EXPECT_TRUE(workbookText(opened.last()).contains(u("319.06")));
 }
 
 // Two items exported to PDF and to both kinds of Excel, then the first item

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -139,8 +140,11 @@ bool fillProject(Database &db, const QString &folder, const QString &version, co
 }
 
 // An export template from its text: one line a cell ("cell", "head" a
-// bordered heading, "title" a bold title merged over a range), "width" of a
-// column, "landscape"; "#" begins a comment line.
+// bordered heading, "title" a bold title, both merged over a range; a fourth
+// field gives the cell's number format), "width" of a column, "sheet" and
+// the sheet's name, "titles" and the head rows printed on every page,
+// "landscape"; "#" begins a comment line. Every template prints one page
+// wide.
 int buildWorkbook(const QString &output, const QString &source)
 {
     QFile file(source);
@@ -152,6 +156,8 @@ int buildWorkbook(const QString &output, const QString &source)
     SheetLayout sheet;
     sheet.name = QStringLiteral("Sheet1");
     sheet.page.landscape = false;
+    sheet.page.fitToWidth = 1;
+    sheet.page.fitToHeight = 0;
     CellFormat plain;
     plain.fontSize = 9;
     CellFormat heading = plain;
@@ -174,6 +180,15 @@ int buildWorkbook(const QString &output, const QString &source)
             sheet.page.landscape = true;
             continue;
         }
+        if (kind == QLatin1String("sheet")) {
+            sheet.name = parts.value(1).trimmed();
+            continue;
+        }
+        if (kind == QLatin1String("titles")) {
+            sheet.page.repeatFirstRow = parts.value(1).toInt() - 1;
+            sheet.page.repeatLastRow = std::max(sheet.page.repeatFirstRow, parts.value(2).toInt() - 1);
+            continue;
+        }
         if (kind == QLatin1String("width")) {
             sheet.columnWidths[parts.value(1).at(0).unicode() - 'A'] = parts.value(2).toDouble();
             continue;
@@ -185,11 +200,12 @@ int buildWorkbook(const QString &output, const QString &source)
         }
         const QString text = parts.at(2);
         const bool marker = text.startsWith(QLatin1Char('&'));
-        const CellFormat &format = kind == QLatin1String("head") ? heading
-                                   : kind == QLatin1String("title") ? title
-                                   : marker ? data : plain;
+        CellFormat format = kind == QLatin1String("head") ? heading
+                            : kind == QLatin1String("title") ? title
+                            : marker ? data : plain;
+        format.numberFormat = parts.value(3).trimmed();
         sheet.cells.push_back(SheetCell::textCell(range.firstRow, range.firstColumn, text, format));
-        if (kind == QLatin1String("title") && (range.lastColumn > range.firstColumn || range.lastRow > range.firstRow))
+        if (kind != QLatin1String("cell") && (range.lastColumn > range.firstColumn || range.lastRow > range.firstRow))
             sheet.merges.push_back(range);
     }
     layout.sheets.push_back(sheet);

@@ -145,6 +145,8 @@ QVector<ReportLaidText> layBand(const ReportBand &band, double left, double top,
         fitBox(laid, box.font, measurer);
         laid.alignment = box.alignment;
         laid.frame = box.frame;
+        for (const QString &name : {ReportPageParameter, ReportRunningPageParameter, ReportPageCountParameter})
+            laid.pageNumbered = laid.pageNumbered || box.text.contains(QStringLiteral("[#") + name + QStringLiteral("#]"));
         boxes.append(laid);
     }
     return boxes;
@@ -260,6 +262,8 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
     layout.paperSize = page.landscape ? paper.transposed() : paper;
     layout.marginLeft = page.marginLeft;
     layout.marginTop = page.marginTop;
+    layout.marginRight = page.marginRight;
+    layout.marginBottom = page.marginBottom;
     layout.background = report.background;
     layout.borderWidth = report.borderWidth;
     layout.firstPageNumber = firstPageNumber;

@@ -55,6 +55,9 @@ struct ReportLaidText
     ReportAlignment alignment = ReportAlignment::Left;
     bool frame = false;
     int fontIndex = 0; // into ReportLayout::fonts
+    // The box prints a page number or count, which a workbook numbers its
+    // own way.
+    bool pageNumbered = false;
 };
 
 // A cell of the column header or of a detail row. row/column place it in
@@ -100,6 +103,8 @@ struct ReportLayout
     bool landscape = false;
     double marginLeft = 0;
     double marginTop = 0;
+    double marginRight = 0;
+    double marginBottom = 0;
     bool background = false;
     double borderWidth = 1; // points
     QVector<ReportFont> fonts; // the fonts the boxes and cells name by index

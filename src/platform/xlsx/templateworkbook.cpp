@@ -233,6 +233,37 @@ int TemplateWorkbook::style(int row, int column) const
     return c ? c.attribute("s").as_int(0) : 0;
 }
 
+int TemplateWorkbook::decimals(int style) const
+{
+    const pugi::xml_node sheet = d->styles.child("styleSheet");
+    pugi::xml_node xf = sheet.child("cellXfs").first_child();
+    for (int i = 0; i < style && xf; ++i)
+        xf = xf.next_sibling();
+    if (!xf)
+        return -1;
+    const int id = xf.attribute("numFmtId").as_int(0);
+    QString code;
+    if (id == 1 || id == 3)
+        code = QStringLiteral("0");
+    else if (id == 2 || id == 4)
+        code = QStringLiteral("0.00");
+    for (pugi::xml_node format : sheet.child("numFmts").children("numFmt")) {
+        if (format.attribute("numFmtId").as_int(-1) == id)
+            code = QString::fromUtf8(format.attribute("formatCode").value());
+    }
+    // Positive numbers show as the first section says.
+    code = code.section(QLatin1Char(';'), 0, 0);
+    if (!code.contains(QLatin1Char('0')))
+        return -1;
+    const int point = code.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int places = 0;
+    while (point + 1 + places < code.size() && code.at(point + 1 + places) == QLatin1Char('0'))
+        ++places;
+    return places;
+}
+
 void TemplateWorkbook::setStyle(int row, int column, int style)
 {
     pugi::xml_node c = d->cell(row, column);

@@ -31,6 +31,9 @@ public:
     void clear(int row, int column);
 
     int style(int row, int column) const;   // 0 when the cell has none
+    // The decimals a style's number format shows ("0.00", "#,##0.00": 2);
+    // -1 when it shows numbers as they are (General) or is no number format.
+    int decimals(int style) const;
     void setStyle(int row, int column, int style);
     // A style like base with thin black borders on every side and a 9-point
     // font (made once per base style).

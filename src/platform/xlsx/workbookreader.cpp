@@ -184,6 +184,11 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
     const pugi::xml_node setup = root.child("pageSetup");
     page.paper = setup.attribute("paperSize").as_int();
     page.landscape = qstrcmp(setup.attribute("orientation").value(), "landscape") == 0;
+    if (setup.attribute("useFirstPageNumber").as_bool())
+        page.firstPageNumber = setup.attribute("firstPageNumber").as_int(1);
+    page.fitToPage = root.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool();
+    page.fitToWidth = setup.attribute("fitToWidth").as_int(1);
+    page.fitToHeight = setup.attribute("fitToHeight").as_int(1);
     const pugi::xml_node headerFooter = root.child("headerFooter");
     page.header = decodeXmlText(headerFooter.child("oddHeader").child_value());
     page.footer = decodeXmlText(headerFooter.child("oddFooter").child_value());

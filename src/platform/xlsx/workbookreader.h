@@ -56,6 +56,10 @@ struct ReadPageSetup
     double footerMargin = -1;
     QString header;         // odd pages, with Excel's & codes
     QString footer;
+    int firstPageNumber = 0; // 0: the file leaves it to Excel
+    bool fitToPage = false;  // printed fitted to fitToWidth × fitToHeight pages
+    int fitToWidth = 1;      // as Excel reads a missing value
+    int fitToHeight = 1;
     int repeatFirstRow = -1;
     int repeatLastRow = -1;
 };

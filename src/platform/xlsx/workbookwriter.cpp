@@ -121,6 +121,10 @@ bool writeSheet(lxw_workbook *book, FormatCache &formats, const SheetLayout &she
         && !checked(worksheet_set_footer_opt(ws, page.footer.toUtf8().constData(), &footerOptions),
                     QStringLiteral("页脚"), error))
         return false;
+    if (page.firstPageNumber > 0)
+        worksheet_set_start_page(ws, static_cast<uint16_t>(page.firstPageNumber));
+    if (page.fitToWidth > 0 || page.fitToHeight > 0)
+        worksheet_fit_to_pages(ws, static_cast<uint16_t>(page.fitToWidth), static_cast<uint16_t>(page.fitToHeight));
     if (page.repeatFirstRow >= 0 && page.repeatLastRow >= page.repeatFirstRow
         && !checked(worksheet_repeat_rows(ws, static_cast<lxw_row_t>(page.repeatFirstRow),
                                           static_cast<lxw_row_t>(page.repeatLastRow)),

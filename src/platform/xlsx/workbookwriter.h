@@ -84,6 +84,12 @@ struct PageSetup
     // Excel's header/footer codes: "&C第 &P 页" centres 第 1 页 on page one.
     QString header;
     QString footer;
+    // The number &P prints on the first page; 0: Excel's own (1).
+    int firstPageNumber = 0;
+    // Printed this many pages wide and high; 0 leaves that direction free.
+    // Both 0: printed at 100%.
+    int fitToWidth = 0;
+    int fitToHeight = 0;
 };
 
 struct SheetLayout
