@@ -175,76 +175,121 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
         }
     }
 
+    // Every amount of the table prints to the cent, and the form must add
+    // up on paper: subtotals are the sums of the amounts their rows print,
+    // each fee is rounded to the cent as it is charged, and a computed row's
+    // 含税价 is its 除税价 plus its 增值税.
+    const int count = int(columns.size());
+    const bool withTax = count == 3;
+    const auto settled = [withTax](QVector<double> amounts) {
+        for (double &amount : amounts)
+            amount = roundHalfAway(amount);
+        if (withTax)
+            amounts[2] = amounts.at(0) + amounts.at(1);
+        return amounts;
+    };
+    const auto write = [&](const QString &where, const QVariantList &keys, const QVector<double> &amounts) {
+        QStringList assigned;
+        QVariantList params;
+        for (int i = 0; i < count; ++i) {
+            assigned << quoteIdentifier(columns.at(i)) + QStringLiteral("=?");
+            params << amounts.at(i);
+        }
+        return exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QLatin1Char(','))
+                        + QStringLiteral(" WHERE ") + where,
+                    params + keys);
+    };
+    // Each charged row of subsort at its rate of base.
+    const auto charge = [&](const QString &category, int subsort, const QVector<double> &base) {
+        QString sql = QStringLiteral("SELECT id, ifnull(rate,0) FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND subsort=?");
+        QVariantList params {m_item, subsort};
+        if (!category.isNull()) {
+            sql += QStringLiteral(" AND type=?");
+            params << category;
+        }
+        const QVector<QVariantList> fees = m_db.queryRows(sql, params, m_error);
+        if (m_error && !m_error->isEmpty())
+            return false;
+        for (const QVariantList &fee : fees) {
+            QVector<double> amounts(count);
+            for (int i = 0; i < count; ++i)
+                amounts[i] = base.at(i) * number(fee.value(1)) / 100.0;
+            if (!write(QStringLiteral("id=?"), {fee.value(0)}, settled(amounts)))
+                return false;
+        }
+        return true;
+    };
+
     // Category subtotals and fees; reused materials are listed but paid
     // for by nobody, so they stay out of every sum.
-    QStringList sums;
+    QStringList read;
     for (const QString &column : columns)
-        sums << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
-    const QVector<QVariantList> groups = m_db.queryRows(
-        QStringLiteral("SELECT type, ") + sums.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
-            + QStringLiteral(" WHERE 项目编号=? AND subsort=? AND ifnull(SOURCE,'')<>? GROUP BY type"),
+        read << quoteIdentifier(column);
+    const QVector<QVariantList> materials = m_db.queryRows(
+        QStringLiteral("SELECT type, ") + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
+            + QStringLiteral(" WHERE 项目编号=? AND subsort=? AND ifnull(SOURCE,'')<>? ORDER BY id"),
         {m_item, PrintSubsort::Material, Sources::reused()}, m_error);
     if (m_error && !m_error->isEmpty())
         return false;
-    QStringList assigned;
-    QStringList charged;
-    for (const QString &column : columns) {
-        assigned << quoteIdentifier(column) + QStringLiteral("=?");
-        charged << quoteIdentifier(column) + QStringLiteral("=?*ifnull(rate,0)/100.0");
-    }
-    QVector<double> materialTotal(columns.size(), 0.0);
-    for (const QVariantList &group : groups) {
-        QVariantList params;
-        for (int i = 0; i < columns.size(); ++i) {
-            const double sum = number(group.value(i + 1));
-            materialTotal[i] += sum;
-            params << sum;
+    QVector<double> materialTotal(count, 0.0);
+    QStringList categories;
+    QHash<QString, QVector<double>> categorySums;
+    for (const QVariantList &material : materials) {
+        const QVariant category = material.value(0);
+        QVector<double> *sums = nullptr;
+        if (!category.isNull()) {
+            const QString key = category.toString();
+            if (!categorySums.contains(key)) {
+                categories << key;
+                categorySums.insert(key, QVector<double>(count, 0.0));
+            }
+            sums = &categorySums[key];
         }
-        if (group.value(0).isNull())
-            continue;
-        params << m_item << group.value(0);
-        // A category's fee is charged on each of its sums alike, so the fee
-        // row's 除税价 and 增值税 add up to its 含税价 as every other row's do.
-        if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QLatin1Char(','))
-                      + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort=?"),
-                  params + QVariantList {PrintSubsort::CategorySubtotal})
-            || !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + charged.join(QLatin1Char(','))
-                         + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort=?"),
-                     params + QVariantList {PrintSubsort::CategoryFee}))
+        for (int i = 0; i < count; ++i) {
+            const double printed = roundHalfAway(number(material.value(i + 1)));
+            materialTotal[i] += printed;
+            if (sums)
+                (*sums)[i] += printed;
+        }
+    }
+    for (const QString &category : categories) {
+        QVector<double> sums = categorySums.value(category);
+        for (double &sum : sums)
+            sum = roundHalfAway(sum);
+        if (!write(QStringLiteral("项目编号=? AND type=? AND subsort=?"),
+                   {m_item, category, PrintSubsort::CategorySubtotal}, sums)
+            || !charge(category, PrintSubsort::CategoryFee, sums))
             return false;
     }
 
-    double grandTotal = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString column = quoteIdentifier(columns.at(i));
-        const double subtotal = roundHalfAway(materialTotal.at(i));
-        if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
-                      + QStringLiteral("=? WHERE 项目编号=? AND subsort=?"),
-                  {subtotal, m_item, PrintSubsort::Subtotal})
-            || !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
-                         + QStringLiteral("=?*ifnull(rate,0)/100.0 WHERE 项目编号=? AND subsort=?"),
-                     {subtotal, m_item, PrintSubsort::SubtotalFee}))
-            return false;
-        const QVector<QVariantList> fees = m_db.queryRows(
-            QStringLiteral("SELECT count(*), total(") + column + QStringLiteral(") FROM ") + name
-                + QStringLiteral(" WHERE 项目编号=? AND subsort IN (?,?)"),
-            {m_item, PrintSubsort::CategoryFee, PrintSubsort::SubtotalFee}, m_error);
-        if (fees.isEmpty())
-            return false;
-        const double feeTotal = number(fees.first().value(1));
-        if (fees.first().value(0).toInt() > 0
-            && !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
-                         + QStringLiteral("=? WHERE 项目编号=? AND subsort=?"),
-                     {roundHalfAway(feeTotal), m_item, PrintSubsort::FeeTotal}))
-            return false;
-        const double total = roundHalfAway(materialTotal.at(i) + feeTotal);
-        if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + column
-                      + QStringLiteral("=? WHERE 项目编号=? AND subsort=?"),
-                  {total, m_item, PrintSubsort::GrandTotal}))
-            return false;
-        if (i == 0)
-            grandTotal = total;
+    for (double &total : materialTotal)
+        total = roundHalfAway(total);
+    if (!write(QStringLiteral("项目编号=? AND subsort=?"), {m_item, PrintSubsort::Subtotal}, materialTotal)
+        || !charge(QString(), PrintSubsort::SubtotalFee, materialTotal))
+        return false;
+    const QVector<QVariantList> fees = m_db.queryRows(
+        QStringLiteral("SELECT count(*), ") + [&] {
+            QStringList totals;
+            for (const QString &column : columns)
+                totals << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
+            return totals.join(QLatin1Char(','));
+        }() + QStringLiteral(" FROM ") + name
+            + QStringLiteral(" WHERE 项目编号=? AND subsort IN (?,?)"),
+        {m_item, PrintSubsort::CategoryFee, PrintSubsort::SubtotalFee}, m_error);
+    if (fees.isEmpty())
+        return false;
+    QVector<double> feeTotal(count);
+    QVector<double> grand(count);
+    for (int i = 0; i < count; ++i) {
+        feeTotal[i] = roundHalfAway(number(fees.first().value(i + 1)));
+        grand[i] = roundHalfAway(materialTotal.at(i) + feeTotal.at(i));
     }
+    if (fees.first().value(0).toInt() > 0
+        && !write(QStringLiteral("项目编号=? AND subsort=?"), {m_item, PrintSubsort::FeeTotal}, feeTotal))
+        return false;
+    if (!write(QStringLiteral("项目编号=? AND subsort=?"), {m_item, PrintSubsort::GrandTotal}, grand))
+        return false;
+    const double grandTotal = grand.first();
     const int slot = slotOfPrintTable(table);
     if (slot >= 0)
         m_totals.set(slot, grandTotal);

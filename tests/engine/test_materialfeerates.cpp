@@ -237,8 +237,8 @@ double printedAmount(ComputeProject &p, const char *name)
 TEST(MaterialFeeRates, TheOkRebuildsTable4WithTheNewRates)
 {
     // 钢材 freight 3.6 % → 4 %: 115 × 4 % = 4.6 in the rebuilt B4j; 合计
-    // 4.6 + 115 × 0.1 % + 115 × 1.1 % = 4.6 + 0.115 + 1.265 = 5.98,
-    // 总计 120.98.
+    // 4.6 + 115 × 0.1 % + 115 × 1.1 % = 4.6 + 0.12 + 1.27 = 5.99 (each fee
+    // to the cent), 总计 120.99.
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     writeFeeSettings(p);
@@ -248,8 +248,8 @@ TEST(MaterialFeeRates, TheOkRebuildsTable4WithTheNewRates)
     QString error;
     ASSERT_TRUE(applyMaterialFeeRates(p.state, p.totals, rates, &error)) << error.toStdString();
     EXPECT_NEAR(printedAmount(p, "钢材及其它运杂费(类小计×4%)"), 4.6, 1e-9);
-    EXPECT_NEAR(printedAmount(p, "总计"), 120.98, 1e-9);
-    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.98);
+    EXPECT_NEAR(printedAmount(p, "总计"), 120.99, 1e-9);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.99);
 }
 
 TEST(MaterialFeeRates, AnItemWithoutFeeSettingsShowsNamesAndStillRebuildsTable4)

@@ -59,13 +59,14 @@ int count(ComputeProject &p, const QString &sql, const QVariantList &values = {}
 //   分类小计 T = 1200 (the reused cable stays out);
 //   运输保险费 1200 × 0.1 % = 1.2, 采购及保管费 1200 × 1.1 % = 13.2;
 //   合计 F = 15 + 7.2 + 1.2 + 13.2 = 36.6; 总计 1200 + 36.6 = 1236.6 → slot 3.
-// The VAT columns are charged alike, so every row's 除税价 + 增值税 = 含税价:
-//   增值税: 光缆 130 × 1.5 % = 1.95, 钢材 26 × 3.6 % = 0.936; T = 156, fees
-//     on it 0.156 and 1.716; 合计 1.95 + 0.936 + 0.156 + 1.716 = 4.758 → 4.76;
-//     总计 156 + 4.758 = 160.758 → 160.76.
-//   含税价: 光缆 1130 × 1.5 % = 16.95, 钢材 226 × 3.6 % = 8.136; T = 1356,
-//     fees on it 1.356 and 14.916; 合计 41.358 → 41.36; 总计 1397.358 → 1397.36
-//     (= 1236.6 + 160.76).
+// The VAT columns are charged alike, each fee rounded to the cent as it is
+// charged and its 含税价 = 除税价 + 增值税, so every row adds up on paper:
+//   增值税: 光缆 130 × 1.5 % = 1.95, 钢材 26 × 3.6 % = 0.936 → 0.94; T = 156,
+//     fees on it 0.156 → 0.16 and 1.716 → 1.72; 合计 1.95 + 0.94 + 0.16 +
+//     1.72 = 4.77; 总计 156 + 4.77 = 160.77.
+//   含税价: 光缆 15 + 1.95 = 16.95, 钢材 7.2 + 0.94 = 8.14; T = 1356, fees
+//     on it 1.2 + 0.16 = 1.36 and 13.2 + 1.72 = 14.92; 合计 16.95 + 8.14 +
+//     1.36 + 14.92 = 41.37; 总计 1356 + 41.37 = 1397.37 (= 1236.6 + 160.77).
 // Rows nobody charges (局领, agency) are not copied. A second pass, after
 // the freight rates changed in the settings, copies nothing again and gives
 // the same amounts.
@@ -99,12 +100,12 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
             {"光缆(小计)", 1000, 130, 1130},
             {"光缆运杂费(类小计×1.5%)", 15, 1.95, 16.95},
             {"钢材及其它(小计)", 200, 26, 226},
-            {"钢材及其它运杂费(类小计×3.6%)", 7.2, 0.936, 8.136},
+            {"钢材及其它运杂费(类小计×3.6%)", 7.2, 0.94, 8.14},
             {"分类小计", 1200, 156, 1356},
-            {"运输保险费(材料原价×0.1%)", 1.2, 0.156, 1.356},
-            {"采购及保管费(材料原价×1.1%)", 13.2, 1.716, 14.916},
-            {"合计", 36.6, 4.76, 41.36},
-            {"总计", 1236.6, 160.76, 1397.36},
+            {"运输保险费(材料原价×0.1%)", 1.2, 0.16, 1.36},
+            {"采购及保管费(材料原价×1.1%)", 13.2, 1.72, 14.92},
+            {"合计", 36.6, 4.77, 41.37},
+            {"总计", 1236.6, 160.77, 1397.37},
         };
         for (const auto &e : expected) {
             const QVector<QVariantList> rows = amounts(p, "B4j", e.name);
@@ -216,8 +217,9 @@ QVector<QVariantList> b4Rows(ComputeProject &p, const char *code)
 // 3 per unit (1.5 at coefficient 2, a merged quota's second part) by one of
 // quantity 1: 2 × 10 + 3 × 1 = 23 at 5 yuan = 115
 // (VAT 13 %: 0.65 a unit, 14.95 in all). B4j: 钢材及其它(小计) 115, freight
-// 115 × 3.6 % = 4.14, insurance 0.115, storage 115 × 1.1 % = 1.265;
-// 合计 5.52, 总计 120.52 in slot 3.
+// 115 × 3.6 % = 4.14, insurance 0.115 → 0.12, storage 115 × 1.1 % = 1.265
+// → 1.27 (each fee to the cent, half away from zero); 合计 5.53, 总计
+// 120.53 in slot 3.
 TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
 {
     ComputeProject p;
@@ -264,20 +266,20 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::IssuedMaterials), 0);
 
         // Only the automatic material is in B4j (the user's was never
-        // copied here, nobody asked rercj): 115 → 总计 120.52.
+        // copied here, nobody asked rercj): 115 → 总计 120.53.
         EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.14, 1e-9);
-        EXPECT_NEAR(amount(p, "B4j", "合计"), 5.52, 1e-9);
-        EXPECT_NEAR(amount(p, "B4j", "总计"), 120.52, 1e-9);
-        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.52);
+        EXPECT_NEAR(amount(p, "B4j", "合计"), 5.53, 1e-9);
+        EXPECT_NEAR(amount(p, "B4j", "总计"), 120.53, 1e-9);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.53);
     }
 
     // The rebuild copies the fee rows anew: a freight rate changed in the
-    // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.115 + 1.265
-    // = 5.98, 总计 120.98.
+    // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.12 + 1.27
+    // = 5.99, 总计 120.99.
     p.state.projectConnection.exec(u("UPDATE yfset SET 费率=4 WHERE subsort=3 AND 材料类别=?"), {u("钢材及其它")});
     ASSERT_TRUE(rcj(p.state, p.totals));
     EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.6, 1e-9);
-    EXPECT_NEAR(amount(p, "B4j", "总计"), 120.98, 1e-9);
+    EXPECT_NEAR(amount(p, "B4j", "总计"), 120.99, 1e-9);
 }
 
 // The cable rule moves cables bought, issued or installed as equipment to

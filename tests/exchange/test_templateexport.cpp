@@ -363,7 +363,8 @@ TEST_F(ExportWindow, TickedTemplatesBecomeOneWorkbookOpenedAndTheProjectStaysUnc
 // order with the totals at the foot and its VAT columns adding up.
 TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
 {
-    // Stored out of the form's order: the 总计 first, 电缆 before 光缆.
+    // Stored out of the form's order: the 总计 first, 电缆 before 光缆 (the
+    // form lists 光缆 first).
     //   光缆 2 × 95.91451 = 191.82902 → 191.83; VAT 13 %: 24.9377726 → 24.94;
     //   with VAT 216.7667926 → 216.77 = 191.83 + 24.94.
     //   电缆 1 × 10.125 → 10.13; 总计 191.82902 + 10.125 = 201.95402 → 201.95.
@@ -423,20 +424,21 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
     EXPECT_DOUBLE_EQ(amount(1, 5, 11), 1345.68);
     EXPECT_DOUBLE_EQ(amount(1, 5, 9) + amount(1, 5, 10), amount(1, 5, 11));
 
-    // 表四甲: 电缆, 光缆, its 小计, then the 总计 at the foot.
+    // 表四甲 in the form's order of categories: 光缆 with its 小计, then
+    // 电缆, then the 总计 at the foot.
     const int materials = 7;
-    EXPECT_EQ(text(materials, 5, 1), u("电缆"));
-    EXPECT_EQ(text(materials, 6, 1), u("光缆"));
-    EXPECT_EQ(text(materials, 7, 1), u("小计"));
+    EXPECT_EQ(text(materials, 5, 1), u("光缆"));
+    EXPECT_EQ(text(materials, 6, 1), u("小计"));
+    EXPECT_EQ(text(materials, 7, 1), u("电缆"));
     EXPECT_EQ(text(materials, 8, 1), u("总计"));
     EXPECT_EQ(text(materials, 5, 0), u("1"));
-    EXPECT_EQ(text(materials, 6, 0), u("2"));
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 6), 10.13);
-    EXPECT_DOUBLE_EQ(amount(materials, 6, 5), 95.91);
-    EXPECT_DOUBLE_EQ(amount(materials, 6, 6), 191.83);
-    EXPECT_DOUBLE_EQ(amount(materials, 6, 7), 24.94);
-    EXPECT_DOUBLE_EQ(amount(materials, 6, 8), 216.77);
-    EXPECT_DOUBLE_EQ(amount(materials, 6, 6) + amount(materials, 6, 7), amount(materials, 6, 8));
+    EXPECT_EQ(text(materials, 7, 0), u("2"));
+    EXPECT_DOUBLE_EQ(amount(materials, 7, 6), 10.13);
+    EXPECT_DOUBLE_EQ(amount(materials, 5, 5), 95.91);
+    EXPECT_DOUBLE_EQ(amount(materials, 5, 6), 191.83);
+    EXPECT_DOUBLE_EQ(amount(materials, 5, 7), 24.94);
+    EXPECT_DOUBLE_EQ(amount(materials, 5, 8), 216.77);
+    EXPECT_DOUBLE_EQ(amount(materials, 5, 6) + amount(materials, 5, 7), amount(materials, 5, 8));
     EXPECT_DOUBLE_EQ(amount(materials, 8, 6), 201.95);
     EXPECT_EQ(text(materials, 3, 6), u("合计（元）"));
     EXPECT_EQ(text(materials, 4, 7), u("增值税"));

@@ -89,6 +89,7 @@ inline QStringList formSumFaults(const QString &text, const FormShape &shape)
 {
     using namespace FormSumsDetail;
     QStringList faults;
+    static const QRegularExpression partOfTheRowAbove(QStringLiteral("^\\((\\d+|[一二三四五六七八九十]+)\\)"));
     Triple category, subtotals, items, running;
     bool totalSeen = false;
     for (const FormRow &row : formRows(text)) {
@@ -127,9 +128,9 @@ inline QStringList formSumFaults(const QString &text, const FormShape &shape)
         } else if (row.name == QStringLiteral("总计")) {
             expectTotal(items);
             totalSeen = true;
-        } else if (row.name == QStringLiteral("合计") || row.name.startsWith(QLatin1Char('('))) {
+        } else if (row.name == QStringLiteral("合计") || partOfTheRowAbove.match(row.name).hasMatch()) {
             // 合计 totals what the form's own rules say; "(1)…" rows are
-            // parts of the row above.
+            // parts of the row above, "(国内)…" rows are rows of their own.
         } else {
             if (totalSeen)
                 faults << QStringLiteral("%1：在总计之后").arg(row.name);

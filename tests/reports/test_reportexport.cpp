@@ -394,7 +394,8 @@ TEST(ReportExport, AnExplanationSheetHoldsItsTextAndMerges)
 {
     QuadrelTest::TestHome home;
     QHash<QString, QString> parameters {{u("工程名称"), u("某光缆工程")}, {u("编制人"), u("张三")}};
-    parameters.insert(u("建设项目名称"), QString(200, QChar(0x5149)));
+    // The overview paragraph as the parameters write it, long enough to wrap.
+    parameters.insert(u("编制说明概况"), u("　　本工程为") + QString(200, QChar(0x5149)) + u("中的单项工程“架空光缆”。"));
     const ReportLayout layout = shippedLayout("编制说明.qdrt", parameters);
     const QString folder = home.file(u("parts"));
     QDir().mkpath(folder);

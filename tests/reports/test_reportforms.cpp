@@ -205,7 +205,8 @@ TEST(FormSums, TheCheckerNamesEveryRowThatDoesNotAddUp)
 TEST_F(ReportForms, TheRowsOfTheAmountFormsAddUp)
 {
     const FormShape materials;
-    const FormShape summary {1, true};
+    // The sample has no foreign currency: 其中外币 stays empty.
+    const FormShape summary {0, true};
     const struct
     {
         const char *form;
@@ -213,14 +214,14 @@ TEST_F(ReportForms, TheRowsOfTheAmountFormsAddUp)
         FormShape shape;
         bool addsUp;
     } cases[] = {
-        {"表四甲国内主要材料表", "A1", materials, false},
-        {"表四甲需要安装的设备表", "A2", materials, false},
-        {"表四甲不需安装的设备表", "A2", materials, false},
+        {"表四甲国内主要材料表", "A1", materials, true},
+        {"表四甲需要安装的设备表", "A2", materials, true},
+        {"表四甲不需安装的设备表", "A2", materials, true},
         {"表四汇总", "A1", materials, true},
         {"表五甲", "A1", materials, true},
         {"表五甲", "A2", materials, true},
-        {"表一", "A1", summary, false},
-        {"表一", "A2", summary, false},
+        {"表一", "A1", summary, true},
+        {"表一", "A2", summary, true},
     };
     for (const auto &c : cases) {
         const std::string what = std::string(c.form) + " " + c.item;

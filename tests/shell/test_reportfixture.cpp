@@ -111,7 +111,8 @@ void enterEquipment(Frmys *window, const Entry &material, int sourceOption)
 // 报表样例.qdrp: 单项工程 01 一标段 with two unit items, each computed.
 //  A1 架空光缆 (通信线路): TXL1-002 ×5, TXL2-020 ×2 (光缆), TXL3-010 ×10
 //   (水泥电杆), TXL4-003 ×1 (塑料子管, 镀锌铁线): priced materials of four
-//   categories, a cable among them.
+//   categories, a cable among them, with 运杂费, 运输保险费 and 采购及保管费
+//   at 100 km.
 //  A2 传输设备 (有线通信 设备安装工程): TSY1-005 ×1, TSY2-001 ×1; an SDH
 //   光传输设备 as 需要安装设备 and a 综合机柜 as 不需安装设备.
 TEST(ReportFixture, DISABLED_MakeTheReportSampleProject)
@@ -122,7 +123,14 @@ TEST(ReportFixture, DISABLED_MakeTheReportSampleProject)
     RunningProgram program;
     program.answers->setDefaultAnswer(Prompter::Answer::Yes);
     const QString target = home.file(u("我的工程/报表样例.qdrp"));
-    Frmys *window = QuadrelTest::newProjectWithUnitItem(program, home, target, u("A1"), u("架空光缆"));
+    // The main materials carry their freight, insurance and storage fees,
+    // 100 km from the store, as a line estimate has them.
+    Frmys *window = QuadrelTest::newProjectWithUnitItem(program, home, target, u("A1"), u("架空光缆"), [](SettingsModel &m) {
+        for (const int fee : {1, 2, 3})
+            m.setChecked(fee, true);
+        for (int distance = 6; distance <= 11; ++distance)
+            m.setText(distance, u("100"));
+    });
     ASSERT_NE(window, nullptr);
     enterQuotas(window, {{"TXL1-002", "5"}, {"TXL2-020", "2"}, {"TXL3-010", "10"}, {"TXL4-003", "1"}});
     program.main->tool(QStringLiteral("miEzjs"))->trigger();
