@@ -102,9 +102,10 @@ int countClosingRows(const ReportData &data)
     return count;
 }
 
-// 表四 prints an amount of nothing blank, never 0.00: a heading has no
-// amount, and a zero beside it would say otherwise. Only the template's
-// number columns are touched, as their format rounds them.
+// A form prints an amount of nothing blank, never 0.00, so that one table
+// never shows both: a heading or a fee not charged has no amount, and a zero
+// beside it would say otherwise. Only the template's number columns are
+// touched, as their format rounds them.
 void blankZeroAmounts(ReportData &data, const ReportTemplate &report)
 {
     for (const ReportColumn &column : report.detail.columns) {
@@ -358,10 +359,9 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
             if (isItemTree(table))
                 summariseItemTree(state.projectConnection, prepared.data);
             numberRows(prepared.data);
-            if (isMaterialTable(table)) {
+            if (isMaterialTable(table))
                 prepared.data.closingRows = countClosingRows(prepared.data);
-                blankZeroAmounts(prepared.data, report);
-            }
+            blankZeroAmounts(prepared.data, report);
             if (table == QLatin1String("B5J"))
                 describeFeeBases(prepared.data.columns, prepared.data.rows);
             else if (table == QLatin1String("B1"))

@@ -241,6 +241,10 @@ TEST(ReportLayout, PlaceholdersTakeParametersAndPageNumbersWin)
     EXPECT_EQ(fillPlaceholders(QStringLiteral("[#工程名称#]/[#工程名称#]:[#无此参数#]."), parameters),
               QStringLiteral("甲/甲:."));
     EXPECT_EQ(fillPlaceholders(QStringLiteral("[#未完"), parameters), QStringLiteral("[#未完"));
+    // A value in brackets of its own leaves no empty brackets on paper.
+    EXPECT_EQ(fillPlaceholders(QStringLiteral("其中外币（[#无此参数#]）/([#无此参数#])/（[#工程名称#]）"), parameters),
+              QStringLiteral("其中外币//（甲）"));
+    EXPECT_EQ(fillPlaceholders(QStringLiteral("（[#无此参数#]/（x[#无此参数#]）"), parameters), QStringLiteral("（/（x）"));
 
     const ReportLayout layout = layoutReport(QuadrelTest::sampleTemplate(), parameters, {}, 7);
     EXPECT_EQ(footerPageText(layout.pages.at(0)), QStringLiteral("第7页 本表1/1"));

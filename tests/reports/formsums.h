@@ -92,8 +92,14 @@ inline QStringList formSumFaults(const QString &text, const FormShape &shape)
     static const QRegularExpression partOfTheRowAbove(QStringLiteral("^\\((\\d+|[一二三四五六七八九十]+)\\)"));
     Triple category, subtotals, items, running;
     bool totalSeen = false;
-    for (const FormRow &row : formRows(text)) {
-        const int n = int(row.amounts.size()) - shape.tripleFromEnd;
+    for (FormRow row : formRows(text)) {
+        int n = int(row.amounts.size()) - shape.tripleFromEnd;
+        // A zero prints blank: a row without 增值税 shows its 除税价 and an
+        // equal 含税价 only.
+        if (n == 2 && shape.tripleFromEnd == 0 && sameAmount(row.amounts.at(0), row.amounts.at(1))) {
+            row.amounts.insert(1, 0.0);
+            n = 3;
+        }
         if (n < 3) {
             // A category heading starts its category afresh.
             if (!row.numbered && row.amounts.isEmpty())

@@ -158,16 +158,17 @@ TEST(FormRows, ProjectSummaryPrintsEachItemsTable1AndTheirSums)
     const PreparedReport prepared = prepareReport(p.state, p.totals, form);
     ASSERT_TRUE(prepared.message.isEmpty()) << prepared.message.toStdString();
     const QVector<QStringList> printed = printedRows(layoutReport(form, prepared.parameters, prepared.data));
+    // A zero prints blank, as in every form.
     const QVector<QStringList> expected {
         {u("1"), u(""), u("一标段"), u("300.00"), u("1000.00"), u("200.00"), u("7000.00"), u("1200.00"), u("150.00"),
          u("9850.00"), u("850.00"), u("10700.00"), u(""), u("300.00")},
-        {u("1.1"), u("A-表一"), u("[T1]线路"), u("0.00"), u("1000.00"), u("200.00"), u("5000.00"), u("800.00"),
+        {u("1.1"), u("A-表一"), u("[T1]线路"), u(""), u("1000.00"), u("200.00"), u("5000.00"), u("800.00"),
          u("100.00"), u("7100.00"), u("600.00"), u("7700.00"), u(""), u("300.00")},
-        {u("1.2"), u("表一"), u("[T2]管道"), u("300.00"), u("0.00"), u("0.00"), u("2000.00"), u("400.00"), u("50.00"),
+        {u("1.2"), u("表一"), u("[T2]管道"), u("300.00"), u(""), u(""), u("2000.00"), u("400.00"), u("50.00"),
          u("2750.00"), u("250.00"), u("3000.00"), u(""), u("")},
-        {u("2"), u(""), u("二标段"), u("0.00"), u("4000.00"), u("0.00"), u("1000.00"), u("100.00"), u("0.00"),
+        {u("2"), u(""), u("二标段"), u(""), u("4000.00"), u(""), u("1000.00"), u("100.00"), u(""),
          u("5100.00"), u("500.00"), u("5600.00"), u(""), u("")},
-        {u("2.1"), u("表一"), u("[T3]设备"), u("0.00"), u("4000.00"), u("0.00"), u("1000.00"), u("100.00"), u("0.00"),
+        {u("2.1"), u("表一"), u("[T3]设备"), u(""), u("4000.00"), u(""), u("1000.00"), u("100.00"), u(""),
          u("5100.00"), u("500.00"), u("5600.00"), u(""), u("")},
         {u(""), u(""), u("总计"), u("300.00"), u("5000.00"), u("200.00"), u("8000.00"), u("1300.00"), u("150.00"),
          u("14950.00"), u("1350.00"), u("16300.00"), u(""), u("300.00")},
@@ -223,7 +224,7 @@ TEST(FormRows, ImportAndOtherCostFormsCarryTheStandardTitlesAndColumns)
         if (cell.row < 2)
             head << cell.text;
     }
-    EXPECT_EQ(head, (QStringList {u("序号"), u("费用名称"), u("计算依据及方法"), u("外币（）"), u("折合人民币（元）"),
+    EXPECT_EQ(head, (QStringList {u("序号"), u("费用名称"), u("计算依据及方法"), u("外币"), u("折合人民币（元）"),
                                   u("备注"), u("除税价"), u("增值税"), u("含税价")}));
     EXPECT_EQ(printedRows(laid), (QVector<QStringList> {{u("1"), u("国外技术人员来华费"), u("2人月×1500.00"),
                                                          u("3000.00"), u("19500.00"), u("1170.00"), u("20670.00"),

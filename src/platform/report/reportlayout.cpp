@@ -200,13 +200,18 @@ QString fillPlaceholders(const QString &text, const QHash<QString, QString> &par
 {
     if (!text.contains(QLatin1String("[#")))
         return text;
-    static const QRegularExpression placeholder(QStringLiteral("\\[#(.*?)#\\]"));
+    // A value in brackets of its own, as 其中外币（[#外币名称#]）, takes its
+    // brackets along when it is empty: paper shows no "（）".
+    static const QRegularExpression placeholder(QStringLiteral("(（|\\()?\\[#(.*?)#\\](）|\\))?"));
     QString result;
     qsizetype from = 0;
     for (auto it = placeholder.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         result += QStringView(text).mid(from, match.capturedStart() - from);
-        result += parameters.value(match.captured(1));
+        const QString value = parameters.value(match.captured(2));
+        const bool bracketed = match.hasCaptured(1) && match.hasCaptured(3);
+        if (!bracketed || !value.isEmpty())
+            result += match.captured(1) + value + match.captured(3);
         from = match.capturedEnd();
     }
     result += QStringView(text).mid(from);
