@@ -134,6 +134,32 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
 //     in slot 10 (普工费);
 //   B4j_XY, 设备 1000 需要安装设备: its freight (0.8 %) is written but not
 //     charged, so it is not copied: 总计 1000 in slot 6, not 1008.
+
+// A fee charged on the amounts the category prints, each to the cent: 镀锌
+// 铁线 3.05 × 6.8 = 20.74, 增值税 0.88 a unit × 3.05 = 2.684 → 2.68,
+// 含税价 7.68 × 3.05 = 23.424 → 23.42. 运杂费 3.6 %: 20.74 → 0.74664 →
+// 0.75, 2.68 → 0.09648 → 0.10, and 含税价 0.75 + 0.10 = 0.85 (charged on
+// 23.42 alone it would print 0.84, a row that does not add up).
+TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    material(p, "B4j", "GC1", "钢材及其它", Sources::selfPurchased(), 3.05, 6.8, 13);
+    QString error;
+    ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j"), u("钢材及其它"), Sources::selfPurchased(), &error))
+        << error.toStdString();
+    const QVector<QVariantList> subtotal = amounts(p, "B4j", "钢材及其它(小计)");
+    ASSERT_EQ(subtotal.size(), 1);
+    EXPECT_NEAR(subtotal.first().value(0).toDouble(), 20.74, 1e-9);
+    EXPECT_NEAR(subtotal.first().value(1).toDouble(), 2.68, 1e-9);
+    EXPECT_NEAR(subtotal.first().value(2).toDouble(), 23.42, 1e-9);
+    const QVector<QVariantList> fee = amounts(p, "B4j", "钢材及其它运杂费(类小计×3.6%)");
+    ASSERT_EQ(fee.size(), 1);
+    EXPECT_NEAR(fee.first().value(0).toDouble(), 0.75, 1e-9);
+    EXPECT_NEAR(fee.first().value(1).toDouble(), 0.10, 1e-9);
+    EXPECT_NEAR(fee.first().value(2).toDouble(), 0.85, 1e-9);
+}
 TEST(Jsb4, TotalsLandInTheSlotOfTheirTable)
 {
     const struct
