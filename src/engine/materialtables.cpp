@@ -69,7 +69,10 @@ public:
     {
     }
 
-    bool jsb4(const QString &tname, const QString &lb, const QString &ly);
+    bool jsb4(const QString &tname, const QString &lb, const QString &ly) { return jsb4(tname, lb, ly, true); }
+    // With compute false only the category's fee rows are copied: a caller
+    // that copies for several categories computes the table once after.
+    bool jsb4(const QString &tname, const QString &lb, const QString &ly, bool compute);
     bool rercj(const QString &cjid, const QString &mc1, const QString &mc2);
     bool rcj();
 
@@ -117,7 +120,7 @@ bool MaterialTables::copyFeeRows(const QString &table, const QString &category, 
     return exec(sql + QStringLiteral(" ORDER BY id"), params);
 }
 
-bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly)
+bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly, bool compute)
 {
     m_state.table2Dirty = true;
     const QString table = printTableNamed(tname);
@@ -131,9 +134,10 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
     QStringList zeroed;
     for (const QString &column : columns)
         zeroed << quoteIdentifier(column) + QStringLiteral("=0");
-    if (!exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + zeroed.join(QLatin1Char(','))
-                  + QStringLiteral(" WHERE 项目编号=? AND subsort>?"),
-              {m_item, PrintSubsort::Material}))
+    if (compute
+        && !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + zeroed.join(QLatin1Char(','))
+                     + QStringLiteral(" WHERE 项目编号=? AND subsort>?"),
+                 {m_item, PrintSubsort::Material}))
         return false;
 
     if (!lb.isEmpty()) {
@@ -174,6 +178,9 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
             return false;
         }
     }
+
+    if (!compute)
+        return true;
 
     // Every amount of the table prints to the cent, and the form must add
     // up on paper: subtotals are the sums of the amounts their rows print,
@@ -519,17 +526,22 @@ bool MaterialTables::rcj()
         QStringLiteral("SELECT SOURCE, TYPE FROM b4 WHERE 项目编号=? ORDER BY id"), {m_item}, m_error);
     if (m_error && !m_error->isEmpty())
         return false;
-    // Every pair of source and category once; then a source whose first
-    // row has no category still has its table recomputed.
+    // The fee rows of every pair of source and category once; then a source
+    // whose first row has no category still has its table recomputed. Each
+    // table is computed once, after all its categories have their rows: a
+    // computation per category would redo the whole table each time.
     QSet<QPair<QString, QString>> done;
+    QStringList touched;
     for (const QVariantList &row : rows) {
         const QPair<QString, QString> pair {row.value(0).toString(), row.value(1).toString()};
         const QString table = printTableForSource(pair.first);
         if (pair.second.isEmpty() || table.isEmpty() || done.contains(pair))
             continue;
         done.insert(pair);
-        if (!jsb4(table, pair.second, pair.first))
+        if (!jsb4(table, pair.second, pair.first, false))
             return false;
+        if (!touched.contains(table))
+            touched << table;
     }
     QSet<QString> sources;
     for (const QVariantList &row : rows) {
@@ -541,7 +553,11 @@ bool MaterialTables::rcj()
         if (table.isEmpty() || done.contains(pair))
             continue;
         done.insert(pair);
-        if (!jsb4(table, pair.second, pair.first))
+        if (!touched.contains(table))
+            touched << table;
+    }
+    for (const QString &table : touched) {
+        if (!jsb4(table, QString(), QString()))
             return false;
     }
     return true;

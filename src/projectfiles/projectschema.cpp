@@ -348,8 +348,9 @@ struct ProjectIndex
 // The lookups every entry and computation makes: an item's quota rows in
 // screen order, a quota row's consumption lines, an item's materials by
 // code and its shift lines, and every table an item's computation reads and
-// writes by its item. Without them each statement scans the whole project,
-// and computing every item costs the square of the project's size.
+// writes by its item (the print tables by item and material code). Without
+// them each statement scans the whole project, and computing every item
+// costs the square of the project's size.
 const ProjectIndex projectIndexes[] = {
     {"b3j_item_order", "b3j", "项目编号, SUBSORT, sort"},
     {"hlb_row", "hlb", "bh"},
@@ -358,13 +359,13 @@ const ProjectIndex projectIndexes[] = {
     {"b3y_item", "b3y", "项目编号"},
     {"b3b_item", "b3b", "项目编号"},
     {"gcl_row", "gcl", "记录号"},
-    {"b4j_item", "B4j", "项目编号"},
-    {"b4j_jl_item", "B4j_JL", "项目编号"},
-    {"b4j_xy_item", "B4j_XY", "项目编号"},
-    {"b4j_bx_item", "B4j_BX", "项目编号"},
-    {"b4y_item", "B4y", "项目编号"},
-    {"b4y_zc_item", "B4y_ZC", "项目编号"},
-    {"b4y_bx_item", "B4y_BX", "项目编号"},
+    {"b4j_item_code", "B4j", "项目编号, 材料编号"},
+    {"b4j_jl_item_code", "B4j_JL", "项目编号, 材料编号"},
+    {"b4j_xy_item_code", "B4j_XY", "项目编号, 材料编号"},
+    {"b4j_bx_item_code", "B4j_BX", "项目编号, 材料编号"},
+    {"b4y_item_code", "B4y", "项目编号, 材料编号"},
+    {"b4y_zc_item_code", "B4y_ZC", "项目编号, 材料编号"},
+    {"b4y_bx_item_code", "B4y_BX", "项目编号, 材料编号"},
     {"b1_item", "b1", "项目编号"},
     {"b2_item", "b2", "项目编号"},
     {"b5j_item", "B5j", "项目编号"},
