@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -46,11 +47,13 @@ public:
                 std::printf("%-22s %8ld %12.1f %12.1f %8.2f\n", name.c_str(), rows, time, floorTime,
                             floorTime > 0 ? time / floorTime : 0.0);
             }
-            if (byRows.size() > 1) {
-                const auto &small = *byRows.begin();
-                const auto &large = *byRows.rbegin();
-                std::printf("%-22s %ld rows take %.1f times as long as %ld rows (target at most 11 for 10 times the rows)\n",
-                            name.c_str(), large.first, large.second / small.second, small.first);
+            // Each size beside the next smaller one: linear work grows with
+            // the size, at most a tenth faster.
+            for (auto large = std::next(byRows.begin()); large != byRows.end(); ++large) {
+                const auto small = std::prev(large);
+                const double sizes = double(large->first) / double(small->first);
+                std::printf("%-22s %ld rows take %.1f times as long as %ld rows (target at most %.0f)\n",
+                            name.c_str(), large->first, large->second / small->second, small->first, sizes * 1.1);
             }
         }
         std::printf("target: within 2 times the floor (medians)\n");

@@ -1,5 +1,5 @@
-// 造价计算 of every unit item of a project of 10 and 100 unit items of 200
-// quota rows each, beside the bare SQLite work of the same result item by
+// 造价计算 of every unit item of a project of 10, 100 and 1,000 unit items of
+// 200 quota rows each, beside the bare SQLite work of the same result item by
 // item. A project whose statements scan the whole project for each item
 // shows here: ten times the items must take no more than about ten times
 // as long.
@@ -93,5 +93,9 @@ void ComputeProjectFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ComputeProject)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ComputeProjectFloor)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ComputeProject)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ComputeProjectFloor)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A thousand items once each: the whole project must compute within a
+// minute, and its setup alone takes about as long.
+BENCHMARK(ComputeProject)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ComputeProjectFloor)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
