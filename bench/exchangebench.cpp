@@ -130,6 +130,21 @@ bool makeSources(MergeSources &sources, int items, int rows)
     return true;
 }
 
+// A merge that left a unit out or a consumption line pointing at another
+// item's row did not do the job.
+bool mergedWhole(const MergeSources &sources, benchmark::State &state)
+{
+    Database merged;
+    if (!merged.open(sources.target, nullptr, Database::Access::ReadOnly))
+        return fail(state, QStringLiteral("the merged file does not open"));
+    const int units = merged.queryValue(QStringLiteral("SELECT count(DISTINCT 项目编号) FROM b3j")).toInt();
+    const int stray = merged.queryValue(QStringLiteral("SELECT count(*) FROM hlb h LEFT JOIN b3j j ON j.id=h.bh "
+                                                       "WHERE j.项目编号 IS NOT h.项目编号")).toInt();
+    if (units != 40 || stray != 0)
+        return fail(state, QStringLiteral("merged %1 units, %2 lines astray").arg(units).arg(stray));
+    return true;
+}
+
 void MergeProjects(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -145,85 +160,100 @@ void MergeProjects(benchmark::State &state)
             break;
         }
         state.SetIterationTime(seconds(start));
+        if (!mergedWhole(sources, state))
+            break;
     }
 }
 
-// The bare work of the same merge: the first file copied, its item rows
-// emptied, then every row of every unit item read from its file and written
-// with a new id (the consumption lines pointing at the new quota rows), in
-// one transaction.
-bool floorMerge(const MergeSources &sources)
+// The per-item tables of a merge with their columns but id, read from the
+// schema before the clock starts: a program knows its own tables.
+struct MergeTable
+{
+    QByteArray name;
+    QByteArray columns;       // "a, b, …" without id and 项目编号
+    QByteArray sourceColumns; // the same as "s.a, s.b, …"
+};
+
+QVector<MergeTable> mergeTables(const QString &path)
+{
+    QVector<MergeTable> tables;
+    Database db;
+    if (!db.open(path, nullptr, Database::Access::ReadOnly))
+        return tables;
+    for (const QString &table : itemCopyTables(QString())) {
+        if (!db.hasTable(table))
+            continue;
+        MergeTable t {table.toUtf8(), {}, {}};
+        for (const QString &column : db.tableColumns(table)) {
+            if (column.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0 || column == QStringLiteral("项目编号"))
+                continue;
+            const QByteArray quoted = quoteIdentifier(column).toUtf8();
+            t.columns += (t.columns.isEmpty() ? "" : ", ") + quoted;
+            t.sourceColumns += (t.sourceColumns.isEmpty() ? "s." : ", s.") + quoted;
+        }
+        tables.append(t);
+    }
+    return tables;
+}
+
+// The least work of the same merge: the first file copied and its items
+// emptied without a journal (the copy is the program's own until it is
+// renamed), then each source attached and every table filled with one
+// INSERT … SELECT of the ticked units' rows under their new codes, the ids
+// shifted past the rows already there and the consumption lines' 表三甲 ids
+// with them.
+bool floorMerge(const MergeSources &sources, const QVector<MergeTable> &tables)
 {
     if (!QFile::copy(sources.paths.first(), sources.target))
         return false;
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(sources.target).constData(), &db) != SQLITE_OK)
         return false;
-    bool ok = sqlite3_exec(db, "BEGIN; DELETE FROM gcxx; DELETE FROM b3j; DELETE FROM hlb; DELETE FROM xtbl; "
-                               "DELETE FROM b1; DELETE FROM b2; DELETE FROM b4; DELETE FROM B5j;",
-                           nullptr, nullptr, nullptr)
-              == SQLITE_OK;
+    QByteArray empty = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; DELETE FROM gcxx;";
+    for (const MergeTable &t : tables)
+        empty += " DELETE FROM " + t.name + ";";
+    empty += " CREATE TEMP TABLE codes (old TEXT PRIMARY KEY, new TEXT); COMMIT;";
+    bool ok = sqlite3_exec(db, empty.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const auto maxId = [db](const QByteArray &table) {
+        sqlite3_stmt *read = nullptr;
+        const QByteArray sql = "SELECT ifnull(max(id),0) FROM main." + table;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &read, nullptr);
+        const sqlite3_int64 value = sqlite3_step(read) == SQLITE_ROW ? sqlite3_column_int64(read, 0) : 0;
+        sqlite3_finalize(read);
+        return QByteArray::number(value);
+    };
     int unit = 0;
     for (int f = 0; ok && f < sources.paths.size(); ++f) {
-        sqlite3 *source = nullptr;
-        ok = sqlite3_open_v2(QFile::encodeName(sources.paths.at(f)).constData(), &source, SQLITE_OPEN_READONLY, nullptr)
-             == SQLITE_OK;
-        sqlite3_stmt *rows = nullptr;
-        sqlite3_stmt *lines = nullptr;
-        sqlite3_stmt *putRow = nullptr;
-        sqlite3_stmt *putLine = nullptr;
-        sqlite3_stmt *putItem = nullptr;
-        ok = ok
-             && sqlite3_prepare_v2(source, "SELECT id, 序号, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, 结算普工, "
-                                           "rate, rate1, 备注, 定额编号1, 章号, option1, MainSORT, SUBSORT, sort "
-                                           "FROM b3j WHERE 项目编号=? ORDER BY id", -1, &rows, nullptr) == SQLITE_OK
-             && sqlite3_prepare_v2(source, "SELECT bh, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 备注, 系数, 税率 "
-                                           "FROM hlb WHERE 项目编号=? ORDER BY id", -1, &lines, nullptr) == SQLITE_OK
-             && sqlite3_prepare_v2(db, "INSERT INTO b3j (项目编号, 序号, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
-                                       "结算普工, rate, rate1, 备注, 定额编号1, 章号, option1, MainSORT, SUBSORT, sort) "
-                                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &putRow, nullptr) == SQLITE_OK
-             && sqlite3_prepare_v2(db, "INSERT INTO hlb (项目编号, bh, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, "
-                                       "备注, 系数, 税率) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &putLine, nullptr) == SQLITE_OK
-             && sqlite3_prepare_v2(db, "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)", -1, &putItem, nullptr) == SQLITE_OK;
+        const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sources.paths.at(f)) + "' AS src";
+        QByteArray codes = "BEGIN; DELETE FROM temp.codes;";
         for (const MergeNode &node : sources.files.at(f).nodes) {
-            if (!ok || node.kind != MergeNode::Kind::Unit)
+            if (node.kind != MergeNode::Kind::Unit)
                 continue;
             ++unit;
-            const QByteArray source_code = node.code.toUtf8();
             const QByteArray code = QString::number(unit).rightJustified(3, QLatin1Char('0')).toUtf8();
             const QByteArray index = (QStringLiteral("0101") + QString::number(unit).rightJustified(2, QLatin1Char('0'))).toUtf8();
-            sqlite3_bind_text(putItem, 1, index.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(putItem, 2, code.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(putItem, 3, code.constData(), -1, SQLITE_STATIC);
-            ok = sqlite3_step(putItem) == SQLITE_DONE;
-            sqlite3_reset(putItem);
-            QHash<sqlite3_int64, sqlite3_int64> ids;
-            sqlite3_bind_text(rows, 1, source_code.constData(), -1, SQLITE_STATIC);
-            while (ok && sqlite3_step(rows) == SQLITE_ROW) {
-                sqlite3_bind_text(putRow, 1, code.constData(), -1, SQLITE_STATIC);
-                for (int c = 1; c < 19; ++c)
-                    sqlite3_bind_value(putRow, c + 1, sqlite3_column_value(rows, c));
-                ok = sqlite3_step(putRow) == SQLITE_DONE;
-                sqlite3_reset(putRow);
-                ids.insert(sqlite3_column_int64(rows, 0), sqlite3_last_insert_rowid(db));
-            }
-            sqlite3_reset(rows);
-            sqlite3_bind_text(lines, 1, source_code.constData(), -1, SQLITE_STATIC);
-            while (ok && sqlite3_step(lines) == SQLITE_ROW) {
-                sqlite3_bind_text(putLine, 1, code.constData(), -1, SQLITE_STATIC);
-                sqlite3_bind_int64(putLine, 2, ids.value(sqlite3_column_int64(lines, 0)));
-                for (int c = 1; c < 13; ++c)
-                    sqlite3_bind_value(putLine, c + 2, sqlite3_column_value(lines, c));
-                ok = sqlite3_step(putLine) == SQLITE_DONE;
-                sqlite3_reset(putLine);
-            }
-            sqlite3_reset(lines);
+            codes += " INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('" + index + "', '" + code + "', '" + code + "');"
+                     " INSERT INTO temp.codes VALUES ('" + node.code.toUtf8() + "', '" + code + "');";
         }
-        for (sqlite3_stmt *stmt : {rows, lines, putRow, putLine, putItem})
-            sqlite3_finalize(stmt);
-        sqlite3_close(source);
+        ok = sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+             && sqlite3_exec(db, codes.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        QByteArray quotaShift = "0";
+        for (const MergeTable &t : tables) {
+            if (!ok)
+                break;
+            const QByteArray shift = maxId(t.name);
+            QByteArray values = t.sourceColumns;
+            if (t.name == "hlb")
+                values.replace(QByteArray("s.\"bh\""), QByteArray(QByteArray("s.\"bh\"+") + quotaShift));
+            if (t.name.compare("b3j", Qt::CaseInsensitive) == 0)
+                quotaShift = shift;
+            const QByteArray insert = "INSERT INTO main." + t.name + " (id, 项目编号, " + t.columns + ") SELECT s.id+" + shift
+                                      + ", c.new, " + values + " FROM src." + t.name
+                                      + " s JOIN temp.codes c ON c.old=s.项目编号";
+            ok = sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        ok = ok && sqlite3_exec(db, "COMMIT; DETACH DATABASE src", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -236,12 +266,15 @@ void MergeProjectsFloor(benchmark::State &state)
             fail(state, QStringLiteral("set-up failed"));
             break;
         }
+        const QVector<MergeTable> tables = mergeTables(sources.paths.first());
         const auto start = Clock::now();
-        if (!floorMerge(sources)) {
+        if (!floorMerge(sources, tables)) {
             fail(state, QStringLiteral("the floor failed"));
             break;
         }
         state.SetIterationTime(seconds(start));
+        if (!mergedWhole(sources, state))
+            break;
     }
 }
 
@@ -249,5 +282,5 @@ void MergeProjectsFloor(benchmark::State &state)
 
 BENCHMARK(ImportTable3)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportTable3Floor)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(MergeProjects)->Arg(50)->Arg(500)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(MergeProjectsFloor)->Arg(50)->Arg(500)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeProjects)->Arg(50)->Arg(500)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeProjectsFloor)->Arg(50)->Arg(500)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -87,6 +87,109 @@ bool openSource(const MergeFile &file, int firstRank, const SourceUpgrade &upgra
     return source->db.open(copy, error) && upgrade(source->db, error);
 }
 
+// The columns of table that both files have, in the new file's spelling,
+// without id.
+// The columns of the attached source's table (read afresh: the source
+// changes from file to file under one name).
+QStringList sourceColumns(const Database &db, const QString &table)
+{
+    QStringList names;
+    for (const QVariantList &row :
+         db.queryRows(QStringLiteral("SELECT name FROM pragma_table_info(?, 'merge_source') ORDER BY cid"), {table}))
+        names << row.value(0).toString();
+    return names;
+}
+
+QStringList sharedColumns(const Database &db, const QString &table)
+{
+    const QStringList source = sourceColumns(db, table);
+    QStringList shared;
+    for (const QString &column : db.tableColumns(table)) {
+        if (column.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
+            continue;
+        for (const QString &other : source) {
+            if (other.compare(column, Qt::CaseInsensitive) == 0) {
+                shared << column;
+                break;
+            }
+        }
+    }
+    return shared;
+}
+
+bool hasIdColumn(const QStringList &columns)
+{
+    for (const QString &column : columns) {
+        if (column.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Every row of the attached source (merge_source) whose item temp.merge_codes
+// names goes into the same table of db under the item's new code, one
+// statement a table. Rows keep their ids shifted past the new file's own, so
+// a consumption line's 表三甲 row (hlb.bh) and a fee row's parent (base of 表二
+// and 表五甲) move by the same shift; a link to a row that was not copied
+// stays as it was.
+bool copyUnitRows(Database &db, QString *error)
+{
+    qint64 quotaShift = 0;
+    const QString copied = QStringLiteral(" IN (SELECT id FROM merge_source.%1 WHERE 项目编号 IN (SELECT old FROM temp.merge_codes))");
+    for (const QString &table : itemCopyTables(QString())) {
+        if (!db.hasTable(table) || !db.queryValue(QStringLiteral("SELECT count(*) FROM merge_source.sqlite_master "
+                                                                 "WHERE type='table' AND name=? COLLATE NOCASE"),
+                                                  {table})
+                                         .toBool())
+            continue;
+        const QStringList columns = sharedColumns(db, table);
+        bool itemColumn = false;
+        for (const QString &column : columns)
+            itemColumn = itemColumn || sameName(column, QStringLiteral("项目编号"));
+        if (!itemColumn)
+            continue;
+        const bool ids = hasIdColumn(db.tableColumns(table)) && hasIdColumn(sourceColumns(db, table));
+        const qint64 shift =
+            ids ? db.queryValue(QStringLiteral("SELECT ifnull(max(id),0) FROM ") + quoteIdentifier(table)).toLongLong() : 0;
+        const QString source = QStringLiteral("merge_source.") + quoteIdentifier(table);
+        QStringList into;
+        QStringList values;
+        if (ids) {
+            into << QStringLiteral("id");
+            values << QStringLiteral("s.id+") + QString::number(shift);
+        }
+        for (const QString &column : columns) {
+            const QString name = quoteIdentifier(column);
+            into << name;
+            if (sameName(column, QStringLiteral("项目编号"))) {
+                values << QStringLiteral("m.new");
+            } else if (sameName(table, QStringLiteral("hlb")) && sameName(column, QStringLiteral("bh"))) {
+                values << QStringLiteral("CASE WHEN s.bh") + copied.arg(QStringLiteral("b3j")) + QStringLiteral(" THEN s.bh+")
+                              + QString::number(quotaShift) + QStringLiteral(" ELSE s.bh END");
+            } else if (ids && sameName(column, QStringLiteral("base"))
+                       && (sameName(table, QStringLiteral("b2")) || sameName(table, QStringLiteral("B5j")))) {
+                values << QStringLiteral("CASE WHEN s.base") + copied.arg(quoteIdentifier(table))
+                              + QStringLiteral(" THEN s.base+") + QString::number(shift) + QStringLiteral(" ELSE s.base END");
+            } else {
+                values << QStringLiteral("s.") + name;
+            }
+        }
+        if (!db.exec(QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (") + into.join(QStringLiteral(", "))
+                         + QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + source
+                         + QStringLiteral(" s JOIN temp.merge_codes m ON m.old=s.项目编号 ORDER BY s.rowid"),
+                     {}, error))
+            return false;
+        if (sameName(table, QStringLiteral("b3j")))
+            quotaShift = shift;
+    }
+    return true;
+}
+
 } // namespace
 
 bool readMergeFile(const QString &path, MergeFile *file, QString *error)
@@ -237,53 +340,79 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
         Database db;
         if (!db.open(scratch, &reason))
             return fail(reason);
+        // The scratch file becomes the project only by the rename at the
+        // end; a failure deletes it. So it keeps no journal and waits for no
+        // disk: emptying the first file's items must not rewrite it twice.
+        if (!db.exec(QStringLiteral("PRAGMA journal_mode=OFF"), {}, &reason)
+            || !db.exec(QStringLiteral("PRAGMA synchronous=OFF"), {}, &reason))
+            return fail(reason);
         const int firstRank = versionRank(db);
         // The new file is the first file's copy: its layout decides the basis
         // of every unit's 造价.
         const bool vatLayout = !inspectProjectUpgrade(db, false).vatMode.isEmpty();
-        Transaction transaction(db);
-        if (!transaction.isActive())
-            return fail(db.errorString());
-        bool ok = db.exec(QStringLiteral("DELETE FROM gcxx"), {}, &reason);
-        for (const QString &table : perItemTables()) {
-            if (ok && db.hasTable(table))
-                ok = db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table), {}, &reason);
-        }
-        ok = ok
-             && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '00', ?)"), {rootName},
-                        &reason);
-        for (const MergePlan::Single &single : plan.singles) {
-            if (ok)
-                ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                             {single.index, single.code, single.name}, &reason);
-        }
-        if (!ok)
-            return fail(reason);
-
-        std::unique_ptr<OpenSource> source;
-        int sourceFile = -1;
-        for (const MergePlan::Unit &unit : plan.units) {
-            if (unit.file != sourceFile) {
-                source = std::make_unique<OpenSource>();
-                sourceFile = unit.file;
-                if (!openSource(files.at(unit.file), firstRank, upgrade, source.get(), &reason))
-                    return fail(files.at(unit.file).path + QLatin1Char('\n') + reason);
+        {
+            Transaction transaction(db);
+            if (!transaction.isActive())
+                return fail(db.errorString());
+            bool ok = db.exec(QStringLiteral("DELETE FROM gcxx"), {}, &reason);
+            for (const QString &table : perItemTables()) {
+                if (ok && db.hasTable(table))
+                    ok = db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table), {}, &reason);
             }
-            ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                         {unit.index, unit.code, unit.name}, &reason)
-                 && copyItemRowsFrom(source->db, db, unit.sourceCode, unit.code, nullptr, &reason);
             ok = ok
-                 && storeItemCost(db, unit.code, vatLayout, &reason)
-                 && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=0"),
-                            {unit.code, unit.code}, &reason)
-                 && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=2"),
-                            {unit.itemName, unit.code}, &reason);
+                 && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '00', ?)"),
+                            {rootName}, &reason);
+            for (const MergePlan::Single &single : plan.singles) {
+                if (ok)
+                    ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                                 {single.index, single.code, single.name}, &reason);
+            }
+            if (!ok || !db.exec(QStringLiteral("CREATE TEMP TABLE merge_codes (old TEXT PRIMARY KEY, new TEXT)"), {},
+                                &reason)
+                || !transaction.commit(&reason))
+                return fail(reason);
+        }
+
+        // File by file: the source is attached and every table takes its
+        // ticked units' rows in one statement.
+        for (int f = 0; f < files.size(); ++f) {
+            QVector<const MergePlan::Unit *> units;
+            for (const MergePlan::Unit &unit : plan.units) {
+                if (unit.file == f)
+                    units.append(&unit);
+            }
+            if (units.isEmpty())
+                continue;
+            OpenSource source;
+            if (!openSource(files.at(f), firstRank, upgrade, &source, &reason))
+                return fail(files.at(f).path + QLatin1Char('\n') + reason);
+            if (!db.exec(QStringLiteral("ATTACH DATABASE ? AS merge_source"), {source.db.path()}, &reason))
+                return fail(files.at(f).path + QLatin1Char('\n') + reason);
+            bool ok = true;
+            {
+                Transaction transaction(db);
+                ok = transaction.isActive() && db.exec(QStringLiteral("DELETE FROM temp.merge_codes"), {}, &reason);
+                for (const MergePlan::Unit *unit : units) {
+                    ok = ok
+                         && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                                    {unit->index, unit->code, unit->name}, &reason)
+                         && db.exec(QStringLiteral("INSERT INTO temp.merge_codes (old, new) VALUES (?, ?)"),
+                                    {unit->sourceCode, unit->code}, &reason);
+                }
+                ok = ok && copyUnitRows(db, &reason);
+                for (const MergePlan::Unit *unit : units) {
+                    ok = ok && storeItemCost(db, unit->code, vatLayout, &reason)
+                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=0"),
+                                    {unit->code, unit->code}, &reason)
+                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=2"),
+                                    {unit->itemName, unit->code}, &reason);
+                }
+                ok = ok && transaction.commit(&reason);
+            }
+            db.exec(QStringLiteral("DETACH DATABASE merge_source"));
             if (!ok)
                 return fail(reason);
         }
-        source.reset();
-        if (!transaction.commit(&reason))
-            return fail(reason);
         db.close();
     }
 

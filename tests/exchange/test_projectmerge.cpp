@@ -191,6 +191,56 @@ TEST_F(ProjectMerge, MergedUnitsKeepTheirSourcesCostInTheVatLayout)
                      15892.72);
 }
 
+// A fee row's parent (base of 表二 and 表五甲) and a consumption line's 表三甲
+// row follow the rows they name into the new file, in whichever file and
+// order the rows stood; a link to a row that was not copied stays as it was.
+TEST_F(ProjectMerge, LinksBetweenRowsFollowTheRowsIntoTheNewFile)
+{
+    {
+        // Rows of the first file take the ids the second file's rows had.
+        Database db;
+        ASSERT_TRUE(db.open(a));
+        for (const char *table : {"b2", "B5j"}) {
+            for (int n = 0; n < 5; ++n)
+                ASSERT_TRUE(db.exec(u("INSERT INTO ") + u(table) + u(" (项目编号, 费用名称) VALUES ('A1', '甲的费用')")));
+        }
+    }
+    {
+        Database db;
+        ASSERT_TRUE(db.open(b));
+        for (const char *table : {"b2", "B5j"}) {
+            // The child first, so that its parent has the larger id.
+            ASSERT_TRUE(db.exec(u("INSERT INTO ") + u(table) + u(" (项目编号, 费用名称) VALUES ('B2', '子项')")));
+            const qint64 child = db.lastInsertId();
+            ASSERT_TRUE(db.exec(u("INSERT INTO ") + u(table) + u(" (项目编号, 费用名称) VALUES ('B2', '父项')")));
+            ASSERT_TRUE(db.exec(u("UPDATE ") + u(table) + u(" SET base=? WHERE id=?"), {db.lastInsertId(), child}));
+            ASSERT_TRUE(db.exec(u("INSERT INTO ") + u(table) + u(" (项目编号, 费用名称, base) VALUES ('B2', '外链', 99999)")));
+        }
+        const qint64 pad = db.queryValue(u("SELECT id FROM b3j WHERE 项目编号='X' LIMIT 1")).toLongLong();
+        ASSERT_TRUE(db.exec(u("INSERT INTO hlb (项目编号, bh, 材料编号, 系数) VALUES ('B2', ?, 'PAD', 1)"), {pad}));
+    }
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, {}, &error)) << error.toStdString();
+    for (const char *table : {"b2", "B5j"}) {
+        SCOPED_TRACE(table);
+        const QVector<QVariantList> linked = rows(
+            target, u("SELECT c.base = p.id, c.项目编号 FROM ") + u(table) + u(" c JOIN ") + u(table)
+                        + u(" p ON p.项目编号=c.项目编号 AND p.费用名称='父项' WHERE c.费用名称='子项'"));
+        ASSERT_EQ(linked.size(), 1);
+        EXPECT_TRUE(linked.first().value(0).toBool());
+        EXPECT_EQ(linked.first().value(1).toString(), u("004"));
+        EXPECT_EQ(rows(target, u("SELECT base FROM ") + u(table) + u(" WHERE 费用名称='外链'")).value(0).value(0).toLongLong(),
+                  99999);
+    }
+    const QVector<QVariantList> padded = rows(target, u("SELECT bh FROM hlb WHERE 材料编号='PAD'"));
+    ASSERT_EQ(padded.size(), 1);
+    EXPECT_EQ(padded.first().value(0).toLongLong(),
+              rows(b, u("SELECT id FROM b3j WHERE 项目编号='X' LIMIT 1")).value(0).value(0).toLongLong());
+    // Every other line still points at its own item's 表三甲 row.
+    EXPECT_EQ(rows(target, u("SELECT count(*) FROM hlb h JOIN b3j j ON j.id=h.bh AND j.项目编号=h.项目编号")).value(0).value(0).toInt(),
+              4);
+}
+
 TEST_F(ProjectMerge, UntickedUnitLeavesNoRowAndNoNumber)
 {
     QVector<MergeFile> files = readFiles({a, b});
