@@ -225,8 +225,15 @@ void Frmys::buildMainPane()
     m_grid->setItemDelegate(delegate);
     // Amounts that grow after an edit or a computation widen their column
     // as a fresh load would.
-    connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
-    connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [this] { fitColumns(); });
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+        m_shownWidths.clear();
+        fitColumns();
+    });
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                m_shownWidths.rowsChanged(*m_model, topLeft.row(), bottomRight.row(), m_grid->font());
+                fitColumns();
+            });
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -552,7 +559,7 @@ void Frmys::fitColumns()
             continue;
         int needed = header->sectionSizeHint(column);
         if (columns.at(column).decimals >= 0)
-            needed = qMax(needed, widestShownText(*m_model, column, m_grid->font()) + cellMargin);
+            needed = qMax(needed, m_shownWidths.widest(*m_model, column, m_grid->font()) + cellMargin);
         if (m_grid->columnWidth(column) < needed)
             m_grid->setColumnWidth(column, needed);
     }

@@ -7,6 +7,7 @@
 #include "estimate/tablestyle.h"
 #include "estimate/tableviews.h"
 #include "libraries/librarypicker.h"
+#include "platform/grid/columnfit.h"
 #include "platform/grid/sqltablemodel.h"
 
 #include <QHash>
@@ -288,6 +289,7 @@ private:
     bool m_changingBand = false;
     bool m_closing = false;
     qint64 m_quotaRowId = 0;             // the 表三甲 row the cursor is in
+    ShownTextWidths m_shownWidths;
 };
 
 } // namespace Quadrel
