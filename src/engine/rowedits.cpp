@@ -346,9 +346,11 @@ bool removePrefixRows(Database &db, const QString &itemCode, qint64 keepId, int 
     if (removed)
         *removed = 0;
     // The code is one piece ending in its only "-"; everything a user
-    // could have typed or added to the row is empty.
+    // could have typed or added to the row is empty. The test of the last
+    // character is written as the file's partial index b3j_code_prefix has
+    // it, so that the search reads that index instead of every row.
     QString rowIsPrefix = QStringLiteral(
-        "(?1='' OR 项目编号=?1) AND id<>?2 AND ifnull(MainSORT,0)=?3 AND trim(定额编号) LIKE '%-'"
+        "(?1='' OR 项目编号=?1) AND id<>?2 AND ifnull(MainSORT,0)=?3 AND substr(trim(定额编号), -1) = '-'"
         " AND instr(trim(定额编号),'-')=length(trim(定额编号)) AND ifnull(定额编号1,'')=''"
         " AND ifnull(项目名称,'')='' AND ifnull(单位,'')='' AND ifnull(备注,'')='' AND ifnull(数量,0)=0"
         " AND ifnull(单位技工,0)=0 AND ifnull(单位普工,0)=0");

@@ -343,6 +343,8 @@ struct ProjectIndex
     const char *name;
     const char *table;
     const char *columns;
+    // A partial index holds only the rows this condition picks.
+    const char *where = nullptr;
 };
 
 // The lookups every entry and computation makes: an item's quota rows in
@@ -372,6 +374,9 @@ const ProjectIndex projectIndexes[] = {
     {"b5y_item", "B5y", "项目编号"},
     {"xtbl_item", "xtbl", "项目编号"},
     {"yfset_item", "yfset", "项目编号"},
+    // Every opening looks for quota rows left holding only a code prefix:
+    // the few there are, not the whole project.
+    {"b3j_code_prefix", "b3j", "项目编号", "substr(trim(定额编号), -1) = '-'"},
 };
 
 QStringList indexColumns(const ProjectIndex &index)
@@ -418,7 +423,8 @@ bool ensureProjectIndexes(Database &db, QString *error)
             quoted.append(quoteIdentifier(column));
         if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoteIdentifier(QString::fromUtf8(index.name))
                          + QStringLiteral(" ON ") + quoteIdentifier(QString::fromUtf8(index.table)) + QLatin1Char('(')
-                         + quoted.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                         + quoted.join(QStringLiteral(", ")) + QLatin1Char(')')
+                         + (index.where ? QStringLiteral(" WHERE ") + QString::fromUtf8(index.where) : QString()),
                      {}, error))
             return false;
     }

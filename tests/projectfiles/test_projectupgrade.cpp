@@ -212,6 +212,16 @@ TEST(UpgradeChain, AddsTheLookupIndexesOnceToAFileWithout)
         const QString plan = planOf(state.projectConnection, table);
         EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << qPrintable(table) << ": " << qPrintable(plan);
     }
+    // The opening's search for rows holding only a code prefix reads the
+    // few rows whose code ends in "-", not the whole project.
+    QStringList prefixPlan;
+    for (const QVariantList &row : state.projectConnection.queryRows(
+             QStringLiteral("EXPLAIN QUERY PLAN SELECT DISTINCT 项目编号 FROM b3j "
+                            "WHERE (?1='' OR 项目编号=?1) AND substr(trim(定额编号), -1) = '-'"),
+             {QString()}))
+        prefixPlan.append(row.value(3).toString());
+    EXPECT_TRUE(prefixPlan.join(QLatin1Char(';')).contains(QStringLiteral("INDEX b3j_code_prefix")))
+        << qPrintable(prefixPlan.join(QLatin1Char(';')));
     state.projectConnection.close();
 
     ProjectLoadResult next;
