@@ -389,3 +389,32 @@ TEST(FrmysCellEdits, APrefixRowSavedByAnOlderVersionIsGoneWhenTheProjectOpens)
     p.window->openTableBand(QStringLiteral("but3"));
     EXPECT_EQ(p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-")), -1);
 }
+
+// Opening a project builds no quantity dialog: the first quota entered
+// builds it, and the next entries use the same one.
+TEST(FrmysCellEdits, TheQuantityDialogIsBuiltForTheFirstQuotaEntered)
+{
+    EditedProject p;
+    Frmys &window = *p.window;
+    EXPECT_TRUE(window.findChildren<Frmhs *>().isEmpty());
+    window.openTableBand(QStringLiteral("but3"));
+    QVector<Frmhs *> asked;
+    window.setQuantityDialogRunner([&asked](Frmhs &d) {
+        asked.append(&d);
+        d.quantityBox()->setText(QStringLiteral("2"));
+        d.okButton()->click();
+        return true;
+    });
+    for (const char *code : {"TXL2-020", "TXL2-020"}) {
+        const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+        ASSERT_GE(quota, 0);
+        p.typeAndEnter(quota, QStringLiteral("数量"), QStringLiteral("4"));
+        const QModelIndex current = window.grid()->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        window.grid()->closePersistentEditor(current);
+        p.typeAndEnter(current.row(), QStringLiteral("定额编号"), QString::fromLatin1(code));
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.first(), asked.last());
+    EXPECT_EQ(window.findChildren<Frmhs *>(), QList<Frmhs *> {asked.first()});
+}

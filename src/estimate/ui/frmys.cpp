@@ -88,7 +88,6 @@ Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileD
       m_dialogs(dialogs),
       m_host(host),
       m_model(std::make_unique<SqlTableModel>(state.projectConnection)),
-      m_frmhs(std::make_unique<Frmhs>(prompter, this)),
       m_sheet(std::make_unique<QuantitySheet>(state, m_totals))
 {
     // 按章节排序 on the 表四 master list is the material sort dialog.
@@ -438,6 +437,15 @@ EngineHooks Frmys::engineHooks()
     };
     hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
+}
+
+// The quantity dialog is built for the first quota entered, not with the
+// window of every project opened; once built it stays for the next entries.
+Frmhs &Frmys::quantityDialog()
+{
+    if (!m_frmhs)
+        m_frmhs = std::make_unique<Frmhs>(m_prompter, this);
+    return *m_frmhs;
 }
 
 void Frmys::projectOpened(const ProjectLoadResult &result)
@@ -835,9 +843,10 @@ void Frmys::addh(const QString &code, int mode)
 
     EntryServices services;
     services.dialog = [this](const QuotaEntryDialogInput &input) {
-        m_frmhs->setInput(input);
-        const bool accepted = m_runFrmhs ? m_runFrmhs(*m_frmhs) : m_frmhs->exec() == QDialog::Accepted;
-        QuotaEntryDialogResult result = m_frmhs->result();
+        Frmhs &dialog = quantityDialog();
+        dialog.setInput(input);
+        const bool accepted = m_runFrmhs ? m_runFrmhs(dialog) : dialog.exec() == QDialog::Accepted;
+        QuotaEntryDialogResult result = dialog.result();
         result.accepted = accepted && result.accepted;
         return result;
     };

@@ -190,7 +190,7 @@ public:
     Frmtree *itemTree() const { return m_tree; }
     LibraryPanel *libraryPanel() const { return m_panel; }
     Frmview *reportView() const { return m_reportView; }
-    Frmhs &quantityDialog() { return *m_frmhs; }
+    Frmhs &quantityDialog();
     const TableView &currentView() const { return m_view; }
     QToolButton *tableTool(const QString &id) const { return m_tableTools.value(id); }
     bool isTableBandShown() const;
