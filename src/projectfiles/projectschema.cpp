@@ -372,6 +372,9 @@ const ProjectIndex projectIndexes[] = {
     {"b5y_item", "B5y", "项目编号"},
     {"xtbl_item", "xtbl", "项目编号"},
     {"yfset_item", "yfset", "项目编号"},
+    // Each item's total is written back to its tree row; without this a
+    // project's 造价计算 reads the whole tree once per item.
+    {"gcxx_item", "gcxx", "项目编号"},
 };
 
 QStringList indexColumns(const ProjectIndex &index)
