@@ -119,10 +119,15 @@ bool zjs(AppState &state, FeeTotals &totals, QString *error)
 
 bool computeCost(AppState &state, FeeTotals &totals, QString *error)
 {
-    return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    // One read of the library for the whole computation: its lookups of
+    // machines and fee rates then share one lock and one check of the file.
+    Transaction libraryRead(state.libraryConnection);
+    const bool ok = asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
         return rejxb(state, computed, failure) && rcj(state, computed, failure)
             && jsall(state, computed, failure);
     });
+    libraryRead.commit();
+    return ok;
 }
 
 } // namespace Quadrel

@@ -209,6 +209,9 @@ bool readLibraryQuota(const Database &library, const QString &code, LibraryQuota
     return true;
 }
 
+// What the entry dialog shows of a quota already read from the library.
+void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEntryDialogInput *input);
+
 bool toNumber(const QString &text, double *value)
 {
     return toFiniteNumber(text, value);
@@ -567,7 +570,7 @@ private:
         }
 
         QuotaEntryDialogInput input;
-        prepareQuotaEntry(m_state, code, &input);
+        fillQuotaEntry(m_state.libraryConnection, quota, &input);
         if (mode != 0)
             input.quantity = plainDecimal(existing.value(0).toDouble());
         QuotaEntryDialogResult answer;
@@ -833,12 +836,10 @@ bool stepCount(const QString &base, const QString &increment, const QString &act
     return true;
 }
 
-bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDialogInput *input)
+namespace {
+
+void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEntryDialogInput *input)
 {
-    const Database &library = state.libraryConnection;
-    LibraryQuota quota;
-    if (!readLibraryQuota(library, deh, &quota))
-        return false;
     *input = QuotaEntryDialogInput();
     input->code = quota.code;
     input->name = quota.name;
@@ -890,6 +891,16 @@ bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDial
         previousName = name;
         first = false;
     }
+}
+
+} // namespace
+
+bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDialogInput *input)
+{
+    LibraryQuota quota;
+    if (!readLibraryQuota(state.libraryConnection, deh, &quota))
+        return false;
+    fillQuotaEntry(state.libraryConnection, quota, input);
     return true;
 }
 

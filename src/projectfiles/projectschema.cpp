@@ -377,6 +377,9 @@ const ProjectIndex projectIndexes[] = {
     // Every opening looks for quota rows left holding only a code prefix:
     // the few there are, not the whole project.
     {"b3j_code_prefix", "b3j", "项目编号", "substr(trim(定额编号), -1) = '-'"},
+    // Each item's total is written back to its tree row; without this a
+    // project's 造价计算 reads the whole tree once per item.
+    {"gcxx_item", "gcxx", "项目编号", nullptr},
 };
 
 QStringList indexColumns(const ProjectIndex &index)

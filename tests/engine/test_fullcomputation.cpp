@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace Quadrel;
 using namespace ComputeTest;
 
@@ -310,4 +312,38 @@ TEST(FullComputation, SettleValuesOfEmptyNumbersAreZero)
         EXPECT_DOUBLE_EQ(amount.toDouble(), cases[i].amount) << i;
     }
     EXPECT_DOUBLE_EQ(p.value("b3b", otherItem, "结算数量").toDouble(), 9);
+}
+
+// A project's 造价计算 runs item after item; each library lookup taking its
+// own read lock costs more than the lookup itself.
+TEST(FullComputation, CostComputationReadsTheLibraryInOneTransaction)
+{
+    Chain chain;
+    ComputeProject &p = chain.p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.quotaStandardCode = u("#3");
+    setFlags(p.state, true, true, true, true);
+    struct Reads
+    {
+        int inside = 0;
+        int outside = 0;
+    } reads;
+    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
+        Reads &seen = *static_cast<Reads *>(context);
+        const bool inTransaction = !sqlite3_get_autocommit(sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement)));
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (!sql.startsWith(u("SAVEPOINT")) && !sql.startsWith(u("RELEASE")))
+            ++(inTransaction ? seen.inside : seen.outside);
+        return 0;
+    };
+    sqlite3 *library = p.state.libraryConnection.handle();
+    sqlite3_trace_v2(library, SQLITE_TRACE_STMT, count, &reads);
+    QString error;
+    const bool computed = computeCost(p.state, p.totals, &error);
+    sqlite3_trace_v2(library, 0, nullptr, nullptr);
+    ASSERT_TRUE(computed) << error.toStdString();
+    EXPECT_NEAR(chain.itemCost(), 1779.9, 1e-9);
+    EXPECT_GT(reads.inside, 0);
+    EXPECT_EQ(reads.outside, 0);
+    EXPECT_TRUE(sqlite3_get_autocommit(library));
 }

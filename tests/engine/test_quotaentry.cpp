@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace Quadrel;
 using namespace QuadrelTest;
 
@@ -334,4 +336,24 @@ TEST(QuotaEntry, RecomputesTable3AfterTheRow)
     const QVariantList row = p.row(QStringLiteral("结算技工, 结算普工"), outcome.rowId);
     EXPECT_NEAR(row.value(0).toDouble(), 8.4, 1e-9);
     EXPECT_NEAR(row.value(1).toDouble(), 13.2, 1e-9);
+}
+
+// A quota's library row is read once per entry, not once for the row and
+// again for the dialog: entering thousands of rows pays each read per row.
+TEST(QuotaEntry, ReadsTheQuotaFromTheLibraryOncePerEntry)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    int quotaReads = 0;
+    const auto count = [](unsigned, void *context, void *, void *sql) -> int {
+        if (QString::fromUtf8(static_cast<const char *>(sql)).contains(QStringLiteral("FROM dek")))
+            ++*static_cast<int *>(context);
+        return 0;
+    };
+    sqlite3_trace_v2(p.state.libraryConnection.handle(), SQLITE_TRACE_STMT, count, &quotaReads);
+    const EntryOutcome outcome = p.enter(QStringLiteral("TXL3-001"), 0, accepted(QStringLiteral("2")));
+    sqlite3_trace_v2(p.state.libraryConnection.handle(), 0, nullptr, nullptr);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(p.lastInput.name, p.row(QStringLiteral("项目名称"), outcome.rowId).value(0).toString());
+    EXPECT_EQ(quotaReads, 1);
 }

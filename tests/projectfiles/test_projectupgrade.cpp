@@ -177,7 +177,8 @@ TEST(UpgradeChain, AddsTheLookupIndexesOnceToAFileWithout)
                                QStringLiteral("B4y_BX"), QStringLiteral("b1"), QStringLiteral("b2"),
                                QStringLiteral("B5j"), QStringLiteral("B5y"), QStringLiteral("xtbl"),
                                QStringLiteral("yfset"), QStringLiteral("b4"), QStringLiteral("hlb"),
-                               QStringLiteral("b3j"), QStringLiteral("b3y"), QStringLiteral("b3b")};
+                               QStringLiteral("b3j"), QStringLiteral("b3y"), QStringLiteral("b3b"),
+                               QStringLiteral("gcxx")};
     const auto planOf = [](const Database &db, const QString &table) {
         QStringList details;
         for (const QVariantList &row : db.queryRows(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM ")
