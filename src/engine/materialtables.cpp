@@ -195,16 +195,21 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
             amounts[2] = amounts.at(0) + amounts.at(1);
         return amounts;
     };
+    QStringList assigned;
+    QStringList read;
+    QStringList totals;
+    for (const QString &column : columns) {
+        assigned << quoteIdentifier(column) + QStringLiteral("=?");
+        read << quoteIdentifier(column);
+        totals << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
+    }
+    const QString update = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QLatin1Char(','))
+        + QStringLiteral(" WHERE ");
     const auto write = [&](const QString &where, const QVariantList &keys, const QVector<double> &amounts) {
-        QStringList assigned;
         QVariantList params;
-        for (int i = 0; i < count; ++i) {
-            assigned << quoteIdentifier(columns.at(i)) + QStringLiteral("=?");
-            params << amounts.at(i);
-        }
-        return exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QLatin1Char(','))
-                        + QStringLiteral(" WHERE ") + where,
-                    params + keys);
+        for (const double amount : amounts)
+            params << amount;
+        return exec(update + where, params + keys);
     };
     // Each charged row of subsort at its rate of base.
     const auto charge = [&](const QString &category, int subsort, const QVector<double> &base) {
@@ -229,9 +234,6 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
 
     // Category subtotals and fees; reused materials are listed but paid
     // for by nobody, so they stay out of every sum.
-    QStringList read;
-    for (const QString &column : columns)
-        read << quoteIdentifier(column);
     const QVector<QVariantList> materials = m_db.queryRows(
         QStringLiteral("SELECT type, ") + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
             + QStringLiteral(" WHERE 项目编号=? AND subsort=? AND ifnull(SOURCE,'')<>? ORDER BY id"),
@@ -275,12 +277,7 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
         || !charge(QString(), PrintSubsort::SubtotalFee, materialTotal))
         return false;
     const QVector<QVariantList> fees = m_db.queryRows(
-        QStringLiteral("SELECT count(*), ") + [&] {
-            QStringList totals;
-            for (const QString &column : columns)
-                totals << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
-            return totals.join(QLatin1Char(','));
-        }() + QStringLiteral(" FROM ") + name
+        QStringLiteral("SELECT count(*), ") + totals.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
             + QStringLiteral(" WHERE 项目编号=? AND subsort IN (?,?)"),
         {m_item, PrintSubsort::CategoryFee, PrintSubsort::SubtotalFee}, m_error);
     if (fees.isEmpty())
