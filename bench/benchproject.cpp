@@ -116,6 +116,11 @@ BenchProject::BenchProject()
     if (!state.projectConnection.create(path, &m_error) || !createProjectSchema(state.projectConnection, QStringLiteral("6"), &m_error)
         || !SelectQuotaLibrary(state, QStringLiteral("db"), &m_error))
         return;
+    // Commits as the program's working copy makes them: a user's 造价计算 never
+    // waits for a journal synced to disk, so neither may the program here nor
+    // its floor.
+    if (!state.projectConnection.useWriteAheadLog(&m_error))
+        return;
     state.projectLibraryName = QStringLiteral("db");
     state.currentItemCode = QString::fromUtf8(itemCode);
     state.currentTableKey = QStringLiteral("but31");

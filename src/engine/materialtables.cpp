@@ -4,6 +4,7 @@
 #include "engine/computationtransaction.h"
 #include "engine/rowkinds.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QStringList>
@@ -82,7 +83,9 @@ private:
     QStringList amountColumns() const;
     bool copyFeeRows(const QString &table, const QString &category, const QString &source, bool chargedOnly,
                      bool totalsOnly = false);
+    QString copiedColumns() const;
     bool copyMaterial(const QString &table, const QString &cjid, QString *category);
+    bool copyNewMaterials(const QString &table, const QVector<qint64> &ids);
     bool applyCableRule();
     bool regenerate();
     bool itemSettingIsOne(int number) const;
@@ -300,6 +303,14 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
     return true;
 }
 
+QString MaterialTables::copiedColumns() const
+{
+    return m_vat ? QStringLiteral("序号, 项目编号, 材料编号, 名称, 规格程式, 单位, 数量, 单价, 税率, 增值税, 含税价, 合计, "
+                                  "合计_增值税, 合计_含税价, TYPE, SOURCE, subsort, 备注, auto, sort")
+                 : QStringLiteral("序号, 项目编号, 材料编号, 名称, 规格程式, 单位, 数量, 单价, 合计, TYPE, SOURCE, subsort, 备注, "
+                                  "auto, sort");
+}
+
 // rercj's copy: the material's rows leave the table, then its first b4 row,
 // when it has a name, enters it as it stands. category gets the copied row's
 // category, or nothing when nothing was copied.
@@ -316,11 +327,7 @@ bool MaterialTables::copyMaterial(const QString &table, const QString &cjid, QSt
         return !(m_error && !m_error->isEmpty());
     if (rows.first().value(1).toString().isEmpty())
         return true;
-    const QString columns = m_vat
-        ? QStringLiteral("序号, 项目编号, 材料编号, 名称, 规格程式, 单位, 数量, 单价, 税率, 增值税, 含税价, 合计, "
-                         "合计_增值税, 合计_含税价, TYPE, SOURCE, subsort, 备注, auto, sort")
-        : QStringLiteral("序号, 项目编号, 材料编号, 名称, 规格程式, 单位, 数量, 单价, 合计, TYPE, SOURCE, subsort, 备注, "
-                         "auto, sort");
+    const QString columns = copiedColumns();
     if (!exec(QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (") + columns
                   + QStringLiteral(", sort1) SELECT ") + columns
                   + QStringLiteral(", CASE WHEN SOURCE=? THEN ? ELSE ? END FROM b4 WHERE id=?"),
@@ -328,6 +335,30 @@ bool MaterialTables::copyMaterial(const QString &table, const QString &cjid, QSt
         return false;
     *category = rows.first().value(2).toString();
     return true;
+}
+
+// copyMaterial for rows b4 has just made, all of one print table in one go:
+// none of them has a namesake in b4, so each copies itself. The ids come as
+// a JSON array so that one prepared statement serves any number of them.
+bool MaterialTables::copyNewMaterials(const QString &table, const QVector<qint64> &ids)
+{
+    QByteArray list = "[";
+    for (qint64 id : ids) {
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(id);
+    }
+    list += ']';
+    const QString made = QStringLiteral("(SELECT value FROM json_each(?))");
+    const QString name = quoteIdentifier(table);
+    const QString columns = copiedColumns();
+    return exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND 材料编号 IN (SELECT 材料编号 FROM b4 WHERE id IN ")
+                    + made + QLatin1Char(')'),
+                {m_item, QString::fromLatin1(list)})
+        && exec(QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (") + columns + QStringLiteral(", sort1) SELECT ")
+                    + columns + QStringLiteral(", CASE WHEN SOURCE=? THEN ? ELSE ? END FROM b4 WHERE id IN ") + made
+                    + QStringLiteral(" AND ifnull(名称,'')<>'' ORDER BY id"),
+                {Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary, QString::fromLatin1(list)});
 }
 
 bool MaterialTables::rercj(const QString &cjid, const QString &mc1, const QString &mc2)
@@ -404,11 +435,18 @@ bool MaterialTables::regenerate()
         + 1;
 
     // In the order the materials were first consumed; the first consumption
-    // row of a material gives a new row its name, price and source.
+    // row of a material gives a new row its name, price and source. The row
+    // b4 already holds of it is read alongside: the user's own first, else
+    // the first generated one.
     const QVector<QVariantList> consumed = m_db.queryRows(
-        QStringLiteral("SELECT h.材料编号, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)), min(h.id) "
-                       "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=? AND h.输出=0 "
-                       "AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号 ORDER BY min(h.id)"),
+        QStringLiteral("WITH c AS (SELECT h.材料编号 AS code, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)) "
+                       "AS quantity, min(h.id) AS first FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 "
+                       "AND h.输出=0 AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号), "
+                       "held AS (SELECT id, 材料编号, auto<>0 AS generated, SOURCE, row_number() OVER "
+                       "(PARTITION BY 材料编号 ORDER BY auto<>0 DESC, id) AS place FROM b4 WHERE 项目编号=?1) "
+                       "SELECT c.code, c.quantity, held.id, held.generated, held.SOURCE, f.材料名称, f.规格程式, f.单位, "
+                       "f.单价, f.类别, f.来源, f.税率 FROM c JOIN hlb f ON f.id=c.first "
+                       "LEFT JOIN held ON held.材料编号=c.code COLLATE NOCASE AND held.place=1 ORDER BY c.first"),
         {m_item}, m_error);
     if (m_error && !m_error->isEmpty())
         return false;
@@ -416,23 +454,23 @@ bool MaterialTables::regenerate()
     const QString amounts = m_vat
         ? QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1, 合计_增值税=ifnull(增值税,0)*?1, 合计_含税价=ifnull(含税价,0)*?1")
         : QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1");
+    const QString insert = m_vat
+        ? QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
+                         "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
+                         "VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1, ?12, ?13, ?14, ?15, ?16)")
+        : QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
+                         "auto) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1)");
+    QHash<QString, QVector<qint64>> made;   // print table → the rows b4 made for it, in order
+    QStringList madeTables;
     for (const QVariantList &material : consumed) {
         const QString code = material.value(0).toString();
         const double quantity = material.value(1).toDouble();
-        const QVector<QVariantList> held = m_db.queryRows(
-            QStringLiteral("SELECT id, auto<>0, SOURCE FROM b4 WHERE 项目编号=? AND 材料编号=? "
-                           "ORDER BY auto<>0 DESC, id LIMIT 1"),
-            {m_item, code}, m_error);
-        if (m_error && !m_error->isEmpty())
-            return false;
-        QString source;
-        if (!held.isEmpty()) {
+        if (!material.value(2).isNull()) {
             // The user's own row of a material keeps its quantity.
-            if (!held.first().value(1).toBool())
+            if (!material.value(3).toBool())
                 continue;
-            source = held.first().value(2).toString();
-            if (!exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" WHERE id=?2"),
-                      {quantity, held.first().value(0)}))
+            const QString source = material.value(4).toString();
+            if (!exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" WHERE id=?2"), {quantity, material.value(2)}))
                 return false;
             const QString table = printTableForSource(source);
             if (table.isEmpty())
@@ -441,40 +479,34 @@ bool MaterialTables::regenerate()
                           + QStringLiteral(" WHERE 项目编号=?2 AND 材料编号=?3 AND auto<>0 AND subsort=?4"),
                       {quantity, m_item, code, PrintSubsort::Material}))
                 return false;
-            if (m_db.changes() > 0)
-                continue;
-        } else {
-            // A material consumed at nothing would only be made to go again.
-            if (quantity == 0)
-                continue;
-            const QVector<QVariantList> first = m_db.queryRows(
-                m_vat ? QStringLiteral("SELECT 材料名称, 规格程式, 单位, 单价, 类别, 来源, 税率 FROM hlb WHERE id=?")
-                      : QStringLiteral("SELECT 材料名称, 规格程式, 单位, 单价, 类别, 来源 FROM hlb WHERE id=?"),
-                {material.value(2)}, m_error);
-            if (first.isEmpty())
+            QString category;
+            if (m_db.changes() == 0 && !copyMaterial(table, code, &category))
                 return false;
-            const QVariantList &line = first.first();
-            source = line.value(5).toString();
-            const double price = number(line.value(3));
-            QString sql = QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, "
-                                         "SOURCE, 数量, 合计, auto");
-            QVariantList params {next, next, m_item, code, line.value(0), line.value(1), line.value(2), line.value(3),
-                                 line.value(4), line.value(5), quantity, price * quantity, 1};
-            if (m_vat) {
-                const VatAmounts vat = vatAmounts(price, number(line.value(6)), quantity);
-                sql += QStringLiteral(", 税率, 增值税, 含税价, 合计_增值税, 合计_含税价");
-                params << line.value(6) << vat.vat << vat.withTax << vat.totalVat << vat.totalWithTax;
-            }
-            QStringList marks;
-            for (int i = 0; i < params.size(); ++i)
-                marks << QStringLiteral("?");
-            if (!exec(sql + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'), params))
-                return false;
-            ++next;
+            continue;
         }
+        // A material consumed at nothing would only be made to go again.
+        if (quantity == 0)
+            continue;
+        const QString source = material.value(10).toString();
+        const double price = number(material.value(8));
+        QVariantList params {next, m_item, code, material.value(5), material.value(6), material.value(7),
+                             material.value(8), material.value(9), material.value(10), quantity, price * quantity};
+        if (m_vat) {
+            const VatAmounts vat = vatAmounts(price, number(material.value(11)), quantity);
+            params << material.value(11) << vat.vat << vat.withTax << vat.totalVat << vat.totalWithTax;
+        }
+        if (!exec(insert, params))
+            return false;
+        ++next;
         const QString table = printTableForSource(source);
-        QString category;
-        if (!table.isEmpty() && !copyMaterial(table, code, &category))
+        if (table.isEmpty())
+            continue;
+        if (!made.contains(table))
+            madeTables.append(table);
+        made[table].append(m_db.lastInsertId());
+    }
+    for (const QString &table : madeTables) {
+        if (!copyNewMaterials(table, made.value(table)))
             return false;
     }
     return true;

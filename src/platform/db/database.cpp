@@ -326,6 +326,10 @@ bool Database::openWithFlags(const QString &path, int flags, QString *error)
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    // Every computation nests savepoints; their undo pages spilled to a
+    // temporary file cost a write for each page a statement touches, which
+    // made half of an item's 造价计算. Memory holds them for our sizes.
+    sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     m_commitCount = std::make_unique<CommitCount>();
     m_commitCount->serial = nextConnectionSerial();
     sqlite3_commit_hook(m_db, countCommit, &m_commitCount->commits);
