@@ -308,6 +308,60 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
     EXPECT_NEAR(amount(p, "B4j", "总计"), 120.99, 1e-9);
 }
 
+// A material the lists consume for the first time enters the print table of
+// its source, and only that one; on the next computation the same single
+// row carries the quantity, and a print row the user deleted comes back.
+// Each consumed 2 per unit by a quota row of quantity 3: 6 at 10 = 60.
+TEST(Rcj, EveryGeneratedMaterialEntersThePrintTableOfItsSource)
+{
+    const struct
+    {
+        const char *code;
+        QString source;
+        const char *table;
+    } cases[] = {
+        {"ZG1", Sources::selfPurchased(), "B4j"},         {"JL1", Sources::issued(), "B4j_JL"},
+        {"LJ1", Sources::reused(), "B4j"},                {"XY1", Sources::installedEquipment(), "B4j_XY"},
+        {"BX1", Sources::looseEquipment(), "B4j_BX"},     {"YZ1", Sources::importedMaterial(), "B4y_ZC"},
+        {"YS1", Sources::importedEquipment(), "B4y"},     {"YB1", Sources::importedLoose(), "B4y_BX"},
+    };
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    const qint64 line = quota(p, 3, 1);
+    for (const auto &c : cases)
+        consumption(p, line, c.code, "钢材及其它", c.source, 2, 10);
+    // Without a name a material has no line on the form.
+    p.insert("hlb", row({{"bh", line}, {"材料编号", u("NN1")}, {"单价", 10}, {"数量", 2}, {"类别", u("钢材及其它")},
+                         {"来源", Sources::selfPurchased()}, {"输出", 0}}));
+
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 2)
+            p.state.projectConnection.exec(u("DELETE FROM B4j_XY WHERE 材料编号='XY1'"));
+        p.state.materialsDirty = true;
+        QString error;
+        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.code);
+            for (const QString &table : printTables()) {
+                const QVector<QVariantList> rows = materialRows(p, table.toUtf8().constData(), c.code);
+                if (table.compare(u(c.table), Qt::CaseInsensitive) != 0) {
+                    EXPECT_TRUE(rows.isEmpty()) << table.toStdString();
+                    continue;
+                }
+                ASSERT_EQ(rows.size(), 1) << table.toStdString();
+                EXPECT_DOUBLE_EQ(rows.first().value(0).toDouble(), 6);
+                EXPECT_DOUBLE_EQ(rows.first().value(2).toDouble(), 60);
+                EXPECT_EQ(rows.first().value(3).toString(), c.source);
+                EXPECT_EQ(rows.first().value(5).toInt(), printSort1ForSource(c.source));
+            }
+        }
+        ASSERT_EQ(b4Rows(p, "NN1").size(), 1);
+        EXPECT_TRUE(materialRows(p, "B4j", "NN1").isEmpty());
+    }
+}
+
 // The cable rule moves cables bought, issued or installed as equipment to
 // the target source, in b4 and between print tables. A cable set apart as
 // loose equipment or reused keeps its source and its one table: it is never
