@@ -100,9 +100,11 @@ struct SiteProgram
 
 } // namespace
 
-// 下载价格文件: the index lists what is missing; the ticked files arrive in
-// 价格文件 and the popup says which, the folder opened for an archive.
-TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
+// 下载价格文件: the index lists the price files that are missing, never a
+// program, an archive or a name that hides its ending; of the ticked files
+// only those that open as price files are kept in 价格文件, and the popup
+// says which.
+TEST(SiteServices, PriceDownloadFetchesOnlyPriceFiles)
 {
     SiteProgram program;
     const QString folder = program.home.file(QStringLiteral("价格文件"));
@@ -111,10 +113,22 @@ TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
     ASSERT_TRUE(present.open(QIODevice::WriteOnly));
     present.close();
     program.server.set("/down/downjg/qdpf.ini",
-                       QStringLiteral("\"本月信息价,请勾选\"\nold.qdpf\n一季度|pack.rar\nnotes.txt\nmissing.txt")
+                       QStringLiteral("\"本月信息价,请勾选\"\nold.qdpf\n价格2024.exe\n一季度|pack.rar\nnotes.txt\n"
+                                      "价格\u202Eexe.qdpf\n二季度|new.qdpf\nbroken.qdpf\nmissing.qdpf")
                            .toUtf8());
+    program.server.set("/down/downjg/qd/%E4%BB%B7%E6%A0%BC2024.exe", QByteArray("MZ program"));
     program.server.set("/down/downjg/qd/pack.rar", QByteArray("Rar!"));
     program.server.set("/down/downjg/qd/notes.txt", QByteArray("价格说明"));
+    program.server.set("/down/downjg/qd/broken.qdpf", QByteArray("SQLite format 3 but no more"));
+    // A price file as the editor makes one: the three tables.
+    const QString made = program.home.file(QStringLiteral("made.qdpf"));
+    {
+        Database db;
+        ASSERT_TRUE(db.create(made));
+        ASSERT_TRUE(db.execScript(QStringLiteral("create table xt(yj text); create table jgk(cjid text, scdj real);"
+                                                 "create table jgsy(cjid text, cjid1 text, scdj real, note text);")));
+    }
+    program.server.set("/down/downjg/qd/new.qdpf", readAll(made));
 
     bool okWasEnabled = false;
     QStringList listed;
@@ -128,19 +142,24 @@ TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
         dialog.okButton()->click();
         return dialog.result() == QDialog::Accepted;
     });
+    // The price files shipped with the program are there already.
+    QStringList kept = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    kept << QStringLiteral("new.qdpf") << QStringLiteral("qdpf.ini");
+    kept.sort();
     program.main()->tool(QStringLiteral("middown"))->trigger();
     EXPECT_TRUE(okWasEnabled);
-    EXPECT_EQ(listed, (QStringList {QStringLiteral("一季度|pack.rar"), QStringLiteral("notes.txt"),
-                                    QStringLiteral("missing.txt")}));
-    EXPECT_EQ(readAll(folder + QStringLiteral("/pack.rar")), QByteArray("Rar!"));
-    EXPECT_EQ(readAll(folder + QStringLiteral("/notes.txt")), QByteArray("价格说明"));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing.txt")));
-    EXPECT_EQ(program.opened, QStringList {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
+    EXPECT_EQ(listed, (QStringList {QStringLiteral("二季度|new.qdpf"), QStringLiteral("broken.qdpf"),
+                                    QStringLiteral("missing.qdpf")}));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/new.qdpf")), readAll(made));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), kept);
+    for (const QByteArray &asked : program.server.requests())
+        EXPECT_TRUE(asked.endsWith(".qdpf") || asked.endsWith("qdpf.ini")) << asked.constData();
+    // No archive arrived: no folder is opened.
+    EXPECT_TRUE(program.opened.isEmpty());
     Frmxtxx *popup = program.main()->notificationPopup();
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->label(0)->text(),
-              QStringLiteral("你现在已成功下载价格文件如下:\n1.pack.rar\n2.notes.txt\n\n"
-                             "提示：文件保存在[价格文件]目录中,下载文件中带有压缩文件,需解压后才能使用。"));
+              QStringLiteral("你现在已成功下载价格文件如下:\n1.new.qdpf\n\n提示：文件保存在[价格文件]目录中"));
 }
 
 // The failure is said and no empty dialog stays open after it.
