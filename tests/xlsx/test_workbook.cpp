@@ -142,7 +142,7 @@ TEST(Workbook, AFileThatIsNoWorkbookIsRefusedWithAReason)
     const Case cases[] = {
         {"text.xlsx", QByteArray("工程名称,金额\n")},
         {"empty.xlsx", QByteArray()},
-        {"truncated.xlsx", QByteArray("PK\x03\x04 broken", 13)},
+        {"truncated.xlsx", QByteArray("PK\x03\x04 broken")},
     };
     for (const Case &c : cases) {
         const QString path = home.file(QString::fromLatin1(c.name));
