@@ -233,6 +233,52 @@ TEST(SiteServices, VerboseVersionCheck)
     EXPECT_TRUE(program.state.appClosing.isEmpty());
 }
 
+// An upgrade whose signature does not verify is said and dropped; the
+// package verified last time stays as 升级包.exe, and nothing unverified
+// is left in the program folder.
+TEST(SiteServices, AnUpgradeThatDoesNotVerifyKeepsTheLastGoodPackage)
+{
+    SiteProgram program;
+    ASSERT_GE(sodium_init(), 0);
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
+                        reinterpret_cast<unsigned char *>(secretKey.data()));
+    program.state.config.upgradePublicKey = QString::fromLatin1(publicKey.toBase64());
+    const QByteArray package(200000, 'Q');
+    // Signed over other bytes: the signature is sound but not this package's.
+    const QByteArray other(200000, 'R');
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char *>(other.constData()), quint64(other.size()),
+                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    program.server.set("/up/q.exe", package);
+    program.server.set("/up/q.exe.sig", signature);
+    const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");
+    program.server.set("/17Veskor.txt", (QStringLiteral("版本:V5.9,修正表四。,") + address).toUtf8());
+    QFile kept(Frmxtxx::packagePath());
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("verified last time");
+    kept.close();
+    // The check keeps the version file as 版本信息.txt; nothing else is new.
+    const auto ourFiles = [] {
+        QStringList files = QDir(programFolder()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral("版本信息.txt"));
+        return files;
+    };
+    const QStringList before = ourFiles();
+
+    program.answers->queueAnswer(Prompter::Answer::Yes);
+    program.main()->tool(QStringLiteral("miHlive"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return program.answers->messages().size() >= 2; }));
+    EXPECT_EQ(program.answers->texts(),
+              (QStringList {QStringLiteral("系统检测到新版本的软件,版本号是V5.9,更新修正表四。是否进行升级？"),
+                            QStringLiteral("升级程序未通过数字签名验证,已删除下载的文件!")}));
+    EXPECT_EQ(readAll(Frmxtxx::packagePath()), QByteArray("verified last time"));
+    EXPECT_EQ(ourFiles(), before);
+    EXPECT_TRUE(program.opened.isEmpty());
+}
+
 // 在线网上询价: the page opens in the browser and the strip asks again by
 // its options and its history.
 TEST(SiteServices, InquiryStripAsksTheSite)
