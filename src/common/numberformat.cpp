@@ -1,18 +1,18 @@
 #include "common/numberformat.h"
 
 #include <QByteArray>
+#include <QLocale>
 
 #include <cmath>
 
 namespace Quadrel {
 
-QString plainDecimal(double value, LeadingZero leadingZero)
-{
-    if (!std::isfinite(value))
-        return QString();
+namespace {
 
-    // 15 significant digits, correctly rounded: "d.dddddddddddddde±x".
-    const QByteArray scientific = QByteArray::number(std::fabs(value), 'e', 14);
+// The digits of scientific ("d.ddde±x", the magnitude of value) laid out
+// without an exponent, with value's sign.
+QString layOut(double value, const QByteArray &scientific, LeadingZero leadingZero)
+{
     const int ePos = scientific.indexOf('e');
     QByteArray digits = scientific.left(ePos);
     digits.remove(1, 1);
@@ -38,6 +38,24 @@ QString plainDecimal(double value, LeadingZero leadingZero)
     if (value < 0)
         text.prepend('-');
     return QString::fromLatin1(text);
+}
+
+} // namespace
+
+QString plainDecimal(double value, LeadingZero leadingZero)
+{
+    if (!std::isfinite(value))
+        return QString();
+    // 15 significant digits, correctly rounded: "d.dddddddddddddde±x".
+    return layOut(value, QByteArray::number(std::fabs(value), 'e', 14), leadingZero);
+}
+
+QString exactDecimal(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    // The fewest digits that read back as the same double.
+    return layOut(value, QByteArray::number(std::fabs(value), 'e', QLocale::FloatingPointShortest), LeadingZero::Keep);
 }
 
 } // namespace Quadrel

@@ -15,4 +15,9 @@ enum class LeadingZero { Keep, Omit };
 // gives empty text.
 QString plainDecimal(double value, LeadingZero leadingZero = LeadingZero::Keep);
 
+// The same layout with every digit the value needs to read back as the very
+// same double (the shortest such text): for numbers stored as text and read
+// again, where 15 digits would change them.
+QString exactDecimal(double value);
+
 } // namespace Quadrel

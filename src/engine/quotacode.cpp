@@ -29,7 +29,7 @@ QString QuotaCode::breakdownCode() const
 {
     QString text = libraryCode();
     if (hasStep())
-        text += QLatin1Char('+') + stepCode + QLatin1Char('*') + plainDecimal(stepCount);
+        text += QLatin1Char('+') + stepCode + QLatin1Char('*') + exactDecimal(stepCount);
     return text;
 }
 

@@ -4,14 +4,12 @@
 
 #include "common/delimitedfields.h"
 #include "common/programfolder.h"
-#include "platform/db/database.h"
 #include "platform/net/safefilename.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QFile>
 
 namespace Quadrel {
@@ -19,6 +17,7 @@ namespace Quadrel {
 namespace {
 
 constexpr int MaxIndexItems = 100;
+const QLatin1String PriceFileSuffix(".qdpf");
 
 } // namespace
 
@@ -53,13 +52,14 @@ QString priceEntryName(const QString &entry)
 
 QString priceEntryFileName(const QString &entry)
 {
-    return safeFileName(priceEntryName(entry));
-}
-
-bool isArchiveEntry(const QString &entry)
-{
-    return entry.contains(QLatin1String("exe"))
-        || entry.contains(QLatin1String("rar"));
+    const QString name = priceEntryName(entry);
+    // An entry names a file of the price folder itself, never a path.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QString();
+    const QString safe = safeFileName(name);
+    if (!safe.endsWith(PriceFileSuffix, Qt::CaseInsensitive) || safe.size() == PriceFileSuffix.size())
+        return QString();
+    return safe;
 }
 
 QStringList priceEntriesToOffer(const PriceIndex &index, const QString &folder)
@@ -67,60 +67,40 @@ QStringList priceEntriesToOffer(const PriceIndex &index, const QString &folder)
     QStringList offered;
     for (const QString &entry : index.entries) {
         const QString name = priceEntryFileName(entry);
-        if (name.isEmpty())
-            continue;
-        if (isArchiveEntry(entry) || !QFileInfo::exists(QDir(folder).filePath(name)))
+        if (!name.isEmpty() && !QFileInfo::exists(QDir(folder).filePath(name)))
             offered.append(entry);
     }
     return offered;
 }
 
-bool looksLikePriceFile(const QByteArray &body)
-{
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return false;
-    const QString path = dir.filePath(QStringLiteral("check.qdpf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
-        return false;
-    file.close();
-    return isPriceFile(path);
-}
-
 QStringList downloadPriceFiles(SiteDownloader &downloader, const QString &host, const QString &folder,
                                const QStringList &entries)
 {
-    const SiteDownloader::Check check = [](const QByteArray &body, const QString &fileName) {
-        return !fileName.endsWith(QLatin1String(".qdpf"), Qt::CaseInsensitive) || looksLikePriceFile(body);
+    // The file is opened as the price-file editor opens it, before it has
+    // its name in the folder.
+    const SiteDownloader::Check check = [](const QString &stagedPath, const QString &) {
+        return isPriceFile(stagedPath);
     };
     QStringList arrived;
     for (const QString &entry : entries) {
-        if (priceEntryFileName(entry).isEmpty())
+        const QString name = priceEntryFileName(entry);
+        if (name.isEmpty())
             continue;
         DownloadResult result;
-        if (downloader.DownloadUrlToFolder(SiteAddress::priceFile(host, priceEntryName(entry)), folder, &result,
-                                           check))
+        if (downloader.DownloadUrlToFolder(SiteAddress::priceFile(host, name), folder, &result, check))
             arrived.append(QFileInfo(result.savedPath).fileName());
     }
     return arrived;
 }
 
-QString priceDownloadNotice(const QStringList &arrived, bool *hasArchive)
+QString priceDownloadNotice(const QStringList &arrived)
 {
+    if (arrived.isEmpty())
+        return QString();
     QString result;
     for (int n = 0; n < arrived.size(); ++n)
         result += QString::number(n + 1) + QLatin1Char('.') + arrived.at(n) + QLatin1Char('\n');
-    const bool archive = result.contains(QLatin1String("rar"));
-    if (hasArchive)
-        *hasArchive = archive;
-    if (result.isEmpty())
-        return QString();
-    QString notice = QStringLiteral("你现在已成功下载价格文件如下:\n") + result
-        + QStringLiteral("\n提示：文件保存在[价格文件]目录中");
-    if (archive)
-        notice += QStringLiteral(",下载文件中带有压缩文件,需解压后才能使用。");
-    return notice;
+    return QStringLiteral("你现在已成功下载价格文件如下:\n") + result + QStringLiteral("\n提示：文件保存在[价格文件]目录中");
 }
 
 QString priceFileFolder()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,30 +23,25 @@ PriceIndex readPriceIndex(const QString &text);
 
 // The file an entry downloads: its text after the first "|", or the whole.
 QString priceEntryName(const QString &entry);
-// The name that file gets in the price folder: one safe file name; empty
-// when the entry names none (it is then never offered).
+// The name that file gets in the price folder: a price file (".qdpf") named
+// by one safe file name; empty for anything else (a program, an archive, a
+// path, a name with control or direction-changing characters), which is
+// then neither offered nor fetched.
 QString priceEntryFileName(const QString &entry);
-// Archives (a name holding "exe" or "rar") are offered every time.
-bool isArchiveEntry(const QString &entry);
 
-// The entries to offer: archives always, price files only when the folder
-// does not hold their file yet.
+// The entries to offer: those naming a price file the folder does not hold
+// yet.
 QStringList priceEntriesToOffer(const PriceIndex &index, const QString &folder);
 
-// Whether the bytes open as a price file: an SQLite database holding the
-// tables xt, jgk and jgsy.
-bool looksLikePriceFile(const QByteArray &body);
-
-// Downloads the entries' files from host into folder, in order; a .qdpf
-// that does not open as a price file is refused and keeps no file. Returns
-// the file names that arrived.
+// Downloads the entries' price files from host into folder, in order. Each
+// waits under a temporary name until it opens as a price file (as the
+// price-file editor opens it); one that does not is refused and keeps no
+// file. Returns the file names that arrived.
 QStringList downloadPriceFiles(SiteDownloader &downloader, const QString &host, const QString &folder,
                                const QStringList &entries);
 
-// The notice of what arrived, numbered from 1, with the archive note when one
-// of them is an archive ("rar"); empty when nothing arrived. *hasArchive
-// tells the caller to open the folder.
-QString priceDownloadNotice(const QStringList &arrived, bool *hasArchive = nullptr);
+// The notice of what arrived, numbered from 1; empty when nothing arrived.
+QString priceDownloadNotice(const QStringList &arrived);
 
 // The folder 价格文件 of the program folder.
 QString priceFileFolder();

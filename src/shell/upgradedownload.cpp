@@ -5,10 +5,15 @@
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <filesystem>
+#include <system_error>
 
 namespace Quadrel {
 
@@ -66,6 +71,7 @@ UpgradeDownload::~UpgradeDownload()
         m_signature->disconnect(this);
         m_signature->abort();
         m_signature->deleteLater();
+        QFile::remove(m_pending);
     }
 }
 
@@ -75,11 +81,24 @@ void UpgradeDownload::setTimeout(int milliseconds)
     m_package.setTimeout(milliseconds);
 }
 
+QString UpgradeDownload::pendingPath(const QString &targetPath)
+{
+    const QFileInfo target(targetPath);
+    return target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".unverified"));
+}
+
 bool UpgradeDownload::start(const QUrl &packageUrl, const QString &targetPath, QString *error)
 {
+    if (isRunning()) {
+        if (error)
+            *error = QStringLiteral("busy");
+        return false;
+    }
     m_url = packageUrl;
     m_target = targetPath;
-    return m_package.start(packageUrl, targetPath, error);
+    m_pending = pendingPath(targetPath);
+    QFile::remove(m_pending);
+    return m_package.start(packageUrl, m_pending, error);
 }
 
 bool UpgradeDownload::isRunning() const
@@ -98,7 +117,7 @@ void UpgradeDownload::stop()
         m_signature->abort();
         m_signature->deleteLater();
         m_signature = nullptr;
-        QFile::remove(m_target);
+        QFile::remove(m_pending);
         emit finished(Outcome::Stopped);
     }
 }
@@ -125,12 +144,25 @@ void UpgradeDownload::onSignature()
     m_signature = nullptr;
     reply->deleteLater();
     const QByteArray signature = replyFailure(reply).isEmpty() ? reply->readAll() : QByteArray();
-    if (verifyDetachedSignature(m_target, signature, m_publicKey)) {
-        emit finished(Outcome::Verified);
+    if (!verifyDetachedSignature(m_pending, signature, m_publicKey)) {
+        QFile::remove(m_pending);
+        emit finished(Outcome::Unverified);
         return;
     }
-    QFile::remove(m_target);
-    emit finished(Outcome::Unverified);
+    emit finished(keepVerified() ? Outcome::Verified : Outcome::Failed);
+}
+
+bool UpgradeDownload::keepVerified()
+{
+    // rename() replaces the older package in one step: there is never a
+    // moment without a whole, verified file under the target's name.
+    std::error_code failure;
+    std::filesystem::rename(std::filesystem::path(m_pending.toStdU16String()),
+                            std::filesystem::path(m_target.toStdU16String()), failure);
+    if (!failure)
+        return true;
+    QFile::remove(m_pending);
+    return false;
 }
 
 } // namespace Quadrel

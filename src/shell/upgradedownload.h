@@ -48,10 +48,13 @@ private:
     qint64 m_elapsed = 0;
 };
 
-// The upgrade package: streamed into its target, then its detached signature
-// (the package address + ".sig") fetched and checked against the
-// installation's key. A package that does not verify is deleted; nothing is
-// ever run.
+// The upgrade package: streamed into a file beside its target, then its
+// detached signature (the package address + ".sig") fetched and checked
+// against the installation's key. Only a verified package is renamed onto
+// the target, in one step, so the target is always the last package that
+// verified (or nothing): a package that does not verify, a stop or a crash
+// never leave an unchecked file under the name the user is told to run.
+// A package that does not verify is deleted; nothing is ever run.
 class UpgradeDownload : public QObject
 {
     Q_OBJECT
@@ -64,6 +67,9 @@ public:
 
     void setTimeout(int milliseconds);
     bool start(const QUrl &packageUrl, const QString &targetPath, QString *error = nullptr);
+    // Where the package of targetPath waits for its signature. One left by
+    // a crash is dropped when the next download starts.
+    static QString pendingPath(const QString &targetPath);
     // 停止升级: the transfer ends and no file is left.
     void stop();
     bool isRunning() const;
@@ -75,6 +81,7 @@ signals:
 private:
     void onPackage(StreamedDownload::Outcome outcome, const QString &error);
     void onSignature();
+    bool keepVerified();
 
     QNetworkAccessManager &m_network;
     QByteArray m_publicKey;
@@ -82,6 +89,7 @@ private:
     QNetworkReply *m_signature = nullptr;
     QUrl m_url;
     QString m_target;
+    QString m_pending;
     int m_timeout = 30000;
 };
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
+using Quadrel::exactDecimal;
 using Quadrel::LeadingZero;
 using Quadrel::plainDecimal;
 
@@ -44,5 +46,37 @@ TEST(NumberFormat, PlainDecimalText)
     for (const FormatCase &c : formatCases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(plainDecimal(c.value, c.leadingZero).toStdString(), c.expected);
+    }
+}
+
+// Every digit the double needs, none more, and it reads back unchanged.
+TEST(NumberFormat, ExactDecimalTextReadsBackAsTheSameNumber)
+{
+    const struct
+    {
+        double value;
+        const char *expected;
+    } cases[] = {
+        // 16 significant digits; 15 would give 1302.3001330133.
+        {1302.300133013301, "1302.300133013301"},
+        // The double nearest 0.1 + 0.2 is 0.3000000000000000444..., which
+        // needs 17 digits to differ from the double nearest 0.3.
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.3, "0.3"},
+        // Stored as 1234567890123456768 (steps of 256 there): 17 digits end
+        // 32 away, inside the half step; 16 (…457000) would be 232 away.
+        {1234567890123456789.0, "1234567890123456800"},
+        {1e-7, "0.0000001"},
+        {-2.5, "-2.5"},
+        {100, "100"},
+        {-0.0, "0"},
+        {std::numeric_limits<double>::infinity(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const QString text = exactDecimal(c.value);
+        EXPECT_EQ(text.toStdString(), c.expected);
+        if (std::isfinite(c.value))
+            EXPECT_EQ(text.toDouble(), c.value);
     }
 }

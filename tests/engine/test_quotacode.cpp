@@ -98,6 +98,9 @@ TEST(QuotaCode, BlanksDoNotCountAndFormattedCodesReadBackTheSame)
         {"TXL1-001 借", "TXL1-001借", false, 0, true},
         {"TXL1-001 拆", "TXL1-001拆", true, 0, false},
         {"A+B*1e3", "A+B*1000", false, 1000, false},
+        // Every digit stays: 15 significant digits would write 1302.3001330133.
+        {"1+B*1302.300133013301", "1+B*1302.300133013301", false, 1302.300133013301, false},
+        {"A+B*0.30000000000000004", "A+B*0.30000000000000004", false, 0.1 + 0.2, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

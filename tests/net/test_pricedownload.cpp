@@ -75,26 +75,29 @@ TEST(PriceIndex, ReadsNoticeAndEntries)
     EXPECT_EQ(index.entries.last(), QStringLiteral("99.qdpf"));
 }
 
-// What is offered: archives always, price files only when missing, by the
-// safe name the file would be saved under; hostile names land in the folder.
-TEST(PriceIndex, OffersMissingFilesAndArchivesBySafeName)
+// What is offered: price files the folder does not hold yet, each named by
+// one safe file name. Programs, archives, paths and names that hide their
+// real ending are never offered.
+TEST(PriceIndex, OffersOnlyMissingPriceFiles)
 {
     QTemporaryDir folder;
     writeBytes(QDir(folder.path()).filePath(QStringLiteral("a.qdpf")), "x");
     writeBytes(QDir(folder.path()).filePath(QStringLiteral("setup.exe")), "x");
     PriceIndex index;
-    index.entries = list({"a.qdpf", "b.qdpf", "setup.exe", "旧价格|a.qdpf", "新价格|c.qdpf", "../../evil.qdpf", "..",
-                          "sub/..", "旧压缩包|old.rar"});
-    EXPECT_EQ(priceEntriesToOffer(index, folder.path()),
-              list({"b.qdpf", "setup.exe", "新价格|c.qdpf", "../../evil.qdpf", "旧压缩包|old.rar"}));
+    index.entries = list({"a.qdpf", "b.qdpf", "setup.exe", "价格2024.exe", "旧价格|a.qdpf", "新价格|c.qdpf",
+                          "大写|D.QDPF", "../../evil.qdpf", "..", "sub/x.qdpf", "sub\\y.qdpf", "旧压缩包|old.rar",
+                          "价格\u202Eexe.qdpf", "价格\u2067exe.qdpf", "a\u0085.qdpf", "notes.txt", ".qdpf",
+                          "price.qdpf.exe"});
+    EXPECT_EQ(priceEntriesToOffer(index, folder.path()), list({"b.qdpf", "新价格|c.qdpf", "大写|D.QDPF"}));
     EXPECT_EQ(priceEntryName(QStringLiteral("新价格|c.qdpf")), QStringLiteral("c.qdpf"));
-    EXPECT_EQ(priceEntryFileName(QStringLiteral("x|../../evil.qdpf")), QStringLiteral("evil.qdpf"));
+    EXPECT_EQ(priceEntryFileName(QStringLiteral("新价格| c.qdpf ")), QStringLiteral("c.qdpf"));
+    EXPECT_TRUE(priceEntryFileName(QStringLiteral("x|../../evil.qdpf")).isEmpty());
 }
 
-// The download of ticked entries: a good price file and an archive arrive;
-// a .qdpf that is no price file and a missing file do not, and nothing of
-// them is left in the folder.
-TEST(PriceDownload, KeepsOnlyWhatArrivedAsItShould)
+// The download of ticked entries: only a .qdpf that opens as a price file
+// arrives. One that does not, a missing one, and entries that name no price
+// file at all (never even asked for) leave nothing in the folder.
+TEST(PriceDownload, KeepsOnlyPriceFilesThatOpen)
 {
     LoopbackServer server;
     QTemporaryDir folder;
@@ -104,27 +107,26 @@ TEST(PriceDownload, KeepsOnlyWhatArrivedAsItShould)
     server.set("/down/downjg/qd/good.qdpf", good);
     server.set("/down/downjg/qd/half.qdpf", priceFileBytes(false));
     server.set("/down/downjg/qd/text.qdpf", QByteArray("<html>not a price file</html>"));
-    server.set("/down/downjg/qd/%E5%8E%8B%E7%BC%A9/pack.rar", QByteArray("Rar!archive"));
-    server.set("/down/downjg/qd/..%5Cevil.txt", QByteArray("landed inside"));
+    server.set("/down/downjg/qd/%E4%BB%B7%E6%A0%BC2024.exe", QByteArray("MZ program"));
+    server.set("/down/downjg/qd/pack.rar", QByteArray("Rar!archive"));
+    server.set("/down/downjg/qd/..%5Cevil.qdpf", good);
+    // An older good file of a name stays when its new body is refused.
+    writeBytes(QDir(folder.path()).filePath(QStringLiteral("text.qdpf")), good);
 
     const QStringList arrived = downloadPriceFiles(
         downloader, server.host(), folder.path(),
-        list({"好价格|good.qdpf", "half.qdpf", "text.qdpf", "missing.qdpf", "压缩/pack.rar", "..\\evil.txt"}));
-    EXPECT_EQ(arrived, list({"good.qdpf", "pack.rar", "evil.txt"}));
+        list({"好价格|good.qdpf", "half.qdpf", "text.qdpf", "missing.qdpf", "价格2024.exe", "pack.rar",
+              "..\\evil.qdpf"}));
+    EXPECT_EQ(arrived, list({"good.qdpf"}));
     const QDir dir(folder.path());
     EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("good.qdpf"))), good);
-    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("evil.txt"))), QByteArray("landed inside"));
-    for (const char *name : {"half.qdpf", "text.qdpf", "missing.qdpf"})
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(name)))) << name;
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("text.qdpf"))), good);
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), list({"good.qdpf", "text.qdpf"}));
+    EXPECT_EQ(server.requests(), QList<QByteArray>({"/down/downjg/qd/good.qdpf", "/down/downjg/qd/half.qdpf",
+                                                     "/down/downjg/qd/text.qdpf", "/down/downjg/qd/missing.qdpf"}));
 
-    bool archive = false;
-    EXPECT_EQ(priceDownloadNotice(arrived, &archive),
-              QStringLiteral("你现在已成功下载价格文件如下:\n1.good.qdpf\n2.pack.rar\n3.evil.txt\n\n"
-                             "提示：文件保存在[价格文件]目录中,下载文件中带有压缩文件,需解压后才能使用。"));
-    EXPECT_TRUE(archive);
-    EXPECT_EQ(priceDownloadNotice({QStringLiteral("good.qdpf")}, &archive),
-              QStringLiteral("你现在已成功下载价格文件如下:\n1.good.qdpf\n\n提示：文件保存在[价格文件]目录中"));
-    EXPECT_FALSE(archive);
+    EXPECT_EQ(priceDownloadNotice(list({"good.qdpf", "library.qdpf"})),
+              QStringLiteral("你现在已成功下载价格文件如下:\n1.good.qdpf\n2.library.qdpf\n\n提示：文件保存在[价格文件]目录中"));
     EXPECT_TRUE(priceDownloadNotice({}).isEmpty());
 }
 

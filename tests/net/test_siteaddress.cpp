@@ -61,6 +61,17 @@ TEST(SiteAddress, ServerNamesBecomeOneSafeFileName)
         {"folder/", ""},
         {"a\nb.qdpf", ""},
         {"", ""},
+        // C1 controls and the characters that reorder what is shown:
+        // "价格\u202Eexe.qdpf" would show as "价格fpdq.exe".
+        {"a\u0085b.qdpf", ""},
+        {"价格\u202Eexe.qdpf", ""},
+        {"\u202Ax.qdpf", ""},
+        {"\u2066x\u2069.qdpf", ""},
+        {"x\u200E.qdpf", ""},
+        {"x\u200F.qdpf", ""},
+        {"x\u061C.qdpf", ""},
+        // Neighbours of those ranges are ordinary characters.
+        {"x\u2010y\u2070.qdpf", "x\u2010y\u2070.qdpf"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(safeFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;

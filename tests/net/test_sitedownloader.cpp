@@ -76,7 +76,10 @@ TEST(SiteDownloader, FailuresLeaveThePreviousFile)
 
     for (const char *name : {"missing.txt", "error.txt", "empty.txt", "stalled.txt", "refused.txt", "choice.txt"}) {
         writeBytes(f.target(name), "previous");
-        const auto refuse = [](const QByteArray &, const QString &name) {
+        // The body waits under another name while it is looked at.
+        const auto refuse = [&f](const QString &staged, const QString &name) {
+            EXPECT_EQ(fileBytes(staged), QByteArray("not wanted"));
+            EXPECT_EQ(fileBytes(f.target("refused.txt")), QByteArray("previous"));
             return name != QLatin1String("refused.txt");
         };
         DownloadResult result;
@@ -84,6 +87,7 @@ TEST(SiteDownloader, FailuresLeaveThePreviousFile)
         EXPECT_FALSE(result.error.isEmpty()) << name;
         EXPECT_EQ(fileBytes(f.target(name)), QByteArray("previous")) << name;
     }
+    EXPECT_EQ(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
     // An empty answer with no file before leaves no empty file either.
     EXPECT_FALSE(f.downloader.DownloadUrlToFolder(f.url("empty.txt"), f.folder.path()));
     QFile::remove(f.target("empty.txt"));

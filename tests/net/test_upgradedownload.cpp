@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sodium.h>
 
@@ -158,6 +159,83 @@ TEST(UpgradeDownload, StopOrFailureLeavesNoPartialPackage)
         EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Failed) << variant;
         EXPECT_FALSE(QFileInfo::exists(f.target())) << variant;
     }
+}
+
+// A package verified earlier stays under its name until another one has
+// verified: a new package that does not verify, a stop while its signature
+// is fetched, or a failed transfer leave the old one as it was, and no
+// other file behind.
+TEST(UpgradeDownload, OnlyAVerifiedPackageReplacesTheLastGoodOne)
+{
+    const QByteArray body = packageBytes();
+    const QByteArray old("the package verified last time");
+    enum class Signature { Good, OverOtherBytes, Missing, Stalled };
+    const struct
+    {
+        const char *name;
+        bool packageThere;
+        Signature signature;
+        UpgradeDownload::Outcome outcome;
+        bool replaced;
+    } cases[] = {
+        {"good", true, Signature::Good, UpgradeDownload::Outcome::Verified, true},
+        {"signature over other bytes", true, Signature::OverOtherBytes, UpgradeDownload::Outcome::Unverified, false},
+        {"no signature", true, Signature::Missing, UpgradeDownload::Outcome::Unverified, false},
+        {"stopped while the signature comes", true, Signature::Stalled, UpgradeDownload::Outcome::Stopped, false},
+        {"no package", false, Signature::Good, UpgradeDownload::Outcome::Failed, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpgradeFixture f;
+        writeBytes(f.target(), old);
+        if (c.packageThere)
+            f.server.set("/up/pkg.exe", body);
+        LoopbackServer::Answer signature;
+        signature.body = f.keys.sign(c.signature == Signature::OverOtherBytes ? old : body);
+        if (c.signature == Signature::Stalled) {
+            signature.stallAfter = 10;
+            QObject::connect(&f.download, &UpgradeDownload::progress, [&f, &body](qint64 received, qint64) {
+                if (received == body.size())
+                    QTimer::singleShot(200, &f.download, [&f] { f.download.stop(); });
+            });
+        }
+        if (c.signature != Signature::Missing)
+            f.server.set("/up/pkg.exe.sig", signature);
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.outcome, c.outcome);
+        EXPECT_EQ(fileBytes(f.target()), c.replaced ? body : old);
+        EXPECT_EQ(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("升级包.exe")});
+    }
+}
+
+// While the signature is on its way (the moment a crash would catch), the
+// new package is not under the name the user is told to run; a package a
+// crash left waiting is dropped by the next download.
+TEST(UpgradeDownload, AnUncheckedPackageNeverTakesTheName)
+{
+    const QByteArray body = packageBytes();
+    UpgradeFixture f;
+    writeBytes(f.target(), "old");
+    f.server.set("/up/pkg.exe", body);
+    LoopbackServer::Answer stalled;
+    stalled.body = f.keys.sign(body);
+    stalled.stallAfter = 0;
+    f.server.set("/up/pkg.exe.sig", stalled);
+    EXPECT_TRUE(f.download.start(f.url(), f.target()));
+    ASSERT_TRUE(QuadrelTest::waitFor([&f] { return f.server.requests().contains("/up/pkg.exe.sig"); }));
+    EXPECT_EQ(fileBytes(f.target()), QByteArray("old"));
+    const QString pending = UpgradeDownload::pendingPath(f.target());
+    EXPECT_EQ(fileBytes(pending), body);
+
+    UpgradeFixture next;
+    writeBytes(UpgradeDownload::pendingPath(next.target()), "left by a crash");
+    next.server.set("/up/pkg.exe", body);
+    next.server.set("/up/pkg.exe.sig", next.keys.sign(body));
+    ASSERT_TRUE(next.run());
+    EXPECT_EQ(next.outcome, UpgradeDownload::Outcome::Verified);
+    EXPECT_EQ(fileBytes(next.target()), body);
+    EXPECT_EQ(QDir(next.folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("升级包.exe")});
 }
 
 TEST(UpgradeDownload, ElapsedTimeInHoursMinutesSeconds)

@@ -100,9 +100,11 @@ struct SiteProgram
 
 } // namespace
 
-// 下载价格文件: the index lists what is missing; the ticked files arrive in
-// 价格文件 and the popup says which, the folder opened for an archive.
-TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
+// 下载价格文件: the index lists the price files that are missing, never a
+// program, an archive or a name that hides its ending; of the ticked files
+// only those that open as price files are kept in 价格文件, and the popup
+// says which.
+TEST(SiteServices, PriceDownloadFetchesOnlyPriceFiles)
 {
     SiteProgram program;
     const QString folder = program.home.file(QStringLiteral("价格文件"));
@@ -111,10 +113,22 @@ TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
     ASSERT_TRUE(present.open(QIODevice::WriteOnly));
     present.close();
     program.server.set("/down/downjg/qdpf.ini",
-                       QStringLiteral("\"本月信息价,请勾选\"\nold.qdpf\n一季度|pack.rar\nnotes.txt\nmissing.txt")
+                       QStringLiteral("\"本月信息价,请勾选\"\nold.qdpf\n价格2024.exe\n一季度|pack.rar\nnotes.txt\n"
+                                      "价格\u202Eexe.qdpf\n二季度|new.qdpf\nbroken.qdpf\nmissing.qdpf")
                            .toUtf8());
+    program.server.set("/down/downjg/qd/%E4%BB%B7%E6%A0%BC2024.exe", QByteArray("MZ program"));
     program.server.set("/down/downjg/qd/pack.rar", QByteArray("Rar!"));
     program.server.set("/down/downjg/qd/notes.txt", QByteArray("价格说明"));
+    program.server.set("/down/downjg/qd/broken.qdpf", QByteArray("SQLite format 3 but no more"));
+    // A price file as the editor makes one: the three tables.
+    const QString made = program.home.file(QStringLiteral("made.qdpf"));
+    {
+        Database db;
+        ASSERT_TRUE(db.create(made));
+        ASSERT_TRUE(db.execScript(QStringLiteral("create table xt(yj text); create table jgk(cjid text, scdj real);"
+                                                 "create table jgsy(cjid text, cjid1 text, scdj real, note text);")));
+    }
+    program.server.set("/down/downjg/qd/new.qdpf", readAll(made));
 
     bool okWasEnabled = false;
     QStringList listed;
@@ -128,19 +142,24 @@ TEST(SiteServices, PriceDownloadFetchesTheTickedFiles)
         dialog.okButton()->click();
         return dialog.result() == QDialog::Accepted;
     });
+    // The price files shipped with the program are there already.
+    QStringList kept = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    kept << QStringLiteral("new.qdpf") << QStringLiteral("qdpf.ini");
+    kept.sort();
     program.main()->tool(QStringLiteral("middown"))->trigger();
     EXPECT_TRUE(okWasEnabled);
-    EXPECT_EQ(listed, (QStringList {QStringLiteral("一季度|pack.rar"), QStringLiteral("notes.txt"),
-                                    QStringLiteral("missing.txt")}));
-    EXPECT_EQ(readAll(folder + QStringLiteral("/pack.rar")), QByteArray("Rar!"));
-    EXPECT_EQ(readAll(folder + QStringLiteral("/notes.txt")), QByteArray("价格说明"));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing.txt")));
-    EXPECT_EQ(program.opened, QStringList {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
+    EXPECT_EQ(listed, (QStringList {QStringLiteral("二季度|new.qdpf"), QStringLiteral("broken.qdpf"),
+                                    QStringLiteral("missing.qdpf")}));
+    EXPECT_EQ(readAll(folder + QStringLiteral("/new.qdpf")), readAll(made));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), kept);
+    for (const QByteArray &asked : program.server.requests())
+        EXPECT_TRUE(asked.endsWith(".qdpf") || asked.endsWith("qdpf.ini")) << asked.constData();
+    // No archive arrived: no folder is opened.
+    EXPECT_TRUE(program.opened.isEmpty());
     Frmxtxx *popup = program.main()->notificationPopup();
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->label(0)->text(),
-              QStringLiteral("你现在已成功下载价格文件如下:\n1.pack.rar\n2.notes.txt\n\n"
-                             "提示：文件保存在[价格文件]目录中,下载文件中带有压缩文件,需解压后才能使用。"));
+              QStringLiteral("你现在已成功下载价格文件如下:\n1.new.qdpf\n\n提示：文件保存在[价格文件]目录中"));
 }
 
 // The failure is said and no empty dialog stays open after it.
@@ -212,6 +231,52 @@ TEST(SiteServices, VerboseVersionCheck)
     // The program goes on: nothing asked it to close.
     ASSERT_NE(program.main(), nullptr);
     EXPECT_TRUE(program.state.appClosing.isEmpty());
+}
+
+// An upgrade whose signature does not verify is said and dropped; the
+// package verified last time stays as 升级包.exe, and nothing unverified
+// is left in the program folder.
+TEST(SiteServices, AnUpgradeThatDoesNotVerifyKeepsTheLastGoodPackage)
+{
+    SiteProgram program;
+    ASSERT_GE(sodium_init(), 0);
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
+                        reinterpret_cast<unsigned char *>(secretKey.data()));
+    program.state.config.upgradePublicKey = QString::fromLatin1(publicKey.toBase64());
+    const QByteArray package(200000, 'Q');
+    // Signed over other bytes: the signature is sound but not this package's.
+    const QByteArray other(200000, 'R');
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char *>(other.constData()), quint64(other.size()),
+                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    program.server.set("/up/q.exe", package);
+    program.server.set("/up/q.exe.sig", signature);
+    const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");
+    program.server.set("/17Veskor.txt", (QStringLiteral("版本:V5.9,修正表四。,") + address).toUtf8());
+    QFile kept(Frmxtxx::packagePath());
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("verified last time");
+    kept.close();
+    // The check keeps the version file as 版本信息.txt; nothing else is new.
+    const auto ourFiles = [] {
+        QStringList files = QDir(programFolder()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral("版本信息.txt"));
+        return files;
+    };
+    const QStringList before = ourFiles();
+
+    program.answers->queueAnswer(Prompter::Answer::Yes);
+    program.main()->tool(QStringLiteral("miHlive"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return program.answers->messages().size() >= 2; }));
+    EXPECT_EQ(program.answers->texts(),
+              (QStringList {QStringLiteral("系统检测到新版本的软件,版本号是V5.9,更新修正表四。是否进行升级？"),
+                            QStringLiteral("升级程序未通过数字签名验证,已删除下载的文件!")}));
+    EXPECT_EQ(readAll(Frmxtxx::packagePath()), QByteArray("verified last time"));
+    EXPECT_EQ(ourFiles(), before);
+    EXPECT_TRUE(program.opened.isEmpty());
 }
 
 // 在线网上询价: the page opens in the browser and the strip asks again by

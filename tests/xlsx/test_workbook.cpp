@@ -123,6 +123,47 @@ TEST(Workbook, WhatIsWrittenReadsBackWithNumbersFormatsMergesAndPageSetup)
     EXPECT_FALSE(read.sheets[1].page.landscape);
 }
 
+// A text that looks like an escape stays the text it was: "_x0041_" must
+// not come back as "A", whether in a cell, a header or a footer.
+TEST(Workbook, TextsThatLookLikeEscapesReadBackAsWritten)
+{
+    TestHome home;
+    const char *const cases[] = {
+        "_x0041_",
+        "编号_x005F_x0041_尾",
+        "_x00e9_ and _X0041_",
+        // An underscore pair that is no escape, and one cut short.
+        "__x0041__",
+        "_xZZZZ_",
+        "_x004_",
+        // A control character goes out as an escape and comes back as itself.
+        "行\r一",
+        "\x01_x0001_",
+    };
+    for (const char *raw : cases) {
+        const QString text = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        SheetLayout sheet;
+        sheet.name = QStringLiteral("表一");
+        sheet.cells = {SheetCell::textCell(0, 0, text)};
+        sheet.page.header = QStringLiteral("&L") + text;
+        sheet.page.footer = QStringLiteral("&R") + text;
+        WorkbookLayout book;
+        book.sheets = {sheet};
+        const QString path = home.file(QStringLiteral("转义.xlsx"));
+        QString error;
+        ASSERT_TRUE(writeWorkbook(book, path, &error)) << error.toStdString();
+        WorkbookContents read;
+        ASSERT_TRUE(readWorkbook(path, &read, &error)) << error.toStdString();
+        ASSERT_EQ(read.sheets.size(), 1u);
+        const ReadCell *cell = read.sheets[0].cell(0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text, text);
+        EXPECT_EQ(read.sheets[0].page.header, QStringLiteral("&L") + text);
+        EXPECT_EQ(read.sheets[0].page.footer, QStringLiteral("&R") + text);
+    }
+}
+
 // Widths on paper: 6 characters are 6 * 7 + 5 = 47 pixels, 47 / 96 inch.
 TEST(Workbook, ColumnWidthsConvertFromMillimetres)
 {
@@ -142,7 +183,7 @@ TEST(Workbook, AFileThatIsNoWorkbookIsRefusedWithAReason)
     const Case cases[] = {
         {"text.xlsx", QByteArray("工程名称,金额\n")},
         {"empty.xlsx", QByteArray()},
-        {"truncated.xlsx", QByteArray("PK\x03\x04 broken", 13)},
+        {"truncated.xlsx", QByteArray("PK\x03\x04 broken")},
     };
     for (const Case &c : cases) {
         const QString path = home.file(QString::fromLatin1(c.name));

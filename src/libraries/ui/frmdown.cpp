@@ -76,7 +76,7 @@ void Frmdown::accept()
         if (m_list->item(n)->checkState() == Qt::Checked)
             ticked.append(m_list->item(n)->text());
     }
-    m_result = priceDownloadNotice(downloadPriceFiles(m_downloader, m_host, m_folder, ticked), &m_archive);
+    m_result = priceDownloadNotice(downloadPriceFiles(m_downloader, m_host, m_folder, ticked));
     QDialog::accept();
 }
 

@@ -32,8 +32,6 @@ public:
 
     // What arrived, as the popup shows it; empty when nothing did.
     QString resultNotice() const { return m_result; }
-    // One of the files is an archive: the folder is opened for the user.
-    bool hasArchive() const { return m_archive; }
 
     QListWidget *entries() const { return m_list; }
     QPlainTextEdit *noticeBox() const { return m_notice; }
@@ -48,7 +46,6 @@ private:
     QListWidget *m_list = nullptr;
     QPushButton *m_ok = nullptr;
     QString m_result;
-    bool m_archive = false;
 };
 
 } // namespace Quadrel

@@ -8,7 +8,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace Quadrel {
 
@@ -63,17 +66,10 @@ void SiteDownloader::finish()
     DownloadResult result;
     result.error = replyFailure(reply);
     const QByteArray body = result.error.isEmpty() ? reply->readAll() : QByteArray();
-    const QString name = QFileInfo(m_target).fileName();
     if (result.error.isEmpty() && body.isEmpty())
         result.error = QStringLiteral("服务器没有返回内容");
-    if (result.error.isEmpty() && m_check && !m_check(body, name))
-        result.error = QStringLiteral("下载被拒绝：") + name;
-    if (result.error.isEmpty()) {
-        QDir().mkpath(QFileInfo(m_target).absolutePath());
-        QSaveFile file(m_target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-            result.error = file.errorString();
-    }
+    if (result.error.isEmpty())
+        result.error = keep(body);
     result.ok = result.error.isEmpty();
     if (result.ok)
         result.savedPath = m_target;
@@ -83,6 +79,30 @@ void SiteDownloader::finish()
     m_check = nullptr;
     if (done)
         done(result);
+}
+
+QString SiteDownloader::keep(const QByteArray &body) const
+{
+    const QFileInfo target(m_target);
+    QDir().mkpath(target.absolutePath());
+    QTemporaryFile staged(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                          + QStringLiteral(".XXXXXX"));
+    if (!staged.open() || staged.write(body) != body.size() || !staged.flush())
+        return staged.errorString();
+    staged.close();
+    if (m_check && !m_check(staged.fileName(), target.fileName()))
+        return QStringLiteral("下载被拒绝：") + target.fileName();
+    // A temporary file is private; what is kept is the user's like any other.
+    staged.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                          | QFileDevice::ReadOther);
+    // rename() puts the checked file in place in one step, over an older one.
+    std::error_code failure;
+    std::filesystem::rename(std::filesystem::path(staged.fileName().toStdU16String()),
+                            std::filesystem::path(target.absoluteFilePath().toStdU16String()), failure);
+    if (failure)
+        return QString::fromStdString(failure.message());
+    staged.setAutoRemove(false);
+    return QString();
 }
 
 bool SiteDownloader::DownloadUrlToFolder(const QUrl &url, const QString &folder, DownloadResult *result, Check check)

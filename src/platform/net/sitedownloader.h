@@ -28,9 +28,11 @@ class SiteDownloader : public QObject
     Q_OBJECT
 
 public:
-    // A last look at a body before it is saved (a price file that must open
-    // as one); false refuses it and the download fails.
-    using Check = std::function<bool(const QByteArray &body, const QString &fileName)>;
+    // A last look at a file before it takes its name (a price file that
+    // must open as one): the whole body waits at stagedPath, a temporary
+    // name beside the target, while fileName is the name it would get.
+    // False refuses it: the temporary file goes and the download fails.
+    using Check = std::function<bool(const QString &stagedPath, const QString &fileName)>;
     using Done = std::function<void(const DownloadResult &)>;
 
     explicit SiteDownloader(QObject *parent = nullptr);
@@ -55,6 +57,9 @@ public:
 
 private:
     void finish();
+    // Writes body under a temporary name, checks it, then gives it the
+    // target's name; the reason when it is not kept.
+    QString keep(const QByteArray &body) const;
 
     QNetworkAccessManager *m_network = nullptr;
     QNetworkReply *m_reply = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/xlsx/workbookwriter.h"
 
 #include "platform/xlsx/stagedfile.h"
+#include "platform/xlsx/xlsxpackage.h"
 
 #include <QFile>
 
@@ -90,6 +91,14 @@ bool checked(lxw_error result, const QString &what, QString *error)
     return fail(error, what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(result)));
 }
 
+// libxlsxwriter escapes control characters as _xHHHH_ but leaves a literal
+// "_xHHHH_" as it is, which every reader, ours included, then decodes into
+// one character: the text goes in escaped by the rule the reader undoes.
+QByteArray xmlText(const QString &text)
+{
+    return encodeXmlText(text).toUtf8();
+}
+
 bool writeSheet(lxw_workbook *book, FormatCache &formats, const SheetLayout &sheet, QString *error)
 {
     const QByteArray name = sheet.name.toUtf8();
@@ -112,13 +121,13 @@ bool writeSheet(lxw_workbook *book, FormatCache &formats, const SheetLayout &she
     lxw_header_footer_options headerOptions {};
     headerOptions.margin = page.headerMargin / mmPerInch;
     if (!page.header.isEmpty()
-        && !checked(worksheet_set_header_opt(ws, page.header.toUtf8().constData(), &headerOptions),
+        && !checked(worksheet_set_header_opt(ws, xmlText(page.header).constData(), &headerOptions),
                     QStringLiteral("页眉"), error))
         return false;
     lxw_header_footer_options footerOptions {};
     footerOptions.margin = page.footerMargin / mmPerInch;
     if (!page.footer.isEmpty()
-        && !checked(worksheet_set_footer_opt(ws, page.footer.toUtf8().constData(), &footerOptions),
+        && !checked(worksheet_set_footer_opt(ws, xmlText(page.footer).constData(), &footerOptions),
                     QStringLiteral("页脚"), error))
         return false;
     if (page.firstPageNumber > 0)
@@ -174,7 +183,7 @@ bool writeSheet(lxw_workbook *book, FormatCache &formats, const SheetLayout &she
         if (c.kind == SheetCell::Kind::Number && std::isfinite(c.number))
             result = worksheet_write_number(ws, row, column, c.number, format);
         else if (c.kind == SheetCell::Kind::Text && !c.text.isEmpty())
-            result = worksheet_write_string(ws, row, column, c.text.toUtf8().constData(), format);
+            result = worksheet_write_string(ws, row, column, xmlText(c.text).constData(), format);
         else
             result = worksheet_write_blank(ws, row, column, format);
         if (!checked(result, QStringLiteral("单元格%1").arg(cellName(c.row, c.column)), error))

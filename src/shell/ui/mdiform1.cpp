@@ -547,8 +547,6 @@ void MDIForm1::downloadPriceFiles()
     const bool ok = m_runFrmdown ? m_runFrmdown(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok || dialog.resultNotice().isEmpty())
         return;
-    if (dialog.hasArchive())
-        openUrl(QUrl::fromLocalFile(priceFileFolder()));
     Frmxtxx *popup = notificationPopup();
     popup->setLabels(dialog.resultNotice(), QString());
     popup->setNotice(QString());
