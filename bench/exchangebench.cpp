@@ -280,7 +280,7 @@ void MergeProjectsFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ImportTable3)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ImportTable3Floor)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportTable3)->Arg(500)->Arg(5000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportTable3Floor)->Arg(500)->Arg(5000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MergeProjects)->Arg(50)->Arg(500)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MergeProjectsFloor)->Arg(50)->Arg(500)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

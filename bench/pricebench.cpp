@@ -265,7 +265,7 @@ void ApplyPriceFileFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(FillPriceList)->Arg(materials)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FillPriceListFloor)->Arg(materials)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyPriceFile)->Arg(2000)->Arg(20000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyPriceFileFloor)->Arg(2000)->Arg(20000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FillPriceList)->Arg(materials)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FillPriceListFloor)->Arg(materials)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyPriceFile)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyPriceFileFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -95,7 +95,7 @@ void ComputeProjectFloor(benchmark::State &state)
 
 BENCHMARK(ComputeProject)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ComputeProjectFloor)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-// A thousand items once each: the whole project must compute within a
-// minute, and its setup alone takes about as long.
-BENCHMARK(ComputeProject)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ComputeProjectFloor)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A thousand items: the whole project must compute within a minute. Five
+// runs of it and its floor, each with its setup, take some minutes.
+BENCHMARK(ComputeProject)->Arg(1000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ComputeProjectFloor)->Arg(1000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
