@@ -8,7 +8,7 @@
 
 namespace Quadrel {
 
-double roundHalfAway(double value, int decimals)
+double roundHalfAwayByText(double value, int decimals)
 {
     if (!std::isfinite(value) || value == 0.0)
         return std::isfinite(value) ? 0.0 : value;
@@ -42,6 +42,33 @@ double roundHalfAway(double value, int decimals)
     if (magnitude == 0.0)
         return 0.0;
     return value < 0 ? -magnitude : magnitude;
+}
+
+double roundHalfAway(double value, int decimals)
+{
+    // A computation rounds every amount it writes, so the decimal text is
+    // made only where it can matter. The text and value × 10^decimals differ
+    // by less than 10^-3 below 10^11 (15 digits against 17), so a fraction
+    // farther than that from the half rounds the same either way; the integer
+    // divided by an exact power of ten is then the double nearest the rounded
+    // decimal, as reading its text would give.
+    static const double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (decimals >= 0 && decimals <= 8 && std::isfinite(value)) {
+        const double scale = powers[decimals];
+        const double scaled = std::fabs(value) * scale;
+        if (scaled < 1e11) {
+            const double lower = std::floor(scaled);
+            const double fraction = scaled - lower;
+            if (std::fabs(fraction - 0.5) > 1e-3) {
+                const double whole = fraction < 0.5 ? lower : lower + 1;
+                if (whole == 0.0)
+                    return 0.0;
+                const double magnitude = whole / scale;
+                return value < 0 ? -magnitude : magnitude;
+            }
+        }
+    }
+    return roundHalfAwayByText(value, decimals);
 }
 
 } // namespace Quadrel

@@ -10,4 +10,8 @@ namespace Quadrel {
 // rounds to tens, hundreds, ...
 double roundHalfAway(double value, int decimals = 2);
 
+// The same rounding always through the decimal text: slower, the measure
+// the quick path of roundHalfAway is held to.
+double roundHalfAwayByText(double value, int decimals = 2);
+
 } // namespace Quadrel

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using Quadrel::roundHalfAway;
+using Quadrel::roundHalfAwayByText;
 
 namespace {
 
@@ -56,5 +58,31 @@ TEST(Rounding, NeverGivesNegativeZero)
         const double rounded = roundHalfAway(value);
         EXPECT_EQ(rounded, 0.0);
         EXPECT_FALSE(std::signbit(rounded)) << value;
+    }
+}
+
+// Amounts as a computation meets them: sums and products of prices with two
+// to four decimals and quantities with three, and values a hair either side
+// of every half cent. The quick path must give the very double the decimal
+// text gives, for each.
+TEST(Rounding, QuickPathGivesWhatTheDecimalTextGives)
+{
+    std::mt19937_64 random(20261215);
+    std::uniform_int_distribution<long long> cents(-10000000000LL, 10000000000LL);
+    std::uniform_int_distribution<int> thousandths(0, 999999);
+    std::uniform_int_distribution<int> places(-2, 6);
+    for (int i = 0; i < 200000; ++i) {
+        const double price = double(cents(random)) / 10000.0;
+        const double quantity = double(thousandths(random)) / 1000.0;
+        const double half = (double(cents(random) / 10) + 0.5) / 100.0;
+        const double nearHalf[] = {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), half * 1.0000000001};
+        for (const double value : {price * quantity, price + quantity, price / 3.0, nearHalf[0], nearHalf[1],
+                                   nearHalf[2], nearHalf[3]}) {
+            const int decimals = i % 3 == 0 ? places(random) : 2;
+            const double quick = roundHalfAway(value, decimals);
+            const double text = roundHalfAwayByText(value, decimals);
+            ASSERT_EQ(quick, text) << value << " to " << decimals;
+            ASSERT_EQ(std::signbit(quick), std::signbit(text)) << value;
+        }
     }
 }
