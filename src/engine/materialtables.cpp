@@ -441,12 +441,11 @@ bool MaterialTables::regenerate()
     const QVector<QVariantList> consumed = m_db.queryRows(
         QStringLiteral("WITH c AS (SELECT h.材料编号 AS code, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)) "
                        "AS quantity, min(h.id) AS first FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 "
-                       "AND h.输出=0 AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号), "
-                       "held AS (SELECT id, 材料编号, auto<>0 AS generated, SOURCE, row_number() OVER "
-                       "(PARTITION BY 材料编号 ORDER BY auto<>0 DESC, id) AS place FROM b4 WHERE 项目编号=?1) "
-                       "SELECT c.code, c.quantity, held.id, held.generated, held.SOURCE, f.材料名称, f.规格程式, f.单位, "
+                       "AND h.输出=0 AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号) "
+                       "SELECT c.code, c.quantity, held.id, held.auto<>0, held.SOURCE, f.材料名称, f.规格程式, f.单位, "
                        "f.单价, f.类别, f.来源, f.税率 FROM c JOIN hlb f ON f.id=c.first "
-                       "LEFT JOIN held ON held.材料编号=c.code COLLATE NOCASE AND held.place=1 ORDER BY c.first"),
+                       "LEFT JOIN b4 held ON held.id=(SELECT id FROM b4 WHERE 项目编号=?1 AND 材料编号=c.code "
+                       "ORDER BY auto<>0 DESC, id LIMIT 1) ORDER BY c.first"),
         {m_item}, m_error);
     if (m_error && !m_error->isEmpty())
         return false;
