@@ -404,8 +404,14 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
     };
 
     {
+        // An empty file is an empty database: made so, the scratch file
+        // costs no write to disk of its own before the rows go in.
+        QFile empty(scratch);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return fail(QStringLiteral("无法写入") + scratch);
+        empty.close();
         Database db;
-        if (!db.create(scratch, &reason))
+        if (!db.open(scratch, &reason))
             return fail(reason);
         // The scratch file becomes the project only by the rename at the
         // end; a failure deletes it. So it keeps no journal and waits for no
