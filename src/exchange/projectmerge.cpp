@@ -49,8 +49,8 @@ int versionRank(const Database &db)
     return projectFormatVersions().indexOf(version);
 }
 
-// The tables of the copy holding rows of an item; all are emptied before
-// the ticked items come in, so nothing of the first file's items stays.
+// The tables holding rows of an item: of these only the ticked units' rows
+// reach the new file, never the rest of the first file's items.
 const QStringList &perItemTables()
 {
     static const QStringList tables = [] {
