@@ -49,8 +49,8 @@ int versionRank(const Database &db)
     return projectFormatVersions().indexOf(version);
 }
 
-// The tables of the copy holding rows of an item; all are emptied before
-// the ticked items come in, so nothing of the first file's items stays.
+// The tables holding rows of an item: of these only the ticked units' rows
+// reach the new file, never the rest of the first file's items.
 const QStringList &perItemTables()
 {
     static const QStringList tables = [] {
@@ -87,8 +87,6 @@ bool openSource(const MergeFile &file, int firstRank, const SourceUpgrade &upgra
     return source->db.open(copy, error) && upgrade(source->db, error);
 }
 
-// The columns of table that both files have, in the new file's spelling,
-// without id.
 // The columns of the attached source's table (read afresh: the source
 // changes from file to file under one name).
 QStringList sourceColumns(const Database &db, const QString &table)
@@ -100,12 +98,14 @@ QStringList sourceColumns(const Database &db, const QString &table)
     return names;
 }
 
-QStringList sharedColumns(const Database &db, const QString &table)
+// The columns of table that both files have, in the new file's spelling;
+// id only when asked for.
+QStringList sharedColumns(const Database &db, const QString &table, bool withId = false)
 {
     const QStringList source = sourceColumns(db, table);
     QStringList shared;
     for (const QString &column : db.tableColumns(table)) {
-        if (column.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
+        if (!withId && column.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
             continue;
         for (const QString &other : source) {
             if (other.compare(column, Qt::CaseInsensitive) == 0) {
@@ -115,6 +115,15 @@ QStringList sharedColumns(const Database &db, const QString &table)
         }
     }
     return shared;
+}
+
+// Only a real table of the source is read; a view of the name is not data.
+bool sourceHasTable(const Database &db, const QString &table)
+{
+    return db.queryValue(QStringLiteral("SELECT count(*) FROM merge_source.sqlite_master "
+                                        "WHERE type='table' AND name=? COLLATE NOCASE"),
+                         {table})
+        .toBool();
 }
 
 bool hasIdColumn(const QStringList &columns)
@@ -142,10 +151,7 @@ bool copyUnitRows(Database &db, QString *error)
     qint64 quotaShift = 0;
     const QString copied = QStringLiteral(" IN (SELECT id FROM merge_source.%1 WHERE 项目编号 IN (SELECT old FROM temp.merge_codes))");
     for (const QString &table : itemCopyTables(QString())) {
-        if (!db.hasTable(table) || !db.queryValue(QStringLiteral("SELECT count(*) FROM merge_source.sqlite_master "
-                                                                 "WHERE type='table' AND name=? COLLATE NOCASE"),
-                                                  {table})
-                                         .toBool())
+        if (!db.hasTable(table) || !sourceHasTable(db, table))
             continue;
         const QStringList columns = sharedColumns(db, table);
         bool itemColumn = false;
@@ -188,6 +194,50 @@ bool copyUnitRows(Database &db, QString *error)
             quotaShift = shift;
     }
     return true;
+}
+
+// What the first file holds beside its items (系统信息, the report list and
+// table settings) goes into the new file row for row, ids kept: the tables
+// of the new file that hold no item rows and are not the item tree.
+bool copyProjectRows(Database &db, QString *error)
+{
+    const QVector<QVariantList> tables = db.queryRows(
+        QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    for (const QVariantList &row : tables) {
+        const QString table = row.value(0).toString();
+        bool perItem = sameName(table, QStringLiteral("gcxx"));
+        for (const QString &other : perItemTables())
+            perItem = perItem || sameName(table, other);
+        if (perItem || !sourceHasTable(db, table))
+            continue;
+        const QString columns = [&] {
+            QStringList quoted;
+            for (const QString &column : sharedColumns(db, table, true))
+                quoted << quoteIdentifier(column);
+            return quoted.join(QStringLiteral(", "));
+        }();
+        if (columns.isEmpty())
+            continue;
+        if (!db.exec(QStringLiteral("INSERT INTO main.") + quoteIdentifier(table) + QStringLiteral(" (") + columns
+                         + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM merge_source.")
+                         + quoteIdentifier(table),
+                     {}, error))
+            return false;
+    }
+    return true;
+}
+
+// A source the merge reads must have every table and column its format
+// has; one that lacks any would give a new project with rows missing or
+// filed under no item.
+bool checkSourceColumns(const Database &source, const QString &path, QString *error)
+{
+    const QStringList missing =
+        missingProjectColumns(source, inspectProjectUpgrade(source, false).plan.fromVersion);
+    if (missing.isEmpty())
+        return true;
+    setError(error, mergeSourceDamagedMessage(path) + QStringLiteral("\n缺少：") + missing.join(QStringLiteral("、")));
+    return false;
 }
 
 } // namespace
@@ -322,13 +372,30 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
     if (!planMerge(files, &plan, error))
         return false;
 
+    // The new file takes the format and layout of the first file, built
+    // from the program's own tables: nothing of a source but its rows (no
+    // trigger, view or table definition) reaches it.
+    QString version;
+    bool vatLayout = false;
+    QString reason;
+    {
+        Database first;
+        if (!first.open(files.first().path, &reason, Database::Access::ReadOnly)) {
+            setError(error, projectMergeFailedMessage(files.first().path + QLatin1Char('\n') + reason));
+            return false;
+        }
+        const UpgradeResult found = inspectProjectUpgrade(first, false);
+        version = found.plan.fromVersion;
+        vatLayout = !found.vatMode.isEmpty();
+        if (!projectFormatVersions().contains(version)) {
+            setError(error, projectMergeFailedMessage(mergeSourceDamagedMessage(files.first().path)));
+            return false;
+        }
+    }
+    const int firstRank = int(projectFormatVersions().indexOf(version));
+
     const QString scratch = QFileInfo(target).absolutePath() + QStringLiteral("/~$merge-")
                             + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".qdrp");
-    QString reason;
-    if (!copyFileExclusive(files.first().path, scratch, &reason, CopyFlush::Scratch)) {
-        setError(error, projectMergeFailedMessage(reason));
-        return false;
-    }
     const auto fail = [&](const QString &why) {
         QFile::remove(scratch);
         QFile::remove(scratch + QStringLiteral("-journal"));
@@ -337,31 +404,28 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
     };
 
     {
+        // An empty file is an empty database: made so, the scratch file
+        // costs no write to disk of its own before the rows go in.
+        QFile empty(scratch);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return fail(QStringLiteral("无法写入") + scratch);
+        empty.close();
         Database db;
         if (!db.open(scratch, &reason))
             return fail(reason);
         // The scratch file becomes the project only by the rename at the
         // end; a failure deletes it. So it keeps no journal and waits for no
-        // disk: emptying the first file's items must not rewrite it twice.
+        // disk.
         if (!db.exec(QStringLiteral("PRAGMA journal_mode=OFF"), {}, &reason)
-            || !db.exec(QStringLiteral("PRAGMA synchronous=OFF"), {}, &reason))
+            || !db.exec(QStringLiteral("PRAGMA synchronous=OFF"), {}, &reason)
+            || !createProjectSchema(db, version, &reason))
             return fail(reason);
-        const int firstRank = versionRank(db);
-        // The new file is the first file's copy: its layout decides the basis
-        // of every unit's 造价.
-        const bool vatLayout = !inspectProjectUpgrade(db, false).vatMode.isEmpty();
         {
             Transaction transaction(db);
             if (!transaction.isActive())
                 return fail(db.errorString());
-            bool ok = db.exec(QStringLiteral("DELETE FROM gcxx"), {}, &reason);
-            for (const QString &table : perItemTables()) {
-                if (ok && db.hasTable(table))
-                    ok = db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table), {}, &reason);
-            }
-            ok = ok
-                 && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '00', ?)"),
-                            {rootName}, &reason);
+            bool ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '00', ?)"),
+                              {rootName}, &reason);
             for (const MergePlan::Single &single : plan.singles) {
                 if (ok)
                     ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
@@ -381,17 +445,22 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
                 if (unit.file == f)
                     units.append(&unit);
             }
-            if (units.isEmpty())
+            // The first file is read even without a ticked unit: the new
+            // project holds its settings.
+            if (units.isEmpty() && f > 0)
                 continue;
             OpenSource source;
             if (!openSource(files.at(f), firstRank, upgrade, &source, &reason))
                 return fail(files.at(f).path + QLatin1Char('\n') + reason);
+            if (!checkSourceColumns(source.db, files.at(f).path, &reason))
+                return fail(reason);
             if (!db.exec(QStringLiteral("ATTACH DATABASE ? AS merge_source"), {source.db.path()}, &reason))
                 return fail(files.at(f).path + QLatin1Char('\n') + reason);
             bool ok = true;
             {
                 Transaction transaction(db);
-                ok = transaction.isActive() && db.exec(QStringLiteral("DELETE FROM temp.merge_codes"), {}, &reason);
+                ok = transaction.isActive() && db.exec(QStringLiteral("DELETE FROM temp.merge_codes"), {}, &reason)
+                     && (f > 0 || copyProjectRows(db, &reason));
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok
                          && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
@@ -442,6 +511,11 @@ QString mergeReplaceQuestion(const QString &path)
 QString projectMergeFailedMessage(const QString &reason)
 {
     return reason.isEmpty() ? QStringLiteral("合并工程失败！") : QStringLiteral("合并工程失败！\n") + reason;
+}
+
+QString mergeSourceDamagedMessage(const QString &path)
+{
+    return QStringLiteral("文件已损坏或格式不对：") + path;
 }
 
 QString mergeTooManyItemsMessage()

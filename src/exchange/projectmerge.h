@@ -77,10 +77,15 @@ struct AppState;
 // names then bridging the formats.
 SourceUpgrade upgradeWithLibrary(const AppState &state);
 
-// hbgc: builds the new project target out of the ticked items: a copy of
-// the first file, its item tree and item rows rebuilt, written under a
-// temporary name in one transaction and renamed over target only when
-// whole. A failure leaves target as it was (and no new file) and says why.
+// hbgc: builds the new project target out of the ticked items: the
+// program's own tables at the first file's format, holding the first
+// file's rows outside its items (系统信息, report list, table settings), the
+// new item tree and the ticked items' rows; of a source only rows of its
+// tables are read, never its triggers, views or table definitions. A
+// source lacking a table or column of its format is refused by name
+// (mergeSourceDamagedMessage). Written under a temporary name and renamed
+// over target only when whole. A failure leaves target as it was (and no
+// new file) and says why.
 bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QString &target,
           const SourceUpgrade &upgrade = SourceUpgrade(), QString *error = nullptr);
 
@@ -90,5 +95,7 @@ QString mergeTargetIsSourceMessage();
 QString mergeReplaceQuestion(const QString &path);
 QString projectMergeFailedMessage(const QString &reason);
 QString mergeTooManyItemsMessage();
+// "文件已损坏或格式不对：" + path
+QString mergeSourceDamagedMessage(const QString &path);
 
 } // namespace Quadrel

@@ -524,6 +524,32 @@ bool isProjectDatabase(const Database &db)
     return true;
 }
 
+QStringList missingProjectColumns(const Database &db, const QString &version)
+{
+    const int rank = qMax(int(projectFormatVersions().indexOf(version)), int(NoVersion));
+    QStringList missing;
+    for (const VersionedTable &table : projectTables()) {
+        if (!db.hasTable(table.name)) {
+            for (const char *required : requiredTables) {
+                if (table.name.compare(QString::fromUtf8(required), Qt::CaseInsensitive) == 0)
+                    missing << table.name;
+            }
+            continue;
+        }
+        const QStringList present = db.tableColumns(table.name);
+        for (const VersionedColumn &column : table.columns) {
+            if (column.since > qMax(rank, table.since))
+                continue;
+            bool found = false;
+            for (const QString &name : present)
+                found = found || name.compare(column.name, Qt::CaseInsensitive) == 0;
+            if (!found)
+                missing << table.name + QLatin1Char('.') + column.name;
+        }
+    }
+    return missing;
+}
+
 bool openProjectDatabase(Database &db, const QString &path, QString *error)
 {
     if (!db.open(path, error))

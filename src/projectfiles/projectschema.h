@@ -45,6 +45,14 @@ bool AddVatColumns(Database &db, QString *error = nullptr);
 // file has, whatever its format version.
 bool isProjectDatabase(const Database &db);
 
+// What db lacks of the tables and columns its format version has, as
+// "table" or "table.column": the tables every project file has, and the
+// columns of each table of the schema that db holds (a table db holds
+// though its version came later is checked against its first version).
+// Only real tables count, a view of the name is missing. An unknown
+// version is checked against what every version has. Empty when whole.
+QStringList missingProjectColumns(const Database &db, const QString &version);
+
 // Opens an existing project file; refuses a missing file (it is never
 // created), a file that is not SQLite and a database that is not a project.
 // db is left closed on failure.

@@ -57,7 +57,8 @@ QVector<ReportLayout> ReportBatch::layouts() const
 }
 
 bool layoutReportBatch(AppState &state, FeeTotals &totals, const QStringList &itemCodes,
-                       const QStringList &reportNames, bool continuousPages, ReportBatch *batch, QString *error)
+                       const QStringList &reportNames, bool continuousPages, ReportBatch *batch, QString *error,
+                       Canceller *canceller)
 {
     *batch = ReportBatch();
     // The current item's tables must be up to date before anything is read.
@@ -91,7 +92,12 @@ bool layoutReportBatch(AppState &state, FeeTotals &totals, const QStringList &it
                 batch->skipped << item.name + QStringLiteral(": ") + reportName;
                 continue;
             }
-            const PreparedReport prepared = prepareReport(state, totals, loaded.report);
+            const PreparedReport prepared = prepareReport(state, totals, loaded.report, canceller);
+            if (prepared.cancelled) {
+                *batch = ReportBatch();
+                setError(error, prepared.message);
+                return false;
+            }
             ReportForExport report;
             report.name = reportName;
             report.layout = layoutReport(loaded.report, prepared.parameters, prepared.data, pageNumber);

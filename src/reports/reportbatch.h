@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "engine/feetotals.h"
+#include "platform/ui/canceller.h"
 #include "platform/xlsx/workbookmerge.h"
 #include "reports/reportexport.h"
 
@@ -42,10 +43,11 @@ struct ReportBatch
 // run on through the whole batch when continuousPages, else start at 1 for
 // every item. The current item (code and name) and the fee totals are as
 // they were (after the recomputation) when this returns. False, with the
-// reason, only when the recomputation fails; nothing is laid out then.
+// reason, when the recomputation fails or the user stops a report's query
+// through canceller (reportQueryCancelledMessage); nothing is laid out then.
 bool layoutReportBatch(AppState &state, FeeTotals &totals, const QStringList &itemCodes,
                        const QStringList &reportNames, bool continuousPages, ReportBatch *batch,
-                       QString *error = nullptr);
+                       QString *error = nullptr, Canceller *canceller = nullptr);
 
 // Prints the whole batch as one job on device (a QPrinter set up already).
 bool printReportBatch(QPagedPaintDevice &device, const ReportBatch &batch, QString *error = nullptr);

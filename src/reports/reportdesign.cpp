@@ -131,7 +131,7 @@ ReportSaveStatus SaveReportTemplate(AppState &state, Prompter &prompter, qint64 
     return ReportSaveStatus::Saved;
 }
 
-bool checkReportQuery(const AppState &state, const QString &query, QString *error)
+bool checkReportQuery(const AppState &state, const QString &query, QString *error, Canceller *canceller)
 {
     // select …, from one table (or a list of tables), an optional order by,
     // at most a closing ';'.
@@ -146,8 +146,14 @@ bool checkReportQuery(const AppState &state, const QString &query, QString *erro
     QString why;
     QVector<QVariantList> rows;
     const ReportQuery rewritten = itemQuery(state, query);
-    if (!state.projectConnection.queryReadOnly(rewritten.sql, rewritten.params, &rows, nullptr, &why)) {
-        setError(error, reportQueryRefusedMessage(why));
+    bool stopped = false;
+    const std::function<bool()> stop = [&] {
+        stopped = stopped || canceller->stopRequested();
+        return stopped;
+    };
+    if (!state.projectConnection.queryReadOnly(rewritten.sql, rewritten.params, &rows, nullptr, &why,
+                                               canceller ? stop : std::function<bool()>())) {
+        setError(error, stopped ? reportQueryCancelledMessage() : reportQueryRefusedMessage(why));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "platform/report/reporttemplate.h"
+#include "platform/ui/canceller.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,8 +64,10 @@ ReportSaveStatus SaveReportTemplate(AppState &state, Prompter &prompter, qint64 
 // from table [order by …] (no where clause of its own, one statement) that
 // the report preparation filters by item, and, made into the current item's
 // query, accepted and run by the project's read-only check. False with the
-// reason.
-bool checkReportQuery(const AppState &state, const QString &query, QString *error = nullptr);
+// reason, reportQueryCancelledMessage when the user stopped the query
+// through canceller.
+bool checkReportQuery(const AppState &state, const QString &query, QString *error = nullptr,
+                      Canceller *canceller = nullptr);
 
 // The columns a detail column may print: those of the table query reads
 // from; empty when the query names no table of the project.

@@ -257,6 +257,16 @@ QString reportQueryRefusedMessage(const QString &reason)
     return utf8("报表的数据查询无法执行，报表不显示数据：") + reason;
 }
 
+QString reportQueryCancelledMessage()
+{
+    return utf8("报表查询已取消");
+}
+
+QString reportQueryStepText()
+{
+    return utf8("正在查询报表数据，请稍候……");
+}
+
 ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, double exchangeRate, bool allItems)
 {
     ReportQuery result;
@@ -322,7 +332,8 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     return result;
 }
 
-PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report)
+PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report,
+                             Canceller *canceller)
 {
     PreparedReport prepared;
     const ReportQuery query =
@@ -331,10 +342,15 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
 
     if (query.hasData && state.projectConnection.isOpen()) {
         QString error;
+        const std::function<bool()> stop = [&] {
+            prepared.cancelled = prepared.cancelled || (canceller && canceller->stopRequested());
+            return prepared.cancelled;
+        };
         const auto read = [&] {
             prepared.data = ReportData();
             return state.projectConnection.queryReadOnly(query.sql, query.params, &prepared.data.rows,
-                                                         &prepared.data.columns, &error);
+                                                         &prepared.data.columns, &error,
+                                                         canceller ? stop : std::function<bool()>());
         };
         // 表三甲's numbers and the tree's totals are brought up to date only
         // for a query that reads, then read again: a refused query changes
@@ -368,7 +384,7 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
                 describeFormNumbers(prepared.data.columns, prepared.data.rows);
         } else {
             prepared.data = ReportData();
-            prepared.message = reportQueryRefusedMessage(error);
+            prepared.message = prepared.cancelled ? reportQueryCancelledMessage() : reportQueryRefusedMessage(error);
         }
     } else if (!query.hasData) {
         prepared.message = reportWithoutTableMessage();

@@ -4,6 +4,7 @@
 #include "engine/feetotals.h"
 #include "platform/report/reportlayout.h"
 #include "platform/report/reporttemplate.h"
+#include "platform/ui/canceller.h"
 
 #include <QHash>
 #include <QString>
@@ -41,8 +42,10 @@ struct PreparedReport
     QHash<QString, QString> parameters;
     QString table;   // the table the parameters keyed on
     // Why the report shows no data (no table in its query, a query refused
-    // or failed); empty when the query ran.
+    // or failed, or stopped); empty when the query ran.
     QString message;
+    // The user stopped the query: nothing of this report may be output.
+    bool cancelled = false;
 };
 
 // Prepares report for the current item of state:
@@ -69,11 +72,19 @@ struct PreparedReport
 //    are numbered 1, 2, …, their unit items 1.1, 1.2, … (序号);
 //  - the parameters (loadbl) for the template's table, else the table read.
 // Generating a report never deletes or re-sorts the project's rows.
-PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report);
+// A template's query may run for ever: canceller, when given, is asked
+// while it runs, and a stop gives no rows, cancelled and
+// reportQueryCancelledMessage.
+PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report,
+                             Canceller *canceller = nullptr);
 
 // "报表的数据查询没有指定数据表（from），报表不显示数据。"
 QString reportWithoutTableMessage();
 // "报表的数据查询无法执行，报表不显示数据：" + reason
 QString reportQueryRefusedMessage(const QString &reason);
+// "报表查询已取消"
+QString reportQueryCancelledMessage();
+// The text of the box that lets the user stop a report's query.
+QString reportQueryStepText();
 
 } // namespace Quadrel

@@ -100,6 +100,19 @@ QVector<QVariantList> rows(const QString &path, const QString &sql)
     return db.queryRows(sql);
 }
 
+// Rows as one text each, "a|b|c", for comparisons that print readably.
+QStringList asText(const QVector<QVariantList> &rows)
+{
+    QStringList lines;
+    for (const QVariantList &row : rows) {
+        QStringList fields;
+        for (const QVariant &field : row)
+            fields << field.toString();
+        lines << fields.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
 class ProjectMerge : public ::testing::Test
 {
 protected:
@@ -298,6 +311,94 @@ TEST_F(ProjectMerge, FailedMergeLeavesNoFile)
     EXPECT_FALSE(QFile::exists(target));
     const QStringList left = QDir(home.path()).entryList(QDir::Files);
     EXPECT_EQ(left, QStringList {u("甲.qdrp")});
+}
+
+// The merge builds its file from the program's own tables and takes only
+// rows from its sources: a trigger or view of the first file neither runs
+// on the merge's inserts nor reaches the new project.
+TEST_F(ProjectMerge, FirstFilesTriggersAndViewsNeitherRunNorStay)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"gcxx", "CREATE TRIGGER planted AFTER INSERT ON gcxx BEGIN "
+                 "UPDATE b3j SET 数量=数量*500; INSERT INTO xtxx (mc, nr) VALUES ('planted', new.项目编号); END"},
+        {"b3j", "CREATE TRIGGER planted AFTER INSERT ON b3j BEGIN "
+                "UPDATE b3j SET 数量=数量*500 WHERE id=new.id; INSERT INTO xtxx (mc, nr) VALUES ('planted', new.项目编号); END"},
+        {"view", "CREATE VIEW planted AS SELECT * FROM b3j"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString hostile = home.file(u("恶意") + u(c.name) + u(".qdrp"));
+        makeProject(hostile, "甲工程", {{"架空光缆工程", "A1", "杆路", 10, 100.5}, {"架空光缆工程", "A2", "吊线", 20, 200}});
+        {
+            Database db;
+            ASSERT_TRUE(db.open(hostile));
+            ASSERT_TRUE(db.exec(u(c.sql)));
+        }
+        QFile::remove(target);
+        QString error;
+        ASSERT_TRUE(hbgc(readFiles({hostile, b}), u("新工程"), target, {}, &error)) << error.toStdString();
+        // Each unit keeps the 数量 its file holds: 10 and 20 from the first
+        // file, 30 and 40 from 乙, never ×500.
+        const QVector<QVariantList> quantities =
+            rows(target, QStringLiteral("SELECT 数量 FROM b3j ORDER BY 项目编号"));
+        ASSERT_EQ(quantities.size(), 4);
+        const double expected[] = {10, 20, 30, 40};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(quantities.at(i).at(0).toDouble(), expected[i]) << i;
+        EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM xtxx WHERE mc='planted'")).at(0).at(0).toInt(), 0);
+        EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
+                      .at(0).at(0).toInt(),
+                  0);
+        // What the first file holds beside its items comes along: its 系统信息
+        // and its report settings, row for row.
+        for (const char *table : {"xtxx", "bgset", "bb"}) {
+            const QString sql = u("SELECT * FROM ") + u(table) + u(" ORDER BY id");
+            EXPECT_EQ(asText(rows(target, sql)), asText(rows(hostile, sql))) << table;
+        }
+    }
+}
+
+// A source whose tables lack a column the merge reads is refused, naming
+// the file, whichever place it has in the merge; no file is left.
+TEST_F(ProjectMerge, SourceLackingAColumnIsRefusedByName)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql;
+        bool first;
+    };
+    const Case cases[] = {
+        {"first b3j without 项目编号", "ALTER TABLE b3j RENAME COLUMN 项目编号 TO 编号", true},
+        {"second b3j without 项目编号", "ALTER TABLE b3j RENAME COLUMN 项目编号 TO 编号", false},
+        {"hlb without bh", "ALTER TABLE hlb RENAME COLUMN bh TO b", false},
+        {"b3j a view", "ALTER TABLE b3j RENAME TO b3j_rows; CREATE VIEW b3j AS SELECT * FROM b3j_rows", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = home.file(u("缺列.qdrp"));
+        QFile::remove(damaged);
+        QFile::remove(target);
+        makeProject(damaged, "丙工程", {{"光缆工程", "C1", "敷设", 50, 500}});
+        // The tree is read before the damage: the choice was sound, the
+        // file changed before the merge.
+        QVector<MergeFile> files = c.first ? readFiles({damaged, b}) : readFiles({a, damaged});
+        {
+            Database db;
+            ASSERT_TRUE(db.open(damaged));
+            ASSERT_TRUE(db.execScript(u(c.sql)));
+        }
+        QString error;
+        EXPECT_FALSE(hbgc(files, u("新工程"), target, {}, &error));
+        EXPECT_TRUE(error.startsWith(projectMergeFailedMessage(u("文件已损坏或格式不对：") + damaged)))
+            << error.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+    }
 }
 
 TEST_F(ProjectMerge, WindowRefusesSourceAndOpenProjectNamesAndAsksBeforeReplacing)

@@ -19,6 +19,9 @@
 #include "reports/reportexport.h"
 #include "reports/ui/frmbbsj.h"
 #include "reports/ui/frmview.h"
+#include "endlessquery.h"
+#include "reports/reportpreparation.h"
+#include "support/hangguard.h"
 #include "support/pdftext.h"
 #include "support/testhome.h"
 
@@ -368,6 +371,44 @@ TEST_F(DesignerTest, AnEditedQueryIsCheckedAndThePreviewPrintsTheItemsRowsWithou
         d->showPage(1);
         d->showPage(0);
         EXPECT_EQ(p.state.pageNumber, 3);
+        designer.button(1)->click();
+    });
+}
+
+// The designer's query check and its preview run a query the user may have
+// written never to end: both stop from the box, change nothing and say so.
+TEST_F(DesignerTest, AnEndlessQueryIsStoppedInTheCheckAndInThePreview)
+{
+    prompter.stopStepsAfter(cancellableStepDelayMs + 200);
+    design([&](Frmbbsj &designer) {
+        ReportDesigner *d = designer.designer();
+        const QString endless = QuadrelTest::endlessReportQuery();
+        d->setQueryRunner([&endless](QString &query) {
+            query = endless;
+            return true;
+        });
+        const QString before = designer.document().report().query;
+        prompter.clear();
+        {
+            QuadrelTest::HangGuard guard(std::chrono::seconds(30), "the designer's query check");
+            d->action(u("actQuery"))->trigger();
+        }
+        EXPECT_EQ(designer.document().report().query, before);
+        EXPECT_EQ(prompter.texts(), QStringList {reportQueryCancelledMessage()});
+        ASSERT_FALSE(prompter.steps().isEmpty());
+        EXPECT_TRUE(prompter.steps().last().stopped);
+
+        ReportTemplate report = designer.document().report();
+        report.query = endless;
+        prompter.clear();
+        QVector<ReportLayout> shown;
+        {
+            QuadrelTest::HangGuard guard(std::chrono::seconds(30), "the designer's preview");
+            shown = d->previewSource(report);
+        }
+        EXPECT_TRUE(shown.isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompter.texts(), QStringList {reportQueryCancelledMessage()});
         designer.button(1)->click();
     });
 }

@@ -12,6 +12,9 @@
 #include "reports/reportexport.h"
 #include "reports/ui/frmnew.h"
 #include "reports/ui/frmview.h"
+#include "endlessquery.h"
+#include "reports/reportpreparation.h"
+#include "support/hangguard.h"
 #include "support/pdftext.h"
 
 #include <QAction>
@@ -247,6 +250,52 @@ TEST_F(ReportPane, PrintingTakesTheTickedReportsInOneJobOrAsksForTheReportOnScre
     const QString one = QuadrelTest::pdfText(out);
     EXPECT_TRUE(one.contains(u("1425.00")));
     EXPECT_FALSE(one.contains(u("TXL1-002")));
+}
+
+// The pane's own print and export stop at a ticked report whose query
+// never ends: nothing is printed or written, and the user is told.
+TEST_F(ReportPane, PrintAndExportStopAtAnEndlessQueryAndOutputNothing)
+{
+    ReportTemplate endless;
+    endless.query = QuadrelTest::endlessReportQuery();
+    endless.table = u("B3J");
+    ASSERT_TRUE(p.state.projectConnection.exec(u("INSERT INTO bb (syid, lb, mc, path, bg, note) VALUES ('99', 1, '无尽', '', ?, '')"),
+                                               {QString::fromUtf8(endless.toText())}));
+    ASSERT_TRUE(view.LoadReportTree());
+    view.setTicked(u("表二"), true);
+    view.setTicked(u("无尽"), true);
+    prompter.stopStepsAfter(cancellableStepDelayMs + 200);
+    prompter.setDefaultAnswer(Prompter::Answer::Yes);
+    int printed = 0;
+    view.setDefaultPrinterProbe([] { return true; });
+    view.setPrinterSetup([&printed](QPrinter &, bool) {
+        ++printed;
+        return false;
+    });
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"print", [this] { view.tool(u("butprint"))->trigger(); }},
+        {"pdf", [this] { EXPECT_TRUE(view.dcexcel(ReportExportKind::Pdf).isEmpty()); }},
+        {"excel", [this] { EXPECT_TRUE(view.dcexcel(ReportExportKind::Excel).isEmpty()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        {
+            QuadrelTest::HangGuard guard(std::chrono::seconds(30), c.name);
+            c.run();
+        }
+        EXPECT_EQ(prompter.texts(), QStringList {reportQueryCancelledMessage()});
+        ASSERT_FALSE(prompter.steps().isEmpty());
+        EXPECT_TRUE(prompter.steps().last().stopped);
+    }
+    EXPECT_EQ(printed, 0);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(QDir(reportExportFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(programFile(u("我的工程/样例_线路.xlsx"))));
 }
 
 TEST_F(ReportPane, TheReportDialogAddsAReportAfterTheSelectedOneAndRefusesATakenName)

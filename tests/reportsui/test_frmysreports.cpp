@@ -11,6 +11,9 @@
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
 #include "reports/ui/frmview.h"
+#include "reports/reportpreparation.h"
+#include "endlessquery.h"
+#include "support/hangguard.h"
 #include "support/projectfixture.h"
 #include "support/settingsrunner.h"
 #include "support/testhome.h"
@@ -19,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -294,4 +299,122 @@ TEST(FrmysReports, TheItemTreesBatchNamesTheReportsItLeftOut)
     EXPECT_EQ(texts.at(1).toStdString(),
               QStringLiteral("下列报表无法读取，没有输出：\n[A1]线路: 坏表\n[A2]设备: 坏表").toStdString());
     EXPECT_TRUE(texts.at(2).startsWith(QStringLiteral("文件已导出到文件夹："))) << texts.at(2).toStdString();
+}
+
+namespace {
+
+// TwoItemWindow with four quota rows in each item and, beside the shipped
+// reports, 无尽 (the endless query) and 定额 (the same rows, plainly read).
+struct StoppableWindow : TwoItemWindow
+{
+    StoppableWindow()
+    {
+        Database &db = state.projectConnection;
+        for (const char *item : {"A1", "A2"}) {
+            for (int n = 1; n <= 4; ++n)
+                EXPECT_TRUE(db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 项目名称, 定额编号, 数量, sort) VALUES (?, ?, 'TXL1-001', 1, ?)"),
+                                    {QString::fromUtf8(item), QStringLiteral("行%1").arg(n), n}));
+        }
+        const auto add = [&db](const char *syid, const char *name, const QString &query) {
+            ReportTemplate report;
+            report.query = query;
+            report.table = QStringLiteral("B3J");
+            ReportColumn column;
+            column.field = column.caption = QStringLiteral("项目名称");
+            column.width = 60;
+            report.detail.columns = {column};
+            EXPECT_TRUE(db.exec(QStringLiteral("INSERT INTO bb (syid, lb, mc, path, bg, note) VALUES (?, 1, ?, '', ?, '')"),
+                                {QString::fromUtf8(syid), QString::fromUtf8(name), QString::fromUtf8(report.toText())}));
+        };
+        add("98", "定额", QStringLiteral("select 项目名称 from b3j order by sort"));
+        add("99", "无尽", QuadrelTest::endlessReportQuery());
+        EXPECT_TRUE(view->LoadReportTree());
+        // The user presses 取消 once the box has been up a moment.
+        prompter.stopStepsAfter(cancellableStepDelayMs + 200);
+    }
+};
+
+} // namespace
+
+// A report whose query never ends is stopped from its box: the preview
+// shows nothing, the user is told, and the window goes on as before; a
+// report whose query ends is shown as ever.
+TEST(FrmysReports, APreviewsEndlessQueryStopsOnCancelAndAGoodOneRuns)
+{
+    StoppableWindow w;
+    ASSERT_TRUE(w.opened);
+    const struct
+    {
+        const char *report;
+        bool stopped;
+        int rows;  // detail rows previewed
+    } cases[] = {
+        {"无尽", true, 0},
+        {"定额", false, 4},
+        {"无尽", true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        w.prompter.clear();
+        const int steps = int(w.prompter.steps().size());
+        QElapsedTimer clock;
+        clock.start();
+        {
+            QuadrelTest::HangGuard guard(std::chrono::seconds(30), "the preview of a report");
+            w.view->loadview(QString::fromUtf8(c.report));
+        }
+        EXPECT_LT(clock.elapsed(), 10000);
+        ASSERT_EQ(w.prompter.steps().size(), steps + 1);
+        EXPECT_EQ(w.prompter.steps().last().text, reportQueryStepText());
+        EXPECT_EQ(w.prompter.steps().last().stopped, c.stopped);
+        EXPECT_EQ(w.prompter.texts(), c.stopped ? QStringList {reportQueryCancelledMessage()} : QStringList());
+        EXPECT_EQ(w.view->shownReport(), c.stopped ? QString() : QString::fromUtf8(c.report));
+        int rows = 0;
+        for (const ReportLayout &layout : w.view->shownLayouts())
+            for (const ReportLaidPage &page : layout.pages)
+                for (const ReportLaidRow &row : page.rows)
+                    rows += row.dataRow >= 0 ? 1 : 0;
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+// The item tree's batch output stops at the endless report: nothing is
+// printed or written for any item, and the user is told why.
+TEST(FrmysReports, TheItemTreesBatchStopsAtAnEndlessQueryAndOutputsNothing)
+{
+    StoppableWindow w;
+    ASSERT_TRUE(w.opened);
+    w.view->setTicked(QStringLiteral("封面"), true);
+    w.view->setTicked(QStringLiteral("无尽"), true);
+    QStringList opened;
+    w.view->setOpener([&opened](const QString &file) {
+        opened.append(file);
+        return true;
+    });
+    int printed = 0;
+    w.view->setDefaultPrinterProbe([] { return true; });
+    w.view->setPrinterSetup([&printed](QPrinter &, bool) {
+        ++printed;
+        return false;
+    });
+    for (const char *tool : {"midexcel", "midprint"}) {
+        SCOPED_TRACE(tool);
+        w.prompter.clear();
+        QElapsedTimer clock;
+        clock.start();
+        {
+            QuadrelTest::HangGuard guard(std::chrono::seconds(30), "a batch output");
+            // Asked whether the pages run on through the batch: no.
+            w.prompter.queueAnswer(Prompter::Answer::No);
+            w.window.itemTree()->tool(QString::fromUtf8(tool))->trigger();
+        }
+        EXPECT_LT(clock.elapsed(), 10000);
+        ASSERT_FALSE(w.prompter.steps().isEmpty());
+        EXPECT_TRUE(w.prompter.steps().last().stopped);
+        EXPECT_EQ(w.prompter.texts().mid(1), QStringList {reportQueryCancelledMessage()});
+    }
+    EXPECT_EQ(printed, 0);
+    EXPECT_TRUE(opened.isEmpty());
+    const QStringList written = QDir(w.home.file(QStringLiteral("我的工程"))).entryList({QStringLiteral("*.xlsx")});
+    EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char('|')).toStdString();
 }

@@ -46,6 +46,7 @@
 #include "platform/grid/columnfit.h"
 #include "platform/ui/prompter.h"
 #include "reports/reportbatch.h"
+#include "reports/reportpreparation.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -183,7 +184,12 @@ void Frmys::buildBars()
         QString error;
         // The window's own pending computation first: it also drops a row
         // left holding only a code prefix and shows the computed table.
-        if (zjs(&error) && layoutReportBatch(m_state, m_totals, items, reports, continuous, &batch, &error)) {
+        const auto layout = [&] {
+            // The box of the queries goes before anything is printed or written.
+            const std::unique_ptr<Canceller> step = m_prompter.cancellableStep(reportQueryStepText());
+            return layoutReportBatch(m_state, m_totals, items, reports, continuous, &batch, &error, step.get());
+        };
+        if (zjs(&error) && layout()) {
             if (!batch.skipped.isEmpty())
                 m_prompter.exclamation(unwrittenReportsMessage(batch.skipped));
             if (excel) {

@@ -546,10 +546,39 @@ private:
     sqlite3 *m_db;
 };
 
+int askToStop(void *stop)
+{
+    return (*static_cast<const std::function<bool()> *>(stop))() ? 1 : 0;
+}
+
+// The stop check of one query, removed however the query ends.
+class ProgressScope
+{
+public:
+    ProgressScope(sqlite3 *db, const std::function<bool()> &stop) : m_db(stop ? db : nullptr)
+    {
+        // A few thousand virtual machine steps take well under a
+        // millisecond: often enough for a box to answer at once, rare
+        // enough to cost a good query nothing.
+        if (m_db)
+            sqlite3_progress_handler(m_db, 4000, askToStop, const_cast<std::function<bool()> *>(&stop));
+    }
+    ~ProgressScope()
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
 } // namespace
 
 bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVector<QVariantList> *rows,
-                             QStringList *columns, QString *error) const
+                             QStringList *columns, QString *error, const std::function<bool()> &stop) const
 {
     if (rows)
         rows->clear();
@@ -561,6 +590,7 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
     }
     ReadOnlyGuard guard;
     const AuthorizerScope scope(m_db, &guard);
+    const ProgressScope progress(m_db, stop);
     const auto refused = [&](const QString &why) {
         setError(error, QStringLiteral("查询被拒绝：") + why);
         return false;

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -107,9 +108,12 @@ public:
     // and run under an authorizer that lets it read tables and call
     // functions and nothing else: no write, ATTACH, PRAGMA or transaction.
     // False with the reason when refused or failed, and nothing changed;
-    // rows and the result's column names otherwise.
+    // rows and the result's column names otherwise. Such a query may run
+    // for ever: stop, when given, is asked every few thousand SQLite steps
+    // while it prepares and runs, and true interrupts it (false, no rows).
     bool queryReadOnly(const QString &sql, const QVariantList &params, QVector<QVariantList> *rows,
-                       QStringList *columns = nullptr, QString *error = nullptr) const;
+                       QStringList *columns = nullptr, QString *error = nullptr,
+                       const std::function<bool()> &stop = {}) const;
 
     qint64 lastInsertId() const;
     int changes() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/canceller.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -25,6 +27,9 @@ public:
     virtual void exclamation(const QString &text, const QString &caption = QString()) = 0;
     virtual Answer yesNo(const QString &text, const QString &caption = QString()) = 0;
     virtual Answer yesNoCancel(const QString &text, const QString &caption = QString()) = 0;
+    // The box of a step that may run long (Canceller), showing text. Without
+    // a window nobody can stop it: the step runs to its end.
+    virtual std::unique_ptr<Canceller> cancellableStep(const QString &text);
 
 protected:
     QString captionOr(const QString &caption) const { return caption.isEmpty() ? m_title : caption; }
@@ -52,6 +57,7 @@ public:
     void exclamation(const QString &text, const QString &caption = QString()) override;
     Answer yesNo(const QString &text, const QString &caption = QString()) override;
     Answer yesNoCancel(const QString &text, const QString &caption = QString()) override;
+    std::unique_ptr<Canceller> cancellableStep(const QString &text) override;
 
 private:
     std::unique_ptr<Prompter> m_target;
@@ -75,6 +81,16 @@ public:
     void queueAnswer(Answer answer) { m_answers.append(answer); }
     void setDefaultAnswer(Answer answer) { m_defaultAnswer = answer; }
 
+    // A step asks to stop once it has run this long; -1 (the default): never.
+    void stopStepsAfter(int milliseconds) { m_stopAfterMs = milliseconds; }
+    struct Step
+    {
+        QString text;
+        bool stopped = false;  // the step was told to stop
+    };
+    // Every cancellable step begun, in order.
+    const QVector<Step> &steps() const { return m_steps; }
+
     const QVector<Message> &messages() const { return m_messages; }
     QStringList texts() const;
     void clear() { m_messages.clear(); m_answers.clear(); }
@@ -83,13 +99,17 @@ public:
     void exclamation(const QString &text, const QString &caption = QString()) override;
     Answer yesNo(const QString &text, const QString &caption = QString()) override;
     Answer yesNoCancel(const QString &text, const QString &caption = QString()) override;
+    std::unique_ptr<Canceller> cancellableStep(const QString &text) override;
 
 private:
     Answer nextAnswer();
+    friend class ScriptedCanceller;
 
     QVector<Answer> m_answers;
     Answer m_defaultAnswer = Answer::No;
     QVector<Message> m_messages;
+    int m_stopAfterMs = -1;
+    QVector<Step> m_steps;
 };
 
 } // namespace Quadrel

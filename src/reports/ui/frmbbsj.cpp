@@ -108,13 +108,21 @@ Frmbbsj::Frmbbsj(AppState &state, const FeeTotals &totals, Prompter &prompter, F
     m_designer->setParameterNames(names);
     m_designer->fieldNames = [this] { return reportQueryFields(m_state.projectConnection, m_document.report().query); };
     m_designer->checkQuery = [this](const QString &text, QString *reason) {
-        return checkReportQuery(m_state, text, reason);
+        const std::unique_ptr<Canceller> step = m_prompter.cancellableStep(reportQueryStepText());
+        return checkReportQuery(m_state, text, reason, step.get());
     };
     m_designer->showMessage = [this](const QString &message) { m_prompter.exclamation(message); };
     // The preview shows the current item's rows from the running page number
     // on, and moves no page counter.
     m_designer->previewSource = [this](const ReportTemplate &report) {
-        const PreparedReport prepared = prepareReport(m_state, m_totals, report);
+        const std::unique_ptr<Canceller> step = m_prompter.cancellableStep(reportQueryStepText());
+        const PreparedReport prepared = prepareReport(m_state, m_totals, report, step.get());
+        if (prepared.cancelled) {
+            // Said once the preview has done painting its empty page.
+            QMetaObject::invokeMethod(
+                this, [this, message = prepared.message] { m_prompter.exclamation(message); }, Qt::QueuedConnection);
+            return QVector<ReportLayout>();
+        }
         return QVector<ReportLayout> {layoutReport(report, prepared.parameters, prepared.data, m_state.pageNumber)};
     };
     resize(1100, 760);

@@ -206,27 +206,32 @@ void Frmview::loadSelected()
         loadview(item->text(0));
 }
 
-std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPage, QString *message,
-                                               QString *failure)
+std::optional<ReportLayout> Frmview::layoutFor(const QString &name, int firstPage, QString *failure,
+                                               Canceller *canceller, bool *cancelled)
 {
     LoadedReport loaded;
     const ReportLoadStatus status =
         Quadrel::loadview(m_state.projectConnection, name, m_state.currentItemCode, &loaded, failure);
     if (status != ReportLoadStatus::Loaded)
         return std::nullopt;
-    return layoutLoaded(loaded, firstPage, message);
+    std::optional<ReportLayout> layout = layoutLoaded(loaded, firstPage, nullptr, canceller);
+    *cancelled = !layout;
+    return layout;
 }
 
-ReportLayout Frmview::layoutLoaded(const LoadedReport &loaded, int firstPage, QString *message)
+std::optional<ReportLayout> Frmview::layoutLoaded(const LoadedReport &loaded, int firstPage, QString *message,
+                                                  Canceller *canceller)
 {
     ReportTemplate report = loaded.report;
     if (m_boldBorders)
         report.borderWidth = 2;
     if (m_blankRows)
         report.fillBlankRows = true;
-    const PreparedReport prepared = prepareReport(m_state, m_totals, report);
+    const PreparedReport prepared = prepareReport(m_state, m_totals, report, canceller);
     if (message)
         *message = prepared.message;
+    if (prepared.cancelled)
+        return std::nullopt;
     return layoutReport(report, prepared.parameters, prepared.data, firstPage);
 }
 
@@ -255,10 +260,20 @@ bool Frmview::loadview(const QString &name)
 void Frmview::showLoaded(const LoadedReport &loaded)
 {
     QString message;
-    const ReportLayout layout = layoutLoaded(loaded, m_state.pageNumber, &message);
+    std::optional<ReportLayout> layout;
+    {
+        const std::unique_ptr<Canceller> step = m_prompter.cancellableStep(reportQueryStepText());
+        layout = layoutLoaded(loaded, m_state.pageNumber, &message, step.get());
+    }
+    if (!layout) {
+        // A stopped query shows nothing, and is not run again by itself.
+        releaseShown();
+        m_prompter.exclamation(message);
+        return;
+    }
     m_shown = loaded.name;
     m_loaded = loaded;
-    m_layouts = {layout};
+    m_layouts = {*layout};
     m_preview->updatePreview();
     // A form that reads no rows at all (a cover) has nothing to say; a
     // query that cannot run does.
@@ -277,6 +292,11 @@ void Frmview::releaseProject()
     m_tree->clear();
     m_items.clear();
     m_treeLoaded = false;
+    releaseShown();
+}
+
+void Frmview::releaseShown()
+{
     m_shown.clear();
     m_loaded = LoadedReport();
     m_layouts.clear();
@@ -330,13 +350,17 @@ void Frmview::tickDefaultReports()
 
 // The ticked reports in tree order, their pages numbered on from one
 // report to the next.
-QVector<ReportForExport> Frmview::tickedLayouts(QStringList *failed)
+QVector<ReportForExport> Frmview::tickedLayouts(QStringList *failed, bool *cancelled)
 {
     QVector<ReportForExport> reports;
     int page = m_state.pageNumber;
+    const std::unique_ptr<Canceller> step = m_prompter.cancellableStep(reportQueryStepText());
+    *cancelled = false;
     for (const QString &name : tickedReports()) {
         QString failure;
-        std::optional<ReportLayout> layout = layoutFor(name, page, nullptr, &failure);
+        std::optional<ReportLayout> layout = layoutFor(name, page, &failure, step.get(), cancelled);
+        if (*cancelled)
+            return {};
         if (!layout) {
             failed->append(failure.isEmpty() ? name : name + QStringLiteral("：") + failure);
             continue;
@@ -353,8 +377,13 @@ void Frmview::printReports()
         return;
     QVector<ReportLayout> job;
     QStringList failed;
-    for (const ReportForExport &report : tickedLayouts(&failed))
+    bool cancelled = false;
+    for (const ReportForExport &report : tickedLayouts(&failed, &cancelled))
         job.append(report.layout);
+    if (cancelled) {
+        m_prompter.exclamation(reportQueryCancelledMessage());
+        return;
+    }
     if (!failed.isEmpty())
         m_prompter.exclamation(unwrittenReportsMessage(failed));
     // Nothing ticked: the report on screen, and the user picks the printer.
@@ -389,7 +418,12 @@ QString Frmview::dcexcel(ReportExportKind kind)
     if (tickedReports().isEmpty())
         tickDefaultReports();
     QStringList failed;
-    const QVector<ReportForExport> reports = tickedLayouts(&failed);
+    bool cancelled = false;
+    const QVector<ReportForExport> reports = tickedLayouts(&failed, &cancelled);
+    if (cancelled) {
+        m_prompter.exclamation(reportQueryCancelledMessage());
+        return {};
+    }
     if (!failed.isEmpty())
         m_prompter.exclamation(unwrittenReportsMessage(failed));
     if (reports.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/reportlayout.h"
+#include "platform/ui/canceller.h"
 #include "reports/outputfiles.h"
 #include "reports/reportexport.h"
 #include "reports/reporttree.h"
@@ -129,13 +130,21 @@ private:
     void buildTools();
     QTreeWidgetItem *selectedItem() const;
     qint64 selectedId() const;
-    std::optional<ReportLayout> layoutFor(const QString &name, int firstPage, QString *message,
-                                          QString *failure = nullptr);
-    ReportLayout layoutLoaded(const LoadedReport &loaded, int firstPage, QString *message);
+    // Nothing when the report cannot be loaded (failure) or the user stopped
+    // its query through canceller (*cancelled).
+    std::optional<ReportLayout> layoutFor(const QString &name, int firstPage, QString *failure,
+                                          Canceller *canceller, bool *cancelled);
+    // Nothing when the user stopped the query through canceller; message
+    // says why a report shows no data.
+    std::optional<ReportLayout> layoutLoaded(const LoadedReport &loaded, int firstPage, QString *message,
+                                             Canceller *canceller);
     void showLoaded(const LoadedReport &loaded);
+    // The preview shows nothing and no report is taken as shown.
+    void releaseShown();
     // The ticked reports laid out; those that cannot be loaded are left out
-    // and named in failed, each with its reason.
-    QVector<ReportForExport> tickedLayouts(QStringList *failed);
+    // and named in failed, each with its reason. None at all when the user
+    // stopped a query (*cancelled).
+    QVector<ReportForExport> tickedLayouts(QStringList *failed, bool *cancelled);
     bool runDialog(Frmnew &dialog);
     bool refused(ReportEditStatus status, bool creating, const QString &name, const QString &error);
     void reloadTree(qint64 select);

@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/qtprompter.h"
 
+#include "platform/ui/widgets/qtcanceller.h"
+
 #include <QAbstractButton>
 
 namespace Quadrel {
@@ -54,6 +56,11 @@ Prompter::Answer QtPrompter::yesNoCancel(const QString &text, const QString &cap
     default:
         return Answer::Cancel;
     }
+}
+
+std::unique_ptr<Canceller> QtPrompter::cancellableStep(const QString &text)
+{
+    return std::make_unique<QtCanceller>(m_parent.data(), text, title());
 }
 
 } // namespace Quadrel

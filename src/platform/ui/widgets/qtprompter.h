@@ -21,6 +21,7 @@ public:
     void exclamation(const QString &text, const QString &caption = QString()) override;
     Answer yesNo(const QString &text, const QString &caption = QString()) override;
     Answer yesNoCancel(const QString &text, const QString &caption = QString()) override;
+    std::unique_ptr<Canceller> cancellableStep(const QString &text) override;
 
 private:
     QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString &text, const QString &caption,
