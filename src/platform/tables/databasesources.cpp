@@ -124,39 +124,13 @@ bool checkDbf(const QString &path, QString *error)
     return true;
 }
 
-qint64 recordLengthOfDbf(const QString &path)
-{
-    qint64 size = 0;
-    const QByteArray head = fileHead(path, 12, &size);
-    return head.size() < 12 ? 0 : qFromLittleEndian<quint16>(head.constData() + 10);
-}
-
 DbfFile openDbf(const QString &path, QString *error)
 {
     if (!checkDbf(path, error))
         return nullptr;
     DbfFile file(DBFOpen(QFile::encodeName(path).constData(), "rb"));
-    if (!file) {
+    if (!file)
         setError(error, QStringLiteral("不是dBase数据表：%1").arg(path));
-        return nullptr;
-    }
-    // The fields after the deletion flag must lie in the record the header
-    // names: shapelib reads each field at its offset in a record buffer of
-    // the header's length.
-    qint64 record = 1;
-    for (int f = 0; f < DBFGetFieldCount(file.get()); ++f) {
-        int width = 0;
-        DBFGetFieldInfo(file.get(), f, nullptr, &width, nullptr);
-        if (width <= 0) {
-            setError(error, damagedFileMessage(path));
-            return nullptr;
-        }
-        record += width;
-    }
-    if (record > recordLengthOfDbf(path)) {
-        setError(error, damagedFileMessage(path));
-        return nullptr;
-    }
     return file;
 }
 
