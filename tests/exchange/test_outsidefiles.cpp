@@ -136,11 +136,12 @@ QString jetFixture()
 
 } // namespace
 
-// The 盛发 table with its header's field lengths changed: a short field of
-// length 10 (byte 217) makes pxlib copy 10 bytes into a 2-byte number; 30
-// for the length of a field (byte 199) makes the fields outrun the record;
-// byte 40 makes pxlib's open go round for ever. The command names the
-// damaged file, makes no project, and leaves no scratch file.
+// The 盛发 table (60 fields in records of 746 bytes) with its header
+// changed: byte 217, the length of field 49 (a number, 8 bytes), made 10
+// has pxlib copy 10 bytes into an 8-byte double; byte 199, the length of
+// field 40 (text, 8 bytes), made 30 has the fields outrun the record by 22
+// bytes; byte 40 made 0x62 sends pxlib's open round for ever. The command
+// names the damaged file, makes no project, and leaves no scratch file.
 TEST_F(OutsideFiles, DamagedShengfaTableIsNamedAndNoProjectIsMade)
 {
     struct Case
@@ -264,21 +265,32 @@ TEST_F(OutsideFiles, DamagedAccessFileIsNamedByEveryCommandThatReadsIt)
 }
 
 // However the reader fails (an abort, a crash, a hang, memory without end),
-// a sound file opened in the import window gives the message, the event
-// loop turns while the program waits, and the scratch folder goes.
+// a file of each kind opened in the import window gives the message, the
+// event loop turns while the program waits, and the scratch folder goes.
+// The reader fails before it reads: the files only need their extensions.
 TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
 {
     struct Case
     {
         const char *fault;
+        const char *file;
         bool waits;   // until the time limit: the event loop is seen turning
     };
     // The allocating reader is stopped by its memory limit, long before its
     // time is up.
-    const Case cases[] = {{"abort", false}, {"crash", false}, {"hang", true}, {"allocate", false}};
-    const QString path = shengfaTable();
+    const Case cases[] = {
+        {"abort", "价格.xls", false},
+        {"crash", "材料.dbf", false},
+        {"hang", "hygysdb.mdb", true},
+        {"allocate", "盛发.db", false},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
+        const QString path = h.home.file(u(c.file));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x01'));
+        file.close();
         qputenv("QUADREL_TABLEREADER_FAULT", c.fault);
         Frmex window(h.state, h.prompter);
         int ticks = 0;
@@ -292,20 +304,21 @@ TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
             HangGuard guard(c.fault);
             EXPECT_FALSE(window.openFile(path, &error));
         }
-        EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
         EXPECT_EQ(error, u("文件已损坏或格式不对：") + path);
         // 3 s of waiting at a tick each 100 ms: some 30 ticks; 10 leaves room
         // for a busy machine.
         if (c.waits) {
             EXPECT_GE(ticks, 10);
+            EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
         } else {
             EXPECT_LT(clock.elapsed(), kSeconds * 1000);
         }
         EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
     }
     qunsetenv("QUADREL_TABLEREADER_FAULT");
+    const QString sound = shengfaTable();
     Frmex window(h.state, h.prompter);
     QString error;
-    EXPECT_TRUE(window.openFile(path, &error)) << qPrintable(error);
+    EXPECT_TRUE(window.openFile(sound, &error)) << qPrintable(error);
     EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
 }
