@@ -350,7 +350,12 @@ std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path
     process.setProgram(program);
     process.setArguments(QStringList {outsideKindName(kind), path, scratchPath}
                          + tables);
+    // The reason goes to a file of the scratch folder, not through a pipe
+    // the program would have to keep reading: a reader that writes without
+    // end fills at most its file size limit, then dies.
+    const QString reasonPath = folder.filePath(QStringLiteral("reason.txt"));
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(reasonPath);
     process.setStandardErrorFile(QProcess::nullDevice());
     const rlim_t memory = rlim_t(std::max<qint64>(limits.memoryBytes, 0));
     process.setChildProcessModifier([memory] {
@@ -358,6 +363,11 @@ std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path
         // exec. A reader that aborts leaves no core file behind.
         const rlimit noCore {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
+        // Its files (the scratch file, the reason) get the memory's budget.
+        if (memory > 0) {
+            const rlimit size {memory, memory};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
 #ifndef QUADREL_ADDRESS_SANITIZER
         // AddressSanitizer reserves terabytes of address space up front.
         if (memory > 0) {
@@ -384,7 +394,9 @@ std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path
         return nullptr;
     }
     if (process.exitCode() == kRefusedExit) {
-        const QString reason = QString::fromUtf8(process.readAllStandardOutput().left(4096)).trimmed();
+        QFile reasonFile(reasonPath);
+        const QString reason =
+            reasonFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(reasonFile.read(4096)).trimmed() : QString();
         setError(error, reason.isEmpty() ? damagedFileMessage(path) : reason);
         return nullptr;
     }

@@ -55,7 +55,8 @@ struct OutsideReaderLimits
 {
     // A big Access file takes a few seconds; nothing sound takes this long.
     int seconds = 30;
-    // The reader's address space: Qt and SQLite take well under 100 MB.
+    // The reader's address space (Qt and SQLite take well under 100 MB),
+    // and the largest file it may write.
     qint64 memoryBytes = qint64(1) << 30;
 };
 
