@@ -129,6 +129,12 @@ private:
     QByteArray m_tmpdir;
 };
 
+// What the user reads about a file that could not be read.
+QString damaged(const QString &path)
+{
+    return u("文件已损坏或格式不对：") + path;
+}
+
 QString jetFixture()
 {
     return QStringLiteral(QUADREL_SHARED_FIXTURES "/jet/DateTestDatabase.mdb");
@@ -167,7 +173,7 @@ TEST_F(OutsideFiles, DamagedShengfaTableIsNamedAndNoProjectIsMade)
             EXPECT_FALSE(ImportForeignParadoxProject(h.state, h.session, h.dialogs, h.prompter));
         }
         EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
-        EXPECT_EQ(h.prompter.texts(), QStringList {u("文件已损坏或格式不对：") + path});
+        EXPECT_EQ(h.prompter.texts(), QStringList {damaged(path)});
         EXPECT_FALSE(h.state.projectConnection.isOpen());
         EXPECT_TRUE(myProjects().isEmpty()) << qPrintable(myProjects().join(u(",")));
         EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
@@ -204,7 +210,7 @@ TEST_F(OutsideFiles, ParadoxLengthsAreCheckedBeforePxlibReads)
             EXPECT_EQ(table.columns, shengfaColumns());
             EXPECT_EQ(table.rows.size(), shengfaRows().size());
         } else {
-            EXPECT_EQ(error, u("文件已损坏或格式不对：") + path);
+            EXPECT_EQ(error, damaged(path));
             EXPECT_TRUE(table.rows.empty());
         }
     }
@@ -218,7 +224,7 @@ TEST_F(OutsideFiles, DamagedAccessFileIsNamedByEveryCommandThatReadsIt)
     if (!QFileInfo::exists(jetFixture()))
         GTEST_SKIP() << "no shared fixture " << qPrintable(jetFixture());
     const QString path = damagedCopy(jetFixture(), u("hygysdb.mdb"), {{151354, 0x00}});
-    const QString message = u("文件已损坏或格式不对：") + path;
+    const QString message = damaged(path);
 
     struct Case
     {
@@ -304,7 +310,7 @@ TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
             HangGuard guard(c.fault);
             EXPECT_FALSE(window.openFile(path, &error));
         }
-        EXPECT_EQ(error, u("文件已损坏或格式不对：") + path);
+        EXPECT_EQ(error, damaged(path));
         // 3 s of waiting at a tick each 100 ms: some 30 ticks; 10 leaves room
         // for a busy machine.
         if (c.waits) {
