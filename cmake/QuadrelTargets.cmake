@@ -21,7 +21,8 @@ function(quadrel_test name)
     target_compile_definitions(${name} PRIVATE
         QUADREL_TEST_SHARE_DIR="${QUADREL_SHARE_DIR}"
         QUADREL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-    add_dependencies(${name} quadrel_data)
+    # Files from outside are read by the reader program in the staged bin folder.
+    add_dependencies(${name} quadrel_data quadrel_tablereader)
     gtest_discover_tests(${name}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         DISCOVERY_TIMEOUT 60)

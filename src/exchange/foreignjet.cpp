@@ -5,7 +5,7 @@
 #include "engine/quotacode.h"
 #include "engine/rowkinds.h"
 #include "platform/db/database.h"
-#include "platform/jet/jetdatabase.h"
+#include "platform/tables/outsidereader.h"
 #include "projectfiles/projectsession.h"
 #include "settings/settingsmodel.h"
 
@@ -394,7 +394,7 @@ bool ImportForeignJetProject(AppState &state, ProjectSession &session, FileDialo
     if (path.isEmpty())
         return false;
     QString error;
-    const QStringList present = jetTableNames(path, &error);
+    const QStringList present = accessTableNames(path, &error);
     if (present.isEmpty() && !error.isEmpty()) {
         prompter.exclamation(error);
         return false;
@@ -410,7 +410,7 @@ bool ImportForeignJetProject(AppState &state, ProjectSession &session, FileDialo
         prompter.exclamation(u("对不起！没有发现相关工程！"));
         return false;
     }
-    std::unique_ptr<Database> source = openJetAsDatabase(path, tables, &error);
+    std::unique_ptr<Database> source = openAccessAsDatabase(path, tables, &error);
     if (!source) {
         prompter.exclamation(error);
         return false;

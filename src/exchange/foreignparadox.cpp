@@ -5,6 +5,7 @@
 #include "common/numberformat.h"
 #include "engine/quotacode.h"
 #include "engine/rowkinds.h"
+#include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
 #include "projectfiles/projectsession.h"
 #include "settings/settingsmodel.h"
@@ -351,7 +352,9 @@ bool ImportForeignParadoxProject(AppState &state, ProjectSession &session, FileD
     std::unique_ptr<TableSource> source = openTableSource(path, &error);
     TableData table;
     if (!source || !source->readTable(0, &table, &error)) {
-        prompter.exclamation(notFound);
+        // A damaged table is named as such; anything else is a table that
+        // holds no project of theirs.
+        prompter.exclamation(error == damagedFileMessage(path) ? error : notFound);
         return false;
     }
     ForeignProject project;

@@ -1,7 +1,7 @@
 #include "libraries/pricetable.h"
 
 #include "platform/db/database.h"
-#include "platform/jet/jetdatabase.h"
+#include "platform/tables/outsidereader.h"
 
 namespace Quadrel {
 
@@ -102,7 +102,7 @@ std::unique_ptr<Database> openPriceTable(const QString &path, QString *error)
     auto db = std::make_unique<Database>();
     if (db->open(path, nullptr, Database::Access::ReadOnly))
         return db;
-    return openJetAsDatabase(path, {QStringLiteral("价格表")}, error);
+    return openAccessAsDatabase(path, {QStringLiteral("价格表")}, error);
 }
 
 QString noPreviousMaterialMessage()

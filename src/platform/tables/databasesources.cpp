@@ -266,6 +266,60 @@ bool checkParadox(const QString &path, QString *error)
     return true;
 }
 
+// The one length pxlib's readers take for a field of fixed size; 0 for a
+// field whose length the table chooses. pxlib copies as many bytes as it is
+// told into a number of the type's size: a longer length overwrites its stack.
+int fixedParadoxLength(int type)
+{
+    switch (type) {
+    case pxfLogical:
+        return 1;
+    case pxfShort:
+        return 2;
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfDate:
+    case pxfTime:
+        return 4;
+    case pxfNumber:
+    case pxfCurrency:
+    case pxfTimestamp:
+        return 8;
+    case pxfBCD:
+        return 17;
+    default:
+        return 0;
+    }
+}
+
+// Every field has its type's length and all of them fit in the record the
+// reader fills, so no field is read past the record's bytes.
+bool paradoxFieldsFit(pxdoc_t *doc, const QString &path, QString *error)
+{
+    const int fieldCount = PX_get_num_fields(doc);
+    const pxfield_t *fields = PX_get_fields(doc);
+    const int recordSize = PX_get_recordsize(doc);
+    if (fieldCount < 0 || (fieldCount > 0 && !fields) || recordSize <= 0) {
+        setError(error, damagedFileMessage(path));
+        return false;
+    }
+    qint64 total = 0;
+    for (int f = 0; f < fieldCount; ++f) {
+        const int length = fields[f].px_flen;
+        const int fixed = fixedParadoxLength(fields[f].px_ftype);
+        if (length <= 0 || (fixed != 0 && length != fixed)) {
+            setError(error, damagedFileMessage(path));
+            return false;
+        }
+        total += length;
+    }
+    if (total > recordSize) {
+        setError(error, damagedFileMessage(path));
+        return false;
+    }
+    return true;
+}
+
 class ParadoxSource : public TableSource
 {
 public:
@@ -285,6 +339,8 @@ public:
             return false;
         }
         pxdoc_t *doc = file.get();
+        if (!paradoxFieldsFit(doc, m_path, error))
+            return false;
         // Alpha fields are read as the bytes stored and decoded here, by the
         // table's own code page (936 for Chinese tables).
         const QByteArray encoding = encodingOfCodePage(doc->px_head->px_doscodepage);
@@ -318,6 +374,11 @@ private:
     static QString value(pxdoc_t *doc, const pxfield_t &field, char *data, const QByteArray &encoding)
     {
         const int length = field.px_flen;
+        // readTable has refused such a table; a length pxlib would copy past
+        // its number must never reach it.
+        const int fixed = fixedParadoxLength(field.px_ftype);
+        if (length <= 0 || (fixed != 0 && length != fixed))
+            return QString();
         switch (field.px_ftype) {
         case pxfAlpha: {
             // The field's bytes up to the first NUL, decoded here: pxlib

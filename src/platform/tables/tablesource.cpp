@@ -137,22 +137,28 @@ TableData sheetTable(const std::vector<SheetCell> &cells)
 
 } // namespace TableText
 
-std::unique_ptr<TableSource> openTableSource(const QString &path, QString *error)
+namespace {
+
+using Opener = std::unique_ptr<TableSource> (*)(const QString &, QString *);
+
+// The opener of path's extension; nullptr with error set for another
+// extension or a missing file. The outside readers run in the reader program
+// unless inProcess.
+Opener openerOf(const QString &path, bool inProcess, QString *error)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
-    using Opener = std::unique_ptr<TableSource> (*)(const QString &, QString *);
     Opener open = nullptr;
     if (suffix == QLatin1String("xlsx"))
         open = TableText::openXlsxSource;
     else if (suffix == QLatin1String("xls"))
-        open = TableText::openXlsSource;
+        open = inProcess ? TableText::openXlsSource : TableText::openOutsideSource;
     else if (suffix == QLatin1String("dbf"))
-        open = TableText::openDbfSource;
+        open = inProcess ? TableText::openDbfSource : TableText::openOutsideSource;
     else if (suffix == QLatin1String("db"))
-        open = TableText::openParadoxSource;
+        open = inProcess ? TableText::openParadoxSource : TableText::openOutsideSource;
     else if (suffix == QLatin1String("mdb"))
-        open = TableText::openAccessSource;
+        open = inProcess ? TableText::openAccessSource : TableText::openOutsideSource;
     if (!open) {
         if (error)
             *error = QStringLiteral("不是数据表文件(.xlsx、.xls、.dbf、.db或.mdb)：%1").arg(path);
@@ -163,7 +169,21 @@ std::unique_ptr<TableSource> openTableSource(const QString &path, QString *error
             *error = QStringLiteral("文件不存在：%1").arg(path);
         return nullptr;
     }
-    return open(path, error);
+    return open;
+}
+
+} // namespace
+
+std::unique_ptr<TableSource> openTableSource(const QString &path, QString *error)
+{
+    const Opener open = openerOf(path, false, error);
+    return open ? open(path, error) : nullptr;
+}
+
+std::unique_ptr<TableSource> TableText::openTableSourceInProcess(const QString &path, QString *error)
+{
+    const Opener open = openerOf(path, true, error);
+    return open ? open(path, error) : nullptr;
 }
 
 } // namespace Quadrel

@@ -39,7 +39,9 @@ public:
 
 // Opens path by its extension (case ignored): .xlsx, .xls, .dbf, .db
 // (Paradox) or .mdb (Access). nullptr with error set for another extension,
-// a missing file, or a file that is not of its extension's kind.
+// a missing file, or a file that is not of its extension's kind. All but
+// .xlsx are read by the reader program (platform/tables/outsidereader.h):
+// a file that makes it fail is refused with damagedFileMessage.
 std::unique_ptr<TableSource> openTableSource(const QString &path, QString *error);
 
 } // namespace Quadrel

@@ -3,6 +3,7 @@
 // Shared by the readers of platform/tables: how values become text, and the
 // per-format openers behind openTableSource.
 
+#include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
 
 #include <QByteArray>
@@ -45,6 +46,12 @@ struct SheetCell
 // A sheet from its cells: columns A… up to the last column with text, rows
 // from 0 to the last row with text; empty texts count as no cell.
 TableData sheetTable(const std::vector<SheetCell> &cells);
+
+// openTableSource with every reader in this process: what the reader
+// program runs.
+std::unique_ptr<TableSource> openTableSourceInProcess(const QString &path, QString *error);
+// A source read by the reader program (.xls, .dbf, .db, .mdb).
+std::unique_ptr<TableSource> openOutsideSource(const QString &path, QString *error);
 
 std::unique_ptr<TableSource> openXlsxSource(const QString &path, QString *error);
 std::unique_ptr<TableSource> openXlsSource(const QString &path, QString *error);
