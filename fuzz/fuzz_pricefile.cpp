@@ -1,12 +1,10 @@
 #include "fuzzinput.h"
-#include "libraries/pricedownload.h"
 #include "libraries/pricefile.h"
 
-// A price file (.qdpf) as the editor and the price apply open and read it,
-// and as a download is checked before it is kept.
+// A price file (.qdpf) as the editor and the price apply open and read it
+// (a download is checked by the same opening).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Quadrel::looksLikePriceFile(QuadrelFuzz::bytes(data, size));
     const QString path = QuadrelFuzz::writeInput(data, size, QStringLiteral("input.qdpf"));
     {
         Quadrel::PriceFile file;

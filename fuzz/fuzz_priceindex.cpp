@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The name is joined to the price folder: it must stay a plain name in it.
         if (!file.isEmpty() && (file.contains(QLatin1Char('/')) || file == QLatin1String("..") || file == QLatin1String(".")))
             abort();
-        Quadrel::isArchiveEntry(entry);
     }
     Quadrel::priceEntriesToOffer(index, folder);
     Quadrel::priceDownloadNotice(index.entries);
