@@ -1,0 +1,7 @@
+#include "fuzztables.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QuadrelFuzz::readEveryTable(data, size, QStringLiteral("input.xlsx"));
+    return 0;
+}
