@@ -473,12 +473,38 @@ bool floorComputeCost(BenchProject &project)
 
 bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
 {
-    Raw edit(project.project(), "UPDATE b3j SET 数量=?1, 结算技工=?1*单位技工, 结算普工=?1*单位普工 WHERE id=?2");
-    if (!edit.ok())
+    const QByteArray item = project.state.currentItemCode.toUtf8();
+    sqlite3 *db = project.project();
+    Raw edit(db, "UPDATE b3j SET 数量=?1, 结算技工=?1*单位技工, 结算普工=?1*单位普工 WHERE id=?2");
+    // One pass over the item's rows gives both the quota labour to sum and
+    // the structure rows to write.
+    Raw rows(db, "SELECT id, MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?1");
+    Raw write(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE id=?3");
+    if (!edit.ok() || !rows.ok() || !write.ok())
         return false;
     edit.number(1, quantity);
     edit.integer(2, id);
-    return edit.run() && floorComputeCost(project);
+    if (!edit.run())
+        return false;
+    double skilled = 0, ordinary = 0;
+    QVector<sqlite3_int64> structure;
+    rows.text(1, item.constData());
+    while (rows.row()) {
+        if (sqlite3_column_int(rows.get(), 1) != B3jMainSort::Quota) {
+            structure.append(sqlite3_column_int64(rows.get(), 0));
+            continue;
+        }
+        skilled += rows.numberAt(2);
+        ordinary += rows.numberAt(3);
+    }
+    for (sqlite3_int64 row : structure) {
+        write.number(1, skilled);
+        write.number(2, ordinary);
+        write.integer(3, row);
+        if (!write.run())
+            return false;
+    }
+    return true;
 }
 
 } // namespace QuadrelBench

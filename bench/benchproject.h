@@ -87,9 +87,12 @@ bool floorCompute(BenchProject &project);
 // once. Inside the caller's transaction.
 bool floorComputeCost(BenchProject &project);
 
-// The bare SQLite work of a quantity edit of the quota row id: the row's
-// quantity and settled labour, then everything computed from it again
-// (floorComputeCost). Inside the caller's transaction.
+// The bare SQLite work of a quantity edit of the quota row id as the user
+// waits for it: the row's quantity and settled labour, the item's quota
+// labour summed in one pass that also finds the 表三甲 structure rows, and
+// those rows written. What the consumption feeds (表三乙/丙, 表四 and every
+// table after) waits for 造价计算, which ComputeCost measures. Inside the
+// caller's transaction.
 bool floorEditQuantity(BenchProject &project, qint64 id, double quantity);
 
 } // namespace QuadrelBench
