@@ -70,9 +70,13 @@ double quantityOf(int n);
 
 // The bare SQLite work of entering rows quota rows: per row, read the quota,
 // its materials and its machines from the library and write the 表三甲 row
-// and its consumption lines. No recomputation, no renumbering. Runs inside
-// the caller's transaction.
-bool floorEnter(BenchProject &project, int rows);
+// and its consumption lines. No recomputation, no renumbering. byHand, as
+// the user enters them one by one after the row entered before: per entry
+// also what the entry dialog shows (each main material's replacements, the
+// quota's conversions), the anchor's place read and the rows below it
+// moved, the item's own material and machine prices looked up, and the
+// library's lock taken anew. Runs inside the caller's transaction.
+bool floorEnter(BenchProject &project, int rows, bool byHand = false);
 
 // The bare SQLite work of computing the 表三 tables: read the quota rows and
 // the machine and instrument lines of their consumption lists once, write
