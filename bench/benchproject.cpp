@@ -541,10 +541,8 @@ bool floorComputeCost(BenchProject &project)
     return itemCost.run();
 }
 
-bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
+bool floorEditQuantity(sqlite3 *db, const QByteArray &item, qint64 id, double quantity)
 {
-    const QByteArray item = project.state.currentItemCode.toUtf8();
-    sqlite3 *db = project.project();
     Raw edit(db, "UPDATE b3j SET 数量=?1, 结算技工=?1*单位技工, 结算普工=?1*单位普工 WHERE id=?2");
     // One pass over the item's rows gives both the quota labour to sum and
     // the structure rows to write.
@@ -575,6 +573,11 @@ bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
             return false;
     }
     return true;
+}
+
+bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
+{
+    return floorEditQuantity(project.project(), project.state.currentItemCode.toUtf8(), id, quantity);
 }
 
 } // namespace QuadrelBench

@@ -98,5 +98,7 @@ bool floorComputeCost(BenchProject &project);
 // table after) waits for 造价计算, which ComputeCost measures. Inside the
 // caller's transaction.
 bool floorEditQuantity(BenchProject &project, qint64 id, double quantity);
+// The same on any project connection, for the quota row id of item.
+bool floorEditQuantity(sqlite3 *db, const QByteArray &item, qint64 id, double quantity);
 
 } // namespace QuadrelBench
