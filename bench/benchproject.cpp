@@ -215,10 +215,10 @@ bool BenchProject::createStructureRows()
     return ok && transaction.commit(&m_error);
 }
 
-bool floorEnter(BenchProject &project, int rows)
+bool floorEnter(BenchProject &project, int rows, bool byHand)
 {
     const QByteArray item = project.state.currentItemCode.toUtf8();
-    Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数 FROM dek WHERE 编号=?");
+    Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数, 索引 FROM dek WHERE 编号=?");
     Raw materials(project.library(),
                   "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
                   "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?");
@@ -231,8 +231,26 @@ bool floorEnter(BenchProject &project, int rows)
     Raw insertLine(project.project(),
                    "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 系数, 税率) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
-    if (!quota.ok() || !materials.ok() || !machines.ok() || !insertRow.ok() || !insertLine.ok())
-        return false;
+    // What the entry dialog shows beside the materials: each main
+    // material's replacements (its code followed by "B") and the quota's
+    // conversions, under its code, its chapter or its chapter key.
+    Raw replacements(project.library(), "SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号>=?1 AND 材料编号<?2");
+    Raw conversions(project.library(), "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号 IN (?1, ?2, ?3)");
+    // By hand each row goes after the row entered before it: the anchor's
+    // place and number read, the rows below it moved down; and a price the
+    // item already holds for a material (表四) or a machine (表三乙/丙)
+    // wins over the library's.
+    Raw anchor(project.project(), "SELECT sort, 序号 FROM b3j WHERE id=?1");
+    Raw makeRoom(project.project(), "UPDATE b3j SET sort=sort+1, 序号=序号+1 WHERE 项目编号=?1 AND SUBSORT=1 AND sort>?2");
+    Raw materialPrice(project.project(), "SELECT 单价, TYPE, SOURCE FROM b4 WHERE 项目编号=?1 AND 材料编号=?2 LIMIT 1");
+    Raw machinePrice(project.project(), "SELECT 单位单价 FROM b3y WHERE 项目编号=?1 AND 机械编号=?2 LIMIT 1");
+    Raw instrumentPrice(project.project(), "SELECT 单位单价 FROM b3b WHERE 项目编号=?1 AND 机械编号=?2 LIMIT 1");
+    for (const Raw *statement : {&quota, &materials, &machines, &insertRow, &insertLine, &replacements, &conversions,
+                                 &anchor, &makeRoom, &materialPrice, &machinePrice, &instrumentPrice}) {
+        if (!statement->ok())
+            return false;
+    }
+    sqlite3_int64 previous = 0;
 
     QVector<QByteArray> codes;
     QVector<QByteArray> chapters;
@@ -242,6 +260,7 @@ bool floorEnter(BenchProject &project, int rows)
     }
     const QByteArray self = QStringLiteral("自购主材").toUtf8();
     const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
+    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
     QVector<QByteArray> categories;
     for (int type = 0; type <= 14; ++type)
         categories.append(categoryName(type).toUtf8());
@@ -252,8 +271,20 @@ bool floorEnter(BenchProject &project, int rows)
         quota.text(1, codes.at(k).constData());
         if (!quota.row())
             continue;
+        sqlite3_int64 sort = n + 1;
+        if (byHand && previous != 0) {
+            anchor.reset();
+            anchor.integer(1, previous);
+            if (anchor.row())
+                sort = sqlite3_column_int64(anchor.get(), 0) + 1;
+            anchor.reset();
+            makeRoom.text(1, item.constData());
+            makeRoom.integer(2, sort - 1);
+            if (!makeRoom.run())
+                return false;
+        }
         insertRow.text(1, item.constData());
-        insertRow.integer(2, n + 1);
+        insertRow.integer(2, sort);
         insertRow.copy(3, quota.get(), 0);
         insertRow.copy(4, quota.get(), 1);
         insertRow.copy(5, quota.get(), 2);
@@ -265,10 +296,25 @@ bool floorEnter(BenchProject &project, int rows)
         if (!insertRow.run())
             return false;
         const sqlite3_int64 rowId = sqlite3_last_insert_rowid(project.project());
+        previous = rowId;
 
         materials.reset();
         materials.text(1, codes.at(k).constData());
         while (materials.row()) {
+            const QByteArray code(reinterpret_cast<const char *>(sqlite3_column_text(materials.get(), 0)),
+                                  sqlite3_column_bytes(materials.get(), 0));
+            if (byHand) {
+                const QByteArray from = code + "B", to = code + "C";
+                replacements.reset();
+                replacements.text(1, from.constData());
+                replacements.text(2, to.constData());
+                while (replacements.row())
+                    benchmark::DoNotOptimize(sqlite3_column_text(replacements.get(), 1));
+                materialPrice.reset();
+                materialPrice.text(1, item.constData());
+                materialPrice.text(2, code.constData());
+                benchmark::DoNotOptimize(materialPrice.row());
+            }
             const int type = sqlite3_column_int(materials.get(), 5);
             const QByteArray &category = type >= 0 && type <= 14 ? categories.at(type) : categories.at(0);
             insertLine.integer(1, rowId);
@@ -283,9 +329,25 @@ bool floorEnter(BenchProject &project, int rows)
             if (!insertLine.run())
                 return false;
         }
+        if (byHand) {
+            conversions.reset();
+            conversions.text(1, codes.at(k).constData());
+            conversions.text(2, chapters.at(k).constData());
+            conversions.copy(3, quota.get(), 6);
+            while (conversions.row())
+                benchmark::DoNotOptimize(sqlite3_column_text(conversions.get(), 2));
+        }
         machines.reset();
         machines.text(1, codes.at(k).constData());
         while (machines.row()) {
+            if (byHand) {
+                const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(machines.get(), 4));
+                Raw &price = kind && machineKind == kind ? machinePrice : instrumentPrice;
+                price.reset();
+                price.text(1, item.constData());
+                price.copy(2, machines.get(), 0);
+                benchmark::DoNotOptimize(price.row());
+            }
             insertLine.integer(1, rowId);
             insertLine.text(2, item.constData());
             insertLine.copy(3, machines.get(), 0);
@@ -300,6 +362,14 @@ bool floorEnter(BenchProject &project, int rows)
             sqlite3_bind_null(insertLine.get(), 12);
             if (!insertLine.run())
                 return false;
+        }
+        // Each entry by hand is a user action of its own: its reads end with
+        // it, so the next entry takes the library's lock again.
+        if (byHand) {
+            quota.reset();
+            materialPrice.reset();
+            machinePrice.reset();
+            instrumentPrice.reset();
         }
     }
     return true;
@@ -476,14 +546,43 @@ bool floorComputeCost(BenchProject &project)
     return itemCost.run();
 }
 
-bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
+bool floorEditQuantity(sqlite3 *db, const QByteArray &item, qint64 id, double quantity)
 {
-    Raw edit(project.project(), "UPDATE b3j SET 数量=?1, 结算技工=?1*单位技工, 结算普工=?1*单位普工 WHERE id=?2");
-    if (!edit.ok())
+    Raw edit(db, "UPDATE b3j SET 数量=?1, 结算技工=?1*单位技工, 结算普工=?1*单位普工 WHERE id=?2");
+    // One pass over the item's rows gives both the quota labour to sum and
+    // the structure rows to write.
+    Raw rows(db, "SELECT id, MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?1");
+    Raw write(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE id=?3");
+    if (!edit.ok() || !rows.ok() || !write.ok())
         return false;
     edit.number(1, quantity);
     edit.integer(2, id);
-    return edit.run() && floorComputeCost(project);
+    if (!edit.run())
+        return false;
+    double skilled = 0, ordinary = 0;
+    QVector<sqlite3_int64> structure;
+    rows.text(1, item.constData());
+    while (rows.row()) {
+        if (sqlite3_column_int(rows.get(), 1) != B3jMainSort::Quota) {
+            structure.append(sqlite3_column_int64(rows.get(), 0));
+            continue;
+        }
+        skilled += rows.numberAt(2);
+        ordinary += rows.numberAt(3);
+    }
+    for (sqlite3_int64 row : structure) {
+        write.number(1, skilled);
+        write.number(2, ordinary);
+        write.integer(3, row);
+        if (!write.run())
+            return false;
+    }
+    return true;
+}
+
+bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
+{
+    return floorEditQuantity(project.project(), project.state.currentItemCode.toUtf8(), id, quantity);
 }
 
 } // namespace QuadrelBench

@@ -70,9 +70,13 @@ double quantityOf(int n);
 
 // The bare SQLite work of entering rows quota rows: per row, read the quota,
 // its materials and its machines from the library and write the 表三甲 row
-// and its consumption lines. No recomputation, no renumbering. Runs inside
-// the caller's transaction.
-bool floorEnter(BenchProject &project, int rows);
+// and its consumption lines. No recomputation, no renumbering. byHand, as
+// the user enters them one by one after the row entered before: per entry
+// also what the entry dialog shows (each main material's replacements, the
+// quota's conversions), the anchor's place read and the rows below it
+// moved, the item's own material and machine prices looked up, and the
+// library's lock taken anew. Runs inside the caller's transaction.
+bool floorEnter(BenchProject &project, int rows, bool byHand = false);
 
 // The bare SQLite work of computing the 表三 tables: read the quota rows and
 // the machine and instrument lines of their consumption lists once, write
@@ -87,9 +91,14 @@ bool floorCompute(BenchProject &project);
 // once. Inside the caller's transaction.
 bool floorComputeCost(BenchProject &project);
 
-// The bare SQLite work of a quantity edit of the quota row id: the row's
-// quantity and settled labour, then everything computed from it again
-// (floorComputeCost). Inside the caller's transaction.
+// The bare SQLite work of a quantity edit of the quota row id as the user
+// waits for it: the row's quantity and settled labour, the item's quota
+// labour summed in one pass that also finds the 表三甲 structure rows, and
+// those rows written. What the consumption feeds (表三乙/丙, 表四 and every
+// table after) waits for 造价计算, which ComputeCost measures. Inside the
+// caller's transaction.
 bool floorEditQuantity(BenchProject &project, qint64 id, double quantity);
+// The same on any project connection, for the quota row id of item.
+bool floorEditQuantity(sqlite3 *db, const QByteArray &item, qint64 id, double quantity);
 
 } // namespace QuadrelBench

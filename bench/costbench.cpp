@@ -1,5 +1,5 @@
-// 造价计算 of one item, and one quantity edit with the recomputation it
-// leaves pending, beside the bare SQLite work of the same result. The item
+// 造价计算 of one item, and one quantity edit as the user waits for it,
+// beside the bare SQLite work of the same result. The item
 // holds the quota rows and consumption lists and the fee rows the settings
 // write; only the work itself is timed.
 #include "benchproject.h"
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 using namespace Quadrel;
 using namespace QuadrelBench;
@@ -85,33 +86,79 @@ void ComputeCostFloor(benchmark::State &state)
     timed(state, false, [](BenchProject &project, qint64) { return floorComputeCost(project); });
 }
 
-// A new quantity typed into a quota row of a computed item: the cell stored
-// (editxx) with the row and 表三甲 recomputed (afterQuotaCellEdit), then the
-// pending recomputation (zjs) of everything computed from the consumption.
+// A computed item of rows quota rows, as after opening a computed project;
+// then, per iteration, a new quantity for its middle row, alternating so
+// that every edit changes the row. Only the edit is timed, inside one
+// transaction as one user action; each edit must leave the row's labour
+// and 表三甲's 小计 following the new quantity.
+template<typename Edit>
+void timedEdits(benchmark::State &state, Edit edit)
+{
+    BenchProject project;
+    if (!project.isReady() || !project.writeFeeRows())
+        return void(fail(state, project.errorText()));
+    Database &db = project.state.projectConnection;
+    {
+        Transaction filling(db);
+        QString error;
+        if (!floorEnter(project, int(state.range(0))) || !computeCost(project.state, project.totals, &error)
+            || !filling.commit())
+            return void(fail(state, QStringLiteral("set-up failed ") + error));
+    }
+    const qint64 row = editedRow(project);
+    const QVariantList item {project.state.currentItemCode};
+    const auto subtotal = [&db, &item] {
+        return db.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 项目编号=? AND MainSORT=1"), item).toDouble();
+    };
+    const double unitSkilled = db.queryValue(QStringLiteral("SELECT 单位技工 FROM b3j WHERE id=?"), {row}).toDouble();
+    int n = 0;
+    for (auto _ : state) {
+        const double quantity = 12.5 + n++ % 2;
+        const double before = subtotal();
+        const auto start = Clock::now();
+        Transaction transaction(db);
+        if (!edit(project, row, quantity) || !transaction.commit()) {
+            if (!state.error_occurred())
+                fail(state, QStringLiteral("the edit failed"));
+            break;
+        }
+        state.SetIterationTime(seconds(start));
+        const double labour = db.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE id=?"), {row}).toDouble();
+        if (std::abs(labour - quantity * unitSkilled) > 1e-9 || (unitSkilled > 0.01 && subtotal() == before)) {
+            fail(state, QStringLiteral("the edit left the row's labour or 小计 behind"));
+            break;
+        }
+    }
+}
+
+// A new quantity typed into a quota row of a computed item, as the user
+// waits for it: the cell stored (editxx), the row's labour and 表三甲
+// recomputed (afterQuotaCellEdit). Materials and machines are left pending
+// for 造价计算.
 void EditQuantity(benchmark::State &state)
 {
-    timed(state, true, [&state](BenchProject &project, qint64 row) {
+    timedEdits(state, [&state](BenchProject &project, qint64 row, double quantity) {
         QString error;
         AppState &app = project.state;
         app.previousQuantity =
             app.projectConnection.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {row}).toDouble();
-        if (editxx(app, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"), QStringLiteral("12.5"))
+        if (editxx(app, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"), QString::number(quantity))
             != CellEditResult::Saved)
             return fail(state, QStringLiteral("the edit was refused"));
-        return (afterQuotaCellEdit(app, project.totals, row, QStringLiteral("数量"), &error)
-                && zjs(app, project.totals, &error))
-            || fail(state, error);
+        return afterQuotaCellEdit(app, project.totals, row, QStringLiteral("数量"), &error) || fail(state, error);
     });
 }
 
 void EditQuantityFloor(benchmark::State &state)
 {
-    timed(state, true, [](BenchProject &project, qint64 row) { return floorEditQuantity(project, row, 12.5); });
+    timedEdits(state, [](BenchProject &project, qint64 row, double quantity) {
+        return floorEditQuantity(project, row, quantity);
+    });
 }
 
 } // namespace
 
 BENCHMARK(ComputeCost)->Arg(2000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ComputeCostFloor)->Arg(2000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EditQuantity)->Arg(2000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EditQuantityFloor)->Arg(2000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EditQuantity)->Arg(2000)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EditQuantityFloor)->Arg(2000)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,13 +1,14 @@
 // One quantity typed into 表三甲 of a unit item of 2,000 quota rows in the
 // estimate window: from the stored cell (the grid's setData) through the
-// recomputation to the repainted grid, beside re-reading the rows the grid
-// shows with SQLite. The window runs on Qt's offscreen platform unless
+// recomputation to the repainted grid, beside the SQLite work of the same
+// edit and re-reading the rows on screen. The window runs on Qt's offscreen platform unless
 // another one is set.
 #include "benchproject.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "estimate/ui/frmys.h"
+#include "platform/grid/sqltablemodel.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
 #include "shell/ui/forgy.h"
@@ -119,6 +120,23 @@ struct OpenWindow
     Frmys *window = nullptr;
 };
 
+// The program open on the item, its grid on the middle row's quantity;
+// the cell edited, or an invalid index when the window did not show it.
+QModelIndex showMiddleQuantity(benchmark::State &state, const OpenWindow &program)
+{
+    if (!program.window || program.window->model().rowCount() < state.range(0)) {
+        state.SkipWithError("the item's 表三甲 was not shown");
+        return QModelIndex();
+    }
+    Frmys &window = *program.window;
+    const int row = int(window.model().rowCount() / 2);
+    const QModelIndex cell = window.model().index(row, window.currentView().query.columnOf(QStringLiteral("数量")));
+    window.grid()->scrollTo(cell);
+    window.grid()->setCurrentIndex(cell);
+    QCoreApplication::processEvents();
+    return cell;
+}
+
 void EditQuantityInWindow(benchmark::State &state)
 {
     EditedItem item(int(state.range(0)));
@@ -127,18 +145,11 @@ void EditQuantityInWindow(benchmark::State &state)
         return;
     }
     OpenWindow program(item);
-    if (!program.window || program.window->model().rowCount() < state.range(0)) {
-        state.SkipWithError("the item's 表三甲 was not shown");
+    const QModelIndex cell = showMiddleQuantity(state, program);
+    if (!cell.isValid())
         return;
-    }
     Frmys &window = *program.window;
     QTableView *grid = window.grid();
-    // A row in the middle of the item, on screen.
-    const int row = int(window.model().rowCount() / 2);
-    const QModelIndex cell = window.model().index(row, window.currentView().query.columnOf(QStringLiteral("数量")));
-    grid->scrollTo(cell);
-    grid->setCurrentIndex(cell);
-    QCoreApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
         const QString typed = QString::number(20 + n++ % 5 * 0.5);
@@ -147,15 +158,17 @@ void EditQuantityInWindow(benchmark::State &state)
         QCoreApplication::processEvents();
         grid->viewport()->repaint();
         state.SetIterationTime(seconds(start));
-        if (!stored || window.model().index(row, cell.column()).data(Qt::EditRole).toString() != typed) {
+        if (!stored || window.model().index(cell.row(), cell.column()).data(Qt::EditRole).toString() != typed) {
             state.SkipWithError("the quantity was not stored and shown");
             break;
         }
     }
 }
 
-// Re-reading the rows the grid shows: its own query, every column of every
-// row, through SQLite directly.
+// What the same edit cannot do without, through SQLite directly: the row's
+// quantity and labour and 表三甲's sums written in one transaction
+// (floorEditQuantity), then the rows on screen read again with the grid's
+// own select list, each by its key.
 void EditQuantityInWindowFloor(benchmark::State &state)
 {
     EditedItem item(int(state.range(0)));
@@ -164,29 +177,53 @@ void EditQuantityInWindowFloor(benchmark::State &state)
         return;
     }
     OpenWindow program(item);
-    if (!program.window) {
-        state.SkipWithError("the item's 表三甲 was not shown");
+    const QModelIndex cell = showMiddleQuantity(state, program);
+    if (!cell.isValid())
         return;
-    }
+    const SqlTableModel &model = program.window->model();
+    QTableView *grid = program.window->grid();
+    const qint64 edited = model.rowId(cell.row()).toLongLong();
+    QVector<qint64> shown;
+    for (int row = grid->rowAt(0), last = grid->rowAt(grid->viewport()->height() - 1); row >= 0 && row <= last; ++row)
+        shown.append(model.rowId(row).toLongLong());
+    GridQuery byKey = model.query();
+    byKey.filters.append({QStringLiteral("id"), GridFilter::Op::Equals, qint64(0)});
     QVariantList params;
-    const QByteArray sql = program.window->model().query().sql(&params).toUtf8();
+    const QByteArray sql = byKey.sql(&params).toUtf8();
+    // The working copy the window edits, not the saved file.
+    const char *workingCopy = sqlite3_db_filename(program.state.projectConnection.handle(), "main");
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(program.state.projectPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        != SQLITE_OK) {
+    if (!workingCopy || sqlite3_open_v2(workingCopy, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         state.SkipWithError("the project did not open");
+        return;
+    }
+    // The working copy's own durability: its write-ahead log synced at
+    // checkpoints, not at every commit.
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt *rows = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        state.SkipWithError("the grid's query did not prepare");
         return;
     }
     QVector<QByteArray> values;
     for (const QVariant &value : params)
         values.append(value.toString().toUtf8());
+    const QByteArray itemCode = program.state.currentItemCode.toUtf8();
+    int n = 0;
     for (auto _ : state) {
+        const double quantity = 20 + n++ % 5 * 0.5;
         const auto start = Clock::now();
-        sqlite3_stmt *rows = nullptr;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const bool edit = floorEditQuantity(db, itemCode, edited, quantity);
+        const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         int count = 0;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr) == SQLITE_OK) {
-            for (int p = 0; p < values.size(); ++p)
+        for (const qint64 id : shown) {
+            sqlite3_reset(rows);
+            for (int p = 0; p + 1 < values.size(); ++p)
                 sqlite3_bind_text(rows, p + 1, values.at(p).constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(rows, int(values.size()), id);
             const int columns = sqlite3_column_count(rows);
             while (sqlite3_step(rows) == SQLITE_ROW) {
                 ++count;
@@ -194,17 +231,18 @@ void EditQuantityInWindowFloor(benchmark::State &state)
                     benchmark::DoNotOptimize(sqlite3_column_text(rows, c));
             }
         }
-        sqlite3_finalize(rows);
         state.SetIterationTime(seconds(start));
-        if (count < state.range(0)) {
-            state.SkipWithError("the floor found too few rows");
+        if (!edit || !committed || count != shown.size() || shown.size() < 10) {
+            state.SkipWithError("the floor's edit failed or it found too few rows");
             break;
         }
     }
+    sqlite3_reset(rows);
+    sqlite3_finalize(rows);
     sqlite3_close(db);
 }
 
 } // namespace
 
-BENCHMARK(EditQuantityInWindow)->Arg(2000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EditQuantityInWindowFloor)->Arg(2000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EditQuantityInWindow)->Arg(2000)->Iterations(20)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EditQuantityInWindowFloor)->Arg(2000)->Iterations(20)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

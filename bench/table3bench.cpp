@@ -94,7 +94,7 @@ void EnterAndCompute(benchmark::State &state)
 void EnterAndComputeFloor(benchmark::State &state)
 {
     timed(state, false, [](BenchProject &project, int rows) {
-        return floorEnter(project, rows) && floorCompute(project);
+        return floorEnter(project, rows, true) && floorCompute(project);
     });
 }
 
@@ -112,7 +112,7 @@ void ComputeFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(EnterAndCompute)->Arg(2000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EnterAndComputeFloor)->Arg(2000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EnterAndCompute)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EnterAndComputeFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Compute)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ComputeFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QVector>
 
+#include <algorithm>
+#include <map>
+
 namespace Quadrel {
 
 namespace {
@@ -87,64 +90,91 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         return false;
     }
 
-    // One pass over the quota rows, grouped by chapter: the chapter rows,
-    // the broadcast small-labour basis (chapters 5YD…) and the totals all
-    // come from these groups.
-    Statement quotaSums = db.prepare(QStringLiteral(
-        "SELECT 章号, sum(结算技工), sum(结算普工), sum(ifnull(结算技工,0)+ifnull(结算普工,0)), "
-        "sum(CASE WHEN option1=1 THEN 结算技工 END), sum(CASE WHEN option1=1 THEN 结算普工 END) "
-        "FROM b3j WHERE 项目编号=? AND MainSORT=? GROUP BY 章号"), error);
-    if (!quotaSums.isValid())
+    // One pass over the item's rows, through its index and without
+    // sorting: the quota rows are summed by chapter (章号, compared without
+    // case as the column is) for the chapter rows, the broadcast
+    // small-labour basis (chapters 5YD…) and the totals; the structure rows
+    // are kept to be computed. A quantity typed in a long item costs one
+    // read of it, not a grouping and a second read.
+    Statement itemRows = db.prepareCached(QStringLiteral(
+        "SELECT MainSORT, SUBSORT, 结算技工, 结算普工, 章号, option1=1, id, rate, rate1, 定额编号1, 项目名称 "
+        "FROM b3j WHERE 项目编号=?"), error);
+    if (!itemRows.isValid())
         return false;
-    quotaSums.bindAll({item, B3jMainSort::Quota});
+    itemRows.bindAll({item});
+    // The sums of one chapter; an empty sum counts as 0 like every other.
+    struct ChapterRows
+    {
+        QString name;
+        double skilled = 0, ordinary = 0, both = 0, antennaSkilled = 0, antennaOrdinary = 0;
+    };
+    std::map<QString, ChapterRows> byChapter;
+    // Rows come in screen order, so a chapter's rows mostly follow each
+    // other: its sums are looked up again only when the chapter changes.
+    QVariant lastChapter;
+    ChapterRows *sums = nullptr;
+    QVector<LabourRow> rows;
+    const auto isSet = [](const QVariant &value, double than) {
+        return !value.isNull() && value.toDouble() != than;
+    };
+    while (itemRows.next()) {
+        const QVariant mainSort = itemRows.value(0);
+        const QVariant subSort = itemRows.value(1);
+        const double skilled = number(itemRows.value(2));
+        const double ordinary = number(itemRows.value(3));
+        if (!mainSort.isNull() && mainSort.toDouble() == B3jMainSort::Quota) {
+            const QVariant chapter = itemRows.value(4);
+            if (!sums || chapter != lastChapter) {
+                const QString name = chapter.toString();
+                sums = &byChapter[name.toLower()];
+                if (sums->name.isEmpty())
+                    sums->name = name;
+                lastChapter = chapter;
+            }
+            sums->skilled += skilled;
+            sums->ordinary += ordinary;
+            sums->both += skilled + ordinary;
+            if (number(itemRows.value(5)) != 0) {
+                sums->antennaSkilled += skilled;
+                sums->antennaOrdinary += ordinary;
+            }
+        }
+        if (isSet(mainSort, B3jMainSort::Quota) || isSet(subSort, B3jSubSort::Quota)) {
+            LabourRow row;
+            row.id = itemRows.value(6).toLongLong();
+            row.mainSort = int(number(mainSort));
+            row.subSort = int(number(subSort));
+            row.rate = number(itemRows.value(7));
+            row.rate1 = number(itemRows.value(8));
+            row.skilled = skilled;
+            row.ordinary = ordinary;
+            row.chapterKey = itemRows.value(9).toString();
+            row.name = itemRows.value(10).toString();
+            rows.append(row);
+        }
+    }
+    if (!itemRows.errorString().isEmpty())
+        return failed(itemRows, error);
+    // The structure rows are computed in the order they were written.
+    std::sort(rows.begin(), rows.end(), [](const LabourRow &a, const LabourRow &b) { return a.id < b.id; });
+
     double allSkilled = 0, allOrdinary = 0;
     double basisSkilled = 0, basisOrdinary = 0, basisTotal = 0;
     double antennaSkilled = 0, antennaOrdinary = 0;
     QHash<QString, ChapterSums> chapters;
-    while (quotaSums.next()) {
-        const QString chapter = quotaSums.value(0).toString();
-        const double skilled = number(quotaSums.value(1));
-        const double ordinary = number(quotaSums.value(2));
-        allSkilled += skilled;
-        allOrdinary += ordinary;
-        antennaSkilled += number(quotaSums.value(4));
-        antennaOrdinary += number(quotaSums.value(5));
-        if (!broadcast || chapter.startsWith(QStringLiteral("5YD"), Qt::CaseInsensitive)) {
-            basisSkilled += skilled;
-            basisOrdinary += ordinary;
-            basisTotal += number(quotaSums.value(3));
+    for (const auto &[key, chapter] : byChapter) {
+        allSkilled += chapter.skilled;
+        allOrdinary += chapter.ordinary;
+        antennaSkilled += chapter.antennaSkilled;
+        antennaOrdinary += chapter.antennaOrdinary;
+        if (!broadcast || chapter.name.startsWith(QStringLiteral("5YD"), Qt::CaseInsensitive)) {
+            basisSkilled += chapter.skilled;
+            basisOrdinary += chapter.ordinary;
+            basisTotal += chapter.both;
         }
-        if (!chapter.isEmpty()) {
-            ChapterSums &sums = chapters[chapter.toLower()];
-            sums.skilled += skilled;
-            sums.ordinary += ordinary;
-        }
+        if (!key.isEmpty())
+            chapters.insert(key, {chapter.skilled, chapter.ordinary});
     }
-    if (!quotaSums.errorString().isEmpty())
-        return failed(quotaSums, error);
-
-    Statement structure = db.prepare(QStringLiteral(
-        "SELECT id, MainSORT, SUBSORT, rate, rate1, 结算技工, 结算普工, 定额编号1, 项目名称 FROM b3j "
-        "WHERE 项目编号=? AND (MainSORT<>? OR SUBSORT<>?) ORDER BY id"), error);
-    if (!structure.isValid())
-        return false;
-    structure.bindAll({item, B3jMainSort::Quota, B3jSubSort::Quota});
-    QVector<LabourRow> rows;
-    while (structure.next()) {
-        LabourRow row;
-        row.id = structure.value(0).toLongLong();
-        row.mainSort = int(number(structure.value(1)));
-        row.subSort = int(number(structure.value(2)));
-        row.rate = number(structure.value(3));
-        row.rate1 = number(structure.value(4));
-        row.skilled = number(structure.value(5));
-        row.ordinary = number(structure.value(6));
-        row.chapterKey = structure.value(7).toString();
-        row.name = structure.value(8).toString();
-        rows.append(row);
-    }
-    if (!structure.errorString().isEmpty())
-        return failed(structure, error);
 
     const double smallBaseSkilled = roundHalfAway(basisSkilled);
     const double smallBaseOrdinary = roundHalfAway(basisOrdinary);

@@ -261,6 +261,36 @@ TEST(FrmysCellEdits, AQuantityRepaintsOnlyTheRowsItChanged)
     EXPECT_EQ(p.shown(total, QStringLiteral("结算技工")), QStringLiteral("1.88"));
 }
 
+// A computed row that comes with a later load of the grid is repainted by
+// the next edit as well: after a first edit the item gets its 小计 and the
+// grid is read again; then 5 typed into TXL1-002 (0.46 a unit) shows
+// 5 × 0.46 = 2.30 on the row and on 小计, the item's only quota row.
+TEST(FrmysCellEdits, AComputedRowAddedSinceTheLastEditFollowsTheNextOne)
+{
+    EditedProject p;
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    ASSERT_GE(quota, 0);
+    const int quantity = window.model().columnOf(QStringLiteral("数量"));
+    ASSERT_TRUE(window.model().setData(window.model().index(quota, quantity), QStringLiteral("3")));
+    EditedProject::settle();
+    ASSERT_EQ(p.shown(quota, QStringLiteral("结算技工")), QStringLiteral("1.38"));
+
+    ASSERT_TRUE(p.state.projectConnection.exec(
+        QStringLiteral("INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT, rate, rate1, sort) "
+                       "VALUES ('A1', '小计', 1, 2, 1, 1, 7)")));
+    ASSERT_TRUE(window.model().reload());
+    const int subtotal = p.rowShowing(QStringLiteral("项目名称"), QStringLiteral("小计"));
+    const int row = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    ASSERT_GE(subtotal, 0);
+    ASSERT_TRUE(window.model().setData(window.model().index(row, quantity), QStringLiteral("5")));
+    EditedProject::settle();
+    EXPECT_EQ(p.shown(row, QStringLiteral("数量")), QStringLiteral("5.000"));
+    EXPECT_EQ(p.shown(row, QStringLiteral("结算技工")), QStringLiteral("2.30"));
+    EXPECT_EQ(p.shown(subtotal, QStringLiteral("结算技工")), QStringLiteral("2.30"));
+}
+
 // The library list follows the current row. The materials tab below 表三甲
 // is typed in: a new name gives the material
 // a variant of its code (C9 → C9-001) at once; the quantity sheet

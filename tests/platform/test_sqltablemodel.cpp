@@ -5,6 +5,8 @@
 
 #include <QBrush>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -205,6 +207,42 @@ TEST_F(SqlTableModelTest, ReloadShowsChangesAndAFailedReloadKeepsTheRows)
     EXPECT_EQ(model.columnCount(), 7);
     EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("系数1"));
     EXPECT_FALSE(model.lastError().isEmpty());
+}
+
+// An edit's rows read by key land where that key stands now, however the
+// rows were laid out again since the last such read. A1 holds TXL1-001
+// (2.675) before TXL1-002 (1.005); each case moves TXL1-001 down, then its
+// quantity becomes 9: its row shows 9.00 and TXL1-002's stays 1.01.
+TEST_F(SqlTableModelTest, RowsReadByKeyFollowTheRowsAsLaidOutAgain)
+{
+    const struct
+    {
+        const char *name;
+        std::function<bool(SqlTableModel &)> layOut;   // TXL1-001 ends in row 1
+    } cases[] = {
+        {"reload", [](SqlTableModel &model) { return model.reload(); }},
+        {"refresh", [](SqlTableModel &model) { return model.refresh(); }},
+        {"new query", [this](SqlTableModel &model) { return model.setQuery(quotaRows(QStringLiteral("A1"))); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b3j SET sort=id, 数量=2.675 WHERE id=?"), {firstId}));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b3j SET sort=0 WHERE 定额编号='TXL1-002'")));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b3j SET sort=-1 WHERE id=?"), {firstId}));
+        SqlTableModel model(db);
+        ASSERT_TRUE(model.setQuery(quotaRows(QStringLiteral("A1"))));
+        ASSERT_EQ(model.value(0, 1).toString(), QStringLiteral("TXL1-001"));
+        const QVector<QVector<GridFilter>> edited {{{QStringLiteral("id"), GridFilter::Op::Equals, firstId}}};
+        ASSERT_TRUE(model.refreshRows(edited));
+
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b3j SET sort=1 WHERE id=?"), {firstId}));
+        ASSERT_TRUE(c.layOut(model));
+        ASSERT_EQ(model.value(1, 1).toString(), QStringLiteral("TXL1-001"));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE b3j SET 数量=9 WHERE id=?"), {firstId}));
+        ASSERT_TRUE(model.refreshRows(edited));
+        EXPECT_EQ(model.index(1, 3).data().toString(), QStringLiteral("9.00"));
+        EXPECT_EQ(model.index(0, 3).data().toString(), QStringLiteral("1.01"));
+    }
 }
 
 TEST_F(SqlTableModelTest, StylerFillsTheStyleRolesAndLaterPaintsWin)

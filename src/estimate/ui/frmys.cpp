@@ -231,6 +231,7 @@ void Frmys::buildMainPane()
     // Amounts that grow after an edit or a computation widen their column
     // as a fresh load would.
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
+        m_computedRowsKnown = false;
         m_shownWidths.clear();
         fitColumns();
     });
@@ -706,13 +707,25 @@ void Frmys::showEditedRows(qint64 rowId, int column, const QString &field)
 {
     QString error;
     // In 表三甲 an edit changes its own row and the computed structure rows
-    // (MainSORT not 0) only.
+    // (MainSORT not 0) only. Those few are found once per load, so an edit
+    // reads them by key instead of searching the whole item again.
     const bool quotaTable = sameTableName(m_view.table, Tables::b3j);
-    const bool refreshed = quotaTable
-        ? m_model->refreshRows({{{QStringLiteral("id"), GridFilter::Op::Equals, rowId}},
-                                {{QStringLiteral("MainSORT"), GridFilter::Op::IsTrue, {}}}},
-                               &error)
-        : m_model->refresh(&error);
+    if (quotaTable && !m_computedRowsKnown) {
+        m_computedRowIds.clear();
+        const QVector<QVariantList> ids = m_state.projectConnection.queryRows(
+            QStringLiteral("SELECT id FROM b3j WHERE 项目编号=? AND MainSORT<>0"), {m_state.currentItemCode}, &error);
+        if (!error.isEmpty()) {
+            m_prompter.exclamation(error);
+            return;
+        }
+        for (const QVariantList &id : ids)
+            m_computedRowIds.append(id.value(0).toLongLong());
+        m_computedRowsKnown = true;
+    }
+    QVector<QVector<GridFilter>> rowSets {{{QStringLiteral("id"), GridFilter::Op::Equals, rowId}}};
+    for (const qint64 id : m_computedRowIds)
+        rowSets.append({{QStringLiteral("id"), GridFilter::Op::Equals, id}});
+    const bool refreshed = quotaTable ? m_model->refreshRows(rowSets, &error) : m_model->refresh(&error);
     if (!refreshed) {
         m_prompter.exclamation(error);
         return;

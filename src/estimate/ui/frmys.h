@@ -289,6 +289,10 @@ private:
     bool m_changingBand = false;
     bool m_closing = false;
     qint64 m_quotaRowId = 0;             // the 表三甲 row the cursor is in
+    // The computed rows of the 表三甲 on screen (MainSORT not 0), which an
+    // edit repaints; read at the first edit after each load of the grid.
+    QVector<qint64> m_computedRowIds;
+    bool m_computedRowsKnown = false;
     ShownTextWidths m_shownWidths;
 };
 

@@ -78,6 +78,7 @@ bool SqlTableModel::setQuery(const GridQuery &query, QString *error)
     beginResetModel();
     m_query = query;
     m_rows.clear();
+    m_rowOfKey.clear();
     m_style.clear();
     endResetModel();
     return load(error);
@@ -101,6 +102,7 @@ bool SqlTableModel::load(QString *error)
         return true;
     beginResetModel();
     m_rows = std::move(rows);
+    m_rowOfKey.clear();
     m_lastError.clear();
     applyStyle();
     endResetModel();
@@ -122,6 +124,7 @@ bool SqlTableModel::refresh(QString *error)
     if (!sameRows) {
         beginResetModel();
         m_rows = std::move(rows);
+        m_rowOfKey.clear();
         m_lastError.clear();
         applyStyle();
         endResetModel();
@@ -141,26 +144,28 @@ bool SqlTableModel::refresh(QString *error)
 bool SqlTableModel::refreshRows(const QVector<QVector<GridFilter>> &rowSets, QString *error)
 {
     const int key = columnCount() - 1;
-    QHash<QString, int> rowOf;
     QVector<int> changed;
     for (const QVector<GridFilter> &set : rowSets) {
         GridQuery picked = m_query;
         picked.filters += set;
         picked.limit = 0;
         QVariantList params;
-        Statement statement = m_db.prepare(picked.sql(&params), error);
+        // Sets of one shape (a row by its key) share one statement.
+        Statement statement = m_db.prepareCached(picked.sql(&params), error);
         if (!statement.isValid())
             return fail(error ? *error : QString(), nullptr);
         statement.bindAll(params);
         while (statement.next()) {
             QVariantList values = statement.row();
-            if (rowOf.isEmpty()) {
-                rowOf.reserve(m_rows.size());
+            // Where each key stands is found once per load, not once per
+            // edit: a long table is not gone through for a row or two.
+            if (m_rowOfKey.isEmpty()) {
+                m_rowOfKey.reserve(m_rows.size());
                 for (int row = 0; row < m_rows.size(); ++row)
-                    rowOf.insert(m_rows.at(row).value(key).toString(), row);
+                    m_rowOfKey.insert(m_rows.at(row).value(key).toString(), row);
             }
-            const auto found = rowOf.constFind(values.value(key).toString());
-            if (found == rowOf.constEnd())
+            const auto found = m_rowOfKey.constFind(values.value(key).toString());
+            if (found == m_rowOfKey.constEnd())
                 return refresh(error);
             if (m_rows.at(*found) != values) {
                 m_rows[*found] = std::move(values);
@@ -196,6 +201,7 @@ void SqlTableModel::clear()
     beginResetModel();
     m_query = GridQuery();
     m_rows.clear();
+    m_rowOfKey.clear();
     m_style.clear();
     endResetModel();
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 
 #include <functional>
 
@@ -100,6 +101,9 @@ private:
     const Database &m_db;
     GridQuery m_query;
     QVector<QVariantList> m_rows;
+    // Each row's key (its last field as text) and where it stands; built
+    // when first needed after the rows were replaced.
+    QHash<QString, int> m_rowOfKey;
     GridStyle m_style;
     Styler m_styler;
     CellWriter m_writer;
