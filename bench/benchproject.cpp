@@ -3,6 +3,7 @@
 #include "common/programfolder.h"
 #include "common/quotalibrary.h"
 #include "engine/rowkinds.h"
+#include "projectfiles/itemcopy.h"
 #include "projectfiles/projectschema.h"
 
 #include "platform/ui/prompter.h"
@@ -112,8 +113,7 @@ BenchProject::BenchProject()
     }
     QFile::setPermissions(library, QFile::ReadOwner | QFile::WriteOwner);
 
-    const QString path = m_home.path() + QStringLiteral("/bench.qdrp");
-    if (!state.projectConnection.create(path, &m_error) || !createProjectSchema(state.projectConnection, QStringLiteral("6"), &m_error)
+    if (!state.projectConnection.create(path(), &m_error) || !createProjectSchema(state.projectConnection, QStringLiteral("6"), &m_error)
         || !SelectQuotaLibrary(state, QStringLiteral("db"), &m_error))
         return;
     // Commits as the program's working copy makes them: a user's 造价计算 never
@@ -141,6 +141,11 @@ sqlite3 *BenchProject::project() const
 sqlite3 *BenchProject::library() const
 {
     return state.libraryConnection.handle();
+}
+
+QString BenchProject::path() const
+{
+    return m_home.path() + QStringLiteral("/bench.qdrp");
 }
 
 bool BenchProject::writeFeeRows()
@@ -213,6 +218,30 @@ bool BenchProject::createStructureRows()
         }
     }
     return ok && transaction.commit(&m_error);
+}
+
+bool fillProject(BenchProject &project, int count, QStringList *items, QString *error)
+{
+    constexpr int rowsPerItem = 200;
+    if (!project.writeFeeRows())
+        return false;
+    Database &db = project.state.projectConnection;
+    Transaction filling(db);
+    if (!floorEnter(project, rowsPerItem))
+        return false;
+    const QString first = project.state.currentItemCode;
+    items->append(first);
+    for (int n = 2; n <= count; ++n) {
+        const QString code = QStringLiteral("U%1").arg(n, 4, 10, QLatin1Char('0'));
+        if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
+                     {QStringLiteral("0102%1").arg(n, 4, 10, QLatin1Char('0')), code,
+                      QStringLiteral("[%1]单位工程").arg(code)},
+                     error)
+            || !copyItemRows(db, first, code, QString(), nullptr, error))
+            return false;
+        items->append(code);
+    }
+    return filling.commit(error);
 }
 
 bool floorEnter(BenchProject &project, int rows, bool byHand)

@@ -46,6 +46,8 @@ public:
 
     sqlite3 *project() const;
     sqlite3 *library() const;
+    // The project file, in the temporary program folder.
+    QString path() const;
 
     Quadrel::AppState state;
     Quadrel::FeeTotals totals;
@@ -64,6 +66,12 @@ private:
     bool m_ready = false;
     QString m_error;
 };
+
+// A project of count unit items of 200 quota rows each: the first item
+// entered and its fee rows written by the program's own code, then copied to
+// items 2 … count as the item tree's paste copies them. items receives the
+// codes in order.
+bool fillProject(BenchProject &project, int count, QStringList *items, QString *error);
 
 // The quantity the n-th entered row gets.
 double quantityOf(int n);

@@ -1,13 +1,16 @@
-// Opening a project of 100 unit items and 20,000 quota rows in the estimate
-// window, beside the bare work it cannot avoid: copying the file, opening the
-// copy with SQLite, reading the item tree and the first item's 表三甲 rows.
-// The window runs on Qt's offscreen platform unless another one is set.
+// Opening a project in the estimate window, beside the bare work it cannot
+// avoid: copying the file, opening the copy with SQLite, reading the item
+// tree and the first item's 表三甲 rows. Two projects: 100 unit items of 200
+// quota rows, and 1,000 unit items of 200 rows as the program enters and
+// copies them (a thousand items must open in under a second). The window
+// runs on Qt's offscreen platform unless another one is set.
 #include "benchproject.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
+#include "shell/tips.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
@@ -15,12 +18,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 using namespace Quadrel;
@@ -123,20 +128,15 @@ struct RunningProgram
 
 // Opening the file from the recent list: working copy, loading, the window
 // with its item tree, library panel and first table. Closing is not timed.
-void OpenInWindow(benchmark::State &state)
+void timeOpening(benchmark::State &state, const QString &path, const QString &firstItem)
 {
-    LargeProject project(int(state.range(0)));
-    if (!project.isReady()) {
-        state.SkipWithError(project.errorText().toUtf8().constData());
-        return;
-    }
     RunningProgram program;
     ProjectController &projects = program.main->projects();
     for (auto _ : state) {
         const auto start = Clock::now();
-        const ProjectSession::OpenOutcome outcome = projects.openProject(project.path, false);
+        const ProjectSession::OpenOutcome outcome = projects.openProject(path, false);
         state.SetIterationTime(seconds(start));
-        if (outcome != ProjectSession::OpenOutcome::Opened || program.state.currentItemCode != QLatin1String("A001")) {
+        if (outcome != ProjectSession::OpenOutcome::Opened || program.state.currentItemCode != firstItem) {
             state.SkipWithError("the project did not open on its first unit item");
             break;
         }
@@ -145,13 +145,8 @@ void OpenInWindow(benchmark::State &state)
     }
 }
 
-void OpenInWindowFloor(benchmark::State &state)
+void timeFloor(benchmark::State &state, const QString &path)
 {
-    LargeProject project(int(state.range(0)));
-    if (!project.isReady()) {
-        state.SkipWithError(project.errorText().toUtf8().constData());
-        return;
-    }
     const QString copy = programFile(QStringLiteral("floor.qdrp"));
     for (auto _ : state) {
         QFile::remove(copy);
@@ -159,7 +154,7 @@ void OpenInWindowFloor(benchmark::State &state)
         sqlite3 *db = nullptr;
         sqlite3_stmt *tree = nullptr;
         sqlite3_stmt *rows = nullptr;
-        bool ok = QFile::copy(project.path, copy)
+        bool ok = QFile::copy(path, copy)
             && sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引", -1, &tree, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT * FROM b3j WHERE 项目编号=? ORDER BY sort, id", -1, &rows, nullptr) == SQLITE_OK;
@@ -191,7 +186,87 @@ void OpenInWindowFloor(benchmark::State &state)
     }
 }
 
+void OpenInWindow(benchmark::State &state)
+{
+    LargeProject project(int(state.range(0)));
+    if (!project.isReady()) {
+        state.SkipWithError(project.errorText().toUtf8().constData());
+        return;
+    }
+    timeOpening(state, project.path, QStringLiteral("A001"));
+}
+
+void OpenInWindowFloor(benchmark::State &state)
+{
+    LargeProject project(int(state.range(0)));
+    if (!project.isReady()) {
+        state.SkipWithError(project.errorText().toUtf8().constData());
+        return;
+    }
+    timeFloor(state, project.path);
+}
+
+// The project of count unit items, made once for all repetitions (filling
+// it takes longer than all the openings), its program folder seeded so the
+// program starts in it. The file is closed: a copy of it holds every row.
+BenchProject *itemsProject(int count, QString *error)
+{
+    static std::map<int, std::unique_ptr<BenchProject>> made;
+    std::unique_ptr<BenchProject> &project = made[count];
+    if (!project) {
+        project = std::make_unique<BenchProject>();
+        QStringList items;
+        if (!project->isReady() || !fillProject(*project, count, &items, error)) {
+            *error = project->errorText() + *error;
+            project.reset();
+            return nullptr;
+        }
+        // What a saved project holds beside its rows: its format, library
+        // and last item, and the single items above the unit items.
+        Database &db = project->state.projectConnection;
+        if (!db.exec(QStringLiteral("INSERT INTO xtxx (mc, nr) VALUES ('版本', '6'), ('定额库', 'db'), "
+                                    "('工程名称', '[0101]基准')"),
+                     {}, error)
+            || !db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '', '大项目'), "
+                                       "('0101', 'S1', '单项工程1'), ('0102', 'S2', '单项工程2')"),
+                        {}, error)) {
+            project.reset();
+            return nullptr;
+        }
+        db.close();
+    }
+    qputenv("QUADREL_HOME", QFile::encodeName(QFileInfo(project->path()).absolutePath()));
+    if (!seedProgramFolder(error))
+        return nullptr;
+    setTipsShownAtStartup(false);
+    return project.get();
+}
+
+void OpenItemsInWindow(benchmark::State &state)
+{
+    QString error;
+    BenchProject *project = itemsProject(int(state.range(0)), &error);
+    if (!project) {
+        fail(state, error);
+        return;
+    }
+    timeOpening(state, project->path(), project->state.currentItemCode);
+}
+
+void OpenItemsInWindowFloor(benchmark::State &state)
+{
+    QString error;
+    BenchProject *project = itemsProject(int(state.range(0)), &error);
+    if (!project) {
+        fail(state, error);
+        return;
+    }
+    timeFloor(state, project->path());
+}
+
 } // namespace
 
-BENCHMARK(OpenInWindow)->Arg(20000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenInWindowFloor)->Arg(20000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenInWindow)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenInWindowFloor)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenItemsInWindow)->Arg(1000)->Iterations(3)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenItemsInWindowFloor)->Arg(1000)->Iterations(3)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

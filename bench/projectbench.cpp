@@ -6,7 +6,6 @@
 #include "benchproject.h"
 
 #include "engine/fullcomputation.h"
-#include "projectfiles/itemcopy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,33 +15,6 @@ using namespace Quadrel;
 using namespace QuadrelBench;
 
 namespace {
-
-constexpr int rowsPerItem = 200;
-
-// The first item entered and its fee rows written by the program's own
-// code, then copied to items 2 … count as the item tree's paste copies them.
-bool fillProject(BenchProject &project, int count, QStringList *items, QString *error)
-{
-    if (!project.writeFeeRows())
-        return false;
-    Database &db = project.state.projectConnection;
-    Transaction filling(db);
-    if (!floorEnter(project, rowsPerItem))
-        return false;
-    const QString first = project.state.currentItemCode;
-    items->append(first);
-    for (int n = 2; n <= count; ++n) {
-        const QString code = QStringLiteral("U%1").arg(n, 4, 10, QLatin1Char('0'));
-        if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                     {QStringLiteral("0102%1").arg(n, 4, 10, QLatin1Char('0')), code,
-                      QStringLiteral("[%1]单位工程").arg(code)},
-                     error)
-            || !copyItemRows(db, first, code, QString(), nullptr, error))
-            return false;
-        items->append(code);
-    }
-    return filling.commit(error);
-}
 
 template<typename Work>
 void timedProject(benchmark::State &state, Work work)

@@ -1,8 +1,11 @@
 // Starting the program: from the start form's construction and start() to
 // the main window shown and the start sequence at the point where the user
 // acts (the project browser asks what to open), beside the least a program
-// must do to be usable: open its quota library and show a main window. The
-// windows run on Qt's offscreen platform unless another one is set.
+// must do for the same result: read its configuration, start-up settings and
+// recent list plainly, open its quota library, and show a main window with
+// as many menus, actions and command bars as the program's own, built
+// directly. The windows run on Qt's offscreen platform unless another one
+// is set.
 #include "benchproject.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
@@ -18,6 +21,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -92,6 +99,40 @@ void StartProgram(benchmark::State &state)
     }
 }
 
+// How much the program's main window holds, counted once on a window
+// built by the program (not timed): what the floor's window must hold too.
+struct WindowContents
+{
+    int menus = 0;          // menus of the menu bar
+    int popups = 0;         // every other menu (submenus, popups)
+    int actions = 0;
+    int toolBars = 0;
+    int toolBarActions = 0;
+};
+
+WindowContents countProgramWindow()
+{
+    WindowContents contents;
+    AppState appState(Configuration::load());
+    appState.siteHost = kNoSite;
+    MDIForm1 main(appState, StartupSettings());
+    main.load();
+    contents.menus = int(main.menuBar()->actions().size());
+    contents.popups = int(main.findChildren<QMenu *>().size()) - contents.menus;
+    contents.actions = int(main.findChildren<QAction *>().size());
+    for (const QToolBar *bar : main.findChildren<QToolBar *>()) {
+        ++contents.toolBars;
+        contents.toolBarActions += int(bar->actions().size());
+    }
+    return contents;
+}
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void StartProgramFloor(benchmark::State &state)
 {
     QTemporaryDir home;
@@ -100,23 +141,63 @@ void StartProgramFloor(benchmark::State &state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
+    const WindowContents contents = countProgramWindow();
     const QByteArray library = QFile::encodeName(programFile(QStringLiteral("定额文件/db.qdlb")));
+    const QByteArray settings = QFile::encodeName(programFile(QStringLiteral("qdsy.sys")));
+    const QString configuration = QStringLiteral(QUADREL_BENCH_SHARE_DIR) + QStringLiteral("/quadrel.ini");
+    const QString startup = programFile(QStringLiteral("MainPro.ini"));
     for (auto _ : state) {
         const auto start = Clock::now();
+        benchmark::DoNotOptimize(readWhole(configuration));
+        benchmark::DoNotOptimize(readWhole(startup));
         sqlite3 *db = nullptr;
+        sqlite3 *settingsDb = nullptr;
         sqlite3_stmt *quota = nullptr;
-        // Reading one quota row makes SQLite read the library's schema.
-        bool ok = sqlite3_open_v2(library.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        sqlite3_stmt *recent = nullptr;
+        sqlite3_stmt *configured = nullptr;
+        // The configured library and the recent list from the settings
+        // database; reading one quota row makes SQLite read the library's
+        // schema.
+        bool ok = sqlite3_open_v2(settings.constData(), &settingsDb, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(settingsDb, "SELECT \"set\" FROM xtb WHERE mc='定额库'", -1, &configured, nullptr)
+                   == SQLITE_OK
+            && sqlite3_step(configured) == SQLITE_ROW
+            && sqlite3_prepare_v2(settingsDb, "SELECT mc, path FROM filelist ORDER BY timer DESC", -1, &recent, nullptr)
+                   == SQLITE_OK
+            && sqlite3_open_v2(library.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT * FROM dek ORDER BY id LIMIT 1", -1, &quota, nullptr) == SQLITE_OK
             && sqlite3_step(quota) == SQLITE_ROW;
+        while (ok && sqlite3_step(recent) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_text(recent, 1));
         QMainWindow window;
+        QVector<QMenu *> menus;
+        for (int m = 0; m < contents.menus; ++m)
+            menus.append(window.menuBar()->addMenu(QStringLiteral("菜单%1").arg(m)));
+        for (int p = 0; p < contents.popups; ++p)
+            menus.append(new QMenu(QStringLiteral("弹出%1").arg(p), &window));
+        QVector<QToolBar *> bars;
+        for (int b = 0; b < contents.toolBars; ++b)
+            bars.append(window.addToolBar(QStringLiteral("工具栏%1").arg(b)));
+        QVector<QAction *> actions;
+        for (int a = 0; a < contents.actions; ++a) {
+            auto *action = new QAction(QStringLiteral("命令%1").arg(a), &window);
+            if (!menus.isEmpty())
+                menus.at(a % menus.size())->addAction(action);
+            actions.append(action);
+        }
+        for (int t = 0; t < contents.toolBarActions && !bars.isEmpty() && !actions.isEmpty(); ++t)
+            bars.at(t % bars.size())->addAction(actions.at(t % actions.size()));
+        window.statusBar()->showMessage(QStringLiteral("就绪"));
         window.show();
         ok = paintedOnce(window) && ok;
         state.SetIterationTime(seconds(start));
         sqlite3_finalize(quota);
+        sqlite3_finalize(recent);
+        sqlite3_finalize(configured);
         sqlite3_close(db);
+        sqlite3_close(settingsDb);
         if (!ok) {
-            state.SkipWithError("the library did not open or the window did not show");
+            state.SkipWithError("the library or the settings did not open or the window did not show");
             break;
         }
     }
@@ -124,5 +205,5 @@ void StartProgramFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(StartProgram)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StartProgramFloor)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartProgram)->Arg(1)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartProgramFloor)->Arg(1)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

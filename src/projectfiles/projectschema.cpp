@@ -2,6 +2,7 @@
 
 #include "libraries/tablespec.h"
 
+#include <QSet>
 #include <QVector>
 
 namespace Quadrel {
@@ -404,13 +405,13 @@ bool appliesTo(const Database &db, const ProjectIndex &index)
 
 bool hasProjectIndexes(const Database &db)
 {
+    // Every opening asks: the names in one read, and the tables looked at
+    // only for an index that is missing.
+    QSet<QString> present;
+    for (const QVariantList &row : db.queryRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'")))
+        present.insert(row.value(0).toString());
     for (const ProjectIndex &index : projectIndexes) {
-        if (!appliesTo(db, index))
-            continue;
-        if (db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?"),
-                          {QString::fromUtf8(index.name)})
-                .toInt()
-            == 0)
+        if (!present.contains(QString::fromUtf8(index.name)) && appliesTo(db, index))
             return false;
     }
     return true;

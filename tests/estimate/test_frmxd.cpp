@@ -2,6 +2,7 @@
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/ui/frmnewmc.h"
 #include "projectfiles/ui/frmxd.h"
+#include "platform/ui/widgets/qtfiledialogs.h"
 
 #include "projectfiles/sessionfixture.h"
 
@@ -9,6 +10,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QAbstractFileIconProvider>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QLineEdit>
@@ -251,4 +255,36 @@ TEST_F(Browser, ListingTheProgramFolderLeavesTheOpenCopysLogInPlace)
     ASSERT_TRUE(again.open(copy));
     EXPECT_EQ(again.queryValue(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
     m_browser.hide();
+}
+
+// The browser's folder tree asks for an icon per folder it lists; a busy
+// parent folder holds hundreds. Each kind of icon is one icon, loaded once,
+// not an image read per folder.
+TEST(Frmxd, TheFolderTreeSharesOneIconPerKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("甲")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("乙")));
+    const QAbstractFileIconProvider *provider = nameOnlyIconProvider();
+    const QIcon first = provider->icon(QFileInfo(dir.filePath(QStringLiteral("甲"))));
+    const struct
+    {
+        const char *asked;
+        QIcon icon;
+        bool sameAsFolder;
+    } cases[] = {
+        {"another folder", provider->icon(QFileInfo(dir.filePath(QStringLiteral("乙")))), true},
+        {"the folder kind", provider->icon(QAbstractFileIconProvider::Folder), true},
+        {"a drive", provider->icon(QAbstractFileIconProvider::Drive), true},
+        {"a file", provider->icon(QAbstractFileIconProvider::File), false},
+    };
+    ASSERT_FALSE(first.isNull());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_FALSE(c.icon.isNull());
+        EXPECT_EQ(c.icon.cacheKey() == first.cacheKey(), c.sameAsFolder);
+    }
+    // A file asked for twice is the same icon too.
+    EXPECT_EQ(provider->icon(QAbstractFileIconProvider::File).cacheKey(),
+              provider->icon(QAbstractFileIconProvider::File).cacheKey());
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace Quadrel;
 using QuadrelTest::utf8List;
@@ -195,6 +196,44 @@ TEST(ProjectSchema, OpeningRefusesMissingAndForeignFiles)
     const QString project = dir.filePath(QStringLiteral("ok.qdrp"));
     ASSERT_TRUE(QuadrelTest::createProjectAtVersion(project, QStringLiteral("5"), &error)) << qPrintable(error);
     EXPECT_TRUE(openProjectDatabase(db, project, &error)) << qPrintable(error);
+}
+
+// Every opening asks whether the lookup indexes are there: one read of the
+// schema answers it, whatever the number of indexes, and a missing one is
+// still found.
+TEST(ProjectSchema, TheIndexCheckOfAnOpeningReadsTheSchemaOnce)
+{
+    const struct
+    {
+        const char *dropped;    // index removed first; none when empty
+        bool complete;
+    } cases[] = {
+        {"", true},
+        {"b4j_bx_item_code", false},
+        {"b3j_code_prefix", false},
+        {"gcxx_item", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dropped);
+        Database db = projectAt(QStringLiteral("6"));
+        if (*c.dropped)
+            ASSERT_TRUE(db.exec(QStringLiteral("DROP INDEX ") + QString::fromUtf8(c.dropped)));
+        int statements = 0;
+        sqlite3_trace_v2(
+            db.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *count, void *, void *) {
+                ++*static_cast<int *>(count);
+                return 0;
+            },
+            &statements);
+        const bool complete = hasProjectIndexes(db);
+        sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(complete, c.complete);
+        // A complete file: the one read of the index names, no table looked
+        // at.
+        if (c.complete)
+            EXPECT_EQ(statements, 1);
+    }
 }
 
 TEST(ProjectFixture, EachVersionIsWhatTheUpgradeChainExpects)

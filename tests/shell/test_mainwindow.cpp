@@ -2,6 +2,7 @@
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
 #include "platform/db/database.h"
 #include "projectfiles/settingsdatabase.h"
 #include "reports/reportexport.h"
@@ -29,9 +30,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QTableView>
+#include <QToolButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
@@ -273,6 +278,92 @@ TEST(MainWindow, APrompterSwappedInAnswersTheOpenProjectsQuestions)
     EXPECT_EQ(answers->messages().first().caption, QStringLiteral("Quadrel"));
     answers->queueAnswer(Prompter::Answer::No);
     EXPECT_TRUE(main.projects().session().closeProject());
+}
+
+namespace {
+
+// A project file with one unit item A1 holding a 表三甲 row; hideTable1
+// switches 表一 off in its table settings.
+void writeUnitItemProject(const QString &path, bool hideTable1)
+{
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+    Database db;
+    ASSERT_TRUE(db.open(path));
+    for (const char *sql :
+         {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+          "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+          "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
+          "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
+        ASSERT_TRUE(db.exec(QString::fromUtf8(sql)));
+    if (hideTable1)
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE bgset SET 显示=0 WHERE 数据表='B1'")));
+}
+
+} // namespace
+
+// The estimate window is built once and kept between projects; whatever the
+// last project left on screen, the next one opens as in a window just built:
+// 表一, both bands, the item band in front, no library band, the library tab
+// of the detail pane, no tick boxes, its own hidden tables.
+TEST(MainWindow, TheNextProjectOpensInTheKeptWindowAsBuilt)
+{
+    const struct
+    {
+        const char *left;
+        std::function<void(Frmys &)> leave;
+    } cases[] = {
+        {"表三甲 with its library band", [](Frmys &w) { w.openTableBand(QStringLiteral("but3")); }},
+        {"the report view", [](Frmys &w) { w.openTableBand(QStringLiteral("but6")); }},
+        {"the item band closed", [](Frmys &w) { w.toggleItemBand(); }},
+        {"both bands closed",
+         [](Frmys &w) {
+             w.toggleItemBand();
+             w.toggleTableBand();
+         }},
+        {"the materials tab", [](Frmys &w) {
+             w.openTableBand(QStringLiteral("but3"));
+             w.libraryPanel()->setDetailTab(DetailTab::Materials);
+         }},
+    };
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString first = home.file(QStringLiteral("我的工程/第一.qdrp"));
+    const QString second = home.file(QStringLiteral("我的工程/第二.qdrp"));
+    writeUnitItemProject(first, true);
+    writeUnitItemProject(second, false);
+    AppState state {Configuration::load()};
+    MDIForm1 main(state, StartupSettings());
+    main.load();
+    main.setPrompter(std::make_unique<ScriptedPrompter>());
+    ProjectController &projects = main.projects();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        ASSERT_EQ(projects.openProject(first, false), ProjectSession::OpenOutcome::Opened);
+        Frmys *built = projects.window();
+        ASSERT_NE(built, nullptr);
+        built->setProperty("builtFor", QStringLiteral("第一"));
+        c.leave(*built);
+        ASSERT_TRUE(projects.session().closeProject());
+        EXPECT_EQ(projects.window(), nullptr);
+
+        ASSERT_EQ(projects.openProject(second, false), ProjectSession::OpenOutcome::Opened);
+        Frmys *window = projects.window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->property("builtFor").toString(), QStringLiteral("第一"));
+        EXPECT_FALSE(window->parentWidget()->isHidden());
+        EXPECT_EQ(state.currentTableKey, QStringLiteral("but11"));
+        EXPECT_EQ(window->currentView().table, QStringLiteral("b1"));
+        EXPECT_TRUE(window->tableTool(QStringLiteral("but11"))->isChecked());
+        EXPECT_FALSE(window->tableTool(QStringLiteral("but11"))->isHidden());
+        EXPECT_FALSE(window->tableTool(QStringLiteral("but31"))->isChecked());
+        EXPECT_TRUE(window->isTableBandShown());
+        EXPECT_TRUE(window->isItemBandShown());
+        EXPECT_FALSE(window->isLibraryBandShown());
+        EXPECT_EQ(window->libraryPanel()->detailTab(), DetailTab::Library);
+        EXPECT_FALSE(window->reportView()->isVisibleTo(window));
+        EXPECT_TRUE(window->grid()->isVisibleTo(window));
+        ASSERT_TRUE(projects.session().closeProject());
+    }
 }
 
 // The tutorial is a Windows program: even when a vcd.exe lies in the program

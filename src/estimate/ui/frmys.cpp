@@ -59,6 +59,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -106,8 +107,28 @@ Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileD
     buildMainPane();
     m_pages->setStretchFactor(0, 0);
     m_pages->setStretchFactor(1, 1);
-    m_pages->setSizes({220, 900});
+    startOver();
+}
 
+void Frmys::startOver()
+{
+    m_pages->setSizes({220, 900});
+    if (!isTableBandShown())
+        setTableBandShown(true);
+    if (!isItemBandShown())
+        toggleItemBand();
+    m_abar1->setCurrentWidget(m_itemPage);
+    {
+        const QSignalBlocker blocker(m_viewBands);
+        m_viewBands->setCurrentIndex(0);
+    }
+    for (QToolButton *tool : qAsConst(m_tableTools))
+        tool->setChecked(false);
+    m_pic0->setCurrentWidget(m_grid);
+    m_band2->hide();
+    m_panel->setDetailTab(DetailTab::Library);
+    m_tree->leaveBatchMode();
+    m_quotaRowId = 0;
     m_state.currentTableKey = QStringLiteral("but11");
     if (m_state.editionFamily == QLatin1String("1"))
         m_tableTools.value(QStringLiteral("but33"))->hide();

@@ -75,6 +75,11 @@ public:
           QWidget *parent = nullptr);
     ~Frmys() override;
 
+    // The window as it was built, for the next project: the one window is
+    // kept from one project to the next, as building it costs more than
+    // opening a project. The table on screen goes back to 表一, the bands,
+    // panes and tabs to where they start.
+    void startOver();
     // The project is open (loadfile with a path): tree, hidden tables, the
     // item's view and the table on screen.
     void projectOpened(const ProjectLoadResult &result);

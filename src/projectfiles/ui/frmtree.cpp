@@ -496,6 +496,16 @@ void Frmtree::onBatchExcel()
     runBatch(true);
 }
 
+void Frmtree::leaveBatchMode()
+{
+    if (!m_batchMode)
+        return;
+    m_batchMode = false;
+    showTickBoxes(false);
+    m_tools.value(QStringLiteral("midprint"))->setChecked(false);
+    m_tools.value(QStringLiteral("midexcel"))->setChecked(false);
+}
+
 // One click, one batch. The tick boxes come with the click that needs them,
 // every unit item ticked; when no report is ticked or the question is
 // cancelled they stay, so the items can be chosen for the next click.
@@ -517,10 +527,7 @@ void Frmtree::runBatch(bool excel)
     if (answer == Prompter::Answer::Cancel)
         return;
     const QStringList items = tickedItemCodes();
-    m_batchMode = false;
-    showTickBoxes(false);
-    m_tools.value(QStringLiteral("midprint"))->setChecked(false);
-    m_tools.value(QStringLiteral("midexcel"))->setChecked(false);
+    leaveBatchMode();
     if (m_runReportBatch)
         m_runReportBatch(items, reports, excel, answer == Prompter::Answer::Yes);
 }

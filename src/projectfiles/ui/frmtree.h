@@ -54,6 +54,9 @@ public:
     // Tick boxes are shown from a click of midprint or midexcel until a
     // batch has run.
     bool batchMode() const { return m_batchMode; }
+    // Drops the tick boxes of a batch that never ran (the next project's
+    // tree starts without them).
+    void leaveBatchMode();
     // The ticked items' codes in tree order.
     QStringList tickedItemCodes() const;
 

@@ -125,6 +125,15 @@ Frmys *ProjectController::ensureWindow()
 {
     if (m_frmys)
         return m_frmys;
+    if (m_spare && m_spareSub) {
+        m_frmys = m_spare;
+        m_sub = m_spareSub;
+        m_spare = nullptr;
+        m_spareSub = nullptr;
+        m_frmys->startOver();
+        m_sub->showMaximized();
+        return m_frmys;
+    }
     auto *window = new Frmys(m_state, *m_session, m_main.prompter(), *m_dialogs, m_main);
     m_frmys = window;
     window->graphicFormulaWindow = [this] { return graphicFormulaWindow(); };
@@ -140,10 +149,17 @@ Frmys *ProjectController::ensureWindow()
 void ProjectController::dropWindow()
 {
     QMdiSubWindow *sub = m_sub;
+    Frmys *window = m_frmys;
     m_sub = nullptr;
     m_frmys = nullptr;
-    if (sub) {
-        sub->hide();
+    if (!sub)
+        return;
+    sub->hide();
+    // While the program shuts down the window goes with the rest.
+    if (m_state.appClosing.isEmpty() && window) {
+        m_spare = window;
+        m_spareSub = sub;
+    } else {
         sub->deleteLater();
     }
 }

@@ -78,6 +78,10 @@ private:
     QPointer<Frmxd> m_browser;
     QPointer<QMdiSubWindow> m_sub;
     QPointer<Frmys> m_frmys;
+    // The estimate window, hidden, between projects: the next opening
+    // takes it up again (window() is null while no project is open).
+    QPointer<QMdiSubWindow> m_spareSub;
+    QPointer<Frmys> m_spare;
     QPointer<Frmdek> m_frmdek;
     QPointer<Frmgcbl> m_macroVariables;
     QPointer<Frmsc> m_handbook;

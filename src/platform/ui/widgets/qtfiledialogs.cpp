@@ -20,11 +20,18 @@ namespace {
 class NameOnlyIconProvider : public QAbstractFileIconProvider
 {
 public:
+    // The style loads its icon from an image on every call: a folder tree
+    // asks once per folder it lists (hundreds in a busy parent folder), so
+    // each icon is loaded once per style.
     QIcon icon(IconType type) const override
     {
-        return QApplication::style()->standardIcon(type == Folder || type == Drive || type == Computer
-                                                       ? QStyle::SP_DirIcon
-                                                       : QStyle::SP_FileIcon);
+        const QStyle *style = QApplication::style();
+        if (style != m_style) {
+            m_style = style;
+            m_folder = style->standardIcon(QStyle::SP_DirIcon);
+            m_file = style->standardIcon(QStyle::SP_FileIcon);
+        }
+        return type == Folder || type == Drive || type == Computer ? m_folder : m_file;
     }
     QIcon icon(const QFileInfo &info) const override { return icon(info.isDir() ? Folder : File); }
     QString type(const QFileInfo &info) const override
@@ -33,6 +40,11 @@ public:
             return QStringLiteral("文件夹");
         return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
     }
+
+private:
+    mutable const QStyle *m_style = nullptr;
+    mutable QIcon m_folder;
+    mutable QIcon m_file;
 };
 
 // The type and date columns of the dialog's file list. Qt names a file's
