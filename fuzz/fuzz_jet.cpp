@@ -1,16 +1,11 @@
 #include "fuzztables.h"
-#include "platform/db/database.h"
-#include "platform/jet/jetdatabase.h"
 
 // An Access file reaches the program two ways: an import reads its tables
 // as a table source, and the conversions and the price tables copy them
-// into SQLite.
+// into SQLite; the reader program does both.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QuadrelFuzz::readEveryTable(data, size, QStringLiteral("input.mdb"));
-    const QString path = QuadrelFuzz::scratchFolder() + QStringLiteral("/input.mdb");
-    QString error;
-    if (!Quadrel::jetTableNames(path, &error).isEmpty())
-        Quadrel::openJetAsDatabase(path, {}, &error);
+    QuadrelFuzz::readOutside(Quadrel::OutsideKind::Jet, QuadrelFuzz::scratchFolder() + QStringLiteral("/input.mdb"));
     return 0;
 }
