@@ -2,6 +2,7 @@
 #include "exchange/ui/frmhbgc.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "projectfiles/filelock.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
@@ -298,6 +299,54 @@ TEST_F(ProjectMerge, FailedMergeLeavesNoFile)
     EXPECT_FALSE(QFile::exists(target));
     const QStringList left = QDir(home.path()).entryList(QDir::Files);
     EXPECT_EQ(left, QStringList {u("甲.qdrp")});
+}
+
+// Saved projects are in WAL mode, and SQLite keeps a log and a shared-memory
+// file beside a WAL file while it is open: a failing merge must take those
+// with its new file too.
+TEST_F(ProjectMerge, FailedMergeOfAWalModeFileLeavesNoFileBesideIt)
+{
+    {
+        Database db;
+        ASSERT_TRUE(db.open(a));
+        ASSERT_EQ(db.queryValue(QStringLiteral("PRAGMA journal_mode=WAL")).toString(), u("wal"));
+    }
+    QVector<MergeFile> files = readFiles({a, b});
+    QFile::remove(b); // gone between the choice and the merge
+    QString error;
+    EXPECT_FALSE(hbgc(files, u("新工程"), target, {}, &error));
+    EXPECT_TRUE(error.startsWith(projectMergeFailedMessage(QString())));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u("甲.qdrp")});
+}
+
+TEST_F(ProjectMerge, AMergeClearsOnlyTheFilesKilledMergesLeftInItsFolder)
+{
+    const QString killed = u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrp");
+    const QString running = u("~$merge-11111111-2222-4333-8444-555555555555.qdrp");
+    const QStringList abandoned {
+        killed, killed + u("-journal"), killed + u("-wal"), killed + u("-shm"),
+        u("~$merge-99999999-8888-4777-8666-555555555555.qdrp-wal"), // its file already gone
+    };
+    const QStringList kept {
+        running, running + u("-wal"), running + u("-shm"),
+        u("~$merge-笔记.qdrp"), killed + u(".bak"), u("~$merge-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.qdrp"),
+        u("merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrp"), u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrv"),
+        u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f.qdrp"), u("~$报价-1a2b3c4d.qdrp"),
+    };
+    for (const QString &name : abandoned + kept) {
+        QFile leftover(home.file(name));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write(QByteArray(4096, 'x'));
+    }
+    FileLock inUse;
+    ASSERT_TRUE(inUse.tryLock(home.file(running), FileLock::Create::Never));
+
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, {}, &error)) << error.toStdString();
+    QStringList expected = kept;
+    expected << u("甲.qdrp") << u("乙.qdrp") << u("合并.qdrp");
+    expected.sort();
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 TEST_F(ProjectMerge, WindowRefusesSourceAndOpenProjectNamesAndAsksBeforeReplacing)
