@@ -349,6 +349,29 @@ TEST_F(ProjectMerge, AMergeClearsOnlyTheFilesKilledMergesLeftInItsFolder)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
+// Another running program may clean the folder while a merge works: the
+// merge's own file is not one a kill left.
+TEST_F(ProjectMerge, TheCleanUpOfAnotherProgramLeavesARunningMergeAlone)
+{
+    {
+        Database db;
+        ASSERT_TRUE(db.open(b));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE xtxx SET nr = '5' WHERE mc = '版本'")));
+    }
+    int removedMeanwhile = -1;
+    // The older second file is brought up to date while the new file is
+    // being written: the moment for the other program's clean-up.
+    const SourceUpgrade otherProgram = [&](Database &, QString *) {
+        removedMeanwhile = removeAbandonedMergeFiles(home.path());
+        return true;
+    };
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, otherProgram, &error)) << error.toStdString();
+    EXPECT_EQ(removedMeanwhile, 0);
+    // A 表三甲 row of each of the four units reached the new file.
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM b3j WHERE 定额编号 = 'TXL1-001'")).value(0).value(0).toInt(), 4);
+}
+
 TEST_F(ProjectMerge, WindowRefusesSourceAndOpenProjectNamesAndAsksBeforeReplacing)
 {
     ScriptedPrompter prompter;
