@@ -165,7 +165,7 @@ ProjectSession::OpenOutcome ProjectSession::openProject(const QString &filepath,
     // must not lock the user out of a sound file: the file is opened instead.
     if (!inPlace && !keepFile && QFileInfo::exists(copy)) {
         settleInterruptedWrite(copy);
-        if (!isProjectFile(copy) && isProjectFile(filepath))
+        if (!isProjectFile(copy) && isProjectFile(origin))
             removeDatabaseFile(copy);
     }
 
@@ -407,7 +407,11 @@ bool ProjectSession::saveAsPath(const QString &path)
 
 bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &today)
 {
-    if (QFileInfo::exists(plan.target)) {
+    // A working copy of that name holds a crash's unsaved work, which a new
+    // project must neither open nor bury.
+    const bool unsavedWork = !isNetworkPath(plan.target)
+        && QFileInfo::exists(workingCopyPath(plan.target, copyExtension(plan.target, m_state.projectExtension)));
+    if (QFileInfo::exists(plan.target) || unsavedWork) {
         m_prompter.info(QStringLiteral("新建的工程名称已经存在！"));
         return false;
     }

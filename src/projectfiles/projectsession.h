@@ -142,7 +142,9 @@ public:
     // A new project from a template: opens it as the new project plan.target
     // (its root item takes the file's name) in a working copy made from the
     // template; nothing is written under plan.target until the first save.
-    // A network target, edited in place, is a copy of the template. Shows the settings dialog "工程属性" when the current
+    // A network target, edited in place, is a copy of the template. A name
+    // whose file or left-over working copy exists is refused
+    // ("新建的工程名称已经存在！"). Shows the settings dialog "工程属性" when the current
     // item is a unit item.
     bool createProject(const NewProjectPlan &plan, const QDate &today = QDate::currentDate());
 

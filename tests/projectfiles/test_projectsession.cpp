@@ -1052,6 +1052,21 @@ TEST_F(Session, ANewProjectNeverPutsAFileUnderItsNameBeforeTheFirstSave)
     }
 }
 
+TEST_F(Session, ANewProjectIsRefusedTheNameOfACrashsUnsavedWork)
+{
+    const NewProjectPlan plan {QStringLiteral("报价"), m_home.file(QStringLiteral("我的工程/报价.qdrp")),
+                               m_home.file(QStringLiteral("模板文件/空白工程.qdrp"))};
+    const QString copy = workingCopyPath(plan.target, QStringLiteral("qdrp"));
+    ASSERT_TRUE(createProjectWithItem(copy, QStringLiteral("6"), QStringLiteral("db")));
+    const QByteArray work = fileBytes(copy);
+
+    EXPECT_FALSE(m_session.createProject(plan));
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("新建的工程名称已经存在！")});
+    EXPECT_FALSE(m_session.isProjectOpen());
+    EXPECT_FALSE(QFileInfo::exists(plan.target));
+    EXPECT_EQ(fileBytes(copy), work);
+}
+
 TEST_F(Session, ANewRadioAndTelevisionProjectOpensWithTheBroadcastLibrary)
 {
     NewProjectPlan plan;
