@@ -33,12 +33,18 @@ void setError(QString *error, const QString &text)
 }
 
 // The new file of a merge is built as "~$merge-" + a UUID + ".qdrp" beside
-// its target, with the journal, log and shared memory SQLite may keep beside
-// it; nothing else ever matches.
+// its target, copied there through the temporary "." + "~" + that name + "."
+// + six letters or digits (as every copy of a file is); either may have
+// the journal, log and shared memory SQLite keeps beside it. Nothing else
+// ever matches. Group 1 is the file, group 2 the companion's ending.
 const QRegularExpression &mergeScratchName()
 {
-    static const QRegularExpression name(QStringLiteral(
-        "^~\\$merge-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.qdrp(-journal|-wal|-shm)?$"));
+    static const QRegularExpression name([]() -> QString {
+        const QString file =
+            QStringLiteral("~\\$merge-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.qdrp");
+        return QStringLiteral("^(") + file + QStringLiteral("|\\.~") + file
+               + QStringLiteral("\\.[A-Za-z0-9]{6})(-journal|-wal|-shm)?$");
+    }());
     return name;
 }
 
@@ -479,9 +485,9 @@ int removeAbandonedMergeFiles(const QString &folder)
         if (!match.hasMatch())
             continue;
         const QString path = dir.filePath(name);
-        if (!match.captured(1).isEmpty()) {
+        if (!match.captured(2).isEmpty()) {
             // A companion goes with its file; alone it belongs to nobody.
-            if (!QFileInfo::exists(path.left(path.size() - match.captured(1).size())) && QFile::remove(path))
+            if (!QFileInfo::exists(dir.filePath(match.captured(1))) && QFile::remove(path))
                 ++removed;
             continue;
         }

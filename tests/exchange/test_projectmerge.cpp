@@ -326,12 +326,15 @@ TEST_F(ProjectMerge, AMergeClearsOnlyTheFilesKilledMergesLeftInItsFolder)
     const QStringList abandoned {
         killed, killed + u("-journal"), killed + u("-wal"), killed + u("-shm"),
         u("~$merge-99999999-8888-4777-8666-555555555555.qdrp-wal"), // its file already gone
+        // The temporary file a kill left while the first file was copied.
+        u(".~") + killed + u(".AbC123"), u(".~") + killed + u(".AbC123-journal"),
     };
     const QStringList kept {
         running, running + u("-wal"), running + u("-shm"),
         u("~$merge-笔记.qdrp"), killed + u(".bak"), u("~$merge-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.qdrp"),
         u("merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrp"), u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrv"),
         u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f.qdrp"), u("~$报价-1a2b3c4d.qdrp"),
+        killed + u(".AbC123"), u(".~") + killed + u(".AbC12"), u(".~") + killed, u(".~") + running + u(".inUse9"),
     };
     for (const QString &name : abandoned + kept) {
         QFile leftover(home.file(name));
@@ -340,6 +343,8 @@ TEST_F(ProjectMerge, AMergeClearsOnlyTheFilesKilledMergesLeftInItsFolder)
     }
     FileLock inUse;
     ASSERT_TRUE(inUse.tryLock(home.file(running), FileLock::Create::Never));
+    FileLock copying;
+    ASSERT_TRUE(copying.tryLock(home.file(u(".~") + running + u(".inUse9")), FileLock::Create::Never));
 
     QString error;
     ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, {}, &error)) << error.toStdString();
