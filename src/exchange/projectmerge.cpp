@@ -4,6 +4,7 @@
 #include "common/fileutil.h"
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
+#include "projectfiles/filelock.h"
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectschema.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -28,6 +30,37 @@ void setError(QString *error, const QString &text)
 {
     if (error)
         *error = text;
+}
+
+// The new file of a merge is built as "~$merge-" + a UUID + ".qdrp" beside
+// its target, copied there through the temporary "." + "~" + that name + "."
+// + six letters or digits (as every copy of a file is); either may have
+// the journal, log and shared memory SQLite keeps beside it. Nothing else
+// ever matches. Group 1 is the file, group 2 the companion's ending.
+const QRegularExpression &mergeScratchName()
+{
+    static const QRegularExpression name([]() -> QString {
+        const QString file =
+            QStringLiteral("~\\$merge-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.qdrp");
+        return QStringLiteral("^(") + file + QStringLiteral("|\\.~") + file
+               + QStringLiteral("\\.[A-Za-z0-9]{6})(-journal|-wal|-shm)?$");
+    }());
+    return name;
+}
+
+QString newMergeScratch(const QString &folder)
+{
+    return folder + QStringLiteral("/~$merge-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+           + QStringLiteral(".qdrp");
+}
+
+// A file in WAL mode keeps its log and shared memory beside it after a
+// read-only connection closes, since only a writer may remove them. Opened
+// and closed read and write, SQLite takes them away (unless another program
+// uses them); the file's contents stay as they are.
+void releaseReadFile(const QString &path)
+{
+    settleInterruptedWrite(path);
 }
 
 // Two digits for a level of 索引: 1 → "01", 12 → "12".
@@ -248,12 +281,16 @@ bool readMergeFile(const QString &path, MergeFile *file, QString *error)
         setError(error, path);
         return false;
     }
-    Database db;
-    if (!db.open(path, error, Database::Access::ReadOnly))
-        return false;
     QString readError;
-    const QVector<QVariantList> rows = db.queryRows(
-        QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"), {}, &readError);
+    QVector<QVariantList> rows;
+    {
+        Database db;
+        if (!db.open(path, error, Database::Access::ReadOnly))
+            return false;
+        rows = db.queryRows(QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"), {},
+                            &readError);
+    }
+    releaseReadFile(path);
     if (!readError.isEmpty()) {
         setError(error, readError);
         return false;
@@ -371,6 +408,16 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
     MergePlan plan;
     if (!planMerge(files, &plan, error))
         return false;
+    // However the merge ends, its sources are left as they were found.
+    struct ReleaseSources
+    {
+        const QVector<MergeFile> &files;
+        ~ReleaseSources()
+        {
+            for (const MergeFile &file : files)
+                releaseReadFile(file.path);
+        }
+    } releaseSources {files};
 
     // The new file takes the format and layout of the first file, built
     // from the program's own tables: nothing of a source but its rows (no
@@ -394,22 +441,31 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
     }
     const int firstRank = int(projectFormatVersions().indexOf(version));
 
-    const QString scratch = QFileInfo(target).absolutePath() + QStringLiteral("/~$merge-")
-                            + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".qdrp");
+    const QString folder = QFileInfo(target).absolutePath();
+    removeAbandonedMergeFiles(folder);
+    const QString scratch = newMergeScratch(folder);
+    // An empty file is an empty database: made so, the scratch file costs no
+    // write to disk of its own before the rows go in.
+    {
+        QFile empty(scratch);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            setError(error, projectMergeFailedMessage(QStringLiteral("无法写入") + scratch));
+            return false;
+        }
+    }
+    // Held until it has its name or is gone: the clean-up of another running
+    // program leaves it alone.
+    FileLock hold;
     const auto fail = [&](const QString &why) {
-        QFile::remove(scratch);
-        QFile::remove(scratch + QStringLiteral("-journal"));
+        removeDatabaseFile(scratch);
+        hold.release();
         setError(error, projectMergeFailedMessage(why));
         return false;
     };
+    if (!hold.tryLock(scratch, FileLock::Create::Never))
+        return fail(QStringLiteral("无法写入") + scratch);
 
     {
-        // An empty file is an empty database: made so, the scratch file
-        // costs no write to disk of its own before the rows go in.
-        QFile empty(scratch);
-        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail(QStringLiteral("无法写入") + scratch);
-        empty.close();
         Database db;
         if (!db.open(scratch, &reason))
             return fail(reason);
@@ -485,12 +541,37 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
         db.close();
     }
 
-    // The whole new file takes the target's name in one step.
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return fail(QStringLiteral("无法替换") + target);
+    // The whole new file takes the target's name in one step, replacing the
+    // old one only then: a kill before leaves the old file as it was.
     if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(QStringLiteral("无法写入") + target);
     return true;
+}
+
+int removeAbandonedMergeFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QRegularExpressionMatch match = mergeScratchName().match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        if (!match.captured(2).isEmpty()) {
+            // A companion goes with its file; alone it belongs to nobody.
+            if (!QFileInfo::exists(dir.filePath(match.captured(1))) && QFile::remove(path))
+                ++removed;
+            continue;
+        }
+        FileLock abandoned;
+        if (!abandoned.tryLock(path, FileLock::Create::Never))
+            continue;
+        for (const char *side : {"-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(side));
+        abandoned.removeAndRelease();
+        ++removed;
+    }
+    return removed;
 }
 
 QString mergeNameMissingMessage()

@@ -89,6 +89,12 @@ SourceUpgrade upgradeWithLibrary(const AppState &state);
 bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QString &target,
           const SourceUpgrade &upgrade = SourceUpgrade(), QString *error = nullptr);
 
+// Removes the new files that merges into folder left when they were killed
+// half-way ("~$merge-" + UUID + ".qdrp", with the journal, log and shared
+// memory beside them), except those a running merge holds. Other files stay,
+// whatever their names. Returns the number of files removed.
+int removeAbandonedMergeFiles(const QString &folder);
+
 // The window's messages.
 QString mergeNameMissingMessage();     // 提示!请录入工程名称
 QString mergeTargetIsSourceMessage();

@@ -120,7 +120,12 @@ bool ProjectSession::hasUnsavedChanges() const
 
 ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
 {
-    if (!FileExists(filepath)) {
+    return openProject(filepath, filepath);
+}
+
+ProjectSession::OpenOutcome ProjectSession::openProject(const QString &filepath, const QString &origin)
+{
+    if (!FileExists(origin)) {
         m_prompter.info(QStringLiteral("当前要打开的工程文件不存在!"));
         return OpenOutcome::Missing;
     }
@@ -160,12 +165,12 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     // must not lock the user out of a sound file: the file is opened instead.
     if (!inPlace && !keepFile && QFileInfo::exists(copy)) {
         settleInterruptedWrite(copy);
-        if (!isProjectFile(copy) && isProjectFile(filepath))
+        if (!isProjectFile(copy) && isProjectFile(origin))
             removeDatabaseFile(copy);
     }
 
     // A file that is not ours is refused before anything is closed or copied.
-    const QString candidate = !inPlace && !keepFile && QFileInfo::exists(copy) ? copy : filepath;
+    const QString candidate = !inPlace && !keepFile && QFileInfo::exists(copy) ? copy : origin;
     settleInterruptedWrite(candidate);
     if (!isProjectFile(candidate)) {
         m_prompter.exclamation(wrongFormatMessage());
@@ -190,7 +195,7 @@ ProjectSession::OpenOutcome ProjectSession::opengcfile(const QString &filepath)
     if (!inPlace && !leftover) {
         // A log or journal that outlived its copy would be played into the new one.
         removeDatabaseFile(copy);
-        createdCopy = copyFileExclusive(filepath, copy, nullptr, CopyFlush::Scratch);
+        createdCopy = copyFileExclusive(origin, copy, nullptr, CopyFlush::Scratch);
     }
     // A failed copy leaves no working copy; loading then reports it.
     const QString database = inPlace ? filepath : copy;
@@ -402,7 +407,11 @@ bool ProjectSession::saveAsPath(const QString &path)
 
 bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &today)
 {
-    if (QFileInfo::exists(plan.target)) {
+    // A working copy of that name holds a crash's unsaved work, which a new
+    // project must neither open nor bury.
+    const bool unsavedWork = !isNetworkPath(plan.target)
+        && QFileInfo::exists(workingCopyPath(plan.target, copyExtension(plan.target, m_state.projectExtension)));
+    if (QFileInfo::exists(plan.target) || unsavedWork) {
         m_prompter.info(QStringLiteral("新建的工程名称已经存在！"));
         return false;
     }
@@ -410,18 +419,25 @@ bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &toda
         m_prompter.info(QStringLiteral("新建的工程,没有相关模板文件！"));
         return false;
     }
-    QString error;
-    if (!copyFileExclusive(plan.templatePath, plan.target, &error)) {
-        m_prompter.exclamation(saveFailedMessage(plan.target, error));
-        return false;
-    }
     m_state.newProjectPending = true;
     m_state.openInPlace = false;
-    const OpenOutcome outcome = opengcfile(plan.target);
+    OpenOutcome outcome = OpenOutcome::Failed;
+    if (isNetworkPath(plan.target)) {
+        // Edited in place, the project is the file itself.
+        QString error;
+        if (!copyFileExclusive(plan.templatePath, plan.target, &error)) {
+            m_state.newProjectPending = false;
+            m_prompter.exclamation(saveFailedMessage(plan.target, error));
+            return false;
+        }
+        outcome = opengcfile(plan.target);
+    } else {
+        // A new project lives in its working copy until it is saved, so the
+        // copy is made straight from the template: a blank file under the
+        // new name would outlive a kill and pass for the finished project.
+        outcome = openProject(plan.target, plan.templatePath);
+    }
     m_state.newProjectPending = false;
-    // The file was only the way in: a new project lives in its working copy
-    // until it is saved, and a failed opening leaves nothing behind.
-    QFile::remove(plan.target);
     if (outcome != OpenOutcome::Opened)
         return false;
 

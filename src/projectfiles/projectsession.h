@@ -139,10 +139,12 @@ public:
     // was moved away).
     bool hasUnsavedChanges() const;
 
-    // A new project from a template: copies the template to plan.target,
-    // opens it as a new project (its root item takes the file's name) and
-    // removes plan.target again: the project lives in its working copy until
-    // the first save. Shows the settings dialog "工程属性" when the current
+    // A new project from a template: opens it as the new project plan.target
+    // (its root item takes the file's name) in a working copy made from the
+    // template; nothing is written under plan.target until the first save.
+    // A network target, edited in place, is a copy of the template. A name
+    // whose file or left-over working copy exists is refused
+    // ("新建的工程名称已经存在！"). Shows the settings dialog "工程属性" when the current
     // item is a unit item.
     bool createProject(const NewProjectPlan &plan, const QDate &today = QDate::currentDate());
 
@@ -157,6 +159,9 @@ public:
     ItemViewState refreshCurrentItem() { return Quadrel::refreshCurrentItem(m_state); }
 
 private:
+    // opengcfile of filepath, whose working copy is made from origin (the
+    // template of a new project, else filepath itself).
+    OpenOutcome openProject(const QString &filepath, const QString &origin);
     bool closeWithQuestion(const QString &question);
     // save without the pending recomputation, for callers that ran it.
     bool writeProjectFile();

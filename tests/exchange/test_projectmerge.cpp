@@ -2,6 +2,7 @@
 #include "exchange/ui/frmhbgc.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "projectfiles/filelock.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
@@ -399,6 +400,82 @@ TEST_F(ProjectMerge, SourceLackingAColumnIsRefusedByName)
             << error.toStdString();
         EXPECT_FALSE(QFile::exists(target));
     }
+}
+
+// Saved projects are in WAL mode, and SQLite keeps a log and a shared-memory
+// file beside a WAL file while it is open: a failing merge must take those
+// with its new file too.
+TEST_F(ProjectMerge, FailedMergeOfAWalModeFileLeavesNoFileBesideIt)
+{
+    {
+        Database db;
+        ASSERT_TRUE(db.open(a));
+        ASSERT_EQ(db.queryValue(QStringLiteral("PRAGMA journal_mode=WAL")).toString(), u("wal"));
+    }
+    QVector<MergeFile> files = readFiles({a, b});
+    QFile::remove(b); // gone between the choice and the merge
+    QString error;
+    EXPECT_FALSE(hbgc(files, u("新工程"), target, {}, &error));
+    EXPECT_TRUE(error.startsWith(projectMergeFailedMessage(QString())));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u("甲.qdrp")});
+}
+
+TEST_F(ProjectMerge, AMergeClearsOnlyTheFilesKilledMergesLeftInItsFolder)
+{
+    const QString killed = u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrp");
+    const QString running = u("~$merge-11111111-2222-4333-8444-555555555555.qdrp");
+    const QStringList abandoned {
+        killed, killed + u("-journal"), killed + u("-wal"), killed + u("-shm"),
+        u("~$merge-99999999-8888-4777-8666-555555555555.qdrp-wal"), // its file already gone
+        // The temporary file a kill left while the first file was copied.
+        u(".~") + killed + u(".AbC123"), u(".~") + killed + u(".AbC123-journal"),
+    };
+    const QStringList kept {
+        running, running + u("-wal"), running + u("-shm"),
+        u("~$merge-笔记.qdrp"), killed + u(".bak"), u("~$merge-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.qdrp"),
+        u("merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrp"), u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.qdrv"),
+        u("~$merge-0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f.qdrp"), u("~$报价-1a2b3c4d.qdrp"),
+        killed + u(".AbC123"), u(".~") + killed + u(".AbC12"), u(".~") + killed, u(".~") + running + u(".inUse9"),
+    };
+    for (const QString &name : abandoned + kept) {
+        QFile leftover(home.file(name));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write(QByteArray(4096, 'x'));
+    }
+    FileLock inUse;
+    ASSERT_TRUE(inUse.tryLock(home.file(running), FileLock::Create::Never));
+    FileLock copying;
+    ASSERT_TRUE(copying.tryLock(home.file(u(".~") + running + u(".inUse9")), FileLock::Create::Never));
+
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, {}, &error)) << error.toStdString();
+    QStringList expected = kept;
+    expected << u("甲.qdrp") << u("乙.qdrp") << u("合并.qdrp");
+    expected.sort();
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// Another running program may clean the folder while a merge works: the
+// merge's own file is not one a kill left.
+TEST_F(ProjectMerge, TheCleanUpOfAnotherProgramLeavesARunningMergeAlone)
+{
+    {
+        Database db;
+        ASSERT_TRUE(db.open(b));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE xtxx SET nr = '5' WHERE mc = '版本'")));
+    }
+    int removedMeanwhile = -1;
+    // The older second file is brought up to date while the new file is
+    // being written: the moment for the other program's clean-up.
+    const SourceUpgrade otherProgram = [&](Database &, QString *) {
+        removedMeanwhile = removeAbandonedMergeFiles(home.path());
+        return true;
+    };
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, otherProgram, &error)) << error.toStdString();
+    EXPECT_EQ(removedMeanwhile, 0);
+    // A 表三甲 row of each of the four units reached the new file.
+    EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM b3j WHERE 定额编号 = 'TXL1-001'")).value(0).value(0).toInt(), 4);
 }
 
 TEST_F(ProjectMerge, WindowRefusesSourceAndOpenProjectNamesAndAsksBeforeReplacing)

@@ -1004,6 +1004,69 @@ TEST_F(Session, ANewProjectFromTheBlankTemplateLivesInItsWorkingCopyUntilSaved)
                                                 QStringLiteral("新建的工程,没有相关模板文件！")}));
 }
 
+// A kill can come at any moment of the opening: whatever the program has
+// written under the new project's name by then stays there, looking like a
+// finished project. So the name stays free until the first save.
+TEST_F(Session, ANewProjectNeverPutsAFileUnderItsNameBeforeTheFirstSave)
+{
+    const QString notAProject = m_home.file(QStringLiteral("模板文件/记事.qdrp"));
+    {
+        QFile text(notAProject);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("这不是工程文件");
+    }
+    struct Case
+    {
+        const char *name;
+        QString templatePath;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the blank template", m_home.file(QStringLiteral("模板文件/空白工程.qdrp")), true},
+        {"a template that is no project", notAProject, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const NewProjectPlan plan {QStringLiteral("盛发样例"), m_home.file(QStringLiteral("我的工程/盛发样例.qdrp")),
+                                   c.templatePath};
+        QDir().mkpath(QFileInfo(plan.target).absolutePath());
+        bool targetWhileOpening = false;
+        SessionHooks watching = hooks();
+        watching.projectOpened = [&](const ProjectLoadResult &) { targetWhileOpening = QFileInfo::exists(plan.target); };
+        m_session.setHooks(watching);
+        m_prompter.clear();
+
+        EXPECT_EQ(m_session.createProject(plan), c.opens);
+        EXPECT_FALSE(targetWhileOpening);
+        EXPECT_FALSE(QFileInfo::exists(plan.target));
+        EXPECT_EQ(QFileInfo::exists(workingCopyPath(plan.target, QStringLiteral("qdrp"))), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(m_state.rootItemName, QStringLiteral("盛发样例"));
+            EXPECT_TRUE(m_prompter.texts().isEmpty());
+            m_prompter.setDefaultAnswer(Answer::No);
+            ASSERT_TRUE(m_session.closeProject());
+        } else {
+            EXPECT_EQ(m_prompter.texts(), QStringList {wrongFormatMessage()});
+        }
+        EXPECT_FALSE(QFileInfo::exists(workingCopyPath(plan.target, QStringLiteral("qdrp"))));
+    }
+}
+
+TEST_F(Session, ANewProjectIsRefusedTheNameOfACrashsUnsavedWork)
+{
+    const NewProjectPlan plan {QStringLiteral("报价"), m_home.file(QStringLiteral("我的工程/报价.qdrp")),
+                               m_home.file(QStringLiteral("模板文件/空白工程.qdrp"))};
+    const QString copy = workingCopyPath(plan.target, QStringLiteral("qdrp"));
+    ASSERT_TRUE(createProjectWithItem(copy, QStringLiteral("6"), QStringLiteral("db")));
+    const QByteArray work = fileBytes(copy);
+
+    EXPECT_FALSE(m_session.createProject(plan));
+    EXPECT_EQ(m_prompter.texts(), QStringList {QStringLiteral("新建的工程名称已经存在！")});
+    EXPECT_FALSE(m_session.isProjectOpen());
+    EXPECT_FALSE(QFileInfo::exists(plan.target));
+    EXPECT_EQ(fileBytes(copy), work);
+}
+
 TEST_F(Session, ANewRadioAndTelevisionProjectOpensWithTheBroadcastLibrary)
 {
     NewProjectPlan plan;

@@ -2,21 +2,31 @@
 // SIGKILL at a random moment and then runs "check".
 //
 // run   loops over the work a user does with project files, through the
-//       program's own session, quota entry and upgrades: open 试验.qdrp, set
-//       its sequence number and enter quota rows, save, save as
-//       试验-另存.qdrp, close; build an old-format 旧格式.qdrp, open it (the
-//       upgrade runs), save, close. Every completed step is appended to
-//       crashtrial.log in the program folder.
+//       program's own session, quota entry, computations, imports, merges,
+//       conversions and upgrades: open 试验.qdrp, set its sequence number,
+//       enter quota rows, 造价计算, import a main material, apply its market
+//       price, save, save as 试验-另存.qdrp, close; merge the two into
+//       合并.qdrp; convert a 盛发 table into 盛发样例.qdrp (the last one
+//       deleted first) and save it; build an old-format 旧格式.qdrp, open
+//       it (the upgrade runs), save, close. Every completed step is
+//       appended to crashtrial.log in the program folder.
 // check prints one line per loss and exits 1 when there is one. A project
 //       file must open as a project, pass PRAGMA integrity_check, hold a
 //       committed state and open again in a fresh session (no lock-out).
 //       Working copies must open and pass the check too: crash recovery
-//       takes them.
+//       takes them. After the clean-up the next merge does, 我的工程 holds
+//       no file of ours but the projects above and what the next save of
+//       one of them clears.
 //
 // Committed state: cycle n writes 试验序号 = n and n % 3 + 1 quota rows into
 // item A1 of 试验.qdrp before it saves; a saved file therefore holds a
 // sequence number with exactly its number of rows, never behind the last
 // save the log confirms for that file and never beyond the last cycle begun.
+// The item total (造价) of a saved 试验 file, and of each unit item of
+// 合并.qdrp, is one the log records as computed in the cycle of its
+// sequence number; its main material carries the market price of that
+// cycle. 盛发样例.qdrp holds the converted quota rows of one cycle, all of
+// them (quantity n, n % 3 + 1 rows); no 盛发样例(2).qdrp or other name ever.
 // 旧格式.qdrp holds its sequence number, one quota row and either the old
 // format it was built at (with that format's tables and columns) or the
 // current one (with every table and column of the current format); once
@@ -27,13 +37,25 @@
 #include "common/appstate.h"
 #include "common/programfolder.h"
 #include "engine/consumption.h"
+#include "engine/feeformulas.h"
 #include "engine/feeparents.h"
+#include "engine/fullcomputation.h"
+#include "engine/pricefileapply.h"
 #include "engine/quotaentry.h"
+#include "exchange/foreignconversion.h"
+#include "exchange/foreignparadox.h"
+#include "exchange/projectmerge.h"
+#include "exchange/tableimport.h"
 #include "platform/db/database.h"
+#include "platform/tables/tablesource.h"
 #include "platform/ui/prompter.h"
+#include "projectfiles/itemtree.h"
+#include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/workingcopies.h"
+#include "settings/feerows/applysettings.h"
+#include "settings/settingsmodel.h"
 #include "support/projectfixture.h"
 
 #include <QCoreApplication>
@@ -41,6 +63,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -53,6 +77,8 @@ namespace {
 
 const QString kItem = QStringLiteral("A1");
 const QString kSequenceKey = QStringLiteral("试验序号");
+// The quota rows the trials enter, among the rows of 表三甲.
+const QString kQuotaRows = QStringLiteral("定额编号 IN ('TXL1-002', 'TXL2-020', 'TXL3-010')");
 
 QString mainProject()
 {
@@ -67,6 +93,36 @@ QString savedAsProject()
 QString oldProject()
 {
     return programFile(QStringLiteral("我的工程/旧格式.qdrp"));
+}
+
+QString mergedProject()
+{
+    return programFile(QStringLiteral("我的工程/合并.qdrp"));
+}
+
+const QString kConversionTitle = QStringLiteral("盛发样例");
+
+QString convertedProject()
+{
+    return programFile(QStringLiteral("我的工程/") + kConversionTitle + QStringLiteral(".qdrp"));
+}
+
+// The main material the trials import and price.
+const QString kMaterial = QStringLiteral("ZC-试验");
+
+double marketPriceOfCycle(qint64 n)
+{
+    return 10.0 + double(n % 7);
+}
+
+// The 造价 of every unit item, in tree order, as exact text.
+QStringList unitTotals(const Database &db)
+{
+    QStringList totals;
+    for (const QVariantList &row :
+         db.queryRows(QStringLiteral("SELECT 造价 FROM gcxx WHERE length(索引) = 6 ORDER BY 索引")))
+        totals << QString::number(row.value(0).toDouble(), 'g', 17);
+    return totals;
 }
 
 QString logPath()
@@ -107,6 +163,10 @@ struct Progress
     QMap<QString, qint64> saved;     // file name -> sequence number of its last confirmed save
     qint64 oldBuilt = -1;            // the cycle whose 旧格式.qdrp was last put in place
     qint64 oldUpgraded = -1;         // the cycle whose upgraded 旧格式.qdrp was last saved
+    QMap<qint64, QSet<QString>> totals;   // cycle -> the item totals its computations gave
+    qint64 merged = -1;              // the cycle of the last confirmed merge
+    qint64 dropped = -1;             // the cycle that last deleted 盛发样例.qdrp
+    qint64 converted = -1;           // the cycle of the last confirmed conversion
 };
 
 Progress readProgress()
@@ -129,6 +189,14 @@ Progress readProgress()
             progress.oldBuilt = n;
         else if (words.first() == QLatin1String("upgraded"))
             progress.oldUpgraded = n;
+        else if (words.first() == QLatin1String("total") && words.size() == 3)
+            progress.totals[words.at(1).toLongLong()].insert(words.at(2));
+        else if (words.first() == QLatin1String("merged"))
+            progress.merged = n;
+        else if (words.first() == QLatin1String("dropped"))
+            progress.dropped = n;
+        else if (words.first() == QLatin1String("converted"))
+            progress.converted = n;
     }
     return progress;
 }
@@ -177,6 +245,8 @@ public:
         : m_session(m_state, m_prompter)
     {
         SessionHooks hooks;
+        // As the program: a save or close first brings the tables up to date.
+        hooks.zjs = [this](QString *error) { return zjs(m_state, m_totals, error); };
         hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
         hooks.upgrade.sjfyb = [this](int which, QString *error) { return sjfyb(m_state, which, error); };
         m_session.setHooks(hooks);
@@ -199,7 +269,8 @@ public:
             n = 1;
         for (qint64 done = 0; cycles < 0 || done < cycles; ++done, ++n) {
             logLine(QStringLiteral("begin\t%1").arg(n));
-            if (!editSaveAndSaveAs(n, &error) || !upgradeOldProject(n, &error))
+            if (!editSaveAndSaveAs(n, &error) || !merge(n, &error) || !convert(n, &error)
+                || !upgradeOldProject(n, &error))
                 return fail(error);
         }
         return 0;
@@ -249,7 +320,7 @@ private:
                 return false;
             m_session.markChanged();
         }
-        if (!enterQuotaRows(rowsOfCycle(n), error))
+        if (!setUpItem(error) || !enterQuotaRows(rowsOfCycle(n), error) || !computeImportAndPrice(n, error))
             return false;
         if (!m_session.save()) {
             *error = QStringLiteral("save failed");
@@ -292,6 +363,118 @@ private:
         return true;
     }
 
+    // The settings dialog's OK for item A1, once: it generates the fee rows
+    // that give the item a total.
+    bool setUpItem(QString *error)
+    {
+        bool done = false;
+        m_state.projectConnection.queryValue(QStringLiteral("SELECT 1 FROM b1 WHERE 项目编号 = ? LIMIT 1"), {kItem}, &done);
+        if (done)
+            return true;
+        m_state.currentItemCode = kItem;
+        m_state.currentItemName = QStringLiteral("[A1]光缆线路");
+        SettingsModel model(m_state);
+        if (!model.load(error))
+            return false;
+        // As a conversion confirms them: every generated table is written.
+        model.setMode(QStringLiteral("导入工程"));
+        SettingsApplyRequest request;
+        request.mode = model.mode();
+        request.values = model.values();
+        request.flags = model.flags();
+        request.dialogVisible = false;
+        request.selectedItemCode = kItem;
+        ItemTree items(m_state, m_prompter);
+        if (!LoadFeeTotals(m_state, m_totals, error) || !ApplySettings(m_state, items, m_totals, request, nullptr, error))
+            return false;
+        m_session.markChanged();
+        return true;
+    }
+
+    // 造价计算, then the item's main material imported afresh and given the
+    // cycle's market price; the item total that follows is logged.
+    bool computeImportAndPrice(qint64 n, QString *error)
+    {
+        if (!computeCost(m_state, m_totals, error))
+            return false;
+        m_session.markChanged();
+        ImportOptions options;
+        options.clear = true;
+        const std::vector<QStringList> rows {{kMaterial, QStringLiteral("试验主材"), QStringLiteral("个"),
+                                              QString::number(rowsOfCycle(n)), QStringLiteral("1")}};
+        const QStringList mapping {QStringLiteral("编码"), QStringLiteral("材料名称"), QStringLiteral("单位"),
+                                   QStringLiteral("数量"), QStringLiteral("单价")};
+        if (importRows(m_state, m_totals, ImportTarget::Table4, mapping, rows, options, error) != 1)
+            return false;
+        m_session.markChanged();
+        int updated = 0;
+        if (!applyMarketPrices(m_state, m_totals, {{kMaterial, marketPriceOfCycle(n)}},
+                               {{kMaterial, QStringLiteral("试验主材"), QString(), QStringLiteral("个"), 1.0}}, &updated,
+                               error))
+            return false;
+        if (updated != 1) {
+            *error = QStringLiteral("the market price was not applied");
+            return false;
+        }
+        m_session.markChanged();
+        if (!zjs(m_state, m_totals, error))
+            return false;
+        logLine(QStringLiteral("total\t%1\t%2").arg(n).arg(unitTotals(m_state.projectConnection).value(0)));
+        return true;
+    }
+
+    // hbgc of the two saved files into 合并.qdrp, replacing the last one.
+    bool merge(qint64 n, QString *error)
+    {
+        QVector<MergeFile> files(2);
+        if (!readMergeFile(mainProject(), &files[0], error) || !readMergeFile(savedAsProject(), &files[1], error))
+            return false;
+        if (!hbgc(files, QStringLiteral("合并工程"), mergedProject(), {}, error))
+            return false;
+        logLine(QStringLiteral("merged\t%1").arg(n));
+        return true;
+    }
+
+    // A 盛发 project table of n % 3 + 1 quota rows of quantity n, converted
+    // into a new 盛发样例.qdrp and saved. The user deletes the last one first
+    // and declined the recovery of a copy a kill left of it.
+    bool convert(qint64 n, QString *error)
+    {
+        cleanupWorkingCopies(QStringList {workingCopyPath(convertedProject(), QStringLiteral("qdrp"))});
+        logLine(QStringLiteral("dropped\t%1").arg(n));
+        removeDatabaseFile(convertedProject());
+
+        TableData table;
+        table.columns = QStringList {QStringLiteral("表格编号"), QStringLiteral("定额编号"), QStringLiteral("表三项目名称"),
+                                     QStringLiteral("表三单位"), QStringLiteral("表三数量"), QStringLiteral("表三单位技工"),
+                                     QStringLiteral("表三单位普工"), QStringLiteral("新建工程"), QStringLiteral("项目名称"),
+                                     QStringLiteral("b2fymc")};
+        table.rows.push_back({QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                              QStringLiteral("y"), QStringLiteral("试验转换"), QStringLiteral("SF01")});
+        for (int r = 0; r < rowsOfCycle(n); ++r)
+            table.rows.push_back({QStringLiteral("表三甲"), QStringLiteral("TXL1-002"), QStringLiteral("光(电)缆工程施工测量"),
+                                  QStringLiteral("100m"), QString::number(n), QStringLiteral("1"), QStringLiteral("1"),
+                                  QString(), QString(), QString()});
+        ForeignProject project;
+        if (!readForeignParadoxProject(table, kConversionTitle, &project, error))
+            return false;
+        m_prompter.clear();
+        if (!convertIntoNewProject(m_state, m_session, m_prompter, project)) {
+            *error = QStringLiteral("conversion failed");
+            return false;
+        }
+        if (m_state.projectPath != convertedProject()) {
+            *error = QStringLiteral("converted into ") + m_state.projectPath;
+            return false;
+        }
+        if (!m_session.save()) {
+            *error = QStringLiteral("save of the converted project failed");
+            return false;
+        }
+        logLine(QStringLiteral("converted\t%1").arg(n));
+        return close(error);
+    }
+
     bool upgradeOldProject(qint64 n, QString *error)
     {
         const QStringList formats = oldFormats();
@@ -316,6 +499,7 @@ private:
     AppState m_state;
     ScriptedPrompter m_prompter;
     ProjectSession m_session;
+    FeeTotals m_totals;
 };
 
 // ---------------------------------------------------------------- check
@@ -371,10 +555,15 @@ public:
         QStringList expected = m_progress.saved.keys();
         if (m_progress.oldBuilt >= 0)
             expected.append(QFileInfo(oldProject()).fileName());
+        if (m_progress.merged >= 0)
+            expected.append(QFileInfo(mergedProject()).fileName());
+        if (m_progress.converted > m_progress.dropped)
+            expected.append(QFileInfo(convertedProject()).fileName());
         for (const QString &name : expected) {
             if (!projects.exists(name))
                 loss(name, QStringLiteral("is gone"));
         }
+        checkNoStrayFiles(projects);
         for (const QString &name : projects.entryList({QStringLiteral("*.qdrp")}, QDir::Files)) {
             const QString path = projects.filePath(name);
             Database db;
@@ -384,6 +573,10 @@ public:
                 checkOldProject(name, db);
             else if (m_progress.saved.contains(name) || name == QFileInfo(savedAsProject()).fileName())
                 checkSequencedProject(name, db);
+            else if (name == QFileInfo(mergedProject()).fileName())
+                checkMergedProject(name, db);
+            else if (name == QFileInfo(convertedProject()).fileName())
+                checkConvertedProject(name, db);
             db.close();
             checkOpensAgain(path);
         }
@@ -430,9 +623,11 @@ private:
             .toLongLong();
     }
 
+    // The settings' OK adds rows of its own to 表三甲; only quota rows count.
     static int quotaRowsOf(const Database &db)
     {
-        return db.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE 项目编号 = ?"), {kItem}).toInt();
+        return db.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE 项目编号 = ? AND ") + kQuotaRows, {kItem})
+            .toInt();
     }
 
     void checkSequencedProject(const QString &name, const Database &db)
@@ -449,6 +644,85 @@ private:
             loss(name, QStringLiteral("sequence %1 is behind the confirmed save %2").arg(n).arg(confirmed));
         else if (n > qMax<qint64>(m_progress.lastBegun, 0))
             loss(name, QStringLiteral("sequence %1 was never begun").arg(n));
+        else if (n > 0)
+            checkTotals(name, db, n, 1);
+    }
+
+    // The totals of a file whose sequence number is n were computed in
+    // cycle n; the market price is that of cycle n.
+    void checkTotals(const QString &name, const Database &db, qint64 n, int units)
+    {
+        const QStringList totals = unitTotals(db);
+        if (totals.size() != units) {
+            loss(name, QStringLiteral("%1 unit items instead of %2").arg(totals.size()).arg(units));
+            return;
+        }
+        for (const QString &total : totals) {
+            if (!m_progress.totals.value(n).contains(total))
+                loss(name, QStringLiteral("the total %1 was never computed in cycle %2").arg(total).arg(n));
+        }
+        const QVector<QVariantList> prices =
+            db.queryRows(QStringLiteral("SELECT 单价 FROM b4 WHERE 材料编号 = ? ORDER BY id"), {kMaterial});
+        if (prices.size() != units)
+            loss(name, QStringLiteral("%1 rows of the main material instead of %2").arg(prices.size()).arg(units));
+        for (const QVariantList &price : prices) {
+            if (price.value(0).toDouble() != marketPriceOfCycle(n))
+                loss(name, QStringLiteral("the main material costs %1, not the price of cycle %2")
+                               .arg(price.value(0).toString())
+                               .arg(n));
+        }
+    }
+
+    void checkMergedProject(const QString &name, const Database &db)
+    {
+        bool found = false;
+        const qint64 n = sequenceOf(db, &found);
+        const int rows = db.queryValue(QStringLiteral("SELECT count(*) FROM b3j WHERE ") + kQuotaRows).toInt();
+        if (!found || n < m_progress.merged || n > m_progress.lastBegun)
+            loss(name, QStringLiteral("sequence %1 is not of a merge since the confirmed one (%2)").arg(n).arg(m_progress.merged));
+        else if (rows != 2 * rowsOfCycle(n))
+            loss(name, QStringLiteral("%1 quota rows instead of %2").arg(rows).arg(2 * rowsOfCycle(n)));
+        else
+            checkTotals(name, db, n, 2);
+    }
+
+    void checkConvertedProject(const QString &name, const Database &db)
+    {
+        const QVariantList row = db.queryRows(QStringLiteral("SELECT count(*), min(数量), max(数量) FROM b3j WHERE 定额编号 = 'TXL1-002'")).value(0);
+        const int rows = row.value(0).toInt();
+        const qint64 n = row.value(1).toLongLong();
+        if (rows == 0)
+            loss(name, QStringLiteral("holds no converted quota row"));
+        else if (row.value(2).toLongLong() != n || rows != rowsOfCycle(n))
+            loss(name, QStringLiteral("half a conversion: %1 rows of quantities %2 to %3").arg(rows).arg(n).arg(row.value(2).toString()));
+        else if (n > m_progress.lastBegun || (m_progress.converted > m_progress.dropped && n < m_progress.converted))
+            loss(name, QStringLiteral("the conversion of cycle %1 is not the last one confirmed (%2)").arg(n).arg(m_progress.converted));
+    }
+
+    // What the program would find of its own after the clean-up of the next
+    // merge: the projects, SQLite's files beside them, the temporary files
+    // the next save of one of them clears, and the driver's own ".part".
+    void checkNoStrayFiles(const QDir &projects)
+    {
+        removeAbandonedMergeFiles(projects.absolutePath());
+        QStringList known;
+        QStringList ours;
+        for (const QString &path : {mainProject(), savedAsProject(), oldProject(), mergedProject(), convertedProject()})
+            known << QFileInfo(path).fileName();
+        // The driver builds its own files under ".part" first.
+        for (const QString &path : {mainProject(), oldProject()})
+            ours << QFileInfo(path).fileName() + QStringLiteral(".part");
+        static const QRegularExpression companion(QStringLiteral("(-journal|-wal|-shm)$"));
+        static const QRegularExpression saveTemporary(QStringLiteral("^\\.~(.*)\\.[A-Za-z0-9]{6}$"));
+        for (QString name : projects.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString shown = name;
+            name.remove(companion);
+            const QRegularExpressionMatch temporary = saveTemporary.match(name);
+            if (known.contains(name) || ours.contains(name)
+                || (temporary.hasMatch() && known.contains(temporary.captured(1))))
+                continue;
+            loss(shown, QStringLiteral("is a stray file"));
+        }
     }
 
     void checkOldProject(const QString &name, const Database &db)
