@@ -3,6 +3,7 @@
 #include "platform/net/siteaddress.h"
 #include "shell/upgradedownload.h"
 #include "support/loopbackserver.h"
+#include "support/signingkeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,38 +11,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sodium.h>
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
 using QuadrelTest::fileBytes;
 using QuadrelTest::LoopbackServer;
+using QuadrelTest::KeyPair;
 using QuadrelTest::writeBytes;
 
 namespace {
-
-struct KeyPair
-{
-    KeyPair()
-    {
-        EXPECT_GE(sodium_init(), 0);
-        publicKey.resize(crypto_sign_PUBLICKEYBYTES);
-        secretKey.resize(crypto_sign_SECRETKEYBYTES);
-        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                            reinterpret_cast<unsigned char *>(secretKey.data()));
-    }
-    QByteArray sign(const QByteArray &message) const
-    {
-        QByteArray signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()),
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
-        return signature;
-    }
-    QByteArray publicKey;
-    QByteArray secretKey;
-};
 
 QByteArray packageBytes()
 {

@@ -16,6 +16,7 @@
 #include "shell/ui/projectcontroller.h"
 #include "support/loopbackserver.h"
 #include "support/projectfixture.h"
+#include "support/signingkeys.h"
 #include "support/startsequence.h"
 #include "support/testhome.h"
 
@@ -36,7 +37,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include <sodium.h>
 
 #include <gtest/gtest.h>
 
@@ -202,17 +202,10 @@ TEST(SiteServices, VerboseVersionCheck)
     program.main()->notificationPopup()->close();
 
     // A newer one, signed with the installation's key.
-    ASSERT_GE(sodium_init(), 0);
-    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
-    crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                        reinterpret_cast<unsigned char *>(secretKey.data()));
-    program.state.config.upgradePublicKey = QString::fromLatin1(publicKey.toBase64());
+    const QuadrelTest::KeyPair keys;
+    program.state.config.upgradePublicKey = QString::fromLatin1(keys.publicKey.toBase64());
     const QByteArray package(200000, 'Q');
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(package.constData()), quint64(package.size()),
-                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    const QByteArray signature = keys.sign(package);
     program.server.set("/up/q.exe", package);
     program.server.set("/up/q.exe.sig", signature);
     const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");
@@ -239,19 +232,12 @@ TEST(SiteServices, VerboseVersionCheck)
 TEST(SiteServices, AnUpgradeThatDoesNotVerifyKeepsTheLastGoodPackage)
 {
     SiteProgram program;
-    ASSERT_GE(sodium_init(), 0);
-    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
-    QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
-    crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                        reinterpret_cast<unsigned char *>(secretKey.data()));
-    program.state.config.upgradePublicKey = QString::fromLatin1(publicKey.toBase64());
+    const QuadrelTest::KeyPair keys;
+    program.state.config.upgradePublicKey = QString::fromLatin1(keys.publicKey.toBase64());
     const QByteArray package(200000, 'Q');
     // Signed over other bytes: the signature is sound but not this package's.
     const QByteArray other(200000, 'R');
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(other.constData()), quint64(other.size()),
-                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    const QByteArray signature = keys.sign(other);
     program.server.set("/up/q.exe", package);
     program.server.set("/up/q.exe.sig", signature);
     const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");
