@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forkedreader.h"
 #include "fuzzinput.h"
 #include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
@@ -10,9 +11,9 @@
 
 namespace QuadrelFuzz {
 
-// What the reader program does with a file from another program, here in
-// this process so that the sanitizers see inside the format libraries.
-inline void readOutside(Quadrel::OutsideKind kind, const QString &path)
+// What the reader does with a file, here in this process: for the formats
+// read by code of ours alone, so that the fuzzer sees inside.
+inline void readInProcess(Quadrel::OutsideKind kind, const QString &path)
 {
     const QString scratch = scratchFolder() + QStringLiteral("/rows.sqlite");
     QFile::remove(scratch);
@@ -21,15 +22,18 @@ inline void readOutside(Quadrel::OutsideKind kind, const QString &path)
 }
 
 // What an import does with a file: open it by its extension and read every
-// table it names. The formats of other programs are read as the reader
-// program reads them; only workbooks of our own reader stay in the program.
+// table it names. Access, Paradox and .xls files go through the reader
+// (forked, see forkedreader.h) and come back through the program's path;
+// dBase tables are read as the reader reads them, in this process; workbooks
+// are read in the program.
 inline void readEveryTable(const uint8_t *data, size_t size, const QString &name)
 {
     const QString path = writeInput(data, size, name);
-    if (!name.endsWith(QLatin1String(".xlsx"))) {
-        readOutside(Quadrel::OutsideKind::Tables, path);
+    if (name.endsWith(QLatin1String(".dbf"))) {
+        readInProcess(Quadrel::OutsideKind::Tables, path);
         return;
     }
+    useForkedReader();
     QString error;
     std::unique_ptr<Quadrel::TableSource> source = Quadrel::openTableSource(path, &error);
     if (!source)

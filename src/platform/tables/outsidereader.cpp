@@ -35,6 +35,7 @@ namespace {
 // reason on its standard output); anything else but 0 is a reader that
 // failed.
 constexpr int kRefusedExit = 2;
+constexpr int kReaderNotStarted = -2;
 
 OutsideReaderLimits currentLimits;
 
@@ -329,31 +330,26 @@ QString outsideReaderProgram()
     return QString();
 }
 
-std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path, const QStringList &tables,
-                                           QString *error)
+namespace {
+
+OutsideReaderRunner currentRunner;
+
+// The reader program, started with the limits as the child's own resource
+// limits and waited for up to its time limit.
+int runReaderProgram(const QStringList &arguments, const QString &reasonPath, const OutsideReaderLimits &limits,
+                     QString *error)
 {
     const QString program = outsideReaderProgram();
     if (program.isEmpty()) {
         setError(error, QStringLiteral("找不到读取数据文件的程序quadrel_tablereader"));
-        return nullptr;
+        return kReaderNotStarted;
     }
-    // The folder goes with everything SQLite put beside the scratch file.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quadrel-reader-XXXXXX"));
-    if (!folder.isValid()) {
-        setError(error, QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
-        return nullptr;
-    }
-    const QString scratchPath = folder.filePath(QStringLiteral("tables.sqlite"));
-    const OutsideReaderLimits limits = currentLimits;
-
     QProcess process;
     process.setProgram(program);
-    process.setArguments(QStringList {outsideKindName(kind), path, scratchPath}
-                         + tables);
+    process.setArguments(arguments);
     // The reason goes to a file of the scratch folder, not through a pipe
     // the program would have to keep reading: a reader that writes without
     // end fills at most its file size limit, then dies.
-    const QString reasonPath = folder.filePath(QStringLiteral("reason.txt"));
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(reasonPath);
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -381,19 +377,45 @@ std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path
     process.start();
     if (!process.waitForStarted()) {
         setError(error, QStringLiteral("无法启动读取数据文件的程序%1：%2").arg(program, process.errorString()));
-        return nullptr;
+        return kReaderNotStarted;
     }
     if (!waitForReader(process, std::max(limits.seconds, 1) * 1000)) {
         process.kill();
         process.waitForFinished();
-        setError(error, damagedFileMessage(path));
+        return kReaderFailed;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return kReaderFailed;
+    return process.exitCode();
+}
+
+} // namespace
+
+void setOutsideReaderRunner(OutsideReaderRunner runner)
+{
+    currentRunner = std::move(runner);
+}
+
+std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path, const QStringList &tables,
+                                           QString *error)
+{
+    // The folder goes with everything SQLite put beside the scratch file.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quadrel-reader-XXXXXX"));
+    if (!folder.isValid()) {
+        setError(error, QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
         return nullptr;
     }
-    if (process.exitStatus() != QProcess::NormalExit) {
-        setError(error, damagedFileMessage(path));
+    const QString scratchPath = folder.filePath(QStringLiteral("tables.sqlite"));
+    const QString reasonPath = folder.filePath(QStringLiteral("reason.txt"));
+    const QStringList arguments = QStringList {outsideKindName(kind), path, scratchPath} + tables;
+    QString startError;
+    const int exit = currentRunner ? currentRunner(arguments, reasonPath, currentLimits)
+                                   : runReaderProgram(arguments, reasonPath, currentLimits, &startError);
+    if (exit == kReaderNotStarted) {
+        setError(error, startError.isEmpty() ? damagedFileMessage(path) : startError);
         return nullptr;
     }
-    if (process.exitCode() == kRefusedExit) {
+    if (exit == kRefusedExit) {
         QFile reasonFile(reasonPath);
         const QString reason =
             reasonFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(reasonFile.read(4096)).trimmed() : QString();
@@ -401,7 +423,7 @@ std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path
         return nullptr;
     }
     std::unique_ptr<Database> copy;
-    if (process.exitCode() == 0)
+    if (exit == 0)
         copy = copyScratch(scratchPath, nullptr);
     if (!copy)
         setError(error, damagedFileMessage(path));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Quadrel {
@@ -67,6 +68,17 @@ void setOutsideReaderLimits(const OutsideReaderLimits &limits);
 // The reader program: beside the running program, else in the bin folder of
 // the install tree whose share folder QUADREL_SHARE names (the tests' build).
 QString outsideReaderProgram();
+
+// How a reading runs: given the reader's arguments (the kind's name, the
+// file, the scratch file, the table names), the file for its reason and the
+// limits, it returns the reader's exit code, or kReaderFailed when it did not
+// end by itself within the limits (crashed, aborted, killed). The reader
+// program by default; fuzzing runs outsideReaderMain in a forked child of its
+// own, which keeps the sanitizers inside the format libraries.
+constexpr int kReaderFailed = -1;
+using OutsideReaderRunner =
+    std::function<int(const QStringList &arguments, const QString &reasonPath, const OutsideReaderLimits &limits)>;
+void setOutsideReaderRunner(OutsideReaderRunner runner);
 
 // Runs the reader program on path and copies its scratch file into a new
 // in-memory database (the scratch file is removed). nullptr with error set:
