@@ -4,9 +4,9 @@
 
 namespace Quadrel {
 
-// Values of the installation that the original kept in the program itself:
-// the database passwords and the maker's web host. They live in the install
-// tree's quadrel.ini so that none is built into the program; SQLite files are
+// Values of the installation: the database passwords and the maker's web
+// host. They live in the install tree's quadrel.ini so that none is built
+// into the program; SQLite files are
 // not encrypted, so the passwords are only carried, never applied.
 struct Configuration
 {

@@ -11,7 +11,7 @@ struct BarColours
     const char *hoverEdge;  // its frame
 };
 
-// The colours the four styles of the original command bars were known by.
+// The colours of the four command bar styles, as users know them by name.
 const BarColours colours[] = {
     {"#d4d0c8", "#d4d0c8", "#808080"},                                                      // Office2000
     {"#f7f6f3", "#c1d2ee", "#316ac5"},                                                      // OfficeXP

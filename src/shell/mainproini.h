@@ -30,9 +30,9 @@ struct StartupSettings
     bool hideOnlineUpgrade = false; // sj=0: miHlive
 };
 
-// The fields of a MainPro.ini text as the original delimited reader saw
-// them: a field ends at a comma or a line end, a field in double quotes may
-// hold commas and loses its quotes, and at most 18 fields are read.
+// The fields of a MainPro.ini text (see readDelimitedFields): a field ends
+// at a comma or a line end, a field in double quotes may hold commas and
+// loses its quotes, and at most 18 fields are read.
 // Each field is split at its first "="; only the key is lower-cased (values
 // keep their case: titles, and file names on a case-sensitive system).
 // Fields without "=" or with an empty value are dropped.

@@ -23,8 +23,9 @@ void initialiseEditionDefaults(AppState &state)
 
 QString projectPathFromCommandLine(const QStringList &arguments)
 {
-    // The original took the raw command line; arguments after the program
-    // name are joined back so a path with blanks survives unquoted use.
+    // A project opened from a desktop or a shortcut may come unquoted, its
+    // path split at every blank: the arguments after the program name are
+    // joined back so such a path still opens.
     QString line = arguments.mid(1).join(QLatin1Char(' '));
     line.remove(QLatin1Char('"'));
     return line.trimmed();

@@ -19,10 +19,10 @@ struct DownloadResult
     QString error;       // why not, when not ok
 };
 
-// The program's one transfer of a file from the web site into a folder
-// (the original's Internet transfer control): one transfer at a time, a
-// time limit on silence, and a file written only whole — a failed, empty or
-// refused answer leaves whatever file was there before.
+// The program's one transfer of a file from the web site into a folder:
+// one transfer at a time, a time limit on silence, and a file written only
+// whole — a failed, empty or refused answer leaves whatever file was there
+// before.
 class SiteDownloader : public QObject
 {
     Q_OBJECT

@@ -372,7 +372,8 @@ void MDIForm1::cleanupWorkingCopies()
 
 void MDIForm1::applyBarStyle(int style)
 {
-    // The four styles of the original command bars, as Qt tool button styles.
+    // The four command bar styles the user picks from, as Qt tool button
+    // styles.
     static const Qt::ToolButtonStyle styles[] = {Qt::ToolButtonTextOnly, Qt::ToolButtonTextUnderIcon,
                                                  Qt::ToolButtonTextBesideIcon, Qt::ToolButtonFollowStyle};
     if (style < 0 || style > 3)
