@@ -4,6 +4,7 @@
 #include "libraries/pricefile.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -93,8 +94,9 @@ QStringList priceImportFields()
 
 QStringList suggestedPriceMapping(const TableData &sheet)
 {
-    // The words a heading cell names each field by; a heading is short, so
-    // a title across the sheet never names a column.
+    // The words a heading cell ends with for each field, a unit in brackets
+    // aside ("单价(元)"); a heading is short, so a title or a note across
+    // the sheet never names a column.
     struct Heading
     {
         const char *field;
@@ -115,12 +117,13 @@ QStringList suggestedPriceMapping(const TableData &sheet)
                 return mapping;
         }
         for (int c = 0; c < cells.size() && c < mapping.size(); ++c) {
-            const QString heading = cells.at(c).simplified().remove(QLatin1Char(' '));
+            QString heading = cells.at(c).simplified().remove(QLatin1Char(' '));
+            heading.remove(QRegularExpression(QStringLiteral("[(（][^)）]*[)）]$")));
             if (mapping.at(c) != none || heading.size() > 8)
                 continue;
             for (int h = 0; h < headings.size(); ++h) {
                 const QStringList &words = headings.at(h).words;
-                if (std::any_of(words.cbegin(), words.cend(), [&](const QString &word) { return heading.contains(word); })) {
+                if (std::any_of(words.cbegin(), words.cend(), [&](const QString &word) { return heading.endsWith(word); })) {
                     mapping[c] = QString::fromUtf8(headings.takeAt(h).field);
                     break;
                 }

@@ -27,9 +27,9 @@ class PriceFile;
 QStringList priceImportFields();
 
 // The mapping the sheet's heading suggests: in the rows above the first
-// number, a short cell naming a field (编号 or 编码, 名称, 规格 or 型号, 单位,
-// 单价 or 价格, as in "材料名称" or "单价(元)") names its column, the first
-// such cell of a field counting; every other column "无".
+// number, a short cell ending with a field's word (编号 or 编码, 名称, 规格
+// or 型号, 单位, 单价 or 价格, as in "材料名称" or "单价(元)") names its
+// column, the first such cell of a field counting; every other column "无".
 QStringList suggestedPriceMapping(const TableData &sheet);
 
 // "请选择相关材料编号列!" or "请选择相关单价列!"; empty when the mapping will do.

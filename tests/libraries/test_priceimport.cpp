@@ -121,6 +121,36 @@ TEST_F(PriceImportTest, AddsNewPricesUpdatesChangedOnesAndKeepsTheRest)
               (QVector<QVariantList> {{u("B"), 25.5}, {u("C"), 3.0}}));
 }
 
+// The heading names the columns; titles, notes and numbers never do.
+TEST(PriceImport, TheHeadingSuggestsTheMapping)
+{
+    struct Case
+    {
+        const char *name;
+        QVector<QStringList> rows;
+        QStringList mapping;
+    };
+    const QString none = u("无");
+    const Case cases[] = {
+        {"title then heading", {{u("某省通信工程材料价格")}, heading, {u("A"), u("光缆"), u("GYTA"), u("m"), u("10")}},
+         mapping},
+        {"other words", {{u("序号"), u("编码"), u("名 称"), u("型号"), u("计量单位"), u("市场价格（元）")}},
+         {none, u("材料编号"), u("名称"), u("规格"), u("单位"), u("单价")}},
+        {"a note", {{u("价格为除税价")}}, {none}},
+        {"headings below the first number", {{u("1"), u("单价")}}, {none, none}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TableData sheet;
+        for (const QStringList &row : test.rows) {
+            sheet.rows.push_back(row);
+            while (sheet.columns.size() < row.size())
+                sheet.columns.append(QString(QChar(char16_t(u'A' + sheet.columns.size()))));
+        }
+        EXPECT_EQ(suggestedPriceMapping(sheet), test.mapping);
+    }
+}
+
 // Each refusal names what is wrong (the row as the spreadsheet numbers it)
 // and leaves the file as it was.
 TEST_F(PriceImportTest, RefusesAWrongRowOrWorkbookWritingNothing)
