@@ -21,12 +21,6 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-const QString &none()
-{
-    static const QString text = QStringLiteral("无");
-    return text;
-}
-
 // A number as the file writes it; ok false for text that is none.
 double numberOf(const QString &text, bool *ok)
 {
@@ -206,17 +200,6 @@ QStringList importFields(ImportTarget target)
     if (target == ImportTarget::Table3)
         return QString::fromUtf8("无|编码|工程名称|单位|数量|单位技工|单位普工|合计技工|合计普工|备注").split(QLatin1Char('|'));
     return QString::fromUtf8("无|编码|材料名称|规格程式|单位|数量|单价|材料类型|备注").split(QLatin1Char('|'));
-}
-
-QHash<QString, int> mappedColumns(const QStringList &mapping)
-{
-    QHash<QString, int> columns;
-    for (int c = 0; c < mapping.size(); ++c) {
-        const QString field = mapping.at(c).trimmed();
-        if (!field.isEmpty() && field != none())
-            columns.insert(field, c);
-    }
-    return columns;
 }
 
 QString importLibraryCode(const QString &code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tables/tablesource.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,10 +20,6 @@ enum class ImportTarget { Table3, Table4 };
 
 // The field names offered above the columns, "无" first.
 QStringList importFields(ImportTarget target);
-
-// Field → column (0-based among the file's columns): the last column naming
-// a field wins. "无" and empty names map nothing.
-QHash<QString, int> mappedColumns(const QStringList &mapping);
 
 // The library code of a written code: cut before the first "拆", then "换",
 // then "*", then "扩". "TXL1-002*1.2" → "TXL1-002"; "拆TXL1-001" → "".

@@ -12,19 +12,25 @@
 #include "libraries/ui/frmjgwj.h"
 #include "libraries/ui/frmnewjg.h"
 #include "libraries/ui/pricefilelist.h"
+#include "libraries/ui/priceimportdialog.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/mappinggrid.h"
+#include "platform/xlsx/workbookwriter.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -330,4 +336,134 @@ TEST(PriceWindows, TheWizardCopiesOrOpensAFile)
         wizard.okButton()->click();
         EXPECT_EQ(wizard.fileToOpen(), priceFile(u("2018年")));
     }
+}
+
+namespace {
+
+// A bulletin workbook: a sheet of notes first, then "信息价" with the
+// heading and rows (the price a number when it reads as one).
+QString makeBulletin(const QString &path, const QVector<QStringList> &rows)
+{
+    WorkbookLayout layout;
+    SheetLayout notes;
+    notes.name = u("说明");
+    notes.cells.push_back(SheetCell::textCell(0, 0, u("价格为除税价")));
+    SheetLayout prices;
+    prices.name = u("信息价");
+    const QStringList heading {u("材料编号"), u("材料名称"), u("规格型号"), u("单位"), u("单价")};
+    for (int c = 0; c < heading.size(); ++c)
+        prices.cells.push_back(SheetCell::textCell(0, c, heading.at(c)));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            bool number = false;
+            const double value = rows.at(r).at(c).toDouble(&number);
+            prices.cells.push_back(number && c == 4 ? SheetCell::numberCell(r + 1, c, value)
+                                                    : SheetCell::textCell(r + 1, c, rows.at(r).at(c)));
+        }
+    }
+    layout.sheets = {notes, prices};
+    EXPECT_TRUE(writeWorkbook(layout, path));
+    return path;
+}
+
+int listRow(SqlTableModel *model, const char *code)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->value(row, 0).toString() == u(code))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+// 导入价格 as the user runs it: the workbook chosen, its price sheet picked
+// (the heading names the columns), the preview, then the import; the list
+// shows the new prices.
+TEST(PriceWindows, TheEditorImportsAPreviewedPriceWorkbook)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    Frmjgwj editor(dialogs, prompter);
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 1));
+    QAction *butdr = editor.tool(u("butdr"));
+    ASSERT_TRUE(butdr->isEnabled());
+
+    // Cancelled in the file dialog: no window.
+    int shown = 0;
+    PriceImportDialog::setRunner([&](PriceImportDialog &) { return ++shown, false; });
+    butdr->trigger();
+    EXPECT_EQ(shown, 0);
+
+    // GL001 2.15 → 2.3 and GL002B01 2.7 → 2.9 change, GL003 is new, GL002
+    // stays at 3.6.
+    dialogs.queuePath(makeBulletin(home.file(u("2026年四季度.xlsx")),
+                                   {{u("GL001"), u("光缆"), u("GYTA-36B1"), u("m"), u("2.3")},
+                                    {u("GL002B01"), u("光缆"), u("GYTA-48B1"), u("m"), u("2.9")},
+                                    {u("GL003"), u("光缆"), u("GYTA53-36B1"), u("m"), u("3.5")},
+                                    {u("GL002"), u("光缆"), u("GYTA-72B1"), u("m"), u("3.6")}}));
+    PriceImportDialog::setRunner([&](PriceImportDialog &dialog) {
+        ++shown;
+        EXPECT_EQ(dialog.sheets()->count(), 2);
+        dialog.sheets()->setCurrentIndex(1);
+        emit dialog.sheets()->activated(1);
+        EXPECT_EQ(dialog.grid()->rowCount(), 6);  // 设置, the heading, four prices
+        EXPECT_EQ(dialog.grid()->mapping(),
+                  QStringList({u("材料编号"), u("名称"), u("规格"), u("单位"), u("单价")}));
+        EXPECT_FALSE(dialog.importButton()->isEnabled());
+        dialog.previewButton()->click();
+        EXPECT_EQ(dialog.previewGrid()->rowCount(), 4);
+        EXPECT_EQ(dialog.previewGrid()->item(2, 0)->text(), u("4"));  // GL003 is sheet row 4
+        EXPECT_EQ(dialog.previewGrid()->item(2, 7)->text(), u("新增"));
+        EXPECT_EQ(dialog.previewGrid()->item(1, 6)->text(), u("2.7"));
+        EXPECT_EQ(dialog.summary()->text(), u("新增1项，更新2项，不变1项"));
+        dialog.importButton()->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    butdr->trigger();
+    PriceImportDialog::setRunner({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(prompter.texts(), QStringList({u("导入价格成功！新增[1]项，更新[2]项")}));
+
+    SqlTableModel *model = editor.materialModel();
+    for (const auto &[code, price] : {std::pair {"GL001", "2.3"}, {"GL003", "3.5"}, {"GL002B01", "2.9"}}) {
+        SCOPED_TRACE(code);
+        const int row = listRow(model, code);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(model->index(row, 5).data().toString(), u(price));
+        EXPECT_EQ(model->style().fontWeight(row, 5), int(QFont::Bold));
+    }
+    EXPECT_DOUBLE_EQ(editor.priceFile().database().queryValue(u("SELECT scdj FROM jgsy WHERE cjid1='GL002B01'")).toDouble(),
+                     2.9);
+}
+
+// A price that is no number: the preview names its row, 导入 stays off and
+// the file keeps its prices.
+TEST(PriceWindows, APriceWorkbookWithABadPriceImportsNothing)
+{
+    QuadrelTest::TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    Frmjgwj editor(dialogs, prompter);
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 1));
+    const QVector<QVariantList> before = editor.priceFile().database().queryRows(u("SELECT cjid, scdj FROM jgk ORDER BY id"));
+    dialogs.queuePath(makeBulletin(home.file(u("坏.xlsx")), {{u("GL001"), u("光缆"), u("GYTA-36B1"), u("m"), u("2.3")},
+                                                             {u("GL003"), u("光缆"), u("GYTA53-36B1"), u("m"), u("约3元")}}));
+    PriceImportDialog::setRunner([&](PriceImportDialog &dialog) {
+        emit dialog.sheets()->activated(1);
+        dialog.previewButton()->click();
+        EXPECT_EQ(prompter.texts(), QStringList({priceRowNotNumberMessage(3, u("约3元"))}));
+        EXPECT_EQ(dialog.previewGrid()->rowCount(), 0);
+        EXPECT_FALSE(dialog.importButton()->isEnabled());
+        dialog.reject();
+        return false;
+    });
+    editor.tool(u("butdr"))->trigger();
+    PriceImportDialog::setRunner({});
+    EXPECT_EQ(editor.priceFile().database().queryRows(u("SELECT cjid, scdj FROM jgk ORDER BY id")), before);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/tables/tablesource.h"
 #include "platform/ui/widgets/dialogbuttons.h"
+#include "platform/ui/widgets/mappinggrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,41 +33,6 @@ Frmex::Runner &runner()
     static Frmex::Runner hook;
     return hook;
 }
-
-const QColor mappingColour(0xFF, 0xFF, 0x00);
-
-// The "设置" row offers the field list; the data are only shown.
-class MappingDelegate : public QStyledItemDelegate
-{
-public:
-    MappingDelegate(std::function<QStringList()> fields, QObject *parent)
-        : QStyledItemDelegate(parent),
-          m_fields(std::move(fields))
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        if (index.row() != 0)
-            return nullptr;
-        auto *combo = new QComboBox(parent);
-        combo->addItems(m_fields());
-        return combo;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *combo = static_cast<QComboBox *>(editor);
-        const int at = combo->findText(index.data().toString());
-        combo->setCurrentIndex(at < 0 ? 0 : at);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
-    }
-
-private:
-    std::function<QStringList()> m_fields;
-};
 
 } // namespace
 
@@ -113,13 +78,8 @@ Frmex::Frmex(AppState &state, Prompter &prompter, QWidget *parent)
     top->addWidget(m_onlySelected, 2, 3);
     top->setColumnStretch(1, 1);
     layout->addLayout(top);
-    m_grid = new QTableWidget(this);
+    m_grid = new MappingGrid([this] { return importFields(target()); }, this);
     m_grid->setObjectName(QStringLiteral("msex"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
-                            | QAbstractItemView::DoubleClicked);
-    m_grid->setItemDelegate(new MappingDelegate([this] { return importFields(target()); }, m_grid));
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
     layout->addWidget(m_grid, 1);
     const DialogButtons buttons = okCancelButtons(this);
     buttons.ok->setObjectName(QStringLiteral("cmdex1"));
@@ -145,40 +105,17 @@ void Frmex::setTarget(ImportTarget target)
 
 void Frmex::setTable(const QStringList &columns, const std::vector<QStringList> &rows)
 {
-    m_grid->clear();
-    m_grid->setColumnCount(columns.size());
-    m_grid->setRowCount(int(rows.size()) + 1);
-    m_grid->setHorizontalHeaderLabels(columns);
-    QStringList numbers {QStringLiteral("设置")};
-    for (size_t r = 0; r < rows.size(); ++r)
-        numbers.append(QString::number(r + 1));
-    m_grid->setVerticalHeaderLabels(numbers);
-    for (int c = 0; c < columns.size(); ++c) {
-        auto *mapping = new QTableWidgetItem(QString());
-        mapping->setBackground(mappingColour);
-        m_grid->setItem(0, c, mapping);
-    }
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < columns.size() && c < rows[r].size(); ++c) {
-            auto *item = new QTableWidgetItem(rows[r].at(c));
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            m_grid->setItem(int(r) + 1, c, item);
-        }
-    }
+    m_grid->setTable(columns, rows);
 }
 
 QStringList Frmex::mapping() const
 {
-    QStringList fields;
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        fields.append(m_grid->item(0, c) ? m_grid->item(0, c)->text() : QString());
-    return fields;
+    return m_grid->mapping();
 }
 
 void Frmex::setMapping(int column, const QString &field)
 {
-    if (QTableWidgetItem *item = m_grid->item(0, column))
-        item->setText(field);
+    m_grid->setMapping(column, field);
 }
 
 std::vector<QStringList> Frmex::rowsToImport() const
@@ -195,12 +132,8 @@ std::vector<QStringList> Frmex::rowsToImport() const
     }
     std::vector<QStringList> rows;
     rows.reserve(picked.size());
-    for (int r : picked) {
-        QStringList cells;
-        for (int c = 0; c < m_grid->columnCount(); ++c)
-            cells.append(m_grid->item(r, c) ? m_grid->item(r, c)->text() : QString());
-        rows.push_back(cells);
-    }
+    for (int r : picked)
+        rows.push_back(m_grid->rowCells(r - 1));
     return rows;
 }
 

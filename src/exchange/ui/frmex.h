@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/tableimport.h"
+#include "platform/ui/widgets/mappinggrid.h"
 
 #include <QDialog>
 #include <QString>
@@ -14,7 +15,6 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
-class QTableWidget;
 
 namespace Quadrel {
 
@@ -85,7 +85,7 @@ private:
     QRadioButton *m_table4 = nullptr;
     QCheckBox *m_onlyCoded = nullptr;
     QCheckBox *m_onlySelected = nullptr;
-    QTableWidget *m_grid = nullptr;
+    MappingGrid *m_grid = nullptr;
 };
 
 } // namespace Quadrel

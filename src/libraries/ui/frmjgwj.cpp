@@ -4,6 +4,7 @@
 #include "common/fileutil.h"
 #include "common/formula.h"
 #include "common/programfolder.h"
+#include "libraries/ui/priceimportdialog.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
 
@@ -71,8 +72,7 @@ Frmjgwj::Frmjgwj(FileDialogs &dialogs, Prompter &prompter, std::function<void(in
     };
     connect(addTool("butopen", "打开价格", "打开价格文件"), &QAction::triggered, this, &Frmjgwj::openFile);
     connect(addTool("butdc", "导出价格", "导出价格文件"), &QAction::triggered, this, &Frmjgwj::saveCopy);
-    // Importing prices from a workbook has no work behind it yet.
-    addTool("butdr", "导入价格", "导入Excel价格文件")->setEnabled(false);
+    connect(addTool("butdr", "导入价格", "导入Excel价格文件"), &QAction::triggered, this, &Frmjgwj::importPrices);
     m_toolbar->addSeparator();
     connect(addTool("butcr", "插入", "插入"), &QAction::triggered, this, &Frmjgwj::addLinkedRow);
     connect(addTool("butsc", "删除", "删除"), &QAction::triggered, this, &Frmjgwj::deleteLinkedRow);
@@ -314,6 +314,15 @@ void Frmjgwj::saveCopy()
     const QStringList unchanged = unchangedPriceCodes(fillPriceList(m_library, m_file, false, &error, m_progress));
     if (!error.isEmpty() || !m_file.saveTrimmedCopy(target, unchanged, &error))
         m_prompter.exclamation(error);
+}
+
+void Frmjgwj::importPrices()
+{
+    if (!m_file.isOpen())
+        return;
+    PriceImportDialog dialog(m_dialogs, m_prompter, m_file, this);
+    if (dialog.chooseFile() && dialog.run())
+        fill(showsAllMaterials());
 }
 
 void Frmjgwj::addLinkedRow()

@@ -54,6 +54,7 @@ public:
     // The toolbar's commands.
     void openFile();          // butopen
     void saveCopy();          // butdc
+    void importPrices();      // butdr: a price workbook, previewed, into the file
     void addLinkedRow();      // butcr
     void deleteLinkedRow();   // butsc
     void find();              // find

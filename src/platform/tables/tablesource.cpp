@@ -12,6 +12,17 @@ namespace Quadrel {
 
 TableSource::~TableSource() = default;
 
+QHash<QString, int> mappedColumns(const QStringList &mapping)
+{
+    QHash<QString, int> columns;
+    for (int c = 0; c < mapping.size(); ++c) {
+        const QString field = mapping.at(c).trimmed();
+        if (!field.isEmpty() && field != QStringLiteral("无"))
+            columns.insert(field, c);
+    }
+    return columns;
+}
+
 namespace TableText {
 
 QString numberText(double value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,11 @@ struct TableData
     QStringList columns;
     std::vector<QStringList> rows;
 };
+
+// An import names, above each column of a table, the field it holds (its
+// "设置" row); "无" leaves a column out. Field → column (0-based): the last
+// column naming a field wins; "无" and empty names map nothing.
+QHash<QString, int> mappedColumns(const QStringList &mapping);
 
 // A file of tables from another program, opened read-only: a workbook's
 // sheets, a dBase or Paradox file's one table, an Access file's user tables.

@@ -1,0 +1,165 @@
+// 导入价格: a provincial bulletin of 5,000 prices as a workbook imported into
+// a price file that already prices every other one of its materials, beside
+// the bare work of the same result: the sheet read by the same reader and
+// its rows inserted with one prepared statement in one transaction.
+#include "benchproject.h"
+
+#include "libraries/pricefile.h"
+#include "libraries/priceimport.h"
+#include "platform/tables/tablesource.h"
+#include "platform/xlsx/workbookwriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <random>
+
+using namespace Quadrel;
+using namespace QuadrelBench;
+
+namespace {
+
+constexpr int bulletinRows = 5000;
+
+// The bulletin: a title row, the heading row, then material k ("M" + k) at
+// a seeded price; the price file holds the even materials at other prices,
+// so half the import updates and half adds.
+class Bulletin
+{
+public:
+    explicit Bulletin(int rows)
+    {
+        workbook = m_dir.path() + QStringLiteral("/信息价.xlsx");
+        m_prices = m_dir.path() + QStringLiteral("/原价.qdpf");
+        std::mt19937 random(20261215);
+        std::uniform_int_distribution<int> cents(100, 500000);
+        SheetLayout sheet;
+        sheet.name = QStringLiteral("信息价");
+        sheet.cells.push_back(SheetCell::textCell(0, 0, QStringLiteral("2026年第四季度通信工程材料信息价")));
+        const QStringList heading {QStringLiteral("材料编号"), QStringLiteral("材料名称"), QStringLiteral("规格型号"),
+                                   QStringLiteral("单位"), QStringLiteral("单价(元)")};
+        for (int c = 0; c < heading.size(); ++c)
+            sheet.cells.push_back(SheetCell::textCell(1, c, heading.at(c)));
+        for (int k = 0; k < rows; ++k) {
+            const int row = k + 2;
+            sheet.cells.push_back(SheetCell::textCell(row, 0, QStringLiteral("M%1").arg(k)));
+            sheet.cells.push_back(SheetCell::textCell(row, 1, QStringLiteral("材料%1").arg(k)));
+            sheet.cells.push_back(SheetCell::textCell(row, 2, QStringLiteral("S%1").arg(k)));
+            sheet.cells.push_back(SheetCell::textCell(row, 3, QStringLiteral("m")));
+            sheet.cells.push_back(SheetCell::numberCell(row, 4, cents(random) / 100.0));
+        }
+        WorkbookLayout layout;
+        layout.sheets.push_back(sheet);
+        Database file;
+        m_ready = writeWorkbook(layout, workbook, &m_error) && file.create(m_prices, &m_error)
+            && file.execScript(QStringLiteral(
+                                   "CREATE TABLE xt (id INTEGER PRIMARY KEY AUTOINCREMENT, zy TEXT, yj TEXT);"
+                                   "CREATE TABLE jgk (id INTEGER PRIMARY KEY AUTOINCREMENT, cjid TEXT COLLATE NOCASE,"
+                                   " scdj REAL);"
+                                   "CREATE TABLE jgsy (id INTEGER PRIMARY KEY AUTOINCREMENT, cjid TEXT COLLATE NOCASE,"
+                                   " cjid1 TEXT COLLATE NOCASE, scdj REAL, note TEXT);"),
+                               &m_error)
+            && file.exec(QStringLiteral("INSERT INTO jgk (cjid, scdj) WITH RECURSIVE "
+                                        "n(k) AS (SELECT 0 UNION ALL SELECT k + 2 FROM n WHERE k + 2 < ?1) "
+                                        "SELECT 'M' || k, 0.5 FROM n"),
+                         {rows}, &m_error);
+    }
+
+    bool isReady() const { return m_ready; }
+    QString errorText() const { return m_error; }
+    // A fresh copy of the price file for one run.
+    QString freshPriceFile()
+    {
+        const QString copy = m_dir.path() + QStringLiteral("/价格.qdpf");
+        QFile::remove(copy);
+        QFile::copy(m_prices, copy);
+        return copy;
+    }
+
+    QString workbook;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_prices;
+    bool m_ready = false;
+    QString m_error;
+};
+
+template<typename Work>
+void timedImport(benchmark::State &state, Work work)
+{
+    Bulletin bulletin(int(state.range(0)));
+    if (!bulletin.isReady()) {
+        fail(state, bulletin.errorText());
+        return;
+    }
+    for (auto _ : state) {
+        const QString path = bulletin.freshPriceFile();
+        const auto start = Clock::now();
+        if (!work(bulletin, path))
+            break;
+        state.SetIterationTime(seconds(start));
+        // Every material priced once, the even ones' first rows updated or
+        // (the floor) a second row each.
+        Database check;
+        if (!check.open(path)
+            || check.queryValue(QStringLiteral("SELECT count(DISTINCT cjid) FROM jgk")).toInt() != state.range(0)) {
+            fail(state, QStringLiteral("the prices were not imported"));
+            break;
+        }
+    }
+}
+
+// 导入价格 as the window runs it after the preview: the workbook read, the
+// mapping its heading suggests, the rows set against the file and written.
+void ImportPriceWorkbook(benchmark::State &state)
+{
+    timedImport(state, [&state](Bulletin &bulletin, const QString &path) {
+        PriceFile file;
+        QString error;
+        TableData sheet;
+        const std::unique_ptr<TableSource> source = openTableSource(bulletin.workbook, &error);
+        if (!file.open(path, &error) || !source || !source->readTable(0, &sheet, &error))
+            return fail(state, error);
+        PriceImport import;
+        return (readPriceImport(sheet, suggestedPriceMapping(sheet), file, &import, &error)
+                && writePriceImport(file, import, &error))
+            || fail(state, error);
+    });
+}
+
+// The least a program can do: the same sheet read by the same reader, each
+// row's code and price inserted with one prepared statement in one
+// transaction.
+void ImportPriceWorkbookFloor(benchmark::State &state)
+{
+    timedImport(state, [&state](Bulletin &bulletin, const QString &path) {
+        QString error;
+        TableData sheet;
+        const std::unique_ptr<TableSource> source = openTableSource(bulletin.workbook, &error);
+        Database file;
+        if (!file.open(path, &error) || !source || !source->readTable(0, &sheet, &error))
+            return fail(state, error);
+        sqlite3 *db = file.handle();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO jgk (cjid, scdj) VALUES (?, ?)", -1, &insert, nullptr);
+        for (size_t r = 2; r < sheet.rows.size(); ++r) {
+            const QByteArray code = sheet.rows[r].at(0).toUtf8();
+            sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 2, sheet.rows[r].at(4).toDouble());
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || fail(state, QStringLiteral("commit"));
+    });
+}
+
+} // namespace
+
+BENCHMARK(ImportPriceWorkbook)->Arg(bulletinRows)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportPriceWorkbookFloor)->Arg(bulletinRows)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);

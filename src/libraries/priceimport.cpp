@@ -1,0 +1,307 @@
+#include "libraries/priceimport.h"
+
+#include "common/formula.h"
+#include "libraries/pricefile.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Quadrel {
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+const char *const codeField = "材料编号";
+const char *const priceField = "单价";
+
+// The file compares codes as SQLite's NOCASE does: ASCII letters without
+// case, every other character as it stands.
+QString codeKey(const QString &code)
+{
+    QString key = code;
+    for (QChar &c : key) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return key;
+}
+
+bool hasDigit(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isDigit())
+            return true;
+    }
+    return false;
+}
+
+// The first jgk row of each code, whatever its price: that row is the one
+// the file's readers take, so it is the one an import updates.
+struct FirstRow
+{
+    qint64 rowid = 0;
+    bool hasPrice = false;
+    double price = 0;
+};
+
+QHash<QString, FirstRow> firstRows(const Database &db, QString *error)
+{
+    QHash<QString, FirstRow> rows;
+    Statement read = db.prepare(QStringLiteral("SELECT cjid, rowid, scdj FROM jgk ORDER BY rowid"), error);
+    while (read.isValid() && read.next()) {
+        const QString key = codeKey(read.value(0).toString());
+        if (rows.contains(key))
+            continue;
+        FirstRow row;
+        row.rowid = read.value(1).toLongLong();
+        const QVariant price = read.value(2);
+        row.hasPrice = !price.isNull() && toFiniteNumber(price.toString(), &row.price);
+        rows.insert(key, row);
+    }
+    return rows;
+}
+
+// The row a sheet row's cells fill, by the mapped columns.
+class MappedRow
+{
+public:
+    MappedRow(const QHash<QString, int> &columns, const QStringList &cells) : m_columns(columns), m_cells(cells) {}
+    QString operator()(const char *field) const
+    {
+        const int column = m_columns.value(QString::fromUtf8(field), -1);
+        return column < 0 ? QString() : m_cells.value(column).trimmed();
+    }
+
+private:
+    const QHash<QString, int> &m_columns;
+    const QStringList &m_cells;
+};
+
+} // namespace
+
+QStringList priceImportFields()
+{
+    return QString::fromUtf8("无|材料编号|名称|规格|单位|单价").split(QLatin1Char('|'));
+}
+
+QStringList suggestedPriceMapping(const TableData &sheet)
+{
+    // The words a heading cell ends with for each field, a unit in brackets
+    // aside ("单价(元)"); a heading is short, so a title or a note across
+    // the sheet never names a column.
+    struct Heading
+    {
+        const char *field;
+        QStringList words;
+    };
+    QVector<Heading> headings {{codeField, {QStringLiteral("编号"), QStringLiteral("编码")}},
+                               {"名称", {QStringLiteral("名称")}},
+                               {"规格", {QStringLiteral("规格"), QStringLiteral("型号")}},
+                               {"单位", {QStringLiteral("单位")}},
+                               {priceField, {QStringLiteral("单价"), QStringLiteral("价格")}}};
+    const QString none = QStringLiteral("无");
+    QStringList mapping;
+    for (int c = 0; c < sheet.columns.size(); ++c)
+        mapping.append(none);
+    for (const QStringList &cells : sheet.rows) {
+        for (const QString &cell : cells) {
+            if (hasDigit(cell) && toFiniteNumber(cell, nullptr))
+                return mapping;
+        }
+        for (int c = 0; c < cells.size() && c < mapping.size(); ++c) {
+            QString heading = cells.at(c).simplified().remove(QLatin1Char(' '));
+            heading.remove(QRegularExpression(QStringLiteral("[(（][^)）]*[)）]$")));
+            if (mapping.at(c) != none || heading.size() > 8)
+                continue;
+            for (int h = 0; h < headings.size(); ++h) {
+                const QStringList &words = headings.at(h).words;
+                if (std::any_of(words.cbegin(), words.cend(), [&](const QString &word) { return heading.endsWith(word); })) {
+                    mapping[c] = QString::fromUtf8(headings.takeAt(h).field);
+                    break;
+                }
+            }
+        }
+    }
+    return mapping;
+}
+
+QString priceMappingMessage(const QStringList &mapping)
+{
+    const QHash<QString, int> columns = mappedColumns(mapping);
+    if (!columns.contains(QString::fromUtf8(codeField)))
+        return QStringLiteral("请选择相关材料编号列!");
+    if (!columns.contains(QString::fromUtf8(priceField)))
+        return QStringLiteral("请选择相关单价列!");
+    return QString();
+}
+
+bool readPriceImport(const TableData &sheet, const QStringList &mapping, const PriceFile &file, PriceImport *out,
+                     QString *error)
+{
+    *out = PriceImport();
+    const QString refused = priceMappingMessage(mapping);
+    if (!refused.isEmpty()) {
+        setError(error, refused);
+        return false;
+    }
+    const QHash<QString, int> columns = mappedColumns(mapping);
+    QString failure;
+    const QHash<QString, FirstRow> filed = firstRows(file.database(), &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    QHash<QString, int> byCode;
+    QVector<PriceImportRow> rows;
+    rows.reserve(int(sheet.rows.size()));
+    QVector<bool> replaced;
+    for (size_t r = 0; r < sheet.rows.size(); ++r) {
+        const MappedRow cell(columns, sheet.rows[r]);
+        const int sheetRow = int(r) + 1;
+        const QString priceText = cell(priceField);
+        if (priceText.isEmpty())
+            continue;
+        PriceImportRow row;
+        if (!toFiniteNumber(priceText, &row.price)) {
+            if (rows.isEmpty() && !hasDigit(priceText))
+                continue;
+            setError(error, priceRowNotNumberMessage(sheetRow, priceText));
+            return false;
+        }
+        row.code = cell(codeField);
+        if (row.code.isEmpty()) {
+            setError(error, priceRowWithoutCodeMessage(sheetRow));
+            return false;
+        }
+        row.sheetRow = sheetRow;
+        row.name = cell("名称");
+        row.modelSize = cell("规格");
+        row.unit = cell("单位");
+        const QString key = codeKey(row.code);
+        const auto known = filed.constFind(key);
+        if (known != filed.constEnd() && known->hasPrice) {
+            row.hasFilePrice = true;
+            row.filePrice = known->price;
+        }
+        const auto earlier = byCode.constFind(key);
+        if (earlier != byCode.constEnd())
+            replaced[*earlier] = true;
+        byCode.insert(key, rows.size());
+        rows.append(row);
+        replaced.append(false);
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (replaced.at(i))
+            continue;
+        const PriceImportRow &row = rows.at(i);
+        if (row.adds())
+            ++out->added;
+        else if (row.changes())
+            ++out->updated;
+        else
+            ++out->unchanged;
+        out->rows.append(row);
+    }
+    if (out->rows.isEmpty()) {
+        setError(error, noPricesInSheetMessage());
+        return false;
+    }
+    return true;
+}
+
+bool writePriceImport(PriceFile &file, const PriceImport &import, QString *error)
+{
+    Database &db = file.database();
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.errorString());
+        return false;
+    }
+    QString failure;
+    const QHash<QString, FirstRow> filed = firstRows(db, &failure);
+    QSet<QString> linked;
+    Statement links = db.prepare(QStringLiteral("SELECT DISTINCT cjid1 FROM jgsy WHERE cjid1 IS NOT NULL"), &failure);
+    while (links.isValid() && links.next())
+        linked.insert(codeKey(links.value(0).toString()));
+    Statement update = db.prepare(QStringLiteral("UPDATE jgk SET scdj=? WHERE rowid=?"), &failure);
+    Statement insert = db.prepare(QStringLiteral("INSERT INTO jgk (cjid, scdj) VALUES (?, ?)"), &failure);
+    Statement follow = db.prepare(QStringLiteral("UPDATE jgsy SET scdj=? WHERE cjid1=?"), &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    for (const PriceImportRow &row : import.rows) {
+        if (!row.changes())
+            continue;
+        const QString key = codeKey(row.code);
+        const auto first = filed.constFind(key);
+        Statement &write = first != filed.constEnd() ? update : insert;
+        write.reset();
+        if (first != filed.constEnd())
+            write.bindAll({row.price, first->rowid});
+        else
+            write.bindAll({row.code, row.price});
+        if (!write.exec(error))
+            return false;
+        if (linked.contains(key)) {
+            follow.reset();
+            follow.bindAll({row.price, row.code});
+            if (!follow.exec(error))
+                return false;
+        }
+    }
+    return transaction.commit(error);
+}
+
+bool importPriceWorkbook(PriceFile &file, const QString &path, int sheet, const QStringList &mapping, PriceImport *done,
+                         QString *error)
+{
+    QString reason;
+    TableData data;
+    const std::unique_ptr<TableSource> source = openTableSource(path, &reason);
+    if (!source || !source->readTable(sheet, &data, &reason)) {
+        setError(error, unreadablePriceWorkbookMessage(reason));
+        return false;
+    }
+    PriceImport import;
+    if (!readPriceImport(data, mapping, file, &import, error) || !writePriceImport(file, import, error))
+        return false;
+    if (done)
+        *done = std::move(import);
+    return true;
+}
+
+QString unreadablePriceWorkbookMessage(const QString &reason)
+{
+    return QStringLiteral("无法读取价格工作簿！\n") + reason;
+}
+
+QString priceRowNotNumberMessage(int row, const QString &text)
+{
+    return QStringLiteral("第%1行的单价[%2]不是数字，没有导入任何价格！").arg(row).arg(text);
+}
+
+QString priceRowWithoutCodeMessage(int row)
+{
+    return QStringLiteral("第%1行有单价而没有材料编号，没有导入任何价格！").arg(row);
+}
+
+QString noPricesInSheetMessage()
+{
+    return QStringLiteral("工作表中没有可导入的价格！");
+}
+
+QString pricesImportedMessage(const PriceImport &import)
+{
+    return QStringLiteral("导入价格成功！新增[%1]项，更新[%2]项").arg(import.added).arg(import.updated);
+}
+
+} // namespace Quadrel
