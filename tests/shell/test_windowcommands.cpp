@@ -176,6 +176,42 @@ TEST(WindowCommands, ArrangingMinimisedWindowsLinesThemUpAlongTheBottom)
     EXPECT_FALSE(first.intersects(second));
 }
 
+// Windows tiled one above the other cover the whole area, the minimised
+// project window's title bar too: arranging brings it out on top, where it
+// lay along the bottom.
+TEST(WindowCommands, ArrangingBringsMinimisedWindowsOutFromUnderTiledOnes)
+{
+    ShownProgram shown;
+    ASSERT_TRUE(shown.ready);
+    MDIForm1 *main = shown.program.main;
+    ASSERT_NE(projectWithAQuota(shown), nullptr);
+    main->tool(QStringLiteral("middek"))->trigger();
+    const QList<QMdiSubWindow *> windows = main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    QMdiSubWindow *project = windows[0];
+    QMdiSubWindow *library = windows[1];
+    library->showNormal();
+    project->showNormal();
+    project->showMinimized();
+    QCoreApplication::processEvents();
+    // The user works in the library window, then tiles.
+    main->mdiArea()->setActiveSubWindow(library);
+    main->tool(QStringLiteral("miWss"))->trigger();
+    QCoreApplication::processEvents();
+    const auto above = [main](QMdiSubWindow *upper, QMdiSubWindow *lower) {
+        const QList<QMdiSubWindow *> stack = main->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        return stack.indexOf(upper) > stack.indexOf(lower);
+    };
+    ASSERT_TRUE(library->geometry().contains(project->geometry()));
+    ASSERT_TRUE(above(library, project));
+
+    main->tool(QStringLiteral("miWzc"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(project->isMinimized());
+    EXPECT_TRUE(above(project, library));
+    EXPECT_EQ(project->geometry().bottom(), main->mdiArea()->viewport()->rect().bottom());
+}
+
 // A text box of the program: the symbol goes in at its cursor and the box
 // keeps the keyboard; a second pick follows the first.
 TEST(WindowCommands, APickedSymbolGoesIntoTheTextBoxAtItsCursor)

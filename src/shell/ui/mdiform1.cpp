@@ -442,8 +442,11 @@ void MDIForm1::arrangeMinimizedWindows()
         }
     }
     const QVector<QRect> places = minimizedWindowPlaces(m_mdi->viewport()->rect(), sizes);
-    for (int i = 0; i < windows.size(); ++i)
+    // On top as well: a window tiled over the whole area hides the row.
+    for (int i = 0; i < windows.size(); ++i) {
         windows.at(i)->move(places.at(i).topLeft());
+        windows.at(i)->raise();
+    }
 }
 
 void MDIForm1::showSymbolPicker()
