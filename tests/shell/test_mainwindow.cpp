@@ -15,7 +15,6 @@
 #include "platform/ui/prompter.h"
 #include "support/projectfixture.h"
 #include "support/startsequence.h"
-#include "support/stringlist.h"
 #include "support/testhome.h"
 
 #include <QAction>
