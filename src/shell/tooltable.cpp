@@ -51,7 +51,6 @@ QVector<ToolSpec> buildTools()
         // 编辑
         {"miEopen", "打开(&O)", "", ""},
         {"miEbc", "保存为(&B)", "", ""},
-        {"miEundo", "撤消单元格修改", "撤消单元格修改", "撤消单元格修改"},
         {"miECut", "剪切(&T)", "剪切", "Cut selection to the clipboard"},
         {"miECopy", "复制(&C)", "复制", ""},
         {"miEPaste", "粘贴(&P)", "粘贴", ""},
@@ -173,7 +172,7 @@ const QVector<MenuSpec> &mainWindowMenus()
 
 const QStringList &mainToolbarTools()
 {
-    static const QStringList tools = ids({"miFnew", "miFopen", "miFSave", "|", "miEundo", "miECut", "miECopy",
+    static const QStringList tools = ids({"miFnew", "miFopen", "miFSave", "|", "miECut", "miECopy",
                                           "miEPaste", "miEmove1", "miEmove2", "|", "miEinsert", "miEDelete",
                                           "miEsort", "miEex", "miEzjs", "|", "miFname", "|", "miEjg", "|",
                                           "miEfw", "miEqq", "miEvcd", "miEshop"});

@@ -15,7 +15,6 @@
 #include "platform/ui/prompter.h"
 #include "support/projectfixture.h"
 #include "support/startsequence.h"
-#include "support/stringlist.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -382,26 +381,28 @@ TEST(MainWindow, TheTutorialCommandNeverRunsAWindowsProgram)
     EXPECT_EQ(answers->texts(), QStringList {QStringLiteral("对不起!你没有安装软件VCD教程")});
 }
 
-// Every command of the main window either works once a project is open or
-// waits, greyed out, for the part of the program that does its work; none
-// of the waiting ones answers a click.
-TEST(MainWindow, EveryCommandHasItsWorkOrWaitsGreyedOut)
+// Every command of the main window's menus, toolbar and popups has its work:
+// none stands on a band without a handler, and none is left over in the
+// table without a band (mifcolor, answered without a place on a band, aside).
+TEST(MainWindow, EveryCommandOnTheBandsHasItsWork)
 {
     StartedProgram program("sname=Quadrel\n");
     MDIForm1 *main = program.start->mainWindow();
-    // Every tool of the menus and bands is built; none waits greyed out.
-    const QStringList later;
-    // Not commands: the status bar's text, and 撤消单元格修改, which never
-    // does anything.
-    const QStringList none = QuadrelTest::utf8List({"text1", "miEundo"});
-    for (const ToolSpec &spec : mainWindowTools()) {
-        const bool waits = none.contains(spec.id) || later.contains(spec.id);
-        EXPECT_EQ(main->hasHandler(spec.id), !waits) << qPrintable(spec.id);
+    QStringList placed;
+    for (const MenuSpec &menu : mainWindowMenus())
+        placed += menu.tools;
+    placed += mainToolbarTools();
+    for (const QString &id : placed) {
+        if (id == QLatin1String("|") || id.startsWith(QLatin1Char('@')))
+            continue;
+        ASSERT_NE(main->tool(id), nullptr) << qPrintable(id);
+        EXPECT_TRUE(main->hasHandler(id)) << qPrintable(id);
     }
-    main->closecd(1, true);
-    for (const QString &id : later)
-        EXPECT_FALSE(main->tool(id)->isEnabled()) << qPrintable(id);
-    EXPECT_FALSE(main->tool(QStringLiteral("miEundo"))->isEnabled());
+    for (const ToolSpec &spec : mainWindowTools()) {
+        EXPECT_TRUE(main->hasHandler(spec.id)) << qPrintable(spec.id);
+        if (spec.id != QLatin1String("mifcolor"))
+            EXPECT_TRUE(placed.contains(spec.id)) << qPrintable(spec.id);
+    }
 }
 
 // 导出PDF文档 on an open project: nothing is ticked in the report pane, so

@@ -21,6 +21,8 @@
 #include "shell/tooltable.h"
 #include "shell/ui/frmxtxx.h"
 #include "shell/ui/projectcontroller.h"
+#include "shell/ui/symbolpicker.h"
+#include "shell/windowarrangement.h"
 #include "shell/ui/tipdialog.h"
 
 #include <QAction>
@@ -307,7 +309,6 @@ void MDIForm1::closecd(int i, bool boo)
 {
     for (const char *id : {"miFname", "miFSave", "miFSaveAs", "miFyy", "miFexcel", "miFpdf", "miEopen", "miEbc"})
         setToolEnabled(QString::fromUtf8(id), boo);
-    setToolEnabled(QStringLiteral("miEundo"), false);
     setToolEnabled(QStringLiteral("miECut"), boo);
     setToolEnabled(QStringLiteral("miECopy"), boo);
     setToolEnabled(QStringLiteral("miEPaste"), false);
@@ -431,6 +432,47 @@ void MDIForm1::arrangeWindows(Qt::Orientation orientation)
     }
 }
 
+void MDIForm1::arrangeMinimizedWindows()
+{
+    QList<QMdiSubWindow *> windows;
+    QVector<QSize> sizes;
+    for (QMdiSubWindow *window : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (window->isMinimized() && window->isVisible()) {
+            windows.append(window);
+            sizes.append(window->size());
+        }
+    }
+    const QVector<QRect> places = minimizedWindowPlaces(m_mdi->viewport()->rect(), sizes);
+    // On top as well: a window tiled over the whole area hides the row.
+    for (int i = 0; i < windows.size(); ++i) {
+        windows.at(i)->move(places.at(i).topLeft());
+        windows.at(i)->raise();
+    }
+}
+
+void MDIForm1::showSymbolPicker()
+{
+    // The keyboard's widget is taken before the picker shows: that is where
+    // the user was typing when the menu opened.
+    QWidget *typing = QApplication::focusWidget();
+    const bool first = !m_symbols;
+    if (first)
+        m_symbols = new SymbolPicker(this);
+    m_symbols->showFor(typing);
+    if (first) {
+        m_symbols->adjustSize();
+        // At the right of the window, under the toolbar, clear of the grid's
+        // first columns where names and codes are typed.
+        const QRect area(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size());
+        m_symbols->move(area.right() - m_symbols->frameGeometry().width() - 20, area.top() + 20);
+    }
+}
+
+SymbolPicker *MDIForm1::symbolPicker() const
+{
+    return m_symbols;
+}
+
 void MDIForm1::openProgramDocument(const QStringList &names, const QString &what)
 {
     // Documents beside the program open only when they are there.
@@ -463,9 +505,8 @@ void MDIForm1::registerShellCommands()
     registerTool(QStringLiteral("miWss"), [this] { arrangeWindows(Qt::Vertical); });
     registerTool(QStringLiteral("miWzy"), [this] { arrangeWindows(Qt::Horizontal); });
     registerTool(QStringLiteral("miWcd"), [this] { m_mdi->cascadeSubWindows(); });
-    // 窗口（最小化）排列 and 工程特殊符号 do nothing in the original either.
-    registerTool(QStringLiteral("miWzc"), [] {});
-    registerTool(QStringLiteral("miffh"), [] {});
+    registerTool(QStringLiteral("miWzc"), [this] { arrangeMinimizedWindows(); });
+    registerTool(QStringLiteral("miffh"), [this] { showSymbolPicker(); });
     registerTool(QStringLiteral("mifycl"), [this] { applyBarLook(); });
     for (int n = 1; n <= 4; ++n)
         registerTool(QStringLiteral("Tcd%1").arg(n), [] {});

@@ -28,6 +28,7 @@ class Frmxtxx;
 class ProjectController;
 class SettingsDatabase;
 class SiteDownloader;
+class SymbolPicker;
 class frmTip;
 
 // MDIForm1: the main MDI window with its menus, toolbar and status bar and
@@ -98,6 +99,8 @@ public:
     // opened in the browser, the inquiry strip shown.
     void findjg(int lb, const QString &txt);
     Frmxj *inquiryWindow() const;
+    // 工程特殊符号's picker once it has been opened.
+    SymbolPicker *symbolPicker() const;
     // Pages and folders go to the desktop; tests record them instead. False
     // when nothing on the desktop took it (no browser, no file manager).
     bool openUrl(const QUrl &url);
@@ -130,6 +133,10 @@ private:
     // the background colour.
     void applyBarLook();
     void arrangeWindows(Qt::Orientation orientation);
+    // 窗口（最小化）排列: the minimised windows in a row along the bottom.
+    void arrangeMinimizedWindows();
+    // 工程特殊符号: the symbol picker, created on first use.
+    void showSymbolPicker();
     // Opens the first of names present in the program folder; says that
     // what (the document's caption) is not installed when none is.
     void openProgramDocument(const QStringList &names, const QString &what);
@@ -157,6 +164,7 @@ private:
     SiteDownloader *m_downloader = nullptr;
     QPointer<Frmxtxx> m_popup;
     QPointer<Frmxj> m_inquiry;
+    QPointer<SymbolPicker> m_symbols;
     std::function<bool(const QUrl &)> m_openUrl;
     bool m_modifiedCheckQueued = false;
     std::function<bool(Frmdown &)> m_runFrmdown;
