@@ -198,7 +198,6 @@ TEST(UpgradeStart, YesSavesClosesAndStartsOnlyAVerifiedProgramOfThisMachine)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         UpgradeProgram program(c.package);
-        ASSERT_FALSE(HasFailure());
         program.answers->whileAsked = [&](const QString &text) {
             if (text == startQuestion && c.whileAsked)
                 c.whileAsked(text);
