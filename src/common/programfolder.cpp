@@ -34,6 +34,12 @@ QString programIconFile()
     return QDir::cleanPath(shareFolder() + QStringLiteral("/../icons/hicolor/256x256/apps/quadrel.png"));
 }
 
+bool isTutorialFile(const QString &fileName)
+{
+    const QString name = QStringLiteral("学习教程");
+    return fileName == name || fileName.startsWith(name + QLatin1Char('.'));
+}
+
 QString programFile(const QString &relative)
 {
     return programFolder() + QLatin1Char('/') + relative;
@@ -56,6 +62,8 @@ bool seedProgramFolder(QString *error)
     while (it.hasNext()) {
         const QString from = it.next();
         const QString relative = source.relativeFilePath(from);
+        if (isTutorialFile(relative))
+            continue;
         const QString to = target + QLatin1Char('/') + relative;
         if (QFileInfo::exists(to))
             continue;

@@ -17,6 +17,12 @@ QString shareFolder();
 // share/icons/hicolor beside the shipped data's share/quadrel.
 QString programIconFile();
 
+// The tutorial (学习教程) of the install tree's shared data: "学习教程" or
+// "学习教程.<ending>". It is opened where it lies and never copied into the
+// program folder: a video is large and a program is started only from the
+// install tree.
+bool isTutorialFile(const QString &fileName);
+
 // programFolder() + "/" + relative.
 QString programFile(const QString &relative);
 

@@ -4,6 +4,7 @@
 #include "platform/net/signature.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
+#include "platform/ui/programkind.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -87,6 +89,11 @@ QString UpgradeDownload::pendingPath(const QString &targetPath)
     return target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".unverified"));
 }
 
+QString UpgradeDownload::signaturePath(const QString &targetPath)
+{
+    return targetPath + QStringLiteral(".sig");
+}
+
 bool UpgradeDownload::start(const QUrl &packageUrl, const QString &targetPath, QString *error)
 {
     if (isRunning()) {
@@ -149,20 +156,43 @@ void UpgradeDownload::onSignature()
         emit finished(Outcome::Unverified);
         return;
     }
-    emit finished(keepVerified() ? Outcome::Verified : Outcome::Failed);
+    emit finished(keepVerified(signature) ? Outcome::Verified : Outcome::Failed);
 }
 
-bool UpgradeDownload::keepVerified()
+bool UpgradeDownload::keepVerified(const QByteArray &signature)
 {
+    // A package left without its own signature (a crash between the two
+    // steps) does not verify when it is started: never a wrong start.
+    QFile::remove(signaturePath(m_target));
     // rename() replaces the older package in one step: there is never a
     // moment without a whole, verified file under the target's name.
     std::error_code failure;
     std::filesystem::rename(std::filesystem::path(m_pending.toStdU16String()),
                             std::filesystem::path(m_target.toStdU16String()), failure);
-    if (!failure)
-        return true;
-    QFile::remove(m_pending);
-    return false;
+    if (failure) {
+        QFile::remove(m_pending);
+        return false;
+    }
+    QSaveFile kept(signaturePath(m_target));
+    return kept.open(QIODevice::WriteOnly) && kept.write(signature) == signature.size() && kept.commit();
+}
+
+QString upgradeRefusal(const QString &packagePath, const QByteArray &publicKey)
+{
+    const QString name = QFileInfo(packagePath).fileName();
+    QFile kept(UpgradeDownload::signaturePath(packagePath));
+    const QByteArray signature = kept.open(QIODevice::ReadOnly) ? kept.read(1024) : QByteArray();
+    if (!verifyDetachedSignature(packagePath, signature, publicKey))
+        return name + QStringLiteral("未通过数字签名验证,没有启动升级程序!");
+    switch (programKind(packagePath)) {
+    case ProgramKind::ThisMachine:
+    case ProgramKind::Script:
+        return QString();
+    case ProgramKind::OtherMachine:
+    case ProgramKind::NotAProgram:
+        break;
+    }
+    return name + QStringLiteral("不是本机系统可以运行的程序,没有启动升级程序!");
 }
 
 } // namespace Quadrel

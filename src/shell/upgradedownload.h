@@ -54,7 +54,8 @@ private:
 // the target, in one step, so the target is always the last package that
 // verified (or nothing): a package that does not verify, a stop or a crash
 // never leave an unchecked file under the name the user is told to run.
-// A package that does not verify is deleted; nothing is ever run.
+// A package that does not verify is deleted. The signature is kept beside
+// the package, so that the package can be checked again when it is started.
 class UpgradeDownload : public QObject
 {
     Q_OBJECT
@@ -70,6 +71,8 @@ public:
     // Where the package of targetPath waits for its signature. One left by
     // a crash is dropped when the next download starts.
     static QString pendingPath(const QString &targetPath);
+    // The kept signature of the package of targetPath.
+    static QString signaturePath(const QString &targetPath);
     // 停止升级: the transfer ends and no file is left.
     void stop();
     bool isRunning() const;
@@ -81,7 +84,7 @@ signals:
 private:
     void onPackage(StreamedDownload::Outcome outcome, const QString &error);
     void onSignature();
-    bool keepVerified();
+    bool keepVerified(const QByteArray &signature);
 
     QNetworkAccessManager &m_network;
     QByteArray m_publicKey;
@@ -92,5 +95,13 @@ private:
     QString m_pending;
     int m_timeout = 30000;
 };
+
+// Yes to "已成功下载升级程序,是否关闭系统进行升级！": the package lay in the
+// user's folder since it was downloaded, so it is checked again just before
+// it is started: its kept signature must verify under publicKey and it must
+// be a program this machine runs (an ELF executable of this machine, or a
+// script such as a self-extracting installer). Empty when it may be
+// started, else the message that says why it is not.
+QString upgradeRefusal(const QString &packagePath, const QByteArray &publicKey);
 
 } // namespace Quadrel

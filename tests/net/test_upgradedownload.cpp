@@ -183,7 +183,14 @@ TEST(UpgradeDownload, OnlyAVerifiedPackageReplacesTheLastGoodOne)
         ASSERT_TRUE(f.run());
         EXPECT_EQ(f.outcome, c.outcome);
         EXPECT_EQ(fileBytes(f.target()), c.replaced ? body : old);
-        EXPECT_EQ(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("升级包.exe")});
+        // A verified package keeps its signature beside it, to be checked
+        // again when it is started.
+        QStringList kept {QStringLiteral("升级包.exe")};
+        if (c.replaced) {
+            kept << QStringLiteral("升级包.exe.sig");
+            EXPECT_EQ(fileBytes(UpgradeDownload::signaturePath(f.target())), signature.body);
+        }
+        EXPECT_EQ(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), kept);
     }
 }
 
@@ -214,7 +221,7 @@ TEST(UpgradeDownload, AnUncheckedPackageNeverTakesTheName)
     EXPECT_EQ(next.outcome, UpgradeDownload::Outcome::Verified);
     EXPECT_EQ(fileBytes(next.target()), body);
     EXPECT_EQ(QDir(next.folder.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList {QStringLiteral("升级包.exe")});
+              (QStringList {QStringLiteral("升级包.exe"), QStringLiteral("升级包.exe.sig")}));
 }
 
 TEST(UpgradeDownload, ElapsedTimeInHoursMinutesSeconds)

@@ -365,8 +365,9 @@ TEST(MainWindow, TheNextProjectOpensInTheKeptWindowAsBuilt)
     }
 }
 
-// The tutorial is a Windows program: even when a vcd.exe lies in the program
-// folder it is not handed to the desktop, the user hears it is not installed.
+// vcd.exe, the original's Windows tutorial, is not the tutorial here (that is
+// 学习教程 in the shared data): lying in the program folder it is neither run
+// nor handed to the desktop, and the user hears none is installed.
 TEST(MainWindow, TheTutorialCommandNeverRunsAWindowsProgram)
 {
     StartedProgram program("sname=Quadrel\n");

@@ -177,7 +177,8 @@ TEST(SiteServices, PriceDownloadWithoutAnIndexSaysSo)
 }
 
 // 在线软件升级 from the Help menu: the same version, no site, then a newer
-// one whose signed package arrives and whose folder is shown.
+// one whose signed package arrives (Yes starts it only when it is a program
+// of this machine, see test_upgradestart.cpp).
 TEST(SiteServices, VerboseVersionCheck)
 {
     SiteProgram program;
@@ -215,13 +216,14 @@ TEST(SiteServices, VerboseVersionCheck)
     program.answers->queueAnswer(Prompter::Answer::Yes);
     program.answers->queueAnswer(Prompter::Answer::Yes);
     live->trigger();
-    ASSERT_TRUE(waitFor([&] { return program.answers->messages().size() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return program.answers->messages().size() >= 3; }));
     EXPECT_EQ(program.answers->texts(),
               (QStringList {QStringLiteral("系统检测到新版本的软件,版本号是V5.9,更新修正表四。是否进行升级？"),
-                            QStringLiteral("已成功下载升级程序,是否关闭系统进行升级！")}));
+                            QStringLiteral("已成功下载升级程序,是否关闭系统进行升级！"),
+                            QStringLiteral("升级包.exe不是本机系统可以运行的程序,没有启动升级程序!")}));
     EXPECT_EQ(readAll(Frmxtxx::packagePath()), package);
-    EXPECT_EQ(program.opened, QStringList {QUrl::fromLocalFile(programFolder()).toString(QUrl::FullyEncoded)});
-    // The program goes on: nothing asked it to close.
+    EXPECT_TRUE(program.opened.isEmpty());
+    // The package is no program: the program goes on.
     ASSERT_NE(program.main(), nullptr);
     EXPECT_TRUE(program.state.appClosing.isEmpty());
 }

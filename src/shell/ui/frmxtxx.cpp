@@ -4,9 +4,11 @@
 #include "platform/net/signature.h"
 #include "platform/net/sitedownloader.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/desktop.h"
 #include "shell/ui/mdiform1.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -269,15 +271,40 @@ void Frmxtxx::onFinished(UpgradeDownload::Outcome outcome)
     case UpgradeDownload::Outcome::Verified:
         break;
     }
-    // The package is never run from here: its folder is shown and the user
-    // starts it once this program is closed.
     if (prompter.yesNo(QStringLiteral("已成功下载升级程序,是否关闭系统进行升级！"), QStringLiteral("下载升级程序成功"))
         == Prompter::Answer::Yes) {
-        main.openUrl(QUrl::fromLocalFile(programFolder()));
+        startUpgrade(main);
         return;
     }
     prompter.info(QStringLiteral("你没有进行升级！如要升级可以到[") + folder + QStringLiteral("]中运行[升级包.exe]升级！"),
                   QStringLiteral("手工升级"));
+}
+
+void Frmxtxx::startUpgrade(MDIForm1 &main)
+{
+    Prompter &prompter = main.prompter();
+    const QString package = packagePath();
+    const QByteArray key = decodePublicKey(main.state().config.upgradePublicKey);
+    QString refusal = upgradeRefusal(package, key);
+    if (!refusal.isEmpty()) {
+        prompter.exclamation(refusal);
+        return;
+    }
+    // The package replaces the program's own files, so the program closes
+    // first, asking about the open project as every exit does; a Cancel
+    // there keeps the program running and the package is not started.
+    if (!main.close())
+        return;
+    // The save question may have stood open for long: the file in the
+    // user's folder is checked again right before it runs.
+    refusal = upgradeRefusal(package, key);
+    if (!refusal.isEmpty()) {
+        prompter.exclamation(refusal);
+        return;
+    }
+    QFile::setPermissions(package, QFile::permissions(package) | QFile::ExeOwner);
+    if (!desktop().startProgram(package, programFolder()))
+        prompter.info(QStringLiteral("无法启动升级程序[") + QDir::toNativeSeparators(package) + QStringLiteral("]"));
 }
 
 } // namespace Quadrel

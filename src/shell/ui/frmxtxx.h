@@ -53,6 +53,9 @@ public:
 
     // The package's file in the program folder.
     static QString packagePath();
+    // Yes to the question after a download: the package checked, the
+    // program closed, the package started.
+    static void startUpgrade(MDIForm1 &main);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

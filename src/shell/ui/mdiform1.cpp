@@ -12,6 +12,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
+#include "platform/ui/widgets/desktop.h"
 #include "platform/ui/widgets/qtprompter.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/workingcopies.h"
@@ -19,6 +20,7 @@
 #include "shell/startup.h"
 #include "shell/tips.h"
 #include "shell/tooltable.h"
+#include "shell/tutorial.h"
 #include "shell/ui/frmxtxx.h"
 #include "shell/ui/projectcontroller.h"
 #include "shell/ui/symbolpicker.h"
@@ -30,7 +32,6 @@
 #include <QColorDialog>
 #include <QDateTime>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -473,19 +474,45 @@ SymbolPicker *MDIForm1::symbolPicker() const
     return m_symbols;
 }
 
+void MDIForm1::openLocalFile(const QString &path)
+{
+    if (!openUrl(QUrl::fromLocalFile(path)))
+        m_prompter->info(QStringLiteral("对不起!没有找到可以打开[") + QDir::toNativeSeparators(path)
+                         + QStringLiteral("]的程序"));
+}
+
 void MDIForm1::openProgramDocument(const QStringList &names, const QString &what)
 {
     // Documents beside the program open only when they are there.
     for (const QString &name : names) {
         const QString path = programFile(name);
         if (FileExists(path)) {
-            if (!openUrl(QUrl::fromLocalFile(path)))
-                m_prompter->info(QStringLiteral("对不起!没有找到可以打开[") + QDir::toNativeSeparators(path)
-                                 + QStringLiteral("]的程序"));
+            openLocalFile(path);
             return;
         }
     }
     m_prompter->info(QStringLiteral("对不起!你没有安装") + what);
+}
+
+void MDIForm1::openTutorial()
+{
+    const Tutorial tutorial = findTutorial(shareFolder());
+    const QString shown = QDir::toNativeSeparators(tutorial.path);
+    switch (tutorial.use) {
+    case Tutorial::Use::Missing:
+        m_prompter->info(QStringLiteral("对不起!你没有安装软件VCD教程"));
+        return;
+    case Tutorial::Use::Open:
+        openLocalFile(tutorial.path);
+        return;
+    case Tutorial::Use::Foreign:
+        m_prompter->info(QStringLiteral("对不起![") + shown + QStringLiteral("]不是本机系统可以运行的程序"));
+        return;
+    case Tutorial::Use::Start:
+        if (!desktop().startProgram(tutorial.path, QFileInfo(tutorial.path).absolutePath()))
+            m_prompter->info(QStringLiteral("无法启动[") + shown + QStringLiteral("]"));
+        return;
+    }
 }
 
 void MDIForm1::showTips()
@@ -531,11 +558,7 @@ void MDIForm1::registerShellCommands()
     registerTool(QStringLiteral("miEfw"), sitePage(QStringLiteral("/service/")));
     registerTool(QStringLiteral("miEqq"), sitePage(QStringLiteral("/group/")));
     registerTool(QStringLiteral("miEshop"), sitePage(QStringLiteral("/shop/")));
-    // The tutorial is a Windows program: handed to the desktop opener it
-    // would be run by whatever the desktop maps .exe files to, or fail
-    // silently. Here it is never installed.
-    registerTool(QStringLiteral("miEvcd"),
-                 [this] { m_prompter->info(QStringLiteral("对不起!你没有安装软件VCD教程")); });
+    registerTool(QStringLiteral("miEvcd"), [this] { openTutorial(); });
     registerTool(QStringLiteral("mifcolor"), [this] {
         const QColor initial = backgroundColorFromText(m_state.backgroundColor);
         const QColor chosen = m_chooseColor ? m_chooseColor(initial) : QColorDialog::getColor(initial, this);
@@ -557,7 +580,7 @@ void MDIForm1::registerSiteCommands()
 
 bool MDIForm1::openUrl(const QUrl &url)
 {
-    return m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    return m_openUrl ? m_openUrl(url) : desktop().openUrl(url);
 }
 
 void MDIForm1::openWebPage(const QUrl &url)

@@ -140,6 +140,10 @@ private:
     // Opens the first of names present in the program folder; says that
     // what (the document's caption) is not installed when none is.
     void openProgramDocument(const QStringList &names, const QString &what);
+    // A file handed to the desktop's opener; says so when nothing took it.
+    void openLocalFile(const QString &path);
+    // 学习教程: the tutorial of the install tree, opened or started.
+    void openTutorial();
     void showTips();
     void cleanupWorkingCopies();
     void registerSiteCommands();
