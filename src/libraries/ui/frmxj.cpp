@@ -7,38 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace Quadrel {
-
-namespace {
-
-// The inquiry has one view: a page that asks for a new window (a link with
-// target=_blank, window.open) gets a stand-in page, and the first address the
-// stand-in is sent to is opened in the view instead, so the user never has
-// to look for a second window and back and forward still reach it.
-class InquiryPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    QWebEnginePage *createWindow(WebWindowType) override
-    {
-        auto *standIn = new QWebEnginePage(profile(), this);
-        connect(standIn, &QWebEnginePage::urlChanged, this, [this, standIn](const QUrl &url) {
-            if (url.isEmpty())
-                return;
-            disconnect(standIn, nullptr, this, nullptr);
-            setUrl(url);
-            standIn->deleteLater();
-        });
-        return standIn;
-    }
-};
-
-} // namespace
 
 Frmxj::Frmxj(Inquiry findjg, QWidget *parent)
     : QWidget(parent, Qt::Tool),
@@ -82,10 +55,15 @@ Frmxj::Frmxj(Inquiry findjg, QWidget *parent)
 
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
-    m_view->setPage(new InquiryPage(m_view));
     layout->addWidget(m_view, 1);
     resize(760, 540);
 
+    // The inquiry has one view: a page's request for a new window (a link
+    // with target=_blank, window.open) is not granted, its address opens here
+    // instead, so no second window hides behind the program, back returns to
+    // the page that asked, and the page is fetched once.
+    connect(m_view->page(), &QWebEnginePage::newWindowRequested, m_view,
+            [this](QWebEngineNewWindowRequest &request) { m_view->setUrl(request.requestedUrl()); });
     connect(m_back, &QPushButton::clicked, m_view, &QWebEngineView::back);
     connect(m_forward, &QPushButton::clicked, m_view, &QWebEngineView::forward);
     // The buttons follow the view's history: greyed where there is no page to go to.
