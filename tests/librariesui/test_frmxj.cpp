@@ -1,17 +1,15 @@
 #include "libraries/ui/frmxj.h"
+#include "net/nethelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
-#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -23,12 +21,9 @@ namespace {
 // The first start of the browser engine takes seconds on a loaded machine.
 constexpr int EngineWait = 60000;
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = EngineWait)
+bool waitFor(const std::function<bool()> &done)
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return QuadrelTest::waitFor(done, EngineWait);
 }
 
 // Every page holds one thing to click, filling its top left corner, so a
@@ -57,9 +52,7 @@ struct InquiryFixture
 
     void write(const char *name, const QByteArray &html)
     {
-        QFile file(folder.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(html);
+        QuadrelTest::writeBytes(folder.filePath(QString::fromLatin1(name)), html);
     }
     QUrl page(const char *name) const { return QUrl::fromLocalFile(folder.filePath(QString::fromLatin1(name))); }
     QString title() const { return window.view()->title(); }
