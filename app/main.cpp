@@ -9,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The inquiry window's browser shares its GL contexts with the windows;
+    // Qt wants that said before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quadrel"));
     QApplication::setApplicationName(QStringLiteral("Quadrel"));

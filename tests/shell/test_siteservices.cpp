@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QWebEngineView>
 
 
 #include <gtest/gtest.h>
@@ -267,29 +268,64 @@ TEST(SiteServices, AnUpgradeThatDoesNotVerifyKeepsTheLastGoodPackage)
     EXPECT_TRUE(program.opened.isEmpty());
 }
 
-// 在线网上询价: the page opens in the browser and the strip asks again by
-// its options and its history.
-TEST(SiteServices, InquiryStripAsksTheSite)
+namespace {
+
+// The inquiry pages of the loopback site, titled by what was asked; the
+// first start of the browser engine takes seconds on a loaded machine.
+constexpr int EngineWait = 60000;
+
+LoopbackServer::Answer inquiryPage(const QString &title)
+{
+    LoopbackServer::Answer page;
+    page.body = "<html><head><meta charset='utf-8'><title>" + title.toUtf8() + "</title></head><body></body></html>";
+    page.contentType = "text/html; charset=utf-8";
+    return page;
+}
+
+QList<QByteArray> inquiriesAsked(const LoopbackServer &server)
+{
+    QList<QByteArray> asked;
+    for (const QByteArray &path : server.requests()) {
+        if (path.startsWith("/down/jglist.asp?"))
+            asked.append(path.mid(int(qstrlen("/down/jglist.asp?"))));
+    }
+    return asked;
+}
+
+bool inquiryShows(Frmxj *window, const QString &title)
+{
+    return window && waitFor([&] { return window->view()->title() == title; }, EngineWait);
+}
+
+} // namespace
+
+// 在线网上询价: the site's page shows in the inquiry window, not in the
+// system browser, and the strip asks again by its options and its history.
+TEST(SiteServices, InquiryWindowShowsTheSitesPage)
 {
     SiteProgram program;
-    const QString page = QStringLiteral("http://") + program.server.host() + QStringLiteral("/down/jglist.asp?");
+    program.server.set("/down/jglist.asp?cjid=GL%201", inquiryPage(QStringLiteral("光缆价格")));
+    program.server.set("/down/jglist.asp?mc=%E9%92%A2%E7%AE%A1", inquiryPage(QStringLiteral("钢管价格")));
     program.main()->findjg(ByCode, QStringLiteral("GL 1"));
-    EXPECT_EQ(program.opened, QStringList {page + QStringLiteral("cjid=GL%201")});
     Frmxj *strip = program.main()->inquiryWindow();
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->isVisible());
+    ASSERT_TRUE(inquiryShows(strip, QStringLiteral("光缆价格"))) << strip->view()->title().toStdString();
+    EXPECT_TRUE(program.opened.isEmpty());
 
     // No project: nothing to ask by name from the grid.
     strip->options()->button(ByName)->click();
-    EXPECT_EQ(program.opened.size(), 1);
 
     strip->history()->setEditText(QStringLiteral("钢管"));
     emit strip->history()->lineEdit()->returnPressed();
-    EXPECT_EQ(program.opened.last(), page + QStringLiteral("mc=%E9%92%A2%E7%AE%A1"));
+    EXPECT_TRUE(inquiryShows(strip, QStringLiteral("钢管价格"))) << strip->view()->title().toStdString();
     EXPECT_EQ(strip->history()->count(), 1);
     emit strip->history()->lineEdit()->returnPressed();
     EXPECT_EQ(strip->history()->count(), 1);
-    EXPECT_EQ(program.opened.size(), 3);
+    EXPECT_TRUE(waitFor([&] { return inquiriesAsked(program.server).size() >= 3; }, EngineWait));
+    EXPECT_EQ(inquiriesAsked(program.server),
+              (QList<QByteArray> {"cjid=GL%201", "mc=%E9%92%A2%E7%AE%A1", "mc=%E9%92%A2%E7%AE%A1"}));
+    EXPECT_TRUE(program.opened.isEmpty());
 }
 
 // From the 表四 grid of a VAT-layout project: the category is read from the
@@ -327,11 +363,15 @@ TEST(SiteServices, InquiryReadsTheMaterialGridByField)
     grid->setCurrentIndex(window->model().index(2, 1));
     grid->selectionModel()->select(QItemSelection(window->model().index(0, 1), window->model().index(2, 1)),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const QString page = QStringLiteral("http://") + program.server.host() + QStringLiteral("/down/jglist.asp?");
-    program.main()->findjg(ByCode, QString());
-    program.main()->findjg(ByCategory, QString());
-    program.main()->findjg(ByName, QString());
-    EXPECT_EQ(program.opened,
-              (QStringList {page + QStringLiteral("cjid=cjid%3D%27GL-1%27%20or%20cjid%3D%27DL-2%27%20or%20cjid%3D%27C%27%273%27"),
-                            page + QStringLiteral("lb=14"), page + QStringLiteral("mc=%E6%9C%BA%E6%9F%9C")}));
+    // Each page is waited for, so no question cuts the one before it short.
+    const QByteArray expected[] = {"cjid=cjid%3D%27GL-1%27%20or%20cjid%3D%27DL-2%27%20or%20cjid%3D%27C%27%273%27",
+                                   "lb=14", "mc=%E6%9C%BA%E6%9F%9C"};
+    const int options[] = {ByCode, ByCategory, ByName};
+    for (int n = 0; n < 3; ++n) {
+        const QString title = QStringLiteral("page %1").arg(n);
+        program.server.set("/down/jglist.asp?" + expected[n], inquiryPage(title));
+        program.main()->findjg(options[n], QString());
+        EXPECT_TRUE(inquiryShows(program.main()->inquiryWindow(), title)) << n;
+    }
+    EXPECT_EQ(inquiriesAsked(program.server), QList<QByteArray>(std::begin(expected), std::end(expected)));
 }

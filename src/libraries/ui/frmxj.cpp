@@ -1,10 +1,15 @@
 #include "libraries/ui/frmxj.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace Quadrel {
 
@@ -14,27 +19,63 @@ Frmxj::Frmxj(Inquiry findjg, QWidget *parent)
 {
     setObjectName(QStringLiteral("Frmxj"));
     setWindowTitle(QStringLiteral("网上询价"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *strip = new QHBoxLayout;
+    strip->setContentsMargins(6, 4, 6, 4);
+    layout->addLayout(strip);
+
+    // Each button is named by where it goes.
+    m_back = new QPushButton(QStringLiteral("<<后退"), this);
+    m_back->setObjectName(QStringLiteral("goBack"));
+    m_forward = new QPushButton(QStringLiteral("向前>>"), this);
+    m_forward->setObjectName(QStringLiteral("goForward"));
+    strip->addWidget(m_back);
+    strip->addWidget(m_forward);
+
     m_options = new QButtonGroup(this);
     const char *const captions[] = {"按材料编码", "材料名称", "材料类别"};
     for (int n = 0; n < 3; ++n) {
         auto *button = new QRadioButton(QString::fromUtf8(captions[n]), this);
         button->setObjectName(QStringLiteral("Option1_%1").arg(n));
         m_options->addButton(button, n);
-        layout->addWidget(button);
+        strip->addWidget(button);
     }
     m_options->button(0)->setChecked(true);
     m_history = new QComboBox(this);
     m_history->setObjectName(QStringLiteral("Combo1"));
     m_history->setEditable(true);
-    m_history->setInsertPolicy(QComboBox::NoInsert);
+    // Enter puts a new text at the end of the list (never twice) and, like
+    // choosing an entry, activates it: one path asks, so Enter asks once.
+    m_history->setInsertPolicy(QComboBox::InsertAtBottom);
     m_history->setToolTip(QStringLiteral("查询材料"));
     m_history->setMinimumWidth(160);
-    layout->addWidget(m_history, 1);
+    strip->addWidget(m_history, 1);
+
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("WebBrowser1"));
+    layout->addWidget(m_view, 1);
+    resize(760, 540);
+
+    // The inquiry has one view: a page's request for a new window (a link
+    // with target=_blank, window.open) is not granted, its address opens here
+    // instead, so no second window hides behind the program, back returns to
+    // the page that asked, and the page is fetched once.
+    connect(m_view->page(), &QWebEnginePage::newWindowRequested, m_view,
+            [this](QWebEngineNewWindowRequest &request) { m_view->setUrl(request.requestedUrl()); });
+    connect(m_back, &QPushButton::clicked, m_view, &QWebEngineView::back);
+    connect(m_forward, &QPushButton::clicked, m_view, &QWebEngineView::forward);
+    // The buttons follow the view's history: greyed where there is no page to go to.
+    const auto follow = [this](QAbstractButton *button, QWebEnginePage::WebAction step) {
+        QAction *action = m_view->pageAction(step);
+        button->setEnabled(action->isEnabled());
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+    };
+    follow(m_back, QWebEnginePage::Back);
+    follow(m_forward, QWebEnginePage::Forward);
 
     connect(m_options, &QButtonGroup::idClicked, this, [this](int id) { m_findjg(id, QString()); });
-    connect(m_history->lineEdit(), &QLineEdit::returnPressed, this, &Frmxj::askWithText);
     connect(m_history, qOverload<int>(&QComboBox::activated), this, [this](int) { askWithText(); });
 }
 
@@ -46,11 +87,13 @@ int Frmxj::option() const
 void Frmxj::askWithText()
 {
     const QString text = m_history->currentText();
-    if (text.isEmpty())
-        return;
-    if (m_history->findText(text) < 0)
-        m_history->addItem(text);
-    m_findjg(option(), text);
+    if (!text.isEmpty())
+        m_findjg(option(), text);
+}
+
+void Frmxj::showPage(const QUrl &address)
+{
+    m_view->setUrl(address);
 }
 
 } // namespace Quadrel

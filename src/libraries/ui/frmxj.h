@@ -4,13 +4,17 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
+class QUrl;
+class QWebEngineView;
 
 namespace Quadrel {
 
-// Frmxj (网上询价): the inquiry strip. Its options and its history combo ask
-// the main window's findjg for the page, which opens in the system browser.
+// Frmxj (网上询价): a small browser for the site's price inquiry. Its strip
+// goes back and forward through the pages seen, and its options and history
+// combo ask the main window's findjg for a page, shown in the view below.
 class Frmxj : public QWidget
 {
     Q_OBJECT
@@ -25,15 +29,24 @@ public:
     int option() const;
     QComboBox *history() const { return m_history; }
     QButtonGroup *options() const { return m_options; }
+    QAbstractButton *backButton() const { return m_back; }
+    QAbstractButton *forwardButton() const { return m_forward; }
+    QWebEngineView *view() const { return m_view; }
 
     // Enter in the combo or an entry chosen: the inquiry with the combo's
-    // text, which joins the history unless it is there.
+    // text (the combo has listed it by then).
     void askWithText();
+
+    // The page findjg asks for, opened in the view.
+    void showPage(const QUrl &address);
 
 private:
     Inquiry m_findjg;
+    QAbstractButton *m_back = nullptr;
+    QAbstractButton *m_forward = nullptr;
     QButtonGroup *m_options = nullptr;
     QComboBox *m_history = nullptr;
+    QWebEngineView *m_view = nullptr;
 };
 
 } // namespace Quadrel

@@ -648,13 +648,12 @@ void MDIForm1::findjg(int lb, const QString &txt)
     const QUrl address = Quadrel::findjg(m_state.siteHost, lb, txt, grid);
     if (!address.isValid())
         return;
-    openWebPage(address);
     if (!m_inquiry) {
         m_inquiry = new Frmxj([this](int option, const QString &text) { findjg(option, text); }, this);
         m_inquiry->setAttribute(Qt::WA_DeleteOnClose);
     }
+    m_inquiry->showPage(address);
     if (!m_inquiry->isVisible()) {
-        m_inquiry->adjustSize();
         // 500 twips above the bottom, 100 from the right of the main window.
         const QRect frame = frameGeometry();
         m_inquiry->move(frame.left() + frame.width() - m_inquiry->frameGeometry().width() - 7,

@@ -96,7 +96,7 @@ public:
     Frmxtxx *notificationPopup();
     // findjg: the inquiry page for option lb (0 code, 1 name, 2 category)
     // and text txt, the estimate grid giving the value when txt is empty;
-    // opened in the browser, the inquiry strip shown.
+    // shown in the inquiry window.
     void findjg(int lb, const QString &txt);
     Frmxj *inquiryWindow() const;
     // 工程特殊符号's picker once it has been opened.
