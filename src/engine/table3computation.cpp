@@ -413,8 +413,8 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
-    Statement writeLabour = db.prepare(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
-    Statement writeSmallLabour = db.prepare(
+    Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
+    Statement writeSmallLabour = db.prepareCached(
         QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
     if (!writeLabour.isValid() || !writeSmallLabour.isValid())
         return false;
