@@ -318,19 +318,32 @@ TEST(Jsb32, ChainsSubtotalCoefficientDiscountAndTotal)
 
 namespace {
 
-// What 表三甲 shows of the item: every structure row and the labour slots.
-QVector<QVariantList> table3Shown(Database &db, const FeeTotals &totals)
+// What 表三甲 shows of the item: every structure row and the labour slots,
+// a line each, numbers to the last bit.
+std::string table3Shown(Database &db, const FeeTotals &totals)
 {
-    QVector<QVariantList> shown = db.queryRows(
-        u("SELECT id, 项目名称, rate, rate1, 结算技工, 结算普工 FROM b3j WHERE 项目编号='T1' AND MainSORT<>0 ORDER BY id"));
-    shown.append({totals.value(FeeTotals::SkilledDays), totals.value(FeeTotals::OrdinaryDays),
-                  totals.value(FeeTotals::AntennaSkilledDays), totals.value(FeeTotals::AntennaOrdinaryDays)});
-    return shown;
+    const auto text = [](const QVariant &value) {
+        return value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17) : value.toString();
+    };
+    QStringList lines;
+    for (const QVariantList &row : db.queryRows(u("SELECT id, 项目名称, rate, rate1, 结算技工, 结算普工 FROM b3j "
+                                                  "WHERE 项目编号='T1' AND MainSORT<>0 ORDER BY id"))) {
+        QStringList cells;
+        for (const QVariant &cell : row)
+            cells << text(cell);
+        lines << cells.join(u("|"));
+    }
+    QStringList labourSlots;
+    for (int slot : {FeeTotals::SkilledDays, FeeTotals::OrdinaryDays, FeeTotals::AntennaSkilledDays,
+                     FeeTotals::AntennaOrdinaryDays})
+        labourSlots << text(totals.value(slot));
+    lines << labourSlots.join(u("|"));
+    return lines.join(u("\n")).toStdString();
 }
 
 // 表三甲 of the same file computed on a connection of its own, from a
 // whole read of the item.
-QVector<QVariantList> table3ReadWhole(ComputeProject &p)
+std::string table3ReadWhole(ComputeProject &p)
 {
     AppState other;
     FeeTotals totals;
@@ -425,8 +438,7 @@ TEST(Jsb3, KeptSumsFollowEntriesEditsAndDeletions)
         EXPECT_DOUBLE_EQ(ordinary(p, item.s.grandTotal), step.grandOrdinary);
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), step.grandSkilled);
         EXPECT_NEAR(p.totals.value(FeeTotals::AntennaSkilledDays), step.antennaSkilled, 1e-12);
-        const QVector<QVariantList> kept = table3Shown(db, p.totals);
-        EXPECT_EQ(kept, table3ReadWhole(p));
+        EXPECT_EQ(table3Shown(db, p.totals), table3ReadWhole(p));
     }
 }
 
