@@ -105,10 +105,11 @@ struct ItemLabour
     std::map<QString, ChapterLabour> byChapter;
     QVector<LabourRow> structure;
 
+    ChapterLabour &chapter(const QVariant &chapter) { return byChapter[chapter.toString().toLower()]; }
+
     // Counts one quota row in (sign 1) or out (sign -1).
-    void count(const QVariant &chapter, double skilled, double ordinary, bool antenna, int sign)
+    static void count(ChapterLabour &sums, double skilled, double ordinary, bool antenna, int sign)
     {
-        ChapterLabour &sums = byChapter[chapter.toString().toLower()];
         sums.skilled += sign * skilled;
         sums.ordinary += sign * ordinary;
         sums.both += sign * (skilled + ordinary);
@@ -128,13 +129,23 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
     if (!itemRows.isValid())
         return false;
     itemRows.bindAll({item});
+    // Rows come in screen order, so a chapter's rows mostly follow each
+    // other: its sums are looked up again only when the chapter changes.
+    QVariant lastChapter;
+    ChapterLabour *sums = nullptr;
     while (itemRows.next()) {
         const QVariant mainSort = itemRows.value(0);
         const QVariant subSort = itemRows.value(1);
         const double skilled = number(itemRows.value(2));
         const double ordinary = number(itemRows.value(3));
-        if (isQuotaRow(mainSort))
-            labour->count(itemRows.value(4), skilled, ordinary, number(itemRows.value(5)) != 0, 1);
+        if (isQuotaRow(mainSort)) {
+            const QVariant chapter = itemRows.value(4);
+            if (!sums || chapter != lastChapter) {
+                sums = &labour->chapter(chapter);
+                lastChapter = chapter;
+            }
+            ItemLabour::count(*sums, skilled, ordinary, number(itemRows.value(5)) != 0, 1);
+        }
         if (isStructureRow(mainSort, subSort)) {
             LabourRow row;
             row.id = itemRows.value(6).toLongLong();
@@ -247,8 +258,8 @@ bool catchUp(Database &db, const QString &item, KeptLabour &kept)
         if (isStructureRow(mainSort, changes.value(2)))
             return false;
         if (isQuotaRow(mainSort))
-            kept.labour.count(changes.value(3), number(changes.value(5)), number(changes.value(6)),
-                              number(changes.value(4)) != 0, changes.value(0).toInt());
+            ItemLabour::count(kept.labour.chapter(changes.value(3)), number(changes.value(5)),
+                              number(changes.value(6)), number(changes.value(4)) != 0, changes.value(0).toInt());
     }
     return changes.errorString().isEmpty();
 }
