@@ -274,12 +274,23 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
     Raw materialPrice(project.project(), "SELECT 单价, TYPE, SOURCE FROM b4 WHERE 项目编号=?1 AND 材料编号=?2 LIMIT 1");
     Raw machinePrice(project.project(), "SELECT 单位单价 FROM b3y WHERE 项目编号=?1 AND 机械编号=?2 LIMIT 1");
     Raw instrumentPrice(project.project(), "SELECT 单位单价 FROM b3b WHERE 项目编号=?1 AND 机械编号=?2 LIMIT 1");
+    // By hand each entry also shows the item's 表三甲 sums: the labour kept
+    // from entry to entry, the structure rows found once and written anew.
+    Raw structure(project.project(), "SELECT id FROM b3j WHERE 项目编号=?1 AND MainSORT<>0");
+    Raw writeSums(project.project(), "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE id=?3");
     for (const Raw *statement : {&quota, &materials, &machines, &insertRow, &insertLine, &replacements, &conversions,
-                                 &anchor, &makeRoom, &materialPrice, &machinePrice, &instrumentPrice}) {
+                                 &anchor, &makeRoom, &materialPrice, &machinePrice, &instrumentPrice, &structure,
+                                 &writeSums}) {
         if (!statement->ok())
             return false;
     }
     sqlite3_int64 previous = 0;
+    FloorLabour labour;
+    if (byHand) {
+        structure.text(1, item.constData());
+        while (structure.row())
+            labour.structure.append(sqlite3_column_int64(structure.get(), 0));
+    }
 
     QVector<QByteArray> codes;
     QVector<QByteArray> chapters;
@@ -395,6 +406,15 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
         // Each entry by hand is a user action of its own: its reads end with
         // it, so the next entry takes the library's lock again.
         if (byHand) {
+            labour.skilled += quantityOf(n) * quota.numberAt(3);
+            labour.ordinary += quantityOf(n) * quota.numberAt(4);
+            for (sqlite3_int64 id : labour.structure) {
+                writeSums.number(1, labour.skilled);
+                writeSums.number(2, labour.ordinary);
+                writeSums.integer(3, id);
+                if (!writeSums.run())
+                    return false;
+            }
             quota.reset();
             materialPrice.reset();
             machinePrice.reset();
@@ -575,43 +595,52 @@ bool floorComputeCost(BenchProject &project)
     return itemCost.run();
 }
 
-bool floorEditQuantity(sqlite3 *db, const QByteArray &item, qint64 id, double quantity)
+bool floorReadLabour(sqlite3 *db, const QByteArray &item, FloorLabour *labour)
 {
-    Raw edit(db, "UPDATE b3j SET 数量=?1, 结算技工=?1*单位技工, 结算普工=?1*单位普工 WHERE id=?2");
-    // One pass over the item's rows gives both the quota labour to sum and
-    // the structure rows to write.
     Raw rows(db, "SELECT id, MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?1");
-    Raw write(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE id=?3");
-    if (!edit.ok() || !rows.ok() || !write.ok())
+    if (!rows.ok())
         return false;
-    edit.number(1, quantity);
-    edit.integer(2, id);
-    if (!edit.run())
-        return false;
-    double skilled = 0, ordinary = 0;
-    QVector<sqlite3_int64> structure;
+    *labour = FloorLabour();
     rows.text(1, item.constData());
     while (rows.row()) {
         if (sqlite3_column_int(rows.get(), 1) != B3jMainSort::Quota) {
-            structure.append(sqlite3_column_int64(rows.get(), 0));
+            labour->structure.append(sqlite3_column_int64(rows.get(), 0));
             continue;
         }
-        skilled += rows.numberAt(2);
-        ordinary += rows.numberAt(3);
+        labour->skilled += rows.numberAt(2);
+        labour->ordinary += rows.numberAt(3);
     }
-    for (sqlite3_int64 row : structure) {
-        write.number(1, skilled);
-        write.number(2, ordinary);
+    return true;
+}
+
+bool floorEditQuantity(sqlite3 *db, qint64 id, double quantity, FloorLabour &labour)
+{
+    Raw before(db, "SELECT 结算技工, 结算普工, 单位技工, 单位普工 FROM b3j WHERE id=?1");
+    Raw edit(db, "UPDATE b3j SET 数量=?1, 结算技工=?2, 结算普工=?3 WHERE id=?4");
+    Raw write(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE id=?3");
+    if (!before.ok() || !edit.ok() || !write.ok())
+        return false;
+    before.integer(1, id);
+    if (!before.row())
+        return false;
+    const double skilled = quantity * before.numberAt(2);
+    const double ordinary = quantity * before.numberAt(3);
+    labour.skilled += skilled - before.numberAt(0);
+    labour.ordinary += ordinary - before.numberAt(1);
+    edit.number(1, quantity);
+    edit.number(2, skilled);
+    edit.number(3, ordinary);
+    edit.integer(4, id);
+    if (!edit.run())
+        return false;
+    for (sqlite3_int64 row : labour.structure) {
+        write.number(1, labour.skilled);
+        write.number(2, labour.ordinary);
         write.integer(3, row);
         if (!write.run())
             return false;
     }
     return true;
-}
-
-bool floorEditQuantity(BenchProject &project, qint64 id, double quantity)
-{
-    return floorEditQuantity(project.project(), project.state.currentItemCode.toUtf8(), id, quantity);
 }
 
 } // namespace QuadrelBench

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 
@@ -82,8 +84,9 @@ double quantityOf(int n);
 // the user enters them one by one after the row entered before: per entry
 // also what the entry dialog shows (each main material's replacements, the
 // quota's conversions), the anchor's place read and the rows below it
-// moved, the item's own material and machine prices looked up, and the
-// library's lock taken anew. Runs inside the caller's transaction.
+// moved, the item's own material and machine prices looked up, the
+// library's lock taken anew, and the item's 表三甲 sums brought up to date
+// and written to its structure rows. Runs inside the caller's transaction.
 bool floorEnter(BenchProject &project, int rows, bool byHand = false);
 
 // The bare SQLite work of computing the 表三 tables: read the quota rows and
@@ -99,14 +102,22 @@ bool floorCompute(BenchProject &project);
 // once. Inside the caller's transaction.
 bool floorComputeCost(BenchProject &project);
 
+// The item's quota labour and its 表三甲 structure rows, as a program keeps
+// them between edits: read once when the item is computed (one pass).
+struct FloorLabour
+{
+    double skilled = 0;
+    double ordinary = 0;
+    QVector<sqlite3_int64> structure;
+};
+bool floorReadLabour(sqlite3 *db, const QByteArray &item, FloorLabour *labour);
+
 // The bare SQLite work of a quantity edit of the quota row id as the user
-// waits for it: the row's quantity and settled labour, the item's quota
-// labour summed in one pass that also finds the 表三甲 structure rows, and
-// those rows written. What the consumption feeds (表三乙/丙, 表四 and every
-// table after) waits for 造价计算, which ComputeCost measures. Inside the
-// caller's transaction.
-bool floorEditQuantity(BenchProject &project, qint64 id, double quantity);
-// The same on any project connection, for the quota row id of item.
-bool floorEditQuantity(sqlite3 *db, const QByteArray &item, qint64 id, double quantity);
+// waits for it: the row's old labour and unit labour read, its quantity and
+// settled labour written, the kept sums brought up to date and the
+// structure rows written. What the consumption feeds (表三乙/丙, 表四 and
+// every table after) waits for 造价计算, which ComputeCost measures. Inside
+// the caller's transaction.
+bool floorEditQuantity(sqlite3 *db, qint64 id, double quantity, FloorLabour &labour);
 
 } // namespace QuadrelBench

@@ -90,9 +90,10 @@ void ComputeCostFloor(benchmark::State &state)
 // then, per iteration, a new quantity for its middle row, alternating so
 // that every edit changes the row. Only the edit is timed, inside one
 // transaction as one user action; each edit must leave the row's labour
-// and 表三甲's 小计 following the new quantity.
-template<typename Edit>
-void timedEdits(benchmark::State &state, Edit edit)
+// and 表三甲's 小计 following the new quantity. ready runs once after the
+// set-up, untimed: what the edits may keep from the computation.
+template<typename Ready, typename Edit>
+void timedEdits(benchmark::State &state, Ready ready, Edit edit)
 {
     BenchProject project;
     if (!project.isReady() || !project.writeFeeRows())
@@ -105,6 +106,8 @@ void timedEdits(benchmark::State &state, Edit edit)
             || !filling.commit())
             return void(fail(state, QStringLiteral("set-up failed ") + error));
     }
+    if (!ready(project))
+        return void(fail(state, QStringLiteral("set-up failed")));
     const qint64 row = editedRow(project);
     const QVariantList item {project.state.currentItemCode};
     const auto subtotal = [&db, &item] {
@@ -137,7 +140,7 @@ void timedEdits(benchmark::State &state, Edit edit)
 // for 造价计算.
 void EditQuantity(benchmark::State &state)
 {
-    timedEdits(state, [&state](BenchProject &project, qint64 row, double quantity) {
+    timedEdits(state, [](BenchProject &) { return true; }, [&state](BenchProject &project, qint64 row, double quantity) {
         QString error;
         AppState &app = project.state;
         app.previousQuantity =
@@ -151,9 +154,15 @@ void EditQuantity(benchmark::State &state)
 
 void EditQuantityFloor(benchmark::State &state)
 {
-    timedEdits(state, [](BenchProject &project, qint64 row, double quantity) {
-        return floorEditQuantity(project, row, quantity);
-    });
+    FloorLabour labour;
+    timedEdits(
+        state,
+        [&labour](BenchProject &project) {
+            return floorReadLabour(project.project(), project.state.currentItemCode.toUtf8(), &labour);
+        },
+        [&labour](BenchProject &project, qint64 row, double quantity) {
+            return floorEditQuantity(project.project(), row, quantity, labour);
+        });
 }
 
 } // namespace

@@ -167,8 +167,9 @@ void EditQuantityInWindow(benchmark::State &state)
 
 // What the same edit cannot do without, through SQLite directly: the row's
 // quantity and labour and 表三甲's sums written in one transaction
-// (floorEditQuantity), then the rows on screen read again with the grid's
-// own select list, each by its key.
+// (floorEditQuantity, from the labour kept since the item was shown), then
+// the rows on screen read again with the grid's own select list, each by
+// its key, and the grid painted again like the program's.
 void EditQuantityInWindowFloor(benchmark::State &state)
 {
     EditedItem item(int(state.range(0)));
@@ -210,13 +211,19 @@ void EditQuantityInWindowFloor(benchmark::State &state)
     QVector<QByteArray> values;
     for (const QVariant &value : params)
         values.append(value.toString().toUtf8());
-    const QByteArray itemCode = program.state.currentItemCode.toUtf8();
+    FloorLabour labour;
+    if (!floorReadLabour(db, program.state.currentItemCode.toUtf8(), &labour)) {
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        state.SkipWithError("the item's labour was not read");
+        return;
+    }
     int n = 0;
     for (auto _ : state) {
         const double quantity = 20 + n++ % 5 * 0.5;
         const auto start = Clock::now();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        const bool edit = floorEditQuantity(db, itemCode, edited, quantity);
+        const bool edit = floorEditQuantity(db, edited, quantity, labour);
         const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         int count = 0;
         for (const qint64 id : shown) {
@@ -231,6 +238,8 @@ void EditQuantityInWindowFloor(benchmark::State &state)
                     benchmark::DoNotOptimize(sqlite3_column_text(rows, c));
             }
         }
+        // The grid painted again, as the program's measure forces it to.
+        grid->viewport()->repaint();
         state.SetIterationTime(seconds(start));
         if (!edit || !committed || count != shown.size() || shown.size() < 10) {
             state.SkipWithError("the floor's edit failed or it found too few rows");

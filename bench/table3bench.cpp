@@ -20,10 +20,12 @@ namespace {
 
 
 // addh for every row, each after the row entered before it, with the
-// dialog's quantity; 表三甲 is computed once at the end, not per row.
+// dialog's quantity and 表三甲 recomputed after each, as the estimate window
+// enters them.
 bool enterRows(BenchProject &project, int rows, benchmark::State &state)
 {
     EntryServices services;
+    services.jsb3 = [&project](QString *error) { return jsb3(project.state, project.totals, error); };
     int n = 0;
     services.dialog = [&n](const QuotaEntryDialogInput &) {
         QuotaEntryDialogResult result;

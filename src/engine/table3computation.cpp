@@ -1,5 +1,6 @@
 #include "engine/table3computation.h"
 
+#include "common/exactsum.h"
 #include "common/numberformat.h"
 #include "common/rounding.h"
 #include "engine/rowkinds.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace Quadrel {
 
@@ -75,6 +77,208 @@ double smallLabourRate(const AppState &state, const QString &bandName)
     return *row->rate;
 }
 
+bool isQuotaRow(const QVariant &mainSort)
+{
+    return !mainSort.isNull() && mainSort.toDouble() == B3jMainSort::Quota;
+}
+
+// The rows jsb3 computes or reads beside the quota rows: chapter rows,
+// 小计 … 总计, and whatever else the user gave a kind of its own.
+bool isStructureRow(const QVariant &mainSort, const QVariant &subSort)
+{
+    const auto isSet = [](const QVariant &value, double than) { return !value.isNull() && value.toDouble() != than; };
+    return isSet(mainSort, B3jMainSort::Quota) || isSet(subSort, B3jSubSort::Quota);
+}
+
+// The labour of the quota rows of one chapter, kept exactly: sums brought up
+// to date row by row are then the sums a fresh count gives, to the last bit.
+struct ChapterLabour
+{
+    ExactSum skilled, ordinary, both, antennaSkilled, antennaOrdinary;
+};
+
+// What jsb3 reads of one item: its quota rows summed by chapter (章号,
+// without case as the column compares) and its structure rows in the order
+// they were written.
+struct ItemLabour
+{
+    std::map<QString, ChapterLabour> byChapter;
+    QVector<LabourRow> structure;
+
+    ChapterLabour &chapter(const QVariant &chapter) { return byChapter[chapter.toString().toLower()]; }
+
+    // Counts one quota row in (sign 1) or out (sign -1).
+    static void count(ChapterLabour &sums, double skilled, double ordinary, bool antenna, int sign)
+    {
+        sums.skilled += sign * skilled;
+        sums.ordinary += sign * ordinary;
+        sums.both += sign * (skilled + ordinary);
+        if (antenna) {
+            sums.antennaSkilled += sign * skilled;
+            sums.antennaOrdinary += sign * ordinary;
+        }
+    }
+};
+
+// One read of the item's rows, through its index and without sorting.
+bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QString *error)
+{
+    Statement itemRows = db.prepareCached(QStringLiteral(
+        "SELECT MainSORT, SUBSORT, 结算技工, 结算普工, 章号, option1=1, id, rate, rate1, 定额编号1, 项目名称 "
+        "FROM b3j WHERE 项目编号=?"), error);
+    if (!itemRows.isValid())
+        return false;
+    itemRows.bindAll({item});
+    // Rows come in screen order, so a chapter's rows mostly follow each
+    // other: its sums are looked up again only when the chapter changes.
+    QVariant lastChapter;
+    ChapterLabour *sums = nullptr;
+    while (itemRows.next()) {
+        const QVariant mainSort = itemRows.value(0);
+        const QVariant subSort = itemRows.value(1);
+        const double skilled = number(itemRows.value(2));
+        const double ordinary = number(itemRows.value(3));
+        if (isQuotaRow(mainSort)) {
+            const QVariant chapter = itemRows.value(4);
+            if (!sums || chapter != lastChapter) {
+                sums = &labour->chapter(chapter);
+                lastChapter = chapter;
+            }
+            ItemLabour::count(*sums, skilled, ordinary, number(itemRows.value(5)) != 0, 1);
+        }
+        if (isStructureRow(mainSort, subSort)) {
+            LabourRow row;
+            row.id = itemRows.value(6).toLongLong();
+            row.mainSort = int(number(mainSort));
+            row.subSort = int(number(subSort));
+            row.rate = number(itemRows.value(7));
+            row.rate1 = number(itemRows.value(8));
+            row.skilled = skilled;
+            row.ordinary = ordinary;
+            row.chapterKey = itemRows.value(9).toString();
+            row.name = itemRows.value(10).toString();
+            labour->structure.append(row);
+        }
+    }
+    if (!itemRows.errorString().isEmpty())
+        return failed(itemRows, error);
+    std::sort(labour->structure.begin(), labour->structure.end(),
+              [](const LabourRow &a, const LabourRow &b) { return a.id < b.id; });
+    return true;
+}
+
+// Entering one quota or typing one quantity must not read the whole item
+// again. The last item computed keeps its labour here, and temporary
+// triggers on the project connection log every change of its rows since,
+// whoever writes them. The log and a token sit in the connection's temp
+// schema, so a rollback takes them back together with the rows: a token that
+// no longer matches, another connection or item, or a changed structure row
+// sends jsb3 back to reading the item whole. jsb3's own writes (the computed
+// amounts, the small-labour name and rates) are not logged.
+struct KeptLabour
+{
+    quint64 connection = 0;
+    QString item;
+    qint64 token = 0;   // 0: nothing kept
+    ItemLabour labour;
+};
+
+// One for each of the last few connections that computed: a closed
+// connection's serial never comes back, and its labour goes out with age.
+KeptLabour &keptLabour(quint64 connection)
+{
+    static std::vector<KeptLabour> kept;
+    for (KeptLabour &labour : kept) {
+        if (labour.connection == connection)
+            return labour;
+    }
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.emplace_back();
+    kept.back().connection = connection;
+    return kept.back();
+}
+
+qint64 nextToken()
+{
+    static qint64 token = 0;
+    return ++token;
+}
+
+const char keepLabourScript[] = R"(
+CREATE TEMP TABLE IF NOT EXISTS b3j_kept (项目编号, token INTEGER);
+CREATE TEMP TABLE IF NOT EXISTS b3j_changes (seq INTEGER PRIMARY KEY, sign INTEGER, MainSORT, SUBSORT, 章号,
+    antenna, 结算技工, 结算普工);
+CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_insert AFTER INSERT ON b3j
+WHEN NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept)
+BEGIN
+    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
+    VALUES (1, NEW.MainSORT, NEW.SUBSORT, NEW.章号, NEW.option1=1, NEW.结算技工, NEW.结算普工);
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_delete AFTER DELETE ON b3j
+WHEN OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept)
+BEGIN
+    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
+    VALUES (-1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工);
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_update
+AFTER UPDATE OF 项目编号, MainSORT, SUBSORT, 章号, option1, 定额编号1, 结算技工, 结算普工, rate, rate1 ON b3j
+WHEN (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
+    AND NOT (ifnull(OLD.MainSORT, 0) IN (-1, 1, 2, 3, 6, 7, 8) AND OLD.MainSORT IS NEW.MainSORT
+             AND OLD.SUBSORT IS NEW.SUBSORT AND OLD.项目编号 IS NEW.项目编号 AND OLD.定额编号1 IS NEW.定额编号1
+             AND (OLD.MainSORT = 8 OR (OLD.rate IS NEW.rate AND OLD.rate1 IS NEW.rate1)))
+BEGIN
+    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
+    SELECT -1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工
+    WHERE OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept);
+    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
+    SELECT 1, NEW.MainSORT, NEW.SUBSORT, NEW.章号, NEW.option1=1, NEW.结算技工, NEW.结算普工
+    WHERE NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept);
+END;
+)";
+
+// Brings the kept labour of the item up to date from the logged changes.
+// False when it cannot be: the item is then read whole.
+bool catchUp(Database &db, const QString &item, KeptLabour &kept)
+{
+    const qint64 token = kept.token;
+    // Spent whatever happens next: only a jsb3 that gets through keeps again.
+    kept.token = 0;
+    if (token == 0 || kept.item != item)
+        return false;
+    bool found = false;
+    if (db.queryValue(QStringLiteral("SELECT token FROM temp.b3j_kept"), {}, &found).toLongLong() != token || !found)
+        return false;
+    Statement changes = db.prepareCached(QStringLiteral(
+        "SELECT sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工 FROM temp.b3j_changes ORDER BY seq"));
+    if (!changes.isValid())
+        return false;
+    while (changes.next()) {
+        const QVariant mainSort = changes.value(1);
+        if (isStructureRow(mainSort, changes.value(2)))
+            return false;
+        if (isQuotaRow(mainSort))
+            ItemLabour::count(kept.labour.chapter(changes.value(3)), number(changes.value(5)),
+                              number(changes.value(6)), number(changes.value(4)) != 0, changes.value(0).toInt());
+    }
+    return changes.errorString().isEmpty();
+}
+
+// Starts (fresh) or goes on keeping the item's labour under a new token. A
+// connection that cannot keep it only costs the next jsb3 a whole read.
+void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
+{
+    const qint64 token = nextToken();
+    const bool armed = fresh
+        ? db.execScript(QString::fromUtf8(keepLabourScript)) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
+            && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (项目编号, token) VALUES (?, ?)"), {item, token})
+        : db.exec(QStringLiteral("UPDATE temp.b3j_kept SET token=?"), {token});
+    if (!armed || !db.exec(QStringLiteral("DELETE FROM temp.b3j_changes")))
+        return;
+    kept.item = item;
+    kept.token = token;
+}
+
 } // namespace
 
 bool jsb3(AppState &state, FeeTotals &totals, QString *error)
@@ -90,96 +294,46 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         return false;
     }
 
-    // One pass over the item's rows, through its index and without
-    // sorting: the quota rows are summed by chapter (章号, compared without
-    // case as the column is) for the chapter rows, the broadcast
-    // small-labour basis (chapters 5YD…) and the totals; the structure rows
-    // are kept to be computed. A quantity typed in a long item costs one
-    // read of it, not a grouping and a second read.
-    Statement itemRows = db.prepareCached(QStringLiteral(
-        "SELECT MainSORT, SUBSORT, 结算技工, 结算普工, 章号, option1=1, id, rate, rate1, 定额编号1, 项目名称 "
-        "FROM b3j WHERE 项目编号=?"), error);
-    if (!itemRows.isValid())
-        return false;
-    itemRows.bindAll({item});
-    // The sums of one chapter; an empty sum counts as 0 like every other.
-    struct ChapterRows
-    {
-        QString name;
-        double skilled = 0, ordinary = 0, both = 0, antennaSkilled = 0, antennaOrdinary = 0;
-    };
-    std::map<QString, ChapterRows> byChapter;
-    // Rows come in screen order, so a chapter's rows mostly follow each
-    // other: its sums are looked up again only when the chapter changes.
-    QVariant lastChapter;
-    ChapterRows *sums = nullptr;
-    QVector<LabourRow> rows;
-    const auto isSet = [](const QVariant &value, double than) {
-        return !value.isNull() && value.toDouble() != than;
-    };
-    while (itemRows.next()) {
-        const QVariant mainSort = itemRows.value(0);
-        const QVariant subSort = itemRows.value(1);
-        const double skilled = number(itemRows.value(2));
-        const double ordinary = number(itemRows.value(3));
-        if (!mainSort.isNull() && mainSort.toDouble() == B3jMainSort::Quota) {
-            const QVariant chapter = itemRows.value(4);
-            if (!sums || chapter != lastChapter) {
-                const QString name = chapter.toString();
-                sums = &byChapter[name.toLower()];
-                if (sums->name.isEmpty())
-                    sums->name = name;
-                lastChapter = chapter;
-            }
-            sums->skilled += skilled;
-            sums->ordinary += ordinary;
-            sums->both += skilled + ordinary;
-            if (number(itemRows.value(5)) != 0) {
-                sums->antennaSkilled += skilled;
-                sums->antennaOrdinary += ordinary;
-            }
-        }
-        if (isSet(mainSort, B3jMainSort::Quota) || isSet(subSort, B3jSubSort::Quota)) {
-            LabourRow row;
-            row.id = itemRows.value(6).toLongLong();
-            row.mainSort = int(number(mainSort));
-            row.subSort = int(number(subSort));
-            row.rate = number(itemRows.value(7));
-            row.rate1 = number(itemRows.value(8));
-            row.skilled = skilled;
-            row.ordinary = ordinary;
-            row.chapterKey = itemRows.value(9).toString();
-            row.name = itemRows.value(10).toString();
-            rows.append(row);
-        }
+    // The item's labour, brought up to date from the changes since the last
+    // jsb3 or read whole.
+    KeptLabour &kept = keptLabour(db.connectionSerial());
+    const bool fresh = !catchUp(db, item, kept);
+    if (fresh) {
+        kept.labour = ItemLabour();
+        if (!readItemLabour(db, item, &kept.labour, error))
+            return false;
     }
-    if (!itemRows.errorString().isEmpty())
-        return failed(itemRows, error);
-    // The structure rows are computed in the order they were written.
-    std::sort(rows.begin(), rows.end(), [](const LabourRow &a, const LabourRow &b) { return a.id < b.id; });
+    const ItemLabour &labour = kept.labour;
+    QVector<LabourRow> rows = labour.structure;
 
-    double allSkilled = 0, allOrdinary = 0;
-    double basisSkilled = 0, basisOrdinary = 0, basisTotal = 0;
-    double antennaSkilled = 0, antennaOrdinary = 0;
+    // Each total is the exact sum of its chapters' sums, whichever chapters
+    // came and went.
+    ExactSum allSkilled, allOrdinary, basisSkilled, basisOrdinary, basisBoth, antennaSkilledSum, antennaOrdinarySum;
     QHash<QString, ChapterSums> chapters;
-    for (const auto &[key, chapter] : byChapter) {
-        allSkilled += chapter.skilled;
-        allOrdinary += chapter.ordinary;
-        antennaSkilled += chapter.antennaSkilled;
-        antennaOrdinary += chapter.antennaOrdinary;
-        if (!broadcast || chapter.name.startsWith(QStringLiteral("5YD"), Qt::CaseInsensitive)) {
-            basisSkilled += chapter.skilled;
-            basisOrdinary += chapter.ordinary;
-            basisTotal += chapter.both;
+    for (const auto &[key, chapter] : labour.byChapter) {
+        const double skilled = chapter.skilled.value();
+        const double ordinary = chapter.ordinary.value();
+        allSkilled += skilled;
+        allOrdinary += ordinary;
+        antennaSkilledSum += chapter.antennaSkilled.value();
+        antennaOrdinarySum += chapter.antennaOrdinary.value();
+        if (!broadcast || key.startsWith(QLatin1String("5yd"))) {
+            basisSkilled += skilled;
+            basisOrdinary += ordinary;
+            basisBoth += chapter.both.value();
         }
         if (!key.isEmpty())
-            chapters.insert(key, {chapter.skilled, chapter.ordinary});
+            chapters.insert(key, {skilled, ordinary});
     }
+    const double basisTotal = basisBoth.value();
+    const double antennaSkilled = antennaSkilledSum.value();
+    const double antennaOrdinary = antennaOrdinarySum.value();
 
-    const double smallBaseSkilled = roundHalfAway(basisSkilled);
-    const double smallBaseOrdinary = roundHalfAway(basisOrdinary);
-    const double subtotalSkilled = roundHalfAway(allSkilled);
-    const double subtotalOrdinary = roundHalfAway(allOrdinary);
+    const double smallBaseSkilled = roundHalfAway(basisSkilled.value());
+    const double smallBaseOrdinary = roundHalfAway(basisOrdinary.value());
+    const double subtotalSkilled = roundHalfAway(allSkilled.value());
+    const double subtotalOrdinary = roundHalfAway(allOrdinary.value());
+
 
     // The small-labour row stays when the total reaches 250 days, at rate 0,
     // so that it applies again as soon as the total falls below.
@@ -270,8 +424,8 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
-    Statement writeLabour = db.prepare(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
-    Statement writeSmallLabour = db.prepare(
+    Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
+    Statement writeSmallLabour = db.prepareCached(
         QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
     if (!writeLabour.isValid() || !writeSmallLabour.isValid())
         return false;
@@ -298,6 +452,7 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
             break;
         }
     }
+    keep(db, item, fresh, kept);
     if (!transaction.commit(error))
         return false;
 

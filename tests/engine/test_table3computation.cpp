@@ -1,9 +1,13 @@
 #include "computeproject.h"
 
+#include "common/quotalibrary.h"
 #include "engine/rowkinds.h"
 #include "engine/table3computation.h"
+#include "projectfiles/projectschema.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Quadrel;
 using namespace ComputeTest;
@@ -310,4 +314,160 @@ TEST(Jsb32, ChainsSubtotalCoefficientDiscountAndTotal)
         EXPECT_DOUBLE_EQ(p.totals.value(c.slot), c.expected[4]);
         EXPECT_TRUE(p.state.table2Dirty);
     }
+}
+
+namespace {
+
+// What 表三甲 shows of the item: every structure row and the labour slots,
+// a line each, numbers to the last bit.
+std::string table3Shown(Database &db, const FeeTotals &totals)
+{
+    const auto text = [](const QVariant &value) {
+        return value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17) : value.toString();
+    };
+    QStringList lines;
+    for (const QVariantList &row : db.queryRows(u("SELECT id, 项目名称, rate, rate1, 结算技工, 结算普工 FROM b3j "
+                                                  "WHERE 项目编号='T1' AND MainSORT<>0 ORDER BY id"))) {
+        QStringList cells;
+        for (const QVariant &cell : row)
+            cells << text(cell);
+        lines << cells.join(u("|"));
+    }
+    QStringList labourSlots;
+    for (int slot : {FeeTotals::SkilledDays, FeeTotals::OrdinaryDays, FeeTotals::AntennaSkilledDays,
+                     FeeTotals::AntennaOrdinaryDays})
+        labourSlots << text(totals.value(slot));
+    lines << labourSlots.join(u("|"));
+    return lines.join(u("\n")).toStdString();
+}
+
+// 表三甲 of the same file computed on a connection of its own, from a
+// whole read of the item.
+std::string table3ReadWhole(ComputeProject &p)
+{
+    AppState other;
+    FeeTotals totals;
+    QString error;
+    if (!openProjectDatabase(other.projectConnection, p.state.projectConnection.path(), &error)
+        || !SelectQuotaLibrary(other, u("db"), &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return {};
+    }
+    other.currentItemCode = u("T1");
+    EXPECT_TRUE(jsb3(other, totals, &error)) << error.toStdString();
+    return table3Shown(other.projectConnection, totals);
+}
+
+struct LabourItem
+{
+    qint64 chapter1 = 0, chapter2 = 0, a = 0, b = 0, c = 0;
+    Structure s;
+};
+
+LabourItem labourItem(ComputeProject &p)
+{
+    LabourItem item;
+    item.chapter1 = p.insert("b3j", row({{"项目名称", u("第一章")}, {"定额编号1", u("TXL1")},
+                                         {"MainSORT", B3jMainSort::Chapter}}));
+    item.chapter2 = p.insert("b3j", row({{"项目名称", u("第二章")}, {"定额编号1", u("TXL2")},
+                                         {"MainSORT", B3jMainSort::Chapter}}));
+    StructureOptions options;
+    options.smallLabour = false;
+    options.discountRate = 0.05;
+    item.s = structureRows(p, options);
+    return item;
+}
+
+} // namespace
+
+// Each entry, edit and deletion is followed by jsb3, which brings the sums it
+// keeps up to date instead of reading the item again: every row and slot
+// must be what a whole read of the item gives, to the last bit, and the
+// amounts worked by hand. 0.1-steps do not add up exactly in binary, so sums
+// merely added to and taken from would drift from a fresh count.
+TEST(Jsb3, KeptSumsFollowEntriesEditsAndDeletions)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    Database &db = p.state.projectConnection;
+    LabourItem item = labourItem(p);
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        double chapter1Skilled, chapter1Ordinary, chapter2Skilled;
+        double subtotalSkilled, subtotalOrdinary;
+        double grandSkilled, grandOrdinary;   // 合计 less 5 % (10 % from the last step), rounded
+        double antennaSkilled;                // antenna rows × 0.95
+    };
+    const Step steps[] = {
+        // 合计 10.1 / 20.2; discount 0.505 → 0.51, 1.01.
+        {"enter a", [&] { item.a = quotaRow(p, 10.1, 20.2, "TXL1"); }, 10.1, 20.2, 0, 10.1, 20.2, 9.59, 19.19, 0},
+        // 10.3 / 20.3; 0.515 → 0.52, 1.015 → 1.02; antenna 0.2 × 0.95.
+        {"enter b, antenna", [&] { item.b = quotaRow(p, 0.2, 0.1, "TXL1", 1); }, 10.3, 20.3, 0, 10.3, 20.3, 9.78,
+         19.28, 0.19},
+        // 70.3 / 50.3; 3.515 → 3.52, 2.515 → 2.52.
+        {"enter c", [&] { item.c = quotaRow(p, 60, 30, "TXL2"); }, 10.3, 20.3, 60, 70.3, 50.3, 66.78, 47.78, 0.19},
+        // a's skilled 10.1 → 5.05: 65.25 / 50.3; 3.2625 → 3.26.
+        {"edit a",
+         [&] { db.exec(u("UPDATE b3j SET 结算技工=5.05 WHERE id=?"), {item.a}); }, 5.25, 20.3, 60, 65.25, 50.3,
+         61.99, 47.78, 0.19},
+        // 65.05 / 50.2; 3.2525 → 3.25, 2.51.
+        {"delete b", [&] { db.exec(u("DELETE FROM b3j WHERE id=?"), {item.b}); }, 5.05, 20.2, 60, 65.05, 50.2,
+         61.8, 47.69, 0},
+        {"move c to chapter 1", [&] { db.exec(u("UPDATE b3j SET 章号='txl1' WHERE id=?"), {item.c}); }, 65.05, 50.2,
+         0, 65.05, 50.2, 61.8, 47.69, 0},
+        // 6.505 → 6.51, 5.02.
+        {"discount 10 %",
+         [&] { db.exec(u("UPDATE b3j SET rate=0.1, rate1=0.1 WHERE id=?"), {item.s.discount}); }, 65.05, 50.2, 0,
+         65.05, 50.2, 58.54, 45.18, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QString error;
+        ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_DOUBLE_EQ(skilled(p, item.chapter1), step.chapter1Skilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, item.chapter1), step.chapter1Ordinary);
+        EXPECT_DOUBLE_EQ(skilled(p, item.chapter2), step.chapter2Skilled);
+        EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), step.subtotalSkilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, item.s.subtotal), step.subtotalOrdinary);
+        EXPECT_DOUBLE_EQ(skilled(p, item.s.grandTotal), step.grandSkilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, item.s.grandTotal), step.grandOrdinary);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), step.grandSkilled);
+        EXPECT_NEAR(p.totals.value(FeeTotals::AntennaSkilledDays), step.antennaSkilled, 1e-12);
+        EXPECT_EQ(table3Shown(db, p.totals), table3ReadWhole(p));
+    }
+}
+
+// An entry taken back with its transaction takes its labour out of the
+// sums as well, and an item computed after another is counted afresh.
+TEST(Jsb3, KeptSumsForgetWhatWasRolledBack)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const LabourItem item = labourItem(p);
+    quotaRow(p, 10.1, 20.2, "TXL1");
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    {
+        Transaction refused(p.state.projectConnection);
+        quotaRow(p, 40, 0, "TXL2");
+        ASSERT_TRUE(jsb3(p.state, p.totals));
+        EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 50.1);
+    }
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.1);
+    EXPECT_DOUBLE_EQ(skilled(p, item.chapter2), 0.0);
+
+    // Another item's rows, then back: T1 keeps counting its own.
+    p.state.currentItemCode = u("T2");
+    p.insert("b3j", row({{"项目编号", u("T2")}, {"结算技工", 7}, {"章号", u("TXL1")}}));
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    p.state.currentItemCode = u("T1");
+    quotaRow(p, 0.2, 0, "TXL1");
+    ASSERT_TRUE(jsb3(p.state, p.totals));
+    EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.3);
+    EXPECT_EQ(table3Shown(p.state.projectConnection, p.totals), table3ReadWhole(p));
 }

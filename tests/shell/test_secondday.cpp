@@ -206,6 +206,41 @@ TEST(SecondDay, ReopenedProjectComputesAsItWasSaved)
     }
 }
 
+// Quantities typed again and again keep 表三甲's labour up to date row by
+// row; reopened the next day, the project reads its items whole, and 造价计算
+// must find nothing to move. 技工 of 小计: TXL2-020 5.62 × 0.3 = 1.686 and
+// TXL3-010 0.52 × 7 = 3.64, 5.326 → 5.33.
+TEST(SecondDay, TypedQuantitiesComputeAsTheyWereSaved)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString target = home.file(u("我的工程/改量工程.qdrp"));
+    QStringList firstDay;
+    {
+        Program program;
+        Frmys *window = computedLineItem(program, home, target);
+        ASSERT_NE(window, nullptr);
+        for (const auto &typed : {std::pair<const char *, const char *> {"TXL2-020", "2.1"}, {"TXL3-010", "7.7"},
+                                  {"TXL2-020", "0.3"}, {"TXL3-010", "7"}})
+            typeQuantity(window, typed.first, typed.second);
+        program.main->tool(u("miEzjs"))->trigger();
+        const Database &project = program.state.projectConnection;
+        EXPECT_DOUBLE_EQ(
+            project.queryValue(u("SELECT 结算技工 FROM b3j WHERE 项目编号='A1' AND MainSORT=1")).toDouble(), 5.33);
+        firstDay = amounts(project);
+        program.main->tool(u("miFSave"))->trigger();
+        ASSERT_TRUE(program.main->close());
+    }
+    Program program;
+    program.main->refreshRecentTools();
+    program.main->tool(u("file1"))->trigger();
+    ASSERT_TRUE(program.state.projectConnection.isOpen());
+    program.main->tool(u("miEzjs"))->trigger();
+    EXPECT_EQ(differences(firstDay, amounts(program.state.projectConnection)).toStdString(), std::string());
+    ASSERT_TRUE(program.main->close());
+}
+
 // Killed after an edit: the next start offers the left-over working copy;
 // 是 opens the recovered project at once, names its file and shows totals
 // that 造价计算 would not move. The edit of 表三甲 left 表一 pending in the
