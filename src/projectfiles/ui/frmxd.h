@@ -102,6 +102,8 @@ private:
     void onTabChanged(int index);
     void onEntryClicked(QTreeWidget *list, QTreeWidgetItem *item);
     void onFolderChosen(const QModelIndex &index);
+    void buildFolderTree();
+    void selectFolder(const QString &folder);
     void goToFolderText(bool addToHistory);
     void refreshFolderHistory();
     QString extension() const;
