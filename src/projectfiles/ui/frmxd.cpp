@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeView>
@@ -225,6 +226,20 @@ void Frmxd::buildFolderTree()
     m_folders->setModel(m_folderModel);
     for (int column = 1; column < m_folderModel->columnCount(); ++column)
         m_folders->hideColumn(column);
+    // The folders above the chosen one arrive from the model's reader
+    // thread, and are sorted, while the tree already shows, each pushing the
+    // chosen folder out of sight: the tree follows it until the user takes
+    // the tree in hand.
+    const auto follow = [this] {
+        if (m_followChosenFolder)
+            m_folders->scrollTo(m_folders->currentIndex());
+    };
+    connect(m_folderModel, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(m_folderModel, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, follow);
+    const auto release = [this] { m_followChosenFolder = false; };
+    connect(m_folders, &QTreeView::pressed, this, release);
+    connect(m_folders->verticalScrollBar(), &QScrollBar::actionTriggered, this, release);
     selectFolder(currentFolder());
 }
 
@@ -233,10 +248,11 @@ void Frmxd::selectFolder(const QString &folder)
     if (!m_folderModel || folder.isEmpty())
         return;
     const QModelIndex index = m_folderModel->index(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
-    if (index.isValid()) {
-        m_folders->setCurrentIndex(index);
-        m_folders->scrollTo(index);
-    }
+    if (!index.isValid())
+        return;
+    m_folders->setCurrentIndex(index);
+    m_folders->scrollTo(index);
+    m_followChosenFolder = true;
 }
 
 QString Frmxd::extension() const
