@@ -313,8 +313,7 @@ void Frmxd::goToFolderText(bool addToHistory)
         return;
     if (addToHistory && m_settings.addToFolderHistory(folder))
         refreshFolderHistory();
-    // Its files are listed when 现存 shows them.
-    m_folderCombo->setEditText(folderText(folder));
+    setCurrentFolder(folder);
 }
 
 void Frmxd::onFolderChosen(const QModelIndex &index)
