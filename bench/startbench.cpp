@@ -20,9 +20,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -110,6 +113,8 @@ struct WindowContents
     int actions = 0;
     int toolBars = 0;
     int toolBarActions = 0;
+    int statusLabels = 0;
+    int progressBars = 0;
 };
 
 WindowContents countProgramWindow()
@@ -126,6 +131,8 @@ WindowContents countProgramWindow()
         ++contents.toolBars;
         contents.toolBarActions += int(bar->actions().size());
     }
+    contents.statusLabels = int(main.statusBar()->findChildren<QLabel *>().size());
+    contents.progressBars = int(main.statusBar()->findChildren<QProgressBar *>().size());
     return contents;
 }
 
@@ -190,7 +197,13 @@ void StartProgramFloor(benchmark::State &state)
         }
         for (int t = 0; t < contents.toolBarActions && !bars.isEmpty() && !actions.isEmpty(); ++t)
             bars.at(t % bars.size())->addAction(actions.at(t % actions.size()));
-        window.statusBar()->showMessage(QStringLiteral("就绪"));
+        // The frame holds its project windows in an MDI area and shows its
+        // status fields and progress bar below.
+        window.setCentralWidget(new QMdiArea(&window));
+        for (int l = 0; l < contents.statusLabels; ++l)
+            window.statusBar()->addWidget(new QLabel(QStringLiteral("状态%1").arg(l), &window));
+        for (int p = 0; p < contents.progressBars; ++p)
+            window.statusBar()->addPermanentWidget(new QProgressBar(&window));
         // The project browser the sequence ends on, built (not yet shown)
         // with what its first tab lists: the templates.
         QDialog browser(&window);
