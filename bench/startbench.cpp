@@ -2,10 +2,10 @@
 // the main window shown and the start sequence at the point where the user
 // acts (the project browser asks what to open), beside the least a program
 // must do for the same result: read its configuration, start-up settings and
-// recent list plainly, open its quota library, and show a main window with
+// recent list plainly, open its quota library, show a main window with
 // as many menus, actions and command bars as the program's own, built
-// directly. The windows run on Qt's offscreen platform unless another one
-// is set.
+// directly, and build the project browser with its templates listed. The
+// windows run on Qt's offscreen platform unless another one is set.
 #include "benchproject.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
@@ -20,12 +20,17 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -108,6 +113,8 @@ struct WindowContents
     int actions = 0;
     int toolBars = 0;
     int toolBarActions = 0;
+    int statusLabels = 0;
+    int progressBars = 0;
 };
 
 WindowContents countProgramWindow()
@@ -124,6 +131,8 @@ WindowContents countProgramWindow()
         ++contents.toolBars;
         contents.toolBarActions += int(bar->actions().size());
     }
+    contents.statusLabels = int(main.statusBar()->findChildren<QLabel *>().size());
+    contents.progressBars = int(main.statusBar()->findChildren<QProgressBar *>().size());
     return contents;
 }
 
@@ -155,6 +164,7 @@ void StartProgramFloor(benchmark::State &state)
         sqlite3_stmt *quota = nullptr;
         sqlite3_stmt *recent = nullptr;
         sqlite3_stmt *configured = nullptr;
+        sqlite3_stmt *templates = nullptr;
         // The configured library and the recent list from the settings
         // database; reading one quota row makes SQLite read the library's
         // schema.
@@ -187,13 +197,32 @@ void StartProgramFloor(benchmark::State &state)
         }
         for (int t = 0; t < contents.toolBarActions && !bars.isEmpty() && !actions.isEmpty(); ++t)
             bars.at(t % bars.size())->addAction(actions.at(t % actions.size()));
-        window.statusBar()->showMessage(QStringLiteral("就绪"));
+        // The frame holds its project windows in an MDI area and shows its
+        // status fields and progress bar below.
+        window.setCentralWidget(new QMdiArea(&window));
+        for (int l = 0; l < contents.statusLabels; ++l)
+            window.statusBar()->addWidget(new QLabel(QStringLiteral("状态%1").arg(l), &window));
+        for (int p = 0; p < contents.progressBars; ++p)
+            window.statusBar()->addPermanentWidget(new QProgressBar(&window));
+        // The project browser the sequence ends on, built (not yet shown)
+        // with what its first tab lists: the templates.
+        QDialog browser(&window);
+        auto *tabs = new QTabWidget(&browser);
+        QTreeWidget *lists[] = {new QTreeWidget(tabs), new QTreeWidget(tabs), new QTreeWidget(tabs)};
+        for (QTreeWidget *list : lists)
+            tabs->addTab(list, QStringLiteral("页"));
+        ok = ok && sqlite3_prepare_v2(settingsDb, "SELECT file FROM filegl ORDER BY rowid", -1, &templates, nullptr)
+                       == SQLITE_OK;
+        while (ok && sqlite3_step(templates) == SQLITE_ROW)
+            lists[0]->addTopLevelItem(new QTreeWidgetItem(
+                QStringList {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(templates, 0)))}));
         window.show();
         ok = paintedOnce(window) && ok;
         state.SetIterationTime(seconds(start));
         sqlite3_finalize(quota);
         sqlite3_finalize(recent);
         sqlite3_finalize(configured);
+        sqlite3_finalize(templates);
         sqlite3_close(db);
         sqlite3_close(settingsDb);
         if (!ok) {

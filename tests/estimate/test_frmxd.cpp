@@ -170,6 +170,21 @@ TEST_F(Browser, FolderAndFileCommandsActOnTheListClickedLast)
     EXPECT_TRUE(m_asked.isEmpty());
 }
 
+// A folder typed into the folder box and confirmed is the one 现存 lists.
+TEST_F(Browser, AFolderTypedIntoTheFolderBoxIsListed)
+{
+    const QString folder = m_home.file(QStringLiteral("我的工程/二期"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(createProjectAtVersion(folder + QStringLiteral("/管道.qdrp"), QStringLiteral("6")));
+    m_browser.showTabs(Frmxd::Tabs::OpenOnly);
+    EXPECT_EQ(entry(m_browser.fileList(), QStringLiteral("管道")), nullptr);
+
+    m_browser.folderCombo()->setEditText(folder);
+    emit m_browser.folderCombo()->lineEdit()->returnPressed();
+    EXPECT_NE(entry(m_browser.fileList(), QStringLiteral("管道")), nullptr);
+    EXPECT_EQ(m_browser.currentFolder(), QDir::toNativeSeparators(folder));
+}
+
 TEST_F(Browser, OkOpensTheSelectedFileOrRecentProject)
 {
     const QString folder = m_home.file(QStringLiteral("我的工程"));

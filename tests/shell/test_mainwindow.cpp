@@ -5,6 +5,7 @@
 #include "estimate/ui/librarypanel.h"
 #include "platform/db/database.h"
 #include "projectfiles/settingsdatabase.h"
+#include "projectfiles/ui/frmxd.h"
 #include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
 #include "shell/tips.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
@@ -32,6 +34,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,52 @@ TEST(MainWindow, IsUsableOnTheFirstTurnOfTheEventLoop)
     EXPECT_LT(clock.elapsed(), 2500);
     EXPECT_FALSE(start.isVisible());
     delete main;
+}
+
+// The start sequence ends on the browser's 新建 tab. 现存's folder tree reads
+// and watches every folder from the root down to 我的工程, so nothing of it
+// is read before 现存 shows; when it shows, and each time the kept browser
+// comes back on it, it lists what was saved since.
+TEST(MainWindow, TheBrowserReadsTheFoldersOnlyWhenItShowsThem)
+{
+    StartedProgram program("sname=Quadrel\n");
+    MDIForm1 *main = program.start->mainWindow();
+    const QDir folder(program.home.file(QStringLiteral("我的工程")));
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(folder.filePath(QStringLiteral("早先.qdrp")), QStringLiteral("6")));
+    Frmxd *browser = nullptr;
+    main->projects().setDialogRunner([&browser](QDialog &dialog) {
+        browser = qobject_cast<Frmxd *>(&dialog);
+        return int(QDialog::Rejected);
+    });
+    const auto listed = [&browser] {
+        QStringList names;
+        for (int i = 0; i < browser->fileList()->topLevelItemCount(); ++i)
+            names << browser->fileList()->topLevelItem(i)->text(0);
+        names.sort();
+        return names;
+    };
+
+    program.start->onStartTimer();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->tabs()->currentIndex(), 0);
+    EXPECT_EQ(browser->currentFolder(), QDir::toNativeSeparators(folder.path()));
+    const QAbstractItemModel *folders = browser->folderTree()->model();
+    EXPECT_TRUE(!folders || folders->rowCount() == 0);
+    EXPECT_EQ(browser->fileList()->topLevelItemCount(), 0);
+
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(folder.filePath(QStringLiteral("后来.qdrp")), QStringLiteral("6")));
+    main->tool(QStringLiteral("miFopen"))->trigger();
+    EXPECT_EQ(browser->tabs()->currentIndex(), 1);
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("后来"), QStringLiteral("早先")}));
+    folders = browser->folderTree()->model();
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(QDir(folders->data(browser->folderTree()->currentIndex(), QFileSystemModel::FilePathRole).toString()),
+              folder);
+
+    // The browser comes back on 现存, where it was left.
+    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(folder.filePath(QStringLiteral("再后来.qdrp")), QStringLiteral("6")));
+    main->tool(QStringLiteral("miFopen"))->trigger();
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("再后来"), QStringLiteral("后来"), QStringLiteral("早先")}));
 }
 
 TEST(MainWindow, CancelInAProjectWindowKeepsTheProgramRunning)

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -48,6 +50,12 @@ QString dateText(const QDateTime &time)
 bool hasSeparator(const QString &path)
 {
     return path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\'));
+}
+
+// A folder as the folder box shows it.
+QString folderText(const QString &folder)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(folder));
 }
 
 } // namespace
@@ -91,15 +99,8 @@ void Frmxd::buildTabs()
 
     // 现存: the folder tree, the folder and its history, its project files.
     auto *existingPage = new QWidget(m_tabs);
-    m_folderModel = new QFileSystemModel(this);
-    m_folderModel->setIconProvider(nameOnlyIconProvider());
-    m_folderModel->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
-    m_folderModel->setRootPath(QDir::rootPath());
     m_folders = new QTreeView(existingPage);
     m_folders->setObjectName(QStringLiteral("Dir1"));
-    m_folders->setModel(m_folderModel);
-    for (int column = 1; column < m_folderModel->columnCount(); ++column)
-        m_folders->hideColumn(column);
     m_folders->setHeaderHidden(true);
     m_folderCombo = new QComboBox(existingPage);
     m_folderCombo->setObjectName(QStringLiteral("Combo2"));
@@ -184,7 +185,8 @@ void Frmxd::load()
         m_settings.addToFolderHistory(folder);
     }
     refreshFolderHistory();
-    setCurrentFolder(folder);
+    // Its files are listed when 现存 shows them.
+    m_folderCombo->setEditText(folderText(folder));
 
     m_templates->clear();
     for (const QString &name : m_settings.templates())
@@ -201,7 +203,56 @@ void Frmxd::showTabs(Tabs tabs)
     m_tabs->setTabVisible(NewTab, tabs != Tabs::OpenOnly);
     m_tabs->setTabVisible(ExistingTab, tabs != Tabs::NewOnly);
     m_tabs->setTabVisible(RecentTab, tabs != Tabs::NewOnly);
-    m_tabs->setCurrentIndex(tabs == Tabs::OpenOnly ? ExistingTab : NewTab);
+    const int shown = tabs == Tabs::OpenOnly ? ExistingTab : NewTab;
+    const QSignalBlocker quiet(m_tabs);
+    m_tabs->setCurrentIndex(shown);
+    // The kept browser comes back on the tab it was left on: what was
+    // saved in the meantime must show all the same.
+    onTabChanged(shown);
+}
+
+void Frmxd::buildFolderTree()
+{
+    if (m_folderModel)
+        return;
+    // The model reads and watches every folder and file from the root down
+    // to the folder it shows (a busy temporary folder holds thousands); it
+    // is made only when 现存 is shown, never while the user waits for the
+    // program to start.
+    m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setIconProvider(nameOnlyIconProvider());
+    m_folderModel->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    m_folderModel->setRootPath(QDir::rootPath());
+    m_folders->setModel(m_folderModel);
+    for (int column = 1; column < m_folderModel->columnCount(); ++column)
+        m_folders->hideColumn(column);
+    // The folders above the chosen one arrive from the model's reader
+    // thread, and are sorted, while the tree already shows, each pushing the
+    // chosen folder out of sight: the tree follows it until the user takes
+    // the tree in hand.
+    const auto follow = [this] {
+        if (m_followChosenFolder)
+            m_folders->scrollTo(m_folders->currentIndex());
+    };
+    connect(m_folderModel, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(m_folderModel, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, follow);
+    const auto release = [this] { m_followChosenFolder = false; };
+    connect(m_folders, &QTreeView::pressed, this, release);
+    connect(m_folders->verticalScrollBar(), &QScrollBar::actionTriggered, this, release);
+    selectFolder(currentFolder());
+}
+
+void Frmxd::selectFolder(const QString &folder)
+{
+    if (!m_folderModel || folder.isEmpty())
+        return;
+    const QModelIndex index = m_folderModel->index(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
+    if (!index.isValid())
+        return;
+    m_folders->setCurrentIndex(index);
+    m_folders->scrollTo(index);
+    m_followChosenFolder = true;
 }
 
 QString Frmxd::extension() const
@@ -218,11 +269,7 @@ void Frmxd::setCurrentFolder(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    const QModelIndex index = m_folderModel->index(QDir::cleanPath(folder));
-    if (index.isValid()) {
-        m_folders->setCurrentIndex(index);
-        m_folders->scrollTo(index);
-    }
+    selectFolder(folder);
     listFolderProjects(folder);
 }
 
@@ -230,7 +277,7 @@ void Frmxd::listFolderProjects(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    m_folderCombo->setEditText(QDir::toNativeSeparators(QDir::cleanPath(folder)));
+    m_folderCombo->setEditText(folderText(folder));
     m_files->clear();
     for (const ProjectFileEntry &entry : Quadrel::listFolderProjects(folder, extension())) {
         auto *item = new QTreeWidgetItem(QStringList {entry.title, entry.sizeText, dateText(entry.modified)});
@@ -255,7 +302,7 @@ void Frmxd::refreshFolderHistory()
     const QString text = m_folderCombo->currentText();
     m_folderCombo->clear();
     for (const QString &folder : m_settings.folderHistory())
-        m_folderCombo->addItem(QDir::toNativeSeparators(QDir::cleanPath(folder)));
+        m_folderCombo->addItem(folderText(folder));
     m_folderCombo->setEditText(text);
 }
 
@@ -296,10 +343,8 @@ void Frmxd::onEntryClicked(QTreeWidget *list, QTreeWidgetItem *item)
 void Frmxd::onTabChanged(int index)
 {
     if (index == ExistingTab) {
-        const QString folder = currentFolder();
-        if (!folder.isEmpty()
-            && Quadrel::listFolderProjects(folder, extension()).size() != m_files->topLevelItemCount())
-            listFolderProjects(folder);
+        buildFolderTree();
+        listFolderProjects(currentFolder());
     } else if (index == RecentTab && m_settings.recentListNeedsReload()) {
         loadRecentList();
     }
@@ -324,7 +369,7 @@ void Frmxd::ok()
         QString path = item->data(0, Qt::UserRole).toString();
         if (tab == ExistingTab) {
             QString folder = currentFolder();
-            if (folder.isEmpty())
+            if (folder.isEmpty() && m_folderModel)
                 folder = m_folderModel->filePath(m_folders->currentIndex());
             if (folder.isEmpty())
                 folder = programFile(kMyProjects);

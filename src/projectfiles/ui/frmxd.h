@@ -102,6 +102,8 @@ private:
     void onTabChanged(int index);
     void onEntryClicked(QTreeWidget *list, QTreeWidgetItem *item);
     void onFolderChosen(const QModelIndex &index);
+    void buildFolderTree();
+    void selectFolder(const QString &folder);
     void goToFolderText(bool addToHistory);
     void refreshFolderHistory();
     QString extension() const;
@@ -120,6 +122,7 @@ private:
     QLineEdit *m_name = nullptr;
     QPushButton *m_browseTemplate = nullptr;
     QFileSystemModel *m_folderModel = nullptr;
+    bool m_followChosenFolder = false; // the tree keeps the chosen folder in sight while it fills
     QTreeView *m_folders = nullptr;
     QComboBox *m_folderCombo = nullptr;
     QTreeWidget *m_files = nullptr;
