@@ -50,7 +50,7 @@ bool rebuildLines(Database &db, const QString &table, const QString &kind, const
 
 } // namespace
 
-bool rejxb(AppState &state, FeeTotals &totals, QString *error)
+bool rebuildShiftLines(AppState &state, QString *error)
 {
     Database &db = state.projectConnection;
     const QString item = state.currentItemCode;
@@ -126,11 +126,26 @@ bool rejxb(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
-    FeeTotals computed = totals;
-    if (!jsb32(state, computed, error) || !transaction.commit(error))
+    if (!transaction.commit(error))
         return false;
-    totals = computed;
     state.machinesDirty = false;
+    return true;
+}
+
+bool rejxb(AppState &state, FeeTotals &totals, QString *error)
+{
+    Transaction transaction(state.projectConnection);
+    if (!transaction.isActive()) {
+        setError(error, state.projectConnection.errorString());
+        return false;
+    }
+    FeeTotals computed = totals;
+    const bool wasDirty = state.machinesDirty;
+    if (!rebuildShiftLines(state, error) || !jsb32(state, computed, error) || !transaction.commit(error)) {
+        state.machinesDirty = wasDirty;
+        return false;
+    }
+    totals = computed;
     return true;
 }
 
