@@ -270,8 +270,8 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
-    Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
-    Statement writeSmallLabour = db.prepareCached(
+    Statement writeLabour = db.prepare(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
+    Statement writeSmallLabour = db.prepare(
         QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
     if (!writeLabour.isValid() || !writeSmallLabour.isValid())
         return false;
@@ -324,13 +324,13 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
 {
     const QString name = quoteIdentifier(table);
     Statement lines = db.prepareCached(QStringLiteral("SELECT sum(结算合价) FROM ") + name
-                                     + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
-                                 error);
+                                           + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
+                                       error);
     Statement structure = db.prepareCached(QStringLiteral("SELECT id, subsort, 数量, 结算合价 FROM ") + name
-                                         + QStringLiteral(" WHERE 项目编号=? AND subsort<>? ORDER BY id"),
-                                     error);
-    Statement write = db.prepareCached(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 结算合价=? WHERE id=?"),
-                                 error);
+                                               + QStringLiteral(" WHERE 项目编号=? AND subsort<>? ORDER BY id"),
+                                           error);
+    Statement write = db.prepareCached(
+        QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 结算合价=? WHERE id=?"), error);
     if (!lines.isValid() || !structure.isValid() || !write.isValid())
         return false;
 
