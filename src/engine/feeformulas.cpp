@@ -171,6 +171,13 @@ QString countedPart(QString text)
 
 } // namespace
 
+FeeFormulas::FeeFormulas(const AppState &state, FeeTotals &totals)
+    : m_state(state)
+    , m_totals(totals)
+    , m_engineDispatch(true)
+{
+}
+
 FeeFormulas::FeeFormulas(const AppState &state, FeeTotals &totals, DispatchComputation dispatch)
     : m_state(state)
     , m_totals(totals)
@@ -231,8 +238,19 @@ double FeeFormulas::jsgs(const QString &gs, const QVector<FormulaReplacement> &r
 
 double FeeFormulas::runDispatchThenRead(int slot)
 {
-    if (m_dispatch)
+    if (m_engineDispatch) {
+        if (!m_dispatchRun) {
+            ComputeDispatchTotals(m_state, m_totals);
+            m_dispatchPeople = slotValue(FeeTotals::DispatchPeople);
+            m_dispatchFeePerPerson = slotValue(FeeTotals::DispatchFeePerPerson);
+            m_dispatchRun = true;
+        } else {
+            m_totals.set(FeeTotals::DispatchPeople, m_dispatchPeople);
+            m_totals.set(FeeTotals::DispatchFeePerPerson, m_dispatchFeePerPerson);
+        }
+    } else if (m_dispatch) {
         m_dispatch(m_state, m_totals);
+    }
     return slotValue(slot);
 }
 

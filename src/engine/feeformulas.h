@@ -36,12 +36,15 @@ public:
     // item's labour days, the dispatch distance and the fee-rate tree.
     using DispatchComputation = std::function<void(const AppState &, FeeTotals &)>;
 
-    // dispatch is the construction-team dispatch computation that the names
-    // 调遣人数 and 单位调遣费定额 run before they read their slots; by default
-    // the engine's own (ComputeDispatchTotals). An empty dispatch leaves both
-    // names reading their slots as they stand.
-    FeeFormulas(const AppState &state, FeeTotals &totals,
-                DispatchComputation dispatch = [](const AppState &s, FeeTotals &t) { ComputeDispatchTotals(s, t); });
+    // The names 调遣人数 and 单位调遣费定额 run the engine's own dispatch
+    // computation (ComputeDispatchTotals) before they read their slots. It
+    // reads the item's labour days and settings, which no formula changes,
+    // so one instance runs it once and puts its two values back in the
+    // slots each time a name asks again.
+    FeeFormulas(const AppState &state, FeeTotals &totals);
+    // dispatch instead of the engine's own, run every time a name asks. An
+    // empty dispatch leaves both names reading their slots as they stand.
+    FeeFormulas(const AppState &state, FeeTotals &totals, DispatchComputation dispatch);
 
     // jsgs: the value of formula text gs.
     //  - Only one part of the text counts: what stands before the first blank
@@ -72,6 +75,10 @@ private:
     const AppState &m_state;
     FeeTotals &m_totals;
     DispatchComputation m_dispatch;
+    bool m_engineDispatch = false;
+    bool m_dispatchRun = false;
+    double m_dispatchPeople = 0;
+    double m_dispatchFeePerPerson = 0;
 };
 
 // LoadFeeTotals: rebuilds the fee totals of the current item from the totals

@@ -123,7 +123,8 @@ bool computeCost(AppState &state, FeeTotals &totals, QString *error)
     // machines and fee rates then share one lock and one check of the file.
     Transaction libraryRead(state.libraryConnection);
     const bool ok = asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return rejxb(state, computed, failure) && rcj(state, computed, failure)
+        // 表三乙/丙 are totalled once, by jsall, after their lines are settled.
+        return rebuildShiftLines(state, failure) && rcj(state, computed, failure)
             && jsall(state, computed, failure);
     });
     libraryRead.commit();

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
+
 namespace Quadrel {
 
 namespace {
@@ -88,6 +90,10 @@ private:
     bool copyNewMaterials(const QString &table, const QVector<qint64> &ids);
     bool applyCableRule();
     bool regenerate();
+    bool zeroComputedRows(const QString &name);
+    // The subtotals, fees and totals of a print table from its materials;
+    // zeroUncharged clears every such row nothing charges.
+    bool computePrintTable(const QString &table, bool zeroUncharged);
     bool itemSettingIsOne(int number) const;
 
     AppState &m_state;
@@ -132,15 +138,11 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
         return false;
     }
     const QString name = quoteIdentifier(table);
-    const QStringList columns = amountColumns();
 
-    QStringList zeroed;
-    for (const QString &column : columns)
-        zeroed << quoteIdentifier(column) + QStringLiteral("=0");
-    if (compute
-        && !exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + zeroed.join(QLatin1Char(','))
-                     + QStringLiteral(" WHERE 项目编号=? AND subsort>?"),
-                 {m_item, PrintSubsort::Material}))
+    // Fee rows a category gets below are left as they are copied when
+    // nothing charges them; the rows the table had before are cleared.
+    const bool copies = !lb.isEmpty();
+    if (compute && copies && !zeroComputedRows(name))
         return false;
 
     if (!lb.isEmpty()) {
@@ -184,6 +186,23 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
 
     if (!compute)
         return true;
+    return computePrintTable(table, !copies);
+}
+
+bool MaterialTables::zeroComputedRows(const QString &name)
+{
+    QStringList zeroed;
+    for (const QString &column : amountColumns())
+        zeroed << quoteIdentifier(column) + QStringLiteral("=0");
+    return exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + zeroed.join(QLatin1Char(','))
+                    + QStringLiteral(" WHERE 项目编号=? AND subsort>?"),
+                {m_item, PrintSubsort::Material});
+}
+
+bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
+{
+    const QString name = quoteIdentifier(table);
+    const QStringList columns = amountColumns();
 
     // Every amount of the table prints to the cent, and the form must add
     // up on paper: subtotals are the sums of the amounts their rows print,
@@ -198,59 +217,88 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
             amounts[2] = amounts.at(0) + amounts.at(1);
         return amounts;
     };
-    QStringList assigned;
+
+    // The item's rows of the table in one read: a table of many categories
+    // costs one pass over it, not one per category and fee.
     QStringList read;
-    QStringList totals;
-    for (const QString &column : columns) {
-        assigned << quoteIdentifier(column) + QStringLiteral("=?");
+    for (const QString &column : columns)
         read << quoteIdentifier(column);
-        totals << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
-    }
-    const QString update = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + assigned.join(QLatin1Char(','))
-        + QStringLiteral(" WHERE ");
-    const auto write = [&](const QString &where, const QVariantList &keys, const QVector<double> &amounts) {
-        QVariantList params;
-        for (const double amount : amounts)
-            params << amount;
-        return exec(update + where, params + keys);
+    Statement rows = m_db.prepareCached(
+        QStringLiteral("SELECT id, type, subsort, ifnull(rate,0), ifnull(SOURCE,'')<>?, 材料编号, ")
+            + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE 项目编号=?"),
+        m_error);
+    if (!rows.isValid())
+        return false;
+    rows.bindAll({Sources::reused(), m_item});
+    struct Row
+    {
+        qint64 id = 0;
+        QVariant type;
+        QVariant subsort;
+        double rate = 0;
+        bool paid = false;        // not a reused material
+        QVariant code;            // 材料编号
+        QVariantList amounts;     // as stored
+        QVariantList computed;    // as written; empty: left as it stands
     };
-    // Each charged row of subsort at its rate of base.
-    const auto charge = [&](const QString &category, int subsort, const QVector<double> &base) {
-        QString sql = QStringLiteral("SELECT id, ifnull(rate,0) FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND subsort=?");
-        QVariantList params {m_item, subsort};
-        if (!category.isNull()) {
-            sql += QStringLiteral(" AND type=?");
-            params << category;
+    QVector<Row> all;
+    while (rows.next()) {
+        Row row;
+        row.id = rows.value(0).toLongLong();
+        row.type = rows.value(1);
+        row.subsort = rows.value(2);
+        row.rate = number(rows.value(3));
+        row.paid = rows.value(4).toBool();
+        row.code = rows.value(5);
+        for (int i = 0; i < count; ++i)
+            row.amounts << rows.value(6 + i);
+        all.append(row);
+    }
+    if (!rows.errorString().isEmpty()) {
+        setError(m_error, rows.errorString());
+        return false;
+    }
+    std::sort(all.begin(), all.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    const auto isSubsort = [](const Row &row, int subsort) {
+        return !row.subsort.isNull() && row.subsort.toDouble() == subsort;
+    };
+    const auto isComputed = [](const Row &row) {
+        return !row.subsort.isNull() && row.subsort.toDouble() > PrintSubsort::Material;
+    };
+    const auto assign = [](Row &row, const QVector<double> &amounts) {
+        row.computed.clear();
+        for (const double amount : amounts)
+            row.computed << amount;
+    };
+    if (zeroUncharged) {
+        for (Row &row : all) {
+            if (isComputed(row))
+                row.computed = QVariantList(count, QVariant(0));
         }
-        const QVector<QVariantList> fees = m_db.queryRows(sql, params, m_error);
-        if (m_error && !m_error->isEmpty())
-            return false;
-        for (const QVariantList &fee : fees) {
+    }
+    // Each charged row of subsort at its rate of base.
+    const auto charge = [&](const QString *category, int subsort, const QVector<double> &base) {
+        for (Row &row : all) {
+            if (!isSubsort(row, subsort) || (category && (row.type.isNull() || row.type.toString() != *category)))
+                continue;
             QVector<double> amounts(count);
             for (int i = 0; i < count; ++i)
-                amounts[i] = base.at(i) * number(fee.value(1)) / 100.0;
-            if (!write(QStringLiteral("id=?"), {fee.value(0)}, settled(amounts)))
-                return false;
+                amounts[i] = base.at(i) * row.rate / 100.0;
+            assign(row, settled(amounts));
         }
-        return true;
     };
 
     // Category subtotals and fees; reused materials are listed but paid
     // for by nobody, so they stay out of every sum.
-    const QVector<QVariantList> materials = m_db.queryRows(
-        QStringLiteral("SELECT type, ") + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
-            + QStringLiteral(" WHERE 项目编号=? AND subsort=? AND ifnull(SOURCE,'')<>? ORDER BY id"),
-        {m_item, PrintSubsort::Material, Sources::reused()}, m_error);
-    if (m_error && !m_error->isEmpty())
-        return false;
     QVector<double> materialTotal(count, 0.0);
     QStringList categories;
     QHash<QString, QVector<double>> categorySums;
-    for (const QVariantList &material : materials) {
-        const QVariant category = material.value(0);
+    for (const Row &material : qAsConst(all)) {
+        if (!isSubsort(material, PrintSubsort::Material) || !material.paid)
+            continue;
         QVector<double> *sums = nullptr;
-        if (!category.isNull()) {
-            const QString key = category.toString();
+        if (!material.type.isNull()) {
+            const QString key = material.type.toString();
             if (!categorySums.contains(key)) {
                 categories << key;
                 categorySums.insert(key, QVector<double>(count, 0.0));
@@ -258,44 +306,81 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
             sums = &categorySums[key];
         }
         for (int i = 0; i < count; ++i) {
-            const double printed = roundHalfAway(number(material.value(i + 1)));
+            const double printed = roundHalfAway(number(material.amounts.at(i)));
             materialTotal[i] += printed;
             if (sums)
                 (*sums)[i] += printed;
         }
     }
-    for (const QString &category : categories) {
+    for (const QString &category : qAsConst(categories)) {
         QVector<double> sums = categorySums.value(category);
         for (double &sum : sums)
             sum = roundHalfAway(sum);
-        if (!write(QStringLiteral("项目编号=? AND type=? AND subsort=?"),
-                   {m_item, category, PrintSubsort::CategorySubtotal}, sums)
-            || !charge(category, PrintSubsort::CategoryFee, sums))
-            return false;
+        for (Row &row : all) {
+            if (isSubsort(row, PrintSubsort::CategorySubtotal) && !row.type.isNull() && row.type.toString() == category)
+                assign(row, sums);
+        }
+        charge(&category, PrintSubsort::CategoryFee, sums);
     }
 
     for (double &total : materialTotal)
         total = roundHalfAway(total);
-    if (!write(QStringLiteral("项目编号=? AND subsort=?"), {m_item, PrintSubsort::Subtotal}, materialTotal)
-        || !charge(QString(), PrintSubsort::SubtotalFee, materialTotal))
-        return false;
-    const QVector<QVariantList> fees = m_db.queryRows(
-        QStringLiteral("SELECT count(*), ") + totals.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
-            + QStringLiteral(" WHERE 项目编号=? AND subsort IN (?,?)"),
-        {m_item, PrintSubsort::CategoryFee, PrintSubsort::SubtotalFee}, m_error);
-    if (fees.isEmpty())
-        return false;
-    QVector<double> feeTotal(count);
+    for (Row &row : all) {
+        if (isSubsort(row, PrintSubsort::Subtotal))
+            assign(row, materialTotal);
+    }
+    charge(nullptr, PrintSubsort::SubtotalFee, materialTotal);
+
+    // The fees add up in the order the table's index on 材料编号 gives them.
+    QVector<const Row *> fees;
+    for (const Row &row : qAsConst(all)) {
+        if (isSubsort(row, PrintSubsort::CategoryFee) || isSubsort(row, PrintSubsort::SubtotalFee))
+            fees.append(&row);
+    }
+    std::stable_sort(fees.begin(), fees.end(), [](const Row *a, const Row *b) {
+        if (a->code.isNull() || b->code.isNull())
+            return a->code.isNull() && !b->code.isNull();
+        return a->code.toString().toUtf8() < b->code.toString().toUtf8();
+    });
+    QVector<double> feeTotal(count, 0.0);
     QVector<double> grand(count);
+    for (const Row *fee : qAsConst(fees)) {
+        const QVariantList &values = fee->computed.isEmpty() ? fee->amounts : fee->computed;
+        for (int i = 0; i < count; ++i)
+            feeTotal[i] += number(values.at(i));
+    }
     for (int i = 0; i < count; ++i) {
-        feeTotal[i] = roundHalfAway(number(fees.first().value(i + 1)));
+        feeTotal[i] = roundHalfAway(feeTotal.at(i));
         grand[i] = roundHalfAway(materialTotal.at(i) + feeTotal.at(i));
     }
-    if (fees.first().value(0).toInt() > 0
-        && !write(QStringLiteral("项目编号=? AND subsort=?"), {m_item, PrintSubsort::FeeTotal}, feeTotal))
-        return false;
-    if (!write(QStringLiteral("项目编号=? AND subsort=?"), {m_item, PrintSubsort::GrandTotal}, grand))
-        return false;
+    for (Row &row : all) {
+        if (!fees.isEmpty() && isSubsort(row, PrintSubsort::FeeTotal))
+            assign(row, feeTotal);
+        else if (isSubsort(row, PrintSubsort::GrandTotal))
+            assign(row, grand);
+    }
+
+    // Only the rows whose amounts change are written: computed again, a
+    // table mostly stays as it was.
+    QStringList assigned;
+    for (const QString &column : columns)
+        assigned << quoteIdentifier(column) + QStringLiteral("=?");
+    const QString update = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ")
+        + assigned.join(QLatin1Char(',')) + QStringLiteral(" WHERE id=?");
+    const auto unchanged = [](const QVariant &stored, const QVariant &written) {
+        if (written.typeId() == QMetaType::Double)
+            return stored.typeId() == QMetaType::Double && stored.toDouble() == written.toDouble();
+        return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == written.toLongLong();
+    };
+    for (const Row &row : qAsConst(all)) {
+        if (row.computed.isEmpty())
+            continue;
+        bool same = true;
+        for (int i = 0; i < count && same; ++i)
+            same = unchanged(row.amounts.at(i), row.computed.at(i));
+        if (!same && !exec(update, row.computed + QVariantList {row.id}))
+            return false;
+    }
     const double grandTotal = grand.first();
     const int slot = slotOfPrintTable(table);
     if (slot >= 0)

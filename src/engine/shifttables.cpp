@@ -50,7 +50,7 @@ bool rebuildLines(Database &db, const QString &table, const QString &kind, const
 
 } // namespace
 
-bool rejxb(AppState &state, FeeTotals &totals, QString *error)
+bool rebuildShiftLines(AppState &state, QString *error)
 {
     Database &db = state.projectConnection;
     const QString item = state.currentItemCode;
@@ -65,7 +65,7 @@ bool rejxb(AppState &state, FeeTotals &totals, QString *error)
     QHash<QString, MachineTransport> typed;
     QStringList typedOrder;
     if (largeMachines) {
-        Statement read = db.prepare(QStringLiteral(
+        Statement read = db.prepareCached(QStringLiteral(
             "SELECT 机械编号, 运距, 吨位 FROM b3y WHERE 项目编号=? AND (运距>0 OR 吨位>0) ORDER BY id"), error);
         if (!read.isValid())
             return false;
@@ -95,9 +95,9 @@ bool rejxb(AppState &state, FeeTotals &totals, QString *error)
             QStringLiteral("SELECT DISTINCT 机械编号 FROM b3y WHERE 项目编号=? AND auto<>0 AND subsort=? "
                            "AND 机械编号 IS NOT NULL ORDER BY 机械编号"),
             {item, ShiftSubsort::Line}, error);
-        Statement tonnage = state.libraryConnection.prepare(
+        Statement tonnage = state.libraryConnection.prepareCached(
             QStringLiteral("SELECT 吨位 FROM jxk WHERE 机械编号=? ORDER BY id LIMIT 1"));
-        Statement writeTonnage = db.prepare(QStringLiteral(
+        Statement writeTonnage = db.prepareCached(QStringLiteral(
             "UPDATE b3y SET 吨位=? WHERE 项目编号=? AND auto<>0 AND subsort=? AND 机械编号=?"), error);
         if (!writeTonnage.isValid())
             return false;
@@ -113,7 +113,7 @@ bool rejxb(AppState &state, FeeTotals &totals, QString *error)
             if (!writeTonnage.exec(error))
                 return false;
         }
-        Statement restore = db.prepare(
+        Statement restore = db.prepareCached(
             QStringLiteral("UPDATE b3y SET 运距=?, 吨位=? WHERE 项目编号=? AND 机械编号=?"), error);
         if (!restore.isValid())
             return false;
@@ -126,11 +126,26 @@ bool rejxb(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
-    FeeTotals computed = totals;
-    if (!jsb32(state, computed, error) || !transaction.commit(error))
+    if (!transaction.commit(error))
         return false;
-    totals = computed;
     state.machinesDirty = false;
+    return true;
+}
+
+bool rejxb(AppState &state, FeeTotals &totals, QString *error)
+{
+    Transaction transaction(state.projectConnection);
+    if (!transaction.isActive()) {
+        setError(error, state.projectConnection.errorString());
+        return false;
+    }
+    FeeTotals computed = totals;
+    const bool wasDirty = state.machinesDirty;
+    if (!rebuildShiftLines(state, error) || !jsb32(state, computed, error) || !transaction.commit(error)) {
+        state.machinesDirty = wasDirty;
+        return false;
+    }
+    totals = computed;
     return true;
 }
 

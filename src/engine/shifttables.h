@@ -17,4 +17,8 @@ namespace Quadrel {
 // a failing statement rolls the rebuild back and is reported in error.
 bool rejxb(AppState &state, FeeTotals &totals, QString *error = nullptr);
 
+// rejxb without the totals, for 造价计算: its 表三 computation, which follows,
+// computes them once the lines are settled.
+bool rebuildShiftLines(AppState &state, QString *error = nullptr);
+
 } // namespace Quadrel

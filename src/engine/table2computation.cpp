@@ -90,7 +90,7 @@ public:
             return false;
         if (!readRows())
             return false;
-        m_write = m_db.prepare(QStringLiteral("UPDATE b2 SET 技工费=?, 普工费=?, 合计=? WHERE id=?"), m_error);
+        m_write = m_db.prepareCached(QStringLiteral("UPDATE b2 SET 技工费=?, 普工费=?, 合计=? WHERE id=?"), m_error);
         if (!m_write.isValid())
             return false;
 
@@ -135,7 +135,7 @@ private:
         const FeeRateTree tree(m_state.libraryConnection);
         if (!tree.isAvailable())
             return true;
-        Statement lines = m_db.prepare(
+        Statement lines = m_db.prepareCached(
             QStringLiteral("SELECT 吨位, 运距 FROM b3y WHERE 项目编号=? AND 吨位>0 AND 运距>0 ORDER BY id"), m_error);
         if (!lines.isValid())
             return false;
@@ -170,7 +170,7 @@ private:
     {
         // An empty OPTION is an ordinary row, never the root: it counts as
         // level 1, so the bottom-up pass still meets the root last.
-        Statement rows = m_db.prepare(
+        Statement rows = m_db.prepareCached(
             QStringLiteral("SELECT id, 序号, 费用名称, 依据和算法, 技工费, 普工费, 合计, ifnull(OPTION, ?), base "
                            "FROM b2 WHERE 项目编号=? ORDER BY sort, id"),
             m_error);

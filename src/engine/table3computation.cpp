@@ -478,14 +478,14 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
                        QString *error)
 {
     const QString name = quoteIdentifier(table);
-    Statement lines = db.prepare(QStringLiteral("SELECT sum(结算合价) FROM ") + name
-                                     + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
-                                 error);
-    Statement structure = db.prepare(QStringLiteral("SELECT id, subsort, 数量, 结算合价 FROM ") + name
-                                         + QStringLiteral(" WHERE 项目编号=? AND subsort<>? ORDER BY id"),
-                                     error);
-    Statement write = db.prepare(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 结算合价=? WHERE id=?"),
-                                 error);
+    Statement lines = db.prepareCached(QStringLiteral("SELECT sum(结算合价) FROM ") + name
+                                           + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
+                                       error);
+    Statement structure = db.prepareCached(QStringLiteral("SELECT id, subsort, 数量, 结算合价 FROM ") + name
+                                               + QStringLiteral(" WHERE 项目编号=? AND subsort<>? ORDER BY id"),
+                                           error);
+    Statement write = db.prepareCached(
+        QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 结算合价=? WHERE id=?"), error);
     if (!lines.isValid() || !structure.isValid() || !write.isValid())
         return false;
 

@@ -131,7 +131,7 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
     // rows, the root (option 0) last. The generated fee rows leave option
     // empty; counted as 1 they come before the root, which would otherwise
     // add up the amounts of the previous computation.
-    Statement read = db.prepare(
+    Statement read = db.prepareCached(
         QStringLiteral("SELECT id, base, CASE WHEN ifnull(option,'')='' THEN 1 ELSE option END AS rowOption, "
                        "NEEDED, 备注, 数量, 单价, 合计, 费用名称")
             + (vat ? QStringLiteral(", 税率, 合计_增值税, 合计_含税价") : QString())
@@ -206,7 +206,7 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
             root = i;
     }
 
-    Statement write = db.prepare(vat ? QStringLiteral("UPDATE B5j SET 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?")
+    Statement write = db.prepareCached(vat ? QStringLiteral("UPDATE B5j SET 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?")
                                      : QStringLiteral("UPDATE B5j SET 合计=? WHERE id=?"),
                                  error);
     if (!write.isValid())
@@ -241,7 +241,7 @@ bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *erro
         sums << QStringLiteral("total(") + quoteIdentifier(column) + QLatin1Char(')');
         assigned << quoteIdentifier(column) + QStringLiteral("=?");
     }
-    Statement read = db.prepare(QStringLiteral("SELECT ") + sums.join(QLatin1Char(','))
+    Statement read = db.prepareCached(QStringLiteral("SELECT ") + sums.join(QLatin1Char(','))
                                     + QStringLiteral(" FROM B5y WHERE 项目编号=? AND subsort=?"),
                                 error);
     if (!read.isValid())

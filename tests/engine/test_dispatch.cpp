@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <initializer_list>
 
 using namespace Quadrel;
@@ -151,4 +153,33 @@ TEST(ComputeDispatchTotals, FeeFormulasRunItForEitherNameRightAfterOpening)
     FeeTotals totals;
     FeeFormulas formulas(p.state, totals);
     EXPECT_DOUBLE_EQ(formulas.jsbl(u("调遣人数")), 5);
+}
+
+// 表二 and 表五甲 name the dispatch in several rows; the item's labour days
+// and settings are read once per computation, not once per name. The values
+// stay those of the first test's second case, 5 people at 174 yuan, even
+// after something else wrote the slots.
+TEST(ComputeDispatchTotals, FeeFormulasReadTheItemForItOnce)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    dispatchItem(p, "通信线路工程", {480}, "150");
+    int reads = 0;
+    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (sql.contains(u("FROM b3j")))
+            ++*static_cast<int *>(context);
+        return 0;
+    };
+    FeeTotals totals;
+    FeeFormulas formulas(p.state, totals);
+    sqlite3 *project = p.state.projectConnection.handle();
+    sqlite3_trace_v2(project, SQLITE_TRACE_STMT, count, &reads);
+    EXPECT_DOUBLE_EQ(formulas.jsgs(u("调遣人数×单位调遣费定额×2")), 1740);   // 5*174*2
+    totals.set(FeeTotals::DispatchPeople, 77);
+    totals.set(FeeTotals::DispatchFeePerPerson, 77);
+    EXPECT_DOUBLE_EQ(formulas.jsgs(u("单位调遣费定额×调遣人数")), 870);         // 174*5
+    EXPECT_DOUBLE_EQ(formulas.jsbl(u("调遣人数")), 5);
+    sqlite3_trace_v2(project, 0, nullptr, nullptr);
+    EXPECT_EQ(reads, 1);
 }

@@ -347,3 +347,40 @@ TEST(FullComputation, CostComputationReadsTheLibraryInOneTransaction)
     EXPECT_EQ(reads.outside, 0);
     EXPECT_TRUE(sqlite3_get_autocommit(library));
 }
+
+// 造价计算 rebuilds the lines of 表三乙 and 表三丙, settles them and totals
+// each table once: a project of a thousand items must not pay for a total
+// the next step computes again. The amounts are the chain's: 表三乙 300,
+// 表三丙 20, the item 1779.9.
+TEST(FullComputation, CostComputationTotalsEachShiftTableOnce)
+{
+    Chain chain;
+    ComputeProject &p = chain.p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    setFlags(p.state, true, true, true, true);
+    struct Totals
+    {
+        int machines = 0;
+        int instruments = 0;
+    } totals;
+    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (sql.startsWith(u("SELECT sum(结算合价)"), Qt::CaseInsensitive)) {
+            Totals &seen = *static_cast<Totals *>(context);
+            ++(sql.contains(u("b3y")) ? seen.machines : seen.instruments);
+        }
+        return 0;
+    };
+    sqlite3 *project = p.state.projectConnection.handle();
+    sqlite3_trace_v2(project, SQLITE_TRACE_STMT, count, &totals);
+    QString error;
+    const bool computed = computeCost(p.state, p.totals, &error);
+    sqlite3_trace_v2(project, 0, nullptr, nullptr);
+    ASSERT_TRUE(computed) << error.toStdString();
+    EXPECT_EQ(totals.machines, 1);
+    EXPECT_EQ(totals.instruments, 1);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 300);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::InstrumentUse), 20);
+    EXPECT_FALSE(p.state.machinesDirty);
+    EXPECT_NEAR(chain.itemCost(), 1779.9, 1e-9);
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace Quadrel;
 using namespace ComputeTest;
 
@@ -160,6 +162,65 @@ TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
     EXPECT_NEAR(fee.first().value(1).toDouble(), 0.10, 1e-9);
     EXPECT_NEAR(fee.first().value(2).toDouble(), 0.85, 1e-9);
 }
+// 造价计算 computes every print table of every item again; a table must
+// cost one pass over it, whatever its number of categories and fees, and
+// nothing is written where nothing changed. The materials of the first
+// test: 光缆 1000 and 钢材及其它 200 (a reused 光缆 aside) give 总计 1236.6,
+// 增值税 160.77, 含税价 1397.37, the same after every pass.
+TEST(Jsb4, AComputedTableIsReadOnceAndOnlyItsChangesWritten)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    material(p, "B4j", "GL1", "光缆", Sources::selfPurchased(), 10, 100, 13);
+    material(p, "B4j", "GC1", "钢材及其它", Sources::selfPurchased(), 4, 50, 13);
+    material(p, "B4j", "GL2", "光缆", Sources::reused(), 5, 100, 13);
+    QString error;
+    for (const char *category : {"光缆", "钢材及其它"})
+        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j"), u(category), Sources::selfPurchased(), &error))
+            << error.toStdString();
+
+    struct Seen
+    {
+        int reads = 0;
+        int writes = 0;
+    };
+    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (sql.contains(u("B4j"), Qt::CaseInsensitive))
+            ++(sql.startsWith(u("SELECT")) ? static_cast<Seen *>(context)->reads : static_cast<Seen *>(context)->writes);
+        return 0;
+    };
+    const struct
+    {
+        const char *why;
+        double cableQuantity;   // GL1 at 100 a unit, VAT 13 %
+        int writes;
+        double grandTotal;
+    } passes[] = {
+        {"nothing changed", 10, 0, 1236.6},
+        // 光缆 1100: 光缆(小计), its freight 16.5, 分类小计 1300, insurance
+        // 1.3, storage 14.3, 合计 39.3 and 总计 1339.3: seven rows.
+        {"one price changed", 11, 7, 1339.3},
+    };
+    for (const auto &pass : passes) {
+        SCOPED_TRACE(pass.why);
+        const VatAmounts vat = vatAmounts(100, 13, pass.cableQuantity);
+        ASSERT_TRUE(p.state.projectConnection.exec(
+            u("UPDATE B4j SET 合计=?, 合计_增值税=?, 合计_含税价=? WHERE 材料编号='GL1'"),
+            {vat.total, vat.totalVat, vat.totalWithTax}));
+        Seen seen;
+        sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &seen);
+        const bool computed = jsb4(p.state, p.totals, u("B4j"), QString(), QString(), &error);
+        sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(computed) << error.toStdString();
+        EXPECT_EQ(seen.reads, 1);
+        EXPECT_EQ(seen.writes, pass.writes);
+        EXPECT_NEAR(amount(p, "B4j", "总计"), pass.grandTotal, 1e-9);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), pass.grandTotal);
+    }
+}
+
 TEST(Jsb4, TotalsLandInTheSlotOfTheirTable)
 {
     const struct

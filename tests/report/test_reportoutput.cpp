@@ -6,6 +6,8 @@
 #include "support/testhome.h"
 
 #include <QFontDatabase>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QImage>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -42,6 +44,67 @@ ReportData amounts()
     data.rows.append({3, QStringLiteral("拆除旧缆"), QStringLiteral("千米"), -1, -2.005});
     return data;
 }
+
+// A paint device that only counts what a page asks of its engine: each pen
+// and font a painter hands over is written into a PDF page again.
+class CountingEngine : public QPaintEngine
+{
+public:
+    CountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        penChanges += state.state() & QPaintEngine::DirtyPen ? 1 : 0;
+        fontChanges += state.state() & QPaintEngine::DirtyFont ? 1 : 0;
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawRects(const QRectF *, int count) override { rects += count; }
+    void drawTextItem(const QPointF &, const QTextItem &) override { ++texts; }
+    Type type() const override { return QPaintEngine::User; }
+
+    int penChanges = 0;
+    int fontChanges = 0;
+    int rects = 0;
+    int texts = 0;
+};
+
+class CountingDevice : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable CountingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 827;   // A4 at 100 dots an inch
+        case PdmHeight:
+            return 1169;
+        case PdmWidthMM:
+            return 210;
+        case PdmHeightMM:
+            return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 100;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+};
 
 } // namespace
 
@@ -155,4 +218,33 @@ TEST(ReportOutput, APrinterGetsEveryPageOfABatchEvenWhenThePaperChanges)
     });
     preview.updatePreview();
     EXPECT_EQ(preview.pageCount(), 6);
+}
+
+// A long table prints many pages of many cells: its lines and texts are
+// drawn with the pens and fonts of the form set once a page, not once a
+// cell, whatever the number of rows. The form's grid fills the page either
+// way; 16 rows write more texts than 4.
+TEST(ReportOutput, APageSetsItsPensAndFontsOnceWhateverItsRows)
+{
+    struct Counts
+    {
+        int pens, fonts, rects, texts;
+    };
+    const auto paint = [](int rows) {
+        const ReportLayout layout = layoutReport(QuadrelTest::sampleTemplate(), {}, QuadrelTest::numberedRows(rows));
+        EXPECT_EQ(layout.pageCount(), 1);
+        CountingDevice device;
+        QPainter painter(&device);
+        paintReportPage(painter, layout, 0);
+        painter.end();
+        const CountingEngine &e = device.engine;
+        return Counts {e.penChanges, e.fontChanges, e.rects, e.texts};
+    };
+    const Counts few = paint(4);
+    const Counts many = paint(16);
+    EXPECT_GT(few.rects, 0);
+    EXPECT_EQ(many.rects, few.rects);
+    EXPECT_GT(many.texts, few.texts);
+    EXPECT_EQ(many.pens, few.pens);
+    EXPECT_EQ(many.fonts, few.fonts);
 }

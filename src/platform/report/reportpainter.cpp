@@ -56,24 +56,39 @@ public:
         grid.setWidthF(m_painter.device()->logicalDpiX() / pointsPerInch * m_layout.borderWidth);
         m_painter.setBrush(Qt::NoBrush);
 
+        // The lines first, each pen once, then the text: a pen or font set
+        // anew for every cell is written into the PDF page again each time,
+        // and a page of a long table costs its writer several times over.
+        QVector<QRectF> frames;
         for (const ReportLaidText &box : page.boxes) {
-            if (box.frame) {
-                m_painter.setPen(thin);
-                m_painter.drawRect(toDevice(box.rect));
-            }
-            drawLines(box.rect, box.lines, box.alignment, box.fontIndex);
+            if (box.frame)
+                frames.append(toDevice(box.rect));
         }
-        for (const ReportLaidCell &cell : page.headerCells) {
-            m_painter.setPen(grid);
-            m_painter.drawRect(toDevice(cell.rect));
-            drawLines(cell.rect, cell.lines, cell.alignment, m_layout.headerFont);
+        if (!frames.isEmpty()) {
+            m_painter.setPen(thin);
+            m_painter.drawRects(frames);
         }
+        QVector<QRectF> cells;
+        for (const ReportLaidCell &cell : page.headerCells)
+            cells.append(toDevice(cell.rect));
         for (const ReportLaidRow &row : page.rows) {
-            for (const ReportLaidCell &cell : row.cells) {
-                m_painter.setPen(grid);
-                m_painter.drawRect(toDevice(cell.rect));
+            for (const ReportLaidCell &cell : row.cells)
+                cells.append(toDevice(cell.rect));
+        }
+        if (!cells.isEmpty()) {
+            m_painter.setPen(grid);
+            m_painter.drawRects(cells);
+        }
+
+        m_painter.setPen(Qt::black);
+        m_currentFont = -1;
+        for (const ReportLaidText &box : page.boxes)
+            drawLines(box.rect, box.lines, box.alignment, box.fontIndex);
+        for (const ReportLaidCell &cell : page.headerCells)
+            drawLines(cell.rect, cell.lines, cell.alignment, m_layout.headerFont);
+        for (const ReportLaidRow &row : page.rows) {
+            for (const ReportLaidCell &cell : row.cells)
                 drawLines(cell.rect, cell.lines, cell.alignment, m_layout.detailFont);
-            }
         }
     }
 
@@ -92,8 +107,10 @@ private:
             return;
         const QFontMetricsF &metrics = m_metrics.at(fontIndex);
         const double lineHeight = m_lineHeights.at(fontIndex);
-        m_painter.setFont(m_fonts.at(fontIndex));
-        m_painter.setPen(Qt::black);
+        if (fontIndex != m_currentFont) {
+            m_painter.setFont(m_fonts.at(fontIndex));
+            m_currentFont = fontIndex;
+        }
         const double block = lines.size() * lineHeight;
         double top = rect.top() + std::max(0.0, (rect.height() - block) / 2);
         const double left = rect.left() + ReportCellPaddingX;
@@ -119,6 +136,7 @@ private:
     QVector<QFont> m_fonts;
     QVector<QFontMetricsF> m_metrics;
     QVector<double> m_lineHeights;
+    int m_currentFont = -1;
 };
 
 QPageLayout pageLayoutOf(const ReportLayout &layout)
