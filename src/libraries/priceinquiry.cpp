@@ -3,6 +3,9 @@
 #include "platform/net/siteaddress.h"
 
 #include <QStringList>
+#include <QtGlobal>
+
+#include <unistd.h>
 
 namespace Quadrel {
 
@@ -43,6 +46,17 @@ QUrl findjg(const QString &host, int lb, const QString &txt, const InquirySelect
         value = grid.current.code;
     }
     return SiteAddress::inquiry(host, QStringLiteral("cjid"), value);
+}
+
+bool inquiryViewCanStart(QString *why)
+{
+    if (geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
+        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox")))
+        return true;
+    if (why)
+        *why = QStringLiteral("以root用户运行本系统时，网上询价的网页窗口无法启动：请以普通用户运行，"
+                              "或在环境变量中设置QTWEBENGINE_DISABLE_SANDBOX=1后重新启动本系统");
+    return false;
 }
 
 } // namespace Quadrel

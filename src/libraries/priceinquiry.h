@@ -37,4 +37,10 @@ QString inquiryCategoryValue(const QString &category);
 // asked: the command then ends without showing anything.
 QUrl findjg(const QString &host, int lb, const QString &txt, const InquirySelection &grid);
 
+// The inquiry window's web engine ends the whole process when it starts as
+// root with its sandbox on, taking the open project with it. False, with the
+// message in why, when that would happen: run as root without
+// QTWEBENGINE_DISABLE_SANDBOX (or --no-sandbox in its flags).
+bool inquiryViewCanStart(QString *why);
+
 } // namespace Quadrel

@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace Quadrel;
 using QuadrelTest::LoopbackServer;
 using QuadrelTest::TestHome;
@@ -325,6 +327,29 @@ TEST(SiteServices, InquiryWindowShowsTheSitesPage)
     EXPECT_TRUE(waitFor([&] { return inquiriesAsked(program.server).size() >= 3; }, EngineWait));
     EXPECT_EQ(inquiriesAsked(program.server),
               (QList<QByteArray> {"cjid=GL%201", "mc=%E9%92%A2%E7%AE%A1", "mc=%E9%92%A2%E7%AE%A1"}));
+    EXPECT_TRUE(program.opened.isEmpty());
+}
+
+// Run as root without the engine's sandbox switched off, the web engine
+// would end the whole program as the window starts: the command says why
+// and opens nothing. (The test program runs with the switch set, and as
+// root on the build machines; elsewhere there is nothing to refuse.)
+TEST(SiteServices, InquiryAsRootWithTheSandboxOnSaysWhyAndOpensNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the engine refuses only root";
+    SiteProgram program;
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    program.main()->findjg(ByCode, QStringLiteral("GL 1"));
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    if (!flags.isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    EXPECT_EQ(program.main()->inquiryWindow(), nullptr);
+    ASSERT_EQ(program.answers->messages().size(), 1);
+    EXPECT_TRUE(program.answers->texts().value(0).contains(QLatin1String("QTWEBENGINE_DISABLE_SANDBOX=1")));
     EXPECT_TRUE(program.opened.isEmpty());
 }
 

@@ -649,6 +649,11 @@ void MDIForm1::findjg(int lb, const QString &txt)
     if (!address.isValid())
         return;
     if (!m_inquiry) {
+        QString why;
+        if (!inquiryViewCanStart(&why)) {
+            m_prompter->exclamation(why);
+            return;
+        }
         m_inquiry = new Frmxj([this](int option, const QString &text) { findjg(option, text); }, this);
         m_inquiry->setAttribute(Qt::WA_DeleteOnClose);
     }
