@@ -1,6 +1,7 @@
 // 学习教程 (miEvcd): the tutorial of the install tree's shared data opens as
 // what it is, and its absence is said.
 #include "common/programfolder.h"
+#include "net/nethelpers.h"
 #include "platform/ui/prompter.h"
 #include "shell/tips.h"
 #include "shell/ui/mdiform1.h"
@@ -19,17 +20,12 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::fileBytes;
 using QuadrelTest::RecordingDesktop;
 using QuadrelTest::RunningProgram;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
 {
@@ -61,7 +57,7 @@ private:
 
 TEST(Tutorial, OpensAsWhatItIsOrSaysItIsNotInstalled)
 {
-    const QByteArray program = readAll(QStringLiteral(QUADREL_TEST_MARKER_PROGRAM));
+    const QByteArray program = fileBytes(QStringLiteral(QUADREL_TEST_MARKER_PROGRAM));
     ASSERT_FALSE(program.isEmpty());
     const struct
     {

@@ -3,6 +3,7 @@
 // downloaded package is started, but only while its kept signature verifies
 // under the installation's key and it is a program of this machine.
 #include "common/programfolder.h"
+#include "net/nethelpers.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/ui/frmnewgc.h"
@@ -36,25 +37,13 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::fileBytes;
+using QuadrelTest::waitFor;
 using QuadrelTest::RecordingDesktop;
 using QuadrelTest::RunningProgram;
 using QuadrelTest::TestHome;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A scripted prompter that lets the test act while a question stands open,
 // as a user (or anything else on the machine) may.
@@ -145,7 +134,7 @@ struct UpgradeProgram
 
 QByteArray markerProgram()
 {
-    return readAll(QStringLiteral(QUADREL_TEST_MARKER_PROGRAM));
+    return fileBytes(QStringLiteral(QUADREL_TEST_MARKER_PROGRAM));
 }
 
 // The marker program built for another processor: its e_machine changed.
@@ -218,7 +207,7 @@ TEST(UpgradeStart, YesSavesClosesAndStartsOnlyAVerifiedProgramOfThisMachine)
         if (c.started) {
             EXPECT_EQ(program.desktop.started, QStringList {Frmxtxx::packagePath()});
             ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }));
-            EXPECT_EQ(readAll(marker), Frmxtxx::packagePath().toUtf8());
+            EXPECT_EQ(fileBytes(marker), Frmxtxx::packagePath().toUtf8());
             EXPECT_FALSE(program.running->main->isVisible());
             EXPECT_EQ(program.savedPastes(), 1);
         } else {
