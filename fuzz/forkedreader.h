@@ -212,7 +212,15 @@ private:
     // memory limit; false when it died, hung or grew past it.
     bool readAnswer(int *code, const Quadrel::OutsideReaderLimits &limits)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(limits.seconds, 1));
+        // The fuzzer's own deadline, below the program's: a damaged file
+        // that hangs a format library would otherwise cost seconds an input
+        // and keep the run from covering much ground.
+        (void)limits.seconds;
+        static const int milliseconds = [] {
+            const int asked = qEnvironmentVariableIntValue("QUADREL_FUZZ_READER_MS");
+            return asked > 0 ? asked : 400;
+        }();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd answer {m_answers, POLLIN, 0};
             const int ready = poll(&answer, 1, 20);
@@ -252,9 +260,10 @@ inline int runForkedReader(const QStringList &arguments, const QString &reasonPa
 inline void useForkedReader()
 {
     static const bool installed = [] {
-        // A sound file of a fuzz seed's size reads in well under a second.
+        // A sound file of a fuzz seed's size reads in well under a second
+        // (the deadline itself is the fuzzer's, see readAnswer).
         Quadrel::OutsideReaderLimits limits;
-        limits.seconds = 3;
+        limits.seconds = 1;
         limits.memoryBytes = qint64(1) << 30;
         Quadrel::setOutsideReaderLimits(limits);
         Quadrel::setOutsideReaderRunner(runForkedReader);
