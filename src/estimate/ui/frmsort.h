@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <QStringList>
 
-#include <functional>
-
 class QButtonGroup;
 class QPushButton;
 class QRadioButton;
@@ -42,7 +40,5 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
 };
-
-using FrmsortRunner = std::function<bool(Frmsort &)>;
 
 } // namespace Quadrel

@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QButtonGroup;
 class QPushButton;
 class QRadioButton;
@@ -41,7 +39,5 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
 };
-
-using FrmtyclRunner = std::function<bool(Frmtycl &)>;
 
 } // namespace Quadrel

@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -45,7 +43,5 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
 };
-
-using Frmygz_xsRunner = std::function<bool(Frmygz_xs &)>;
 
 } // namespace Quadrel

@@ -34,6 +34,7 @@
 #include "libraries/ui/frmjg.h"
 #include "estimate/ui/forgs.h"
 #include "estimate/quantitysheet.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/ui/frmset.h"
 #include "settings/ui/frmzcjs.h"
@@ -885,7 +886,7 @@ void Frmys::addh(const QString &code, int mode)
     services.dialog = [this](const QuotaEntryDialogInput &input) {
         Frmhs &dialog = quantityDialog();
         dialog.setInput(input);
-        const bool accepted = m_runFrmhs ? m_runFrmhs(dialog) : dialog.exec() == QDialog::Accepted;
+        const bool accepted = dialogAccepted(dialog);
         QuotaEntryDialogResult result = dialog.result();
         result.accepted = accepted && result.accepted;
         return result;
@@ -978,7 +979,7 @@ bool Frmys::enterSupplementaryMaterial(SupplementaryMaterial *material)
     SupplementaryMaterialForm form(m_state, m_prompter);
     Frmbczc dialog(form, this);
     dialog.setMaterial(form.opening());
-    const bool accepted = m_runFrmbczc ? m_runFrmbczc(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialogAccepted(dialog);
     if (accepted)
         *material = dialog.material();
     return accepted;
@@ -989,7 +990,7 @@ void Frmys::setMaterialSource()
     if (!onMaterialList())
         return;
     Frmtycl dialog(m_prompter, m_model->rowCount() > 0, this);
-    if (!(m_runFrmtycl ? m_runFrmtycl(dialog) : dialog.exec() == QDialog::Accepted))
+    if (!dialogAccepted(dialog))
         return;
     QString error;
     if (!Quadrel::setMaterialSource(m_state, m_prompter, m_totals, selectedRowIds(), dialog.source(), &error))
@@ -1002,7 +1003,7 @@ void Frmys::sortMaterials()
     if (!onMaterialList())
         return;
     Frmsort dialog(m_prompter, this);
-    if (!(m_runFrmsort ? m_runFrmsort(dialog) : dialog.exec() == QDialog::Accepted))
+    if (!dialogAccepted(dialog))
         return;
     QString error;
     if (!sortMaterialList(m_state, dialog.keys(), &error))
@@ -1015,7 +1016,7 @@ void Frmys::setVatRates()
     if (!onMaterialList())
         return;
     Frmygz_xs dialog(m_prompter, this);
-    if (!(m_runFrmygzxs ? m_runFrmygzxs(dialog) : dialog.exec() == QDialog::Accepted))
+    if (!dialogAccepted(dialog))
         return;
     QVector<qint64> ids;
     if (dialog.allRows()) {
@@ -1060,7 +1061,7 @@ QVector<ShownMaterial> Frmys::shownMaterials() const
 void Frmys::adoptMarketPrices()
 {
     Frmjg dialog(m_dialogs, m_prompter, programFile(QStringLiteral("价格文件")), this);
-    if (!(m_runFrmjg ? m_runFrmjg(dialog) : dialog.exec() == QDialog::Accepted))
+    if (!dialogAccepted(dialog))
         return;
     const QString path = dialog.chosenFile();
     if (path.isEmpty())
@@ -1099,10 +1100,7 @@ void Frmys::replaceFromPriceTable()
                          return replaceMaterial(m_state, code, entry, failure);
                      },
                      this);
-    if (m_runFrmfindjg)
-        m_runFrmfindjg(dialog);
-    else
-        dialog.exec();
+    runDialog(dialog);
     if (dialog.replacements() == 0)
         return;
     if (!recomputeDomesticPrintTables(m_state, m_totals, &error))
@@ -1203,7 +1201,7 @@ void Frmys::showSettings(const SettingsDialogPreset &preset)
         applyStatusTexts(result.statusTexts);
         return true;
     };
-    const bool accepted = dialog.run();
+    const bool accepted = dialogAccepted(dialog);
     m_state.table2Dirty = true;
     if (!accepted)
         return;
@@ -1223,7 +1221,7 @@ void Frmys::editMaterialFeeRates()
 {
     bool accepted = false;
     QString error;
-    if (!Quadrel::editMaterialFeeRates(this, m_state, m_totals, &accepted, &error, m_runFrmzcjs))
+    if (!Quadrel::editMaterialFeeRates(this, m_state, m_totals, &accepted, &error))
         m_prompter.exclamation(error);
     if (accepted)
         loadbg(m_state.currentTableKey);
@@ -1677,10 +1675,7 @@ void Frmys::gs(int lb, int col, const QString &text)
         window->resultTarget = [self = QPointer<Frmys>(this)](const GraphicFormulaResult &result) {
             return self && self->storeGraphicFormula(result);
         };
-        if (m_runForgs)
-            m_runForgs(*window);
-        else
-            window->exec();
+        runDialog(*window);
         return;
     }
     default:

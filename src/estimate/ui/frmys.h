@@ -143,11 +143,6 @@ public:
     void setMaterialSource();
     void sortMaterials();
     void setVatRates();
-    // Tests answer these dialogs without showing them.
-    void setSupplementaryMaterialRunner(std::function<bool(Frmbczc &)> runner) { m_runFrmbczc = std::move(runner); }
-    void setMaterialSourceRunner(std::function<bool(Frmtycl &)> runner) { m_runFrmtycl = std::move(runner); }
-    void setMaterialSortRunner(std::function<bool(Frmsort &)> runner) { m_runFrmsort = std::move(runner); }
-    void setVatRateRunner(std::function<bool(Frmygz_xs &)> runner) { m_runFrmygzxs = std::move(runner); }
     // Row operations (edit menu): clipboard, moves, sort, delete, bookmarks.
     void cutRows();                      // miECut
     void copyRows();                     // miECopy
@@ -164,9 +159,6 @@ public:
     void adoptMarketPrices();       // miEjg
     void replaceFromPriceTable();   // miEdrjg
     QVector<ShownMaterial> shownMaterials() const;
-    // Tests answer the dialogs without showing them.
-    void setPriceFileRunner(std::function<bool(Frmjg &)> runner) { m_runFrmjg = std::move(runner); }
-    void setPriceTableRunner(std::function<void(Frmfindjg &)> runner) { m_runFrmfindjg = std::move(runner); }
     // Frmsort on the 表四 master list; bound by whoever shows that dialog.
     std::function<void()> sortMaterialsDialog;
 
@@ -186,8 +178,6 @@ public:
     QMenu *quantityPopup() const;
     // The main window's graphic formula window, for gs 6.
     std::function<Forgs *()> graphicFormulaWindow;
-    // Tests answer the modal graphic formula window without showing it.
-    void setGraphicFormulaRunner(std::function<void(Forgs &)> runner) { m_runForgs = std::move(runner); }
 
     FeeTotals &feeTotals() { return m_totals; }
     SqlTableModel &model() { return *m_model; }
@@ -202,10 +192,6 @@ public:
     bool isItemBandShown() const;
     bool isLibraryBandShown() const;
 
-    // Tests answer the quantity dialog and the material fee rates without
-    // showing them.
-    void setMaterialFeeRatesRunner(std::function<bool(Frmzcjs &)> runner) { m_runFrmzcjs = std::move(runner); }
-    void setQuantityDialogRunner(std::function<bool(Frmhs &)> runner) { m_runFrmhs = std::move(runner); }
 
     // Clicks of the bars, as the user makes them.
     void clickTableTool(const QString &id);
@@ -265,15 +251,6 @@ private:
     StyleContext m_style;
     std::unique_ptr<SqlTableModel> m_model;
     std::unique_ptr<Frmhs> m_frmhs;
-    std::function<bool(Frmhs &)> m_runFrmhs;
-    std::function<bool(Frmzcjs &)> m_runFrmzcjs;
-    std::function<bool(Frmbczc &)> m_runFrmbczc;
-    std::function<bool(Frmtycl &)> m_runFrmtycl;
-    std::function<bool(Frmsort &)> m_runFrmsort;
-    std::function<bool(Frmygz_xs &)> m_runFrmygzxs;
-    std::function<bool(Frmjg &)> m_runFrmjg;
-    std::function<void(Frmfindjg &)> m_runFrmfindjg;
-    std::function<void(Forgs &)> m_runForgs;
     std::unique_ptr<QuantitySheet> m_sheet;
 
     QSplitter *m_pages = nullptr;        // picPages

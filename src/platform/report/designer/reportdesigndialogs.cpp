@@ -1,6 +1,7 @@
 #include "platform/report/designer/reportdesigndialogs.h"
 
 #include "platform/ui/widgets/dialogbuttons.h"
+#include "platform/ui/widgets/dialogrunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +104,7 @@ ReportTextInput ReportTextDialog::result() const
 bool ReportTextDialog::run(QWidget *parent, ReportTextInput &input)
 {
     ReportTextDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -141,7 +142,7 @@ ReportColumnInput ReportColumnDialog::result() const
 bool ReportColumnDialog::run(QWidget *parent, ReportColumnInput &input)
 {
     ReportColumnDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -166,7 +167,7 @@ QString ReportQueryDialog::result() const
 bool ReportQueryDialog::run(QWidget *parent, QString &query)
 {
     ReportQueryDialog dialog(query, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     query = dialog.result();
     return true;
@@ -229,7 +230,7 @@ ReportPageInput ReportPageDialog::result() const
 bool ReportPageDialog::run(QWidget *parent, ReportPageInput &input)
 {
     ReportPageDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -351,7 +352,7 @@ ReportTitleInput ReportTitleDialog::result() const
 bool ReportTitleDialog::run(QWidget *parent, ReportTitleInput &input)
 {
     ReportTitleDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -395,7 +396,7 @@ ReportColumnFormat ReportFormatDialog::result() const
 bool ReportFormatDialog::run(QWidget *parent, ReportColumnFormat &input)
 {
     ReportFormatDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
