@@ -11,6 +11,8 @@
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
+#include "projectfiles/ui/frmxd.h"
 #include "shell/startup.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
@@ -78,6 +80,7 @@ void StartProgram(benchmark::State &state)
         seedProgramFolder();
         AppState appState(Configuration::load());
         appState.siteHost = kNoSite;
+        ScriptedDialogs dialogs;
         Forgy form(appState, QString());
         form.start();
         MDIForm1 *main = form.mainWindow();
@@ -85,7 +88,7 @@ void StartProgram(benchmark::State &state)
         main->setPrompter(std::make_unique<ScriptedPrompter>());
         // The browser the sequence ends on is where the user takes over.
         bool asked = false;
-        main->projects().setDialogRunner([&asked, &usable, main, start](QDialog &) {
+        dialogs.answer<Frmxd>([&asked, &usable, main, start](QDialog &) {
             asked = true;
             if (paintedOnce(*main))
                 usable = seconds(start);
