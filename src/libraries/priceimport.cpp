@@ -3,6 +3,7 @@
 #include "common/formula.h"
 #include "common/texthelpers.h"
 #include "libraries/pricefile.h"
+#include "platform/base/errortext.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -13,12 +14,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 const char *const codeField = "材料编号";
 const char *const priceField = "单价";
