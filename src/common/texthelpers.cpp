@@ -59,4 +59,14 @@ QString ReplaceNoCase(QString text, const QString &find, const QString &replacem
     return text;
 }
 
+QString NoCaseKey(const QString &text)
+{
+    QString key = text;
+    for (QChar &c : key) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return key;
+}
+
 } // namespace Quadrel

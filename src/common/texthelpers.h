@@ -20,4 +20,9 @@ QString ValueOfKey(const QString &text, const QString &key);
 // replaced in turn. An empty find leaves the text as it is.
 QString ReplaceNoCase(QString text, const QString &find, const QString &replacement);
 
+// The key under which SQLite's NOCASE collation compares text: ASCII
+// letters without case, every other character as it stands. Code and name
+// columns compare so, and code that matches them in memory must too.
+QString NoCaseKey(const QString &text);
+
 } // namespace Quadrel

@@ -63,6 +63,8 @@ struct RowLookup
 {
     QString sql;
     QVariantList params;
+    // A 表二 row by its 费用名称 (the one parameter).
+    bool table2 = false;
 };
 
 const QHash<QString, QVector<RowLookup>> &rowVariables()
@@ -92,10 +94,10 @@ const QHash<QString, QVector<RowLookup>> &rowVariables()
                      {B3jSubSort::Total, utf8("合计")}}});
 
         const QString b2Row = firstRowSql(QString(Tables::b2), "合计", "费用名称=?");
-        map.insert(utf8("建安费_除税价"), {{b2Row, {utf8("建安工程费(除税价)")}}});
-        map.insert(utf8("建安费_含税价"), {{b2Row, {utf8("建安工程费(含税价)")}}});
-        map.insert(utf8("建安费_增值税"), {{b2Row, {utf8("销项税额")}}});
-        map.insert(utf8("销项税额"), {{b2Row, {utf8("销项税额")}}});
+        map.insert(utf8("建安费_除税价"), {{b2Row, {utf8("建安工程费(除税价)")}, true}});
+        map.insert(utf8("建安费_含税价"), {{b2Row, {utf8("建安工程费(含税价)")}, true}});
+        map.insert(utf8("建安费_增值税"), {{b2Row, {utf8("销项税额")}, true}});
+        map.insert(utf8("销项税额"), {{b2Row, {utf8("销项税额")}, true}});
 
         map.insert(utf8("其它费_增值税"),
                    {{firstRowSql(QString(Tables::b5j), "合计_增值税", "费用名称=?"), {utf8("总计")}}});
@@ -284,7 +286,8 @@ double FeeFormulas::jsbl(const QString &bl)
     if (lookups != rowVariables().constEnd()) {
         double sum = 0;
         for (const RowLookup &lookup : *lookups)
-            sum += itemValue(m_state, lookup.sql, lookup.params);
+            sum += lookup.table2 ? table2Row(lookup.params.first().toString())
+                                 : itemValue(m_state, lookup.sql, lookup.params);
         return sum;
     }
 
@@ -293,8 +296,15 @@ double FeeFormulas::jsbl(const QString &bl)
         return value;
 
     // Any other name is a fee of 表二 (其它, 辅助材料费, …), or nothing.
+    return table2Row(bl);
+}
+
+double FeeFormulas::table2Row(const QString &name)
+{
+    if (m_table2Row)
+        return m_table2Row(name);
     static const QString b2Row = firstRowSql(QString(Tables::b2), "合计", "费用名称=?");
-    return itemValue(m_state, b2Row, {bl});
+    return itemValue(m_state, b2Row, {name});
 }
 
 bool LoadFeeTotals(const AppState &state, FeeTotals &totals, QString *error)

@@ -68,13 +68,22 @@ public:
     // labour shares in the fee totals for the 表二 computation.
     double jsbl(const QString &bl);
 
+    // The 合计 of the item's first 表二 row of a name, as the 表二
+    // computation holds it while it computes: every name that reads a row
+    // of 表二 then asks it, not the table. Unset, the table is read.
+    using Table2Row = std::function<double(const QString &name)>;
+    void setTable2Row(Table2Row row) { m_table2Row = std::move(row); }
+
 private:
+    double table2Row(const QString &name);
+
     double slotValue(int slot) const { return m_totals.value(slot); }
     double runDispatchThenRead(int slot);
 
     const AppState &m_state;
     FeeTotals &m_totals;
     DispatchComputation m_dispatch;
+    Table2Row m_table2Row;
     bool m_engineDispatch = false;
     bool m_dispatchRun = false;
     double m_dispatchPeople = 0;

@@ -1,11 +1,14 @@
 #include "engine/materialtables.h"
 
 #include "common/rounding.h"
+#include "common/texthelpers.h"
 #include "engine/computationtransaction.h"
 #include "engine/rowkinds.h"
 #include "platform/base/errortext.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPair>
 #include <QSet>
 #include <QStringList>
@@ -67,10 +70,7 @@ public:
     {
     }
 
-    bool jsb4(const QString &tname, const QString &lb, const QString &ly) { return jsb4(tname, lb, ly, true); }
-    // With compute false only the category's fee rows are copied: a caller
-    // that copies for several categories computes the table once after.
-    bool jsb4(const QString &tname, const QString &lb, const QString &ly, bool compute);
+    bool jsb4(const QString &tname, const QString &lb, const QString &ly);
     bool rercj(const QString &cjid, const QString &mc1, const QString &mc2);
     bool rcj();
 
@@ -78,8 +78,44 @@ private:
     bool exec(const QString &sql, const QVariantList &params) { return m_db.exec(sql, params, m_error); }
     // The amount columns every subtotal and total is computed for.
     QStringList amountColumns() const;
-    bool copyFeeRows(const QString &table, const QString &category, const QString &source, bool chargedOnly,
+    // The fee rows jsb4 copies from the settings into one print table, for
+    // one category or for all of an item's: worked out from one read of the
+    // settings and of the table, then written with one DELETE and one
+    // INSERT in the order they were copied. A statement per category and
+    // fee would cost every item of a project some dozens.
+    struct FeeRowCopy
+    {
+        QString table;
+        // Categories with a computed row (subsort above the materials).
+        QSet<QString> computedTypes;      // as NoCaseKey
+        struct Copied
+        {
+            qint64 id;                    // of the settings row
+            QString type;                 // NoCaseKey of its 材料类别
+            bool computed;                // subsort above the materials
+            bool other;                   // subsort other than the materials
+        };
+        QVector<Copied> copied;
+        QStringList clearedTypes;         // whose non-material rows go
+        bool wholeSourceCleared = false;  // the 小计 rows go
+    };
+    struct SettingRow
+    {
+        qint64 id = 0;
+        QString category;                 // NoCaseKey of 材料类别; null for none
+        QString source;                   // NoCaseKey of 来源; null for none
+        bool charged = false;             // 是否<>0
+        bool total = false;               // a 合计 or 总计 row
+        bool computed = false;            // subsort above the materials
+        bool other = false;               // subsort other than the materials
+    };
+    bool startFeeRowCopy(const QString &table, FeeRowCopy *copy);
+    bool readSettingRows();
+    void planFeeRows(FeeRowCopy &copy, const QString &lb, const QString &ly);
+    void copyFeeRows(FeeRowCopy &copy, const QString &category, const QString &source, bool chargedOnly,
                      bool totalsOnly = false);
+    void clearFeeRows(FeeRowCopy &copy, const QString &type, bool materialsToo);
+    bool writeFeeRows(const FeeRowCopy &copy);
     QString copiedColumns() const;
     bool copyMaterial(const QString &table, const QString &cjid, QString *category);
     bool copyNewMaterials(const QString &table, const QVector<qint64> &ids);
@@ -97,6 +133,8 @@ private:
     const QString m_item;
     const bool m_vat;
     QString *m_error;
+    QVector<SettingRow> m_settingRows;    // the item's yfset, read once
+    bool m_settingRowsRead = false;
 };
 
 QStringList MaterialTables::amountColumns() const
@@ -107,24 +145,157 @@ QStringList MaterialTables::amountColumns() const
     return columns;
 }
 
-bool MaterialTables::copyFeeRows(const QString &table, const QString &category, const QString &source,
-                                 bool chargedOnly, bool totalsOnly)
+bool MaterialTables::readSettingRows()
 {
-    QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table)
-        + QStringLiteral(" (项目编号, 名称, rate, type, subsort, 数量) "
-                         "SELECT 项目编号, 费用名称, 费率, 材料类别, subsort, 数量 FROM yfset "
-                         "WHERE 项目编号=? AND 材料类别=? AND 来源=?");
-    QVariantList params {m_item, category, source};
-    if (chargedOnly)
-        sql += QStringLiteral(" AND 是否<>0");
-    if (totalsOnly) {
-        sql += QStringLiteral(" AND subsort IN (?,?)");
-        params << PrintSubsort::FeeTotal << PrintSubsort::GrandTotal;
+    if (m_settingRowsRead)
+        return true;
+    // The comparisons of the copy's WHERE are SQLite's own; only the texts
+    // are matched in memory, as NOCASE matches them.
+    Statement rows = m_db.prepareCached(
+        QStringLiteral("SELECT id, 材料类别, 来源, 是否<>0, subsort IN (?1,?2), subsort>?3, subsort<>?3 FROM yfset "
+                       "WHERE 项目编号=?4 ORDER BY id"),
+        m_error);
+    if (!rows.isValid())
+        return false;
+    rows.bindAll({PrintSubsort::FeeTotal, PrintSubsort::GrandTotal, PrintSubsort::Material, m_item});
+    m_settingRows.clear();
+    while (rows.next()) {
+        SettingRow row;
+        row.id = rows.value(0).toLongLong();
+        const QVariant category = rows.value(1);
+        const QVariant source = rows.value(2);
+        row.category = category.isNull() ? QString() : NoCaseKey(category.toString());
+        row.source = source.isNull() ? QString() : NoCaseKey(source.toString());
+        row.charged = rows.value(3).toInt() != 0;
+        row.total = rows.value(4).toInt() != 0;
+        row.computed = rows.value(5).toInt() != 0;
+        row.other = rows.value(6).toInt() != 0;
+        m_settingRows.append(row);
     }
-    return exec(sql + QStringLiteral(" ORDER BY id"), params);
+    if (!rows.errorString().isEmpty()) {
+        setError(m_error, rows.errorString());
+        return false;
+    }
+    m_settingRowsRead = true;
+    return true;
 }
 
-bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly, bool compute)
+bool MaterialTables::startFeeRowCopy(const QString &table, FeeRowCopy *copy)
+{
+    *copy = FeeRowCopy();
+    copy->table = table;
+    Statement types = m_db.prepareCached(QStringLiteral("SELECT DISTINCT type FROM ") + quoteIdentifier(table)
+                                             + QStringLiteral(" WHERE 项目编号=? AND subsort>? AND type IS NOT NULL"),
+                                         m_error);
+    if (!types.isValid())
+        return false;
+    types.bindAll({m_item, PrintSubsort::Material});
+    while (types.next())
+        copy->computedTypes.insert(NoCaseKey(types.value(0).toString()));
+    if (!types.errorString().isEmpty()) {
+        setError(m_error, types.errorString());
+        return false;
+    }
+    return readSettingRows();
+}
+
+// The settings rows of category and source, in their order.
+void MaterialTables::copyFeeRows(FeeRowCopy &copy, const QString &category, const QString &source, bool chargedOnly,
+                                 bool totalsOnly)
+{
+    const QString categoryKey = NoCaseKey(category);
+    const QString sourceKey = NoCaseKey(source);
+    for (const SettingRow &row : qAsConst(m_settingRows)) {
+        if (row.category.isNull() || row.source.isNull() || row.category != categoryKey || row.source != sourceKey
+            || (chargedOnly && !row.charged) || (totalsOnly && !row.total))
+            continue;
+        copy.copied.append({row.id, row.category, row.computed, row.other});
+        if (row.computed)
+            copy.computedTypes.insert(row.category);
+    }
+}
+
+// The rows of type go: with materialsToo every one, else those that are no
+// material.
+void MaterialTables::clearFeeRows(FeeRowCopy &copy, const QString &type, bool materialsToo)
+{
+    const QString key = NoCaseKey(type);
+    if (materialsToo)
+        copy.wholeSourceCleared = true;
+    else if (!copy.clearedTypes.contains(type))
+        copy.clearedTypes.append(type);
+    auto gone = std::remove_if(copy.copied.begin(), copy.copied.end(), [&](const FeeRowCopy::Copied &row) {
+        return row.type == key && (materialsToo || row.other);
+    });
+    copy.copied.erase(gone, copy.copied.end());
+    // A category keeps a computed row only in what stays.
+    if (copy.computedTypes.remove(key)) {
+        for (const FeeRowCopy::Copied &row : qAsConst(copy.copied)) {
+            if (row.type == key && row.computed)
+                copy.computedTypes.insert(key);
+        }
+    }
+}
+
+void MaterialTables::planFeeRows(FeeRowCopy &copy, const QString &lb, const QString &ly)
+{
+    // A category's fee rows are copied once; later rate changes reach the
+    // table only through the rebuild, which clears them first.
+    if (!copy.computedTypes.contains(NoCaseKey(lb))) {
+        clearFeeRows(copy, lb, false);
+        // Only fees that are charged enter a table: an equipment fee the
+        // settings left unchecked must not add to its total.
+        if (lb == equipmentCategory())
+            copyFeeRows(copy, lb,
+                        ly == Sources::looseEquipment() ? Sources::looseEquipment() : Sources::installedEquipment(),
+                        true);
+        copyFeeRows(copy, lb, QStringLiteral("0"), false);
+        copyFeeRows(copy, lb, ly == Sources::issued() ? Sources::issued() : Sources::selfPurchased(), true);
+    }
+    clearFeeRows(copy, wholeSourceType(), true);
+    if (ly.contains(equipmentCategory())) {
+        copyFeeRows(copy, wholeSourceType(),
+                    ly == Sources::looseEquipment() ? Sources::looseEquipment() : Sources::installedEquipment(), true);
+        copyFeeRows(copy, wholeSourceType(), Sources::selfPurchased(), true, true);
+    } else {
+        copyFeeRows(copy, wholeSourceType(), ly == Sources::issued() ? Sources::issued() : Sources::selfPurchased(),
+                    true);
+    }
+}
+
+bool MaterialTables::writeFeeRows(const FeeRowCopy &copy)
+{
+    const QString name = quoteIdentifier(copy.table);
+    if (copy.wholeSourceCleared || !copy.clearedTypes.isEmpty()) {
+        // Typed values travel as one JSON array, so one prepared statement
+        // serves any number of categories.
+        QJsonArray types;
+        for (const QString &type : copy.clearedTypes)
+            types.append(type);
+        if (!exec(QStringLiteral("DELETE FROM ") + name
+                      + QStringLiteral(" WHERE 项目编号=?1 AND ((type IN (SELECT value FROM json_each(?2)) AND subsort<>?3)"
+                                       " OR (?4 AND type=?5))"),
+                  {m_item, QString::fromUtf8(QJsonDocument(types).toJson(QJsonDocument::Compact)),
+                   PrintSubsort::Material, copy.wholeSourceCleared ? 1 : 0, wholeSourceType()}))
+            return false;
+    }
+    if (copy.copied.isEmpty())
+        return true;
+    QByteArray ids = "[";
+    for (const FeeRowCopy::Copied &row : copy.copied) {
+        if (ids.size() > 1)
+            ids += ',';
+        ids += QByteArray::number(row.id);
+    }
+    ids += ']';
+    return exec(QStringLiteral("INSERT INTO ") + name
+                    + QStringLiteral(" (项目编号, 名称, rate, type, subsort, 数量) "
+                                     "SELECT y.项目编号, y.费用名称, y.费率, y.材料类别, y.subsort, y.数量 "
+                                     "FROM json_each(?) AS j CROSS JOIN yfset AS y ON y.id=j.value ORDER BY j.key"),
+                {QString::fromLatin1(ids)});
+}
+
+bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly)
 {
     m_state.table2Dirty = true;
     const QString table = printTableNamed(tname);
@@ -132,55 +303,22 @@ bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString
         setError(m_error, QStringLiteral("jsb4: %1 is no 表四 print table").arg(tname));
         return false;
     }
-    const QString name = quoteIdentifier(table);
 
     // Fee rows a category gets below are left as they are copied when
     // nothing charges them; the rows the table had before are cleared.
     const bool copies = !lb.isEmpty();
-    if (compute && copies && !zeroComputedRows(name))
+    if (copies && !zeroComputedRows(quoteIdentifier(table)))
         return false;
 
-    if (!lb.isEmpty()) {
-        // A category's fee rows are copied once; later rate changes reach
-        // the table only through the rebuild, which clears them first.
-        bool found = false;
-        m_db.queryValue(QStringLiteral("SELECT 1 FROM ") + name
-                            + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort>? LIMIT 1"),
-                        {m_item, lb, PrintSubsort::Material}, &found, m_error);
-        if (!found) {
-            if (!exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND type=? AND subsort<>?"),
-                      {m_item, lb, PrintSubsort::Material}))
-                return false;
-            // Only fees that are charged enter a table: an equipment fee the
-            // settings left unchecked must not add to its total.
-            if (lb == equipmentCategory()
-                && !copyFeeRows(table, lb,
-                                ly == Sources::looseEquipment() ? Sources::looseEquipment()
-                                                                : Sources::installedEquipment(),
-                                true))
-                return false;
-            if (!copyFeeRows(table, lb, QStringLiteral("0"), false)
-                || !copyFeeRows(table, lb, ly == Sources::issued() ? Sources::issued() : Sources::selfPurchased(),
-                                true))
-                return false;
-        }
-        if (!exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND type=?"),
-                  {m_item, wholeSourceType()}))
+    if (copies) {
+        FeeRowCopy copy;
+        if (!startFeeRowCopy(table, &copy))
             return false;
-        if (ly.contains(equipmentCategory())) {
-            if (!copyFeeRows(table, wholeSourceType(),
-                             ly == Sources::looseEquipment() ? Sources::looseEquipment() : Sources::installedEquipment(),
-                             true)
-                || !copyFeeRows(table, wholeSourceType(), Sources::selfPurchased(), true, true))
-                return false;
-        } else if (!copyFeeRows(table, wholeSourceType(),
-                                ly == Sources::issued() ? Sources::issued() : Sources::selfPurchased(), true)) {
+        planFeeRows(copy, lb, ly);
+        if (!writeFeeRows(copy))
             return false;
-        }
     }
 
-    if (!compute)
-        return true;
     return computePrintTable(table, !copies);
 }
 
@@ -640,16 +778,22 @@ bool MaterialTables::rcj()
     // computation per category would redo the whole table each time.
     QSet<QPair<QString, QString>> done;
     QStringList touched;
+    QHash<QString, FeeRowCopy> copies;
     for (const QVariantList &row : rows) {
         const QPair<QString, QString> pair {row.value(0).toString(), row.value(1).toString()};
         const QString table = printTableForSource(pair.first);
         if (pair.second.isEmpty() || table.isEmpty() || done.contains(pair))
             continue;
         done.insert(pair);
-        if (!jsb4(table, pair.second, pair.first, false))
+        if (!copies.contains(table) && !startFeeRowCopy(table, &copies[table]))
             return false;
+        planFeeRows(copies[table], pair.second, pair.first);
         if (!touched.contains(table))
             touched << table;
+    }
+    for (const QString &table : qAsConst(touched)) {
+        if (!writeFeeRows(copies.value(table)))
+            return false;
     }
     QSet<QString> sources;
     for (const QVariantList &row : rows) {

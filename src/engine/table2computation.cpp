@@ -3,6 +3,7 @@
 #include "common/numberformat.h"
 #include "common/progresssteps.h"
 #include "common/rounding.h"
+#include "common/texthelpers.h"
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "engine/rowkinds.h"
@@ -15,6 +16,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace Quadrel {
@@ -61,6 +63,9 @@ struct FeeRow
     Amount total;       // 合计
     int option = 0;     // outline level; 0 the root
     qint64 parent = 0;  // base
+    // The three amounts as read, unless a field held no number: a row
+    // written only where they changed keeps the file as it would be.
+    std::optional<std::array<Amount, 3>> read;
 };
 
 class Table2Computation
@@ -84,6 +89,12 @@ public:
         m_write = m_db.prepareCached(QStringLiteral("UPDATE b2 SET 技工费=?, 普工费=?, 合计=? WHERE id=?"), m_error);
         if (!m_write.isValid())
             return false;
+
+        // The formulas read the rows of this table as they are computed.
+        m_formulas.setTable2Row([this](const QString &name) {
+            const int index = m_firstByName.value(NoCaseKey(name), -1);
+            return index < 0 ? 0.0 : m_rows.at(index).total.value_or(0.0);
+        });
 
         m_totals.set(FeeTotals::MainMaterialFee, 0);
         m_totals.set(FeeTotals::SkilledLabourFee, 0);
@@ -114,7 +125,7 @@ public:
         }
 
         publishBuildingAndInstallation();
-        return true;
+        return writeRows();
     }
 
 private:
@@ -179,6 +190,22 @@ private:
             row.total = amount(rows.value(6));
             row.option = rows.value(7).toInt();
             row.parent = rows.value(8).toLongLong();
+            bool numbers = true;
+            for (int column : {4, 5, 6}) {
+                const QVariant value = rows.value(column);
+                numbers = numbers && (value.isNull() || value.typeId() == QMetaType::Double
+                                      || value.typeId() == QMetaType::LongLong);
+            }
+            if (numbers)
+                row.read = std::array<Amount, 3> {row.skilled, row.ordinary, row.total};
+            // A name reads the first row of that name in the file's order;
+            // a row without a name is read by none.
+            if (!rows.value(2).isNull()) {
+                const QString key = NoCaseKey(row.name);
+                const int first = m_firstByName.value(key, -1);
+                if (first < 0 || m_rows.at(first).id > row.id)
+                    m_firstByName.insert(key, m_rows.size());
+            }
             m_children[row.parent].append(m_rows.size());
             m_rows.append(row);
         }
@@ -216,10 +243,20 @@ private:
             m_rowNumbers[rowNumber] = row.total.value_or(0.0);
 
         publish(row, firstPass);
+        return true;
+    }
 
-        m_write.bindAll({stored(row.skilled), stored(row.ordinary), stored(row.total), row.id});
-        // Written at once: later formulas read fees of this table by name.
-        return m_write.exec(m_error);
+    // Each row once, after both passes, and only where it changed.
+    bool writeRows()
+    {
+        for (const FeeRow &row : qAsConst(m_rows)) {
+            if (row.read && *row.read == std::array<Amount, 3> {row.skilled, row.ordinary, row.total})
+                continue;
+            m_write.bindAll({stored(row.skilled), stored(row.ordinary), stored(row.total), row.id});
+            if (!m_write.exec(m_error))
+                return false;
+        }
+        return true;
     }
 
     void evaluate(FeeRow &row)
@@ -298,6 +335,7 @@ private:
     Statement m_write;
     QVector<FeeRow> m_rows;                  // in sort order
     QHash<qint64, QVector<int>> m_children;  // by base
+    QHash<QString, int> m_firstByName;       // NoCaseKey of 费用名称 → its row of least id
     double m_rowNumbers[4] = {0, 0, 0, 0};   // 一, 二, 三, 四
     bool m_ordinaryClosed = false;
 };

@@ -1,6 +1,7 @@
 #include "libraries/priceimport.h"
 
 #include "common/formula.h"
+#include "common/texthelpers.h"
 #include "libraries/pricefile.h"
 #include "platform/base/errortext.h"
 
@@ -21,12 +22,7 @@ const char *const priceField = "单价";
 // case, every other character as it stands.
 QString codeKey(const QString &code)
 {
-    QString key = code;
-    for (QChar &c : key) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return key;
+    return NoCaseKey(code);
 }
 
 bool hasDigit(const QString &text)

@@ -583,3 +583,66 @@ TEST(Rercj, MovesAMaterialBetweenThePrintTablesOfItsSources)
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::LooseEquipment), 1000);
     EXPECT_DOUBLE_EQ(amount(p, "B4j_BX", "总计"), 1000);
 }
+
+// The rebuild copies the fee rows of every category of a print table from
+// the settings: each category's heading, subtotal and charged fees in the
+// order the materials were first consumed, then the charged whole-source
+// rows once, last. However many categories the table holds, the settings
+// are read once and the table written once: 造价计算 of a project of a
+// thousand items pays no statement per category.
+TEST(Rcj, CopiesTheFeeRowsOfEveryCategoryInOneWrite)
+{
+    const QStringList wholeSource {u("分类小计"), u("运输保险费(材料原价×0.1%)"), u("采购及保管费(材料原价×1.1%)"),
+                                   u("合计"), u("总计")};
+    const struct
+    {
+        const char *why;
+        QStringList categories;   // consumed in this order
+        QStringList feeRows;      // B4j's rows other than materials, in row order
+    } cases[] = {
+        {"one category", {u("钢材及其它")},
+         QStringList {u("钢材及其它"), u("钢材及其它(小计)"), u("钢材及其它运杂费(类小计×3.6%)")} + wholeSource},
+        {"two, in the order consumed", {u("光缆"), u("钢材及其它")},
+         QStringList {u("光缆"), u("光缆(小计)"), u("光缆运杂费(类小计×1.5%)"), u("钢材及其它"),
+                      u("钢材及其它(小计)"), u("钢材及其它运杂费(类小计×3.6%)")}
+             + wholeSource},
+        // 塑料 has no fee of its own in the settings: its heading and subtotal.
+        {"three", {u("塑料及塑料制品"), u("光缆"), u("钢材及其它")},
+         QStringList {u("塑料及塑料制品"), u("塑料及塑料制品(小计)"), u("光缆"), u("光缆(小计)"),
+                      u("光缆运杂费(类小计×1.5%)"), u("钢材及其它"), u("钢材及其它(小计)"),
+                      u("钢材及其它运杂费(类小计×3.6%)")}
+             + wholeSource},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        writeFeeSettings(p);
+        const qint64 line = quota(p, 1, 1);
+        int n = 0;
+        for (const QString &category : c.categories)
+            consumption(p, line, QStringLiteral("M%1").arg(++n).toUtf8().constData(), category.toUtf8().constData(),
+                        Sources::selfPurchased(), 1, 10);
+        p.state.materialsDirty = true;
+
+        int settingsStatements = 0;
+        const auto count = [](unsigned, void *context, void *statement, void *) -> int {
+            if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains(u("yfset")))
+                ++*static_cast<int *>(context);
+            return 0;
+        };
+        sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &settingsStatements);
+        QString error;
+        const bool computed = rcj(p.state, p.totals, &error);
+        sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(computed) << error.toStdString();
+        // One read of the settings, one copy into B4j.
+        EXPECT_EQ(settingsStatements, 2);
+
+        QStringList feeRows;
+        for (const QVariantList &fee : p.state.projectConnection.queryRows(
+                 u("SELECT 名称 FROM B4j WHERE subsort<>1 ORDER BY id")))
+            feeRows << fee.value(0).toString();
+        EXPECT_EQ(feeRows, c.feeRows);
+    }
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QVector>
 
 #include <optional>
@@ -293,4 +295,53 @@ TEST(Jsb2, AFailureRollsBackTheRowsTheFormulaTheTotalsAndTheFlags)
     EXPECT_EQ(p.totals.value(FeeTotals::SkilledLabourFee), 777);
     EXPECT_TRUE(p.state.table2Dirty);
     EXPECT_FALSE(p.state.table1Dirty);
+}
+
+// 表二 is read once and each row written once, after both passes, and only
+// where its amounts changed: the fees that formulas name by 费用名称 are read
+// from the rows being computed, not from the table. A second run on the
+// same totals changes nothing and writes nothing.
+TEST(Jsb2, ReadsTheTableOnceAndWritesOnlyTheRowsThatChanged)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const QVector<qint64> id = writeTable2(p, standardTable2());
+    giveTotals(p.totals);
+
+    struct Seen
+    {
+        int reads = 0;
+        int writes = 0;
+    };
+    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        Seen &seen = *static_cast<Seen *>(context);
+        if (sql.startsWith(u("UPDATE b2 ")))
+            ++seen.writes;
+        else if (sql.startsWith(u("SELECT")) && (sql.contains(u(" b2 ")) || sql.contains(u("\"b2\""))))
+            ++seen.reads;
+        return 0;
+    };
+    const struct
+    {
+        const char *why;
+        int maxWrites;
+    } runs[] = {
+        {"first run", int(id.size())},
+        {"nothing changed", 0},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.why);
+        Seen seen;
+        sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &seen);
+        QString error;
+        const bool computed = jsb2(p.state, p.totals, &error);
+        sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
+        ASSERT_TRUE(computed) << error.toStdString();
+        EXPECT_EQ(seen.reads, 1);
+        EXPECT_LE(seen.writes, run.maxWrites);
+        EXPECT_GT(seen.writes, run.maxWrites == 0 ? -1 : 0);
+        // 一+二+三+四 = 5305.07, worked out in the first test of this file.
+        EXPECT_NEAR(*amountOf(p, id.at(0), "合计"), 5305.07, 1e-9);
+    }
 }
