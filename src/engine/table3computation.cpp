@@ -174,7 +174,9 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
 // schema, so a rollback takes them back together with the rows: a token that
 // no longer matches, another connection or item, or a changed structure row
 // sends jsb3 back to reading the item whole. jsb3's own writes (the computed
-// amounts, the small-labour name and rates) are not logged.
+// amounts, the small-labour name and rates) are not logged; the update
+// trigger tests the row's kind before it looks up the kept item, since every
+// entry writes the structure rows and they need no lookup to be let pass.
 struct KeptLabour
 {
     quint64 connection = 0;
@@ -223,10 +225,10 @@ BEGIN
 END;
 CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_update
 AFTER UPDATE OF 项目编号, MainSORT, SUBSORT, 章号, option1, 定额编号1, 结算技工, 结算普工, rate, rate1 ON b3j
-WHEN (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
-    AND NOT (ifnull(OLD.MainSORT, 0) IN (-1, 1, 2, 3, 6, 7, 8) AND OLD.MainSORT IS NEW.MainSORT
+WHEN NOT (ifnull(OLD.MainSORT, 0) IN (-1, 1, 2, 3, 6, 7, 8) AND OLD.MainSORT IS NEW.MainSORT
              AND OLD.SUBSORT IS NEW.SUBSORT AND OLD.项目编号 IS NEW.项目编号 AND OLD.定额编号1 IS NEW.定额编号1
              AND (OLD.MainSORT = 8 OR (OLD.rate IS NEW.rate AND OLD.rate1 IS NEW.rate1)))
+    AND (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
 BEGIN
     INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
     SELECT -1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工
