@@ -16,6 +16,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <optional>
 
 namespace Quadrel {
 
@@ -683,8 +684,15 @@ private:
                                   qint64 rowId)
     {
         const QString item = m_state.currentItemCode;
-        const bool withRate = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
-            && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+        // The rate columns are looked up only for an entry that replaces a
+        // material: most entries keep the quota's own.
+        std::optional<bool> rateColumns;
+        const auto withRate = [&]() {
+            if (!rateColumns)
+                rateColumns = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
+                    && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+            return *rateColumns;
+        };
         for (int i = 0; i < input.mainMaterials.size(); ++i) {
             const QString listed = input.mainMaterials.at(i).code;
             const bool ticked = i >= answer.mainMaterialTicked.size() || answer.mainMaterialTicked.at(i);
@@ -699,11 +707,11 @@ private:
                 continue;
             const QString replacement = choice.section(QLatin1Char('|'), 0, 0);
             LibraryMaterial m;
-            if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate, &m))
+            if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate(), &m))
                 continue;
             QString sql = QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?");
             QVariantList values {m.code, m.name, m.modelSize, m.unit, m.price};
-            if (withRate) {
+            if (withRate()) {
                 sql += QStringLiteral(", 税率 = ?");
                 values.append(m.rate);
             }

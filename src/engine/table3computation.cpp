@@ -281,6 +281,60 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
     kept.token = token;
 }
 
+// Writes the computed structure rows back in one statement per batch: the
+// small-labour row its name and rates as well, every other row only its
+// labour (the CASE leaves its name and rates as they are).
+bool writeStructureRows(Database &db, const QVector<LabourRow> &rows, QString *error)
+{
+    constexpr int batchSize = 64;
+    QVector<const LabourRow *> written;
+    for (const LabourRow &row : rows) {
+        switch (row.mainSort) {
+        case B3jMainSort::Chapter:
+        case B3jMainSort::Subtotal:
+        case B3jMainSort::Adjustment:
+        case B3jMainSort::Total:
+        case B3jMainSort::Discount:
+        case B3jMainSort::GrandTotal:
+        case B3jMainSort::SmallLabour:
+            written.append(&row);
+            break;
+        default:
+            break;
+        }
+    }
+    for (int first = 0; first < written.size(); first += batchSize) {
+        const int count = std::min<int>(batchSize, int(written.size()) - first);
+        QString values;
+        for (int i = 0; i < count; ++i)
+            values += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?)");
+        Statement write = db.prepareCached(
+            QStringLiteral("UPDATE b3j SET 结算技工=v.column2, 结算普工=v.column3, "
+                           "项目名称=CASE WHEN v.column4 THEN v.column5 ELSE b3j.项目名称 END, "
+                           "rate=CASE WHEN v.column4 THEN v.column6 ELSE b3j.rate END, "
+                           "rate1=CASE WHEN v.column4 THEN v.column7 ELSE b3j.rate1 END FROM (VALUES ")
+                + values + QStringLiteral(") AS v WHERE b3j.id=v.column1"),
+            error);
+        if (!write.isValid())
+            return false;
+        int parameter = 1;
+        for (int i = first; i < first + count; ++i) {
+            const LabourRow &row = *written.at(i);
+            const bool smallLabour = row.mainSort == B3jMainSort::SmallLabour;
+            write.bind(parameter++, row.id);
+            write.bind(parameter++, row.skilled);
+            write.bind(parameter++, row.ordinary);
+            write.bind(parameter++, smallLabour ? 1 : 0);
+            write.bind(parameter++, smallLabour ? QVariant(row.name) : QVariant());
+            write.bind(parameter++, smallLabour ? QVariant(row.rate) : QVariant());
+            write.bind(parameter++, smallLabour ? QVariant(row.rate1) : QVariant());
+        }
+        if (!write.exec(error))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool jsb3(AppState &state, FeeTotals &totals, QString *error)
@@ -426,34 +480,8 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
-    Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
-    Statement writeSmallLabour = db.prepareCached(
-        QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
-    if (!writeLabour.isValid() || !writeSmallLabour.isValid())
+    if (!writeStructureRows(db, rows, error))
         return false;
-    for (const LabourRow &row : rows) {
-        switch (row.mainSort) {
-        case B3jMainSort::Chapter:
-        case B3jMainSort::Subtotal:
-        case B3jMainSort::Adjustment:
-        case B3jMainSort::Total:
-        case B3jMainSort::Discount:
-        case B3jMainSort::GrandTotal:
-            writeLabour.reset();
-            writeLabour.bindAll({row.skilled, row.ordinary, row.id});
-            if (!writeLabour.exec(error))
-                return false;
-            break;
-        case B3jMainSort::SmallLabour:
-            writeSmallLabour.reset();
-            writeSmallLabour.bindAll({row.name, row.rate, row.rate1, row.skilled, row.ordinary, row.id});
-            if (!writeSmallLabour.exec(error))
-                return false;
-            break;
-        default:
-            break;
-        }
-    }
     keep(db, item, fresh, kept);
     if (!transaction.commit(error))
         return false;

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <sqlite3.h>
+
 using namespace Quadrel;
 using namespace ComputeTest;
 
@@ -242,6 +244,65 @@ TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
     EXPECT_DOUBLE_EQ(skilled(p, s.total), 363.0);
     EXPECT_DOUBLE_EQ(ordinary(p, s.total), 486.0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 363.0);
+}
+
+// The computed rows go back in one statement, however many there are; only
+// the small-labour row gets a new name and rates, every other row keeps its
+// own. One quota row of 60 + 39.5 days (below 100: 15 %), an adjustment of
+// 1.1 / 1.2 and a discount of 5 %:
+//   adjustment 60 × 1.1 = 66, 39.5 × 1.2 = 47.4
+//   small labour 60 × 0.15 = 9, 39.5 × 0.15 = 5.925 → 5.93
+//   合计 60 + 66 + 9 = 135, 39.5 + 47.4 + 5.93 = 92.83
+//   discount −(135 × 0.05) = −6.75, −(92.83 × 0.05 = 4.6415 → 4.64)
+//   总计 135 − 6.75 = 128.25, 92.83 − 4.64 = 88.19
+TEST(Jsb3, WritesItsRowsInOneStatementAndLeavesTheirNamesAndRates)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.setSetting("C", 5, u("通信线路工程"));
+    quotaRow(p, 60, 39.5);
+    StructureOptions options;
+    options.adjustmentRate = 1.1;
+    options.adjustmentRate1 = 1.2;
+    options.discountRate = 0.05;
+    const Structure s = structureRows(p, options);
+
+    int writes = 0;
+    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (sql.startsWith(QStringLiteral("UPDATE b3j")))
+            ++*static_cast<int *>(context);
+        return 0;
+    };
+    sqlite3 *db = p.state.projectConnection.handle();
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, count, &writes);
+    QString error;
+    const bool computed = jsb3(p.state, p.totals, &error);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    ASSERT_TRUE(computed) << error.toStdString();
+    EXPECT_EQ(writes, 1);
+
+    const struct
+    {
+        qint64 id;
+        const char *name;
+        double rate, rate1, skilled, ordinary;
+    } expected[] = {
+        {s.subtotal, "小计", 1, 1, 60, 39.5},
+        {s.adjustment, "扩建工程调整系数", 1.1, 1.2, 66, 47.4},
+        {s.smallLabour, "市话工程小工日调整(小计×15%)", 0.15, 0.15, 9, 5.93},
+        {s.total, "合计", 1, 1, 135, 92.83},
+        {s.discount, "折扣", 0.05, 0.05, -6.75, -4.64},
+        {s.grandTotal, "总计", 1, 1, 128.25, 88.19},
+    };
+    for (const auto &row : expected) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(p.value("b3j", row.id, "项目名称").toString(), u(row.name));
+        EXPECT_DOUBLE_EQ(p.value("b3j", row.id, "rate").toDouble(), row.rate);
+        EXPECT_DOUBLE_EQ(p.value("b3j", row.id, "rate1").toDouble(), row.rate1);
+        EXPECT_DOUBLE_EQ(skilled(p, row.id), row.skilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, row.id), row.ordinary);
+    }
 }
 
 TEST(Jsb3, BroadcastSmallLabourCountsThePoleLineChaptersOnly)
