@@ -177,6 +177,9 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
 // amounts, the small-labour name and rates) are not logged; the update
 // trigger tests the row's kind before it looks up the kept item, since every
 // entry writes the structure rows and they need no lookup to be let pass.
+// The kinds are compared one by one: a list of more than two after IN
+// builds a temporary table at every firing, which cost each structure row
+// written more than the write itself.
 struct KeptLabour
 {
     quint64 connection = 0;
@@ -225,7 +228,9 @@ BEGIN
 END;
 CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_update
 AFTER UPDATE OF 项目编号, MainSORT, SUBSORT, 章号, option1, 定额编号1, 结算技工, 结算普工, rate, rate1 ON b3j
-WHEN NOT (ifnull(OLD.MainSORT, 0) IN (-1, 1, 2, 3, 6, 7, 8) AND OLD.MainSORT IS NEW.MainSORT
+WHEN NOT ((ifnull(OLD.MainSORT, 0) = -1 OR ifnull(OLD.MainSORT, 0) = 1 OR ifnull(OLD.MainSORT, 0) = 2
+              OR ifnull(OLD.MainSORT, 0) = 3 OR ifnull(OLD.MainSORT, 0) = 6 OR ifnull(OLD.MainSORT, 0) = 7
+              OR ifnull(OLD.MainSORT, 0) = 8) AND OLD.MainSORT IS NEW.MainSORT
              AND OLD.SUBSORT IS NEW.SUBSORT AND OLD.项目编号 IS NEW.项目编号 AND OLD.定额编号1 IS NEW.定额编号1
              AND (OLD.MainSORT = 8 OR (OLD.rate IS NEW.rate AND OLD.rate1 IS NEW.rate1)))
     AND (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
@@ -279,60 +284,6 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
         return;
     kept.item = item;
     kept.token = token;
-}
-
-// Writes the computed structure rows back in one statement per batch: the
-// small-labour row its name and rates as well, every other row only its
-// labour (the CASE leaves its name and rates as they are).
-bool writeStructureRows(Database &db, const QVector<LabourRow> &rows, QString *error)
-{
-    constexpr int batchSize = 64;
-    QVector<const LabourRow *> written;
-    for (const LabourRow &row : rows) {
-        switch (row.mainSort) {
-        case B3jMainSort::Chapter:
-        case B3jMainSort::Subtotal:
-        case B3jMainSort::Adjustment:
-        case B3jMainSort::Total:
-        case B3jMainSort::Discount:
-        case B3jMainSort::GrandTotal:
-        case B3jMainSort::SmallLabour:
-            written.append(&row);
-            break;
-        default:
-            break;
-        }
-    }
-    for (int first = 0; first < written.size(); first += batchSize) {
-        const int count = std::min<int>(batchSize, int(written.size()) - first);
-        QString values;
-        for (int i = 0; i < count; ++i)
-            values += i == 0 ? QStringLiteral("(?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?)");
-        Statement write = db.prepareCached(
-            QStringLiteral("UPDATE b3j SET 结算技工=v.column2, 结算普工=v.column3, "
-                           "项目名称=CASE WHEN v.column4 THEN v.column5 ELSE b3j.项目名称 END, "
-                           "rate=CASE WHEN v.column4 THEN v.column6 ELSE b3j.rate END, "
-                           "rate1=CASE WHEN v.column4 THEN v.column7 ELSE b3j.rate1 END FROM (VALUES ")
-                + values + QStringLiteral(") AS v WHERE b3j.id=v.column1"),
-            error);
-        if (!write.isValid())
-            return false;
-        int parameter = 1;
-        for (int i = first; i < first + count; ++i) {
-            const LabourRow &row = *written.at(i);
-            const bool smallLabour = row.mainSort == B3jMainSort::SmallLabour;
-            write.bind(parameter++, row.id);
-            write.bind(parameter++, row.skilled);
-            write.bind(parameter++, row.ordinary);
-            write.bind(parameter++, smallLabour ? 1 : 0);
-            write.bind(parameter++, smallLabour ? QVariant(row.name) : QVariant());
-            write.bind(parameter++, smallLabour ? QVariant(row.rate) : QVariant());
-            write.bind(parameter++, smallLabour ? QVariant(row.rate1) : QVariant());
-        }
-        if (!write.exec(error))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -480,8 +431,44 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
-    if (!writeStructureRows(db, rows, error))
+    // One statement per row: each finds its row by id and fires the change
+    // log's trigger once, where a statement for all rows would first collect
+    // them into temporary tables.
+    Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
+    Statement writeSmallLabour = db.prepareCached(
+        QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
+    if (!writeLabour.isValid() || !writeSmallLabour.isValid())
         return false;
+    for (const LabourRow &row : rows) {
+        switch (row.mainSort) {
+        case B3jMainSort::Chapter:
+        case B3jMainSort::Subtotal:
+        case B3jMainSort::Adjustment:
+        case B3jMainSort::Total:
+        case B3jMainSort::Discount:
+        case B3jMainSort::GrandTotal:
+            writeLabour.reset();
+            writeLabour.bind(1, row.skilled);
+            writeLabour.bind(2, row.ordinary);
+            writeLabour.bind(3, row.id);
+            if (!writeLabour.exec(error))
+                return false;
+            break;
+        case B3jMainSort::SmallLabour:
+            writeSmallLabour.reset();
+            writeSmallLabour.bind(1, row.name);
+            writeSmallLabour.bind(2, row.rate);
+            writeSmallLabour.bind(3, row.rate1);
+            writeSmallLabour.bind(4, row.skilled);
+            writeSmallLabour.bind(5, row.ordinary);
+            writeSmallLabour.bind(6, row.id);
+            if (!writeSmallLabour.exec(error))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
     keep(db, item, fresh, kept);
     if (!transaction.commit(error))
         return false;

@@ -9,8 +9,6 @@
 
 #include <functional>
 
-#include <sqlite3.h>
-
 using namespace Quadrel;
 using namespace ComputeTest;
 
@@ -246,7 +244,9 @@ TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 363.0);
 }
 
-// The computed rows go back in one statement, however many there are; only
+// Each computed row is written by id, its change-log trigger testing the
+// row's kind without building a temporary table at every firing (an IN list
+// of the kinds did, and cost every entry more than its own writes); only
 // the small-labour row gets a new name and rates, every other row keeps its
 // own. One quota row of 60 + 39.5 days (below 100: 15 %), an adjustment of
 // 1.1 / 1.2 and a discount of 5 %:
@@ -255,7 +255,7 @@ TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
 //   合计 60 + 66 + 9 = 135, 39.5 + 47.4 + 5.93 = 92.83
 //   discount −(135 × 0.05) = −6.75, −(92.83 × 0.05 = 4.6415 → 4.64)
 //   总计 135 − 6.75 = 128.25, 92.83 − 4.64 = 88.19
-TEST(Jsb3, WritesItsRowsInOneStatementAndLeavesTheirNamesAndRates)
+TEST(Jsb3, WritesItsRowsWithoutTemporaryTablesAndLeavesTheirNamesAndRates)
 {
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
@@ -267,20 +267,15 @@ TEST(Jsb3, WritesItsRowsInOneStatementAndLeavesTheirNamesAndRates)
     options.discountRate = 0.05;
     const Structure s = structureRows(p, options);
 
-    int writes = 0;
-    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
-        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-        if (sql.startsWith(QStringLiteral("UPDATE b3j")))
-            ++*static_cast<int *>(context);
-        return 0;
-    };
-    sqlite3 *db = p.state.projectConnection.handle();
-    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, count, &writes);
     QString error;
-    const bool computed = jsb3(p.state, p.totals, &error);
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    ASSERT_TRUE(computed) << error.toStdString();
-    EXPECT_EQ(writes, 1);
+    ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+    // The write of a computed row, with the triggers jsb3 keeps its sums by.
+    QStringList opcodes;
+    for (const QVariantList &op :
+         p.state.projectConnection.queryRows(u("EXPLAIN UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?")))
+        opcodes.append(op.value(1).toString());
+    ASSERT_TRUE(opcodes.contains(QStringLiteral("Program")));
+    EXPECT_FALSE(opcodes.contains(QStringLiteral("OpenEphemeral")));
 
     const struct
     {
