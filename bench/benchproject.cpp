@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -253,7 +254,7 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
                   "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?");
     Raw machines(project.library(),
                  "SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
-                 "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=?");
+                 "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=? ORDER BY x.id");
     Raw insertRow(project.project(),
                   "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
                   "结算普工, 定额编号1, 章号, option1) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?6*?7, ?6*?8, ?3, ?9, ?10)");
@@ -436,17 +437,21 @@ bool floorCompute(BenchProject &project)
     Raw lines(db,
               "SELECT j.定额编号, j.项目名称, j.数量, h.材料编号, h.材料名称, h.单位, h.单价, h.数量*h.系数, h.类别 "
               "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=? AND h.输出<>0 ORDER BY j.sort, h.id");
+    // A line: the row's code, name and quantity (?3-?5), the machine's
+    // code, name, unit and price (?6-?9), its shifts per unit (?10) and, on
+    // 表三乙, the machine's tonnage from the library (?11).
     const char *insert = " (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
-                         "结算数量, 结算合价, subsort, auto) VALUES (?1, ?2, ?1, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?8*?9, "
-                         "?8*?9*?10, 1, 1)";
+                         "结算数量, 结算合价, 吨位, subsort, auto) VALUES (?1, ?2, ?1, ?3, ?4, ?6, ?7, ?8, ?5, ?10, ?9, "
+                         "?5*?10, ?5*?10*?9, ?11, 1, 1)";
     Raw insertMachine(db, QByteArray(QByteArray("INSERT INTO b3y") + insert).constData());
     Raw insertInstrument(db, QByteArray(QByteArray("INSERT INTO b3b") + insert).constData());
+    Raw tonnage(project.library(), "SELECT 吨位 FROM jxk WHERE 机械编号=?1");
     Raw structureB3j(db, "UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?");
     Raw structureB3y(db, "UPDATE b3y SET 结算合价=? WHERE id=?");
     Raw structureB3b(db, "UPDATE b3b SET 结算合价=? WHERE id=?");
     if (!clear.ok() || !clearInstruments.ok() || !labour.ok() || !structureIds.ok() || !instrumentStructureIds.ok()
         || !lines.ok() || !insertMachine.ok()
-        || !insertInstrument.ok() || !structureB3j.ok() || !structureB3y.ok() || !structureB3b.ok())
+        || !insertInstrument.ok() || !structureB3j.ok() || !structureB3y.ok() || !structureB3b.ok() || !tonnage.ok())
         return false;
 
     clear.text(1, item.constData());
@@ -475,6 +480,7 @@ bool floorCompute(BenchProject &project)
     const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
     double machineSum = 0, instrumentSum = 0;
     int machineCount = 0, instrumentCount = 0;
+    QHash<QByteArray, double> tonnages;
     lines.text(1, item.constData());
     while (lines.row()) {
         const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(lines.get(), 8));
@@ -484,6 +490,20 @@ bool floorCompute(BenchProject &project)
         target.text(2, item.constData());
         for (int c = 0; c < 8; ++c)
             target.copy(3 + c, lines.get(), c);
+        sqlite3_bind_null(target.get(), 11);
+        if (machine) {
+            // Each machine's tonnage is looked up once.
+            const QByteArray code(reinterpret_cast<const char *>(sqlite3_column_text(lines.get(), 3)),
+                                  sqlite3_column_bytes(lines.get(), 3));
+            auto known = tonnages.constFind(code);
+            if (known == tonnages.constEnd()) {
+                tonnage.reset();
+                tonnage.text(1, code.constData());
+                known = tonnages.insert(code, tonnage.row() ? tonnage.numberAt(0) : 0.0);
+                tonnage.reset();
+            }
+            target.number(11, *known);
+        }
         if (!target.run())
             return false;
         (machine ? machineSum : instrumentSum) += lines.numberAt(2) * lines.numberAt(7) * lines.numberAt(6);

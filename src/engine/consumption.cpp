@@ -6,6 +6,8 @@
 #include "engine/rowkinds.h"
 #include "platform/base/errortext.h"
 
+#include <initializer_list>
+
 namespace Quadrel {
 
 namespace {
@@ -114,15 +116,18 @@ struct ConsumptionBuilder::Statements
         return error.isEmpty();
     }
 
-    bool insertLine(const QVariantList &fixed, double coefficient, const QVariant &rate, QString *error)
+    // The line's own values are bound one by one, straight from the rows
+    // read: a line is written for every material of every entry.
+    bool insertLine(std::initializer_list<QVariant> fixed, double coefficient, const QVariant &rate, QString *error)
     {
         insert.reset();
-        QVariantList values = fixed;
+        int parameter = 1;
+        for (const QVariant &value : fixed)
+            insert.bind(parameter++, value);
         if (hasCoefficient)
-            values.append(coefficient);
+            insert.bind(parameter++, coefficient);
         if (withRates)
-            values.append(rate);
-        insert.bindAll(values);
+            insert.bind(parameter++, rate);
         return insert.exec(error);
     }
 
@@ -147,9 +152,9 @@ struct ConsumptionBuilder::Statements
                 source = projectPrice.value(2).toString();
                 rate = projectPrice.value(3).isNull() ? QVariant(0.0) : projectPrice.value(3);
             }
-            const QVariantList fixed {rowId, itemCode, code, materials.value(1), materials.value(2),
-                                      materials.value(3), price, materials.value(6), category, source, false};
-            if (!insertLine(fixed, part.factor, rate, error))
+            if (!insertLine({rowId, itemCode, code, materials.value(1), materials.value(2), materials.value(3), price,
+                             materials.value(6), category, source, false},
+                            part.factor, rate, error))
                 return false;
         }
         if (any)
@@ -177,9 +182,9 @@ struct ConsumptionBuilder::Statements
                     price = lookup.value(0);
             }
             const double coefficient = (isMachine ? machineCoefficient : instrumentCoefficient) * part.factor;
-            const QVariantList fixed {rowId, itemCode, code, machines.value(1), QString(), machines.value(2),
-                                      price, machines.value(5), kind, QString(), true};
-            if (!insertLine(fixed, coefficient, QVariant(), error))
+            if (!insertLine({rowId, itemCode, code, machines.value(1), QString(), machines.value(2), price,
+                             machines.value(5), kind, QString(), true},
+                            coefficient, QVariant(), error))
                 return false;
         }
         if (any)

@@ -17,6 +17,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <optional>
 
 namespace Quadrel {
 
@@ -46,33 +47,34 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
     if (order.links != TableOrder::Links::None)
         return false;
     const QString table = quoteIdentifier(order.table);
-    QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?");
+    QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
     if (!order.filter.isEmpty())
         rowsOfItem += QStringLiteral(" AND ") + order.filter;
-    bool found = false;
-    db.queryValue(QStringLiteral("SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL LIMIT 1"),
-                  {itemCode}, &found);
-    if (found)
+    // One read answers all three questions: whether a row lacks a number,
+    // the anchor's number, and whether that number is the anchor's alone.
+    const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
+    const QVector<QVariantList> facts = db.queryRows(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
+            + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
+            + anchorSort + QStringLiteral(")"),
+        {itemCode, anchorId});
+    const QVariantList fact = facts.value(0);
+    if (fact.value(0).toInt() != 0)
         return false;
 
-    const QVariant anchorSort = anchorId == 0 ? QVariant()
-        : db.queryValue(QStringLiteral("SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?"),
-                        {itemCode, anchorId}, &found);
-    if (anchorId == 0 || !found) {
+    const QVariant anchorSortValue = fact.value(1);
+    if (anchorId == 0 || anchorSortValue.isNull()) {
         // After a row that is not one of these: the new row goes at the end.
         const QVariant last = db.queryValue(QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem, {itemCode});
         *anchorFound = false;
         *newSort = last.isNull() ? 1 : last.toInt() + 1;
         return true;
     }
-    const int sort = anchorSort.toInt();
-    if (db.queryValue(QStringLiteral("SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ?"),
-                      {itemCode, sort})
-            .toInt()
-        != 1)
+    const int sort = anchorSortValue.toInt();
+    if (fact.value(2).toInt() != 1)
         return false;
     if (!db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
-                     + QStringLiteral(" AND sort > ?"),
+                     + QStringLiteral(" AND sort > ?2"),
                  {itemCode, sort}, error))
         return false;
     *anchorFound = true;
@@ -628,12 +630,16 @@ private:
         const QString columns = QStringLiteral(
             "定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, 结算普工, rate, rate1, 定额编号1, 章号, option1");
         qint64 rowId = anchor.rowId;
+        bool renumberAll = false;
         if (mode == 0) {
             int sort = 0;
             bool found = false;
             if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error))
                 return false;
-            QVariantList all {item, QString::number(sort), sort};
+            QString number = QString::number(sort);
+            if (!numberNewQuotaRow(sort, &number, &renumberAll))
+                return false;
+            QVariantList all {item, number, sort};
             all += values;
             if (!m_db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 序号, sort, ") + columns
                                + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -662,7 +668,7 @@ private:
             return false;
 
         m_state.previousQuantity = quantity;
-        if (mode == 0 && !numberNewQuotaRow(rowId))
+        if (renumberAll && !newbh(m_state, 0, 0, {}, 0, m_error))
             return false;
         if (m_services.jsb3 && !m_services.jsb3(m_error))
             return false;
@@ -673,8 +679,15 @@ private:
                                   qint64 rowId)
     {
         const QString item = m_state.currentItemCode;
-        const bool withRate = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
-            && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+        // The rate columns are looked up only for an entry that replaces a
+        // material: most entries keep the quota's own.
+        std::optional<bool> rateColumns;
+        const auto withRate = [&]() {
+            if (!rateColumns)
+                rateColumns = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
+                    && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+            return *rateColumns;
+        };
         for (int i = 0; i < input.mainMaterials.size(); ++i) {
             const QString listed = input.mainMaterials.at(i).code;
             const bool ticked = i >= answer.mainMaterialTicked.size() || answer.mainMaterialTicked.at(i);
@@ -689,11 +702,11 @@ private:
                 continue;
             const QString replacement = choice.section(QLatin1Char('|'), 0, 0);
             LibraryMaterial m;
-            if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate, &m))
+            if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate(), &m))
                 continue;
             QString sql = QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?");
             QVariantList values {m.code, m.name, m.modelSize, m.unit, m.price};
-            if (withRate) {
+            if (withRate()) {
                 sql += QStringLiteral(", 税率 = ?");
                 values.append(m.rate);
             }
@@ -723,15 +736,14 @@ private:
                          {m.value(0), m.value(1), QString(), m.value(2), m.value(3), rowId, oldCode}, m_error);
     }
 
-    // The printed number 序号 of a quota row just inserted: one more than the
-    // coded row before it, and the coded rows after it move up by one. Every
-    // other change of the rows renumbers the whole table (newbh), so the
-    // numbers before the new row already run 1, 2, …; a number that is not
-    // one sends this entry the same way.
-    bool numberNewQuotaRow(qint64 rowId)
+    // The printed number 序号 of a quota row about to go in at sort: one
+    // more than the coded row before it, and the coded rows after it move up
+    // by one. Every other change of the rows renumbers the whole table
+    // (newbh), so the numbers before the new row already run 1, 2, …; a
+    // number that is not one sends this entry the same way, once the row is in.
+    bool numberNewQuotaRow(int sort, QString *number, bool *renumberAll)
     {
         const QString item = m_state.currentItemCode;
-        const QVariant sort = m_db.queryValue(QStringLiteral("SELECT sort FROM b3j WHERE id = ?"), {rowId});
         bool found = false;
         const QVariant previous = m_db.queryValue(
             QStringLiteral("SELECT 序号 FROM b3j WHERE 项目编号 = ? AND SUBSORT = 1 AND sort < ? "
@@ -739,14 +751,16 @@ private:
             {item, sort}, &found);
         bool numeric = true;
         const int before = found ? previous.toString().toInt(&numeric) : 0;
-        if (sort.isNull() || !numeric)
-            return newbh(m_state, 0, 0, {}, 0, m_error);
+        if (!numeric) {
+            *renumberAll = true;
+            return true;
+        }
         if (!m_db.exec(QStringLiteral("UPDATE b3j SET 序号 = CAST(CAST(序号 AS INTEGER) + 1 AS TEXT) WHERE 项目编号 = ? "
                                       "AND SUBSORT = 1 AND sort > ? AND ifnull(定额编号, '') <> ''"),
                        {item, sort}, m_error))
             return false;
-        return m_db.exec(QStringLiteral("UPDATE b3j SET 序号 = ? WHERE id = ?"), {QString::number(before + 1), rowId},
-                         m_error);
+        *number = QString::number(before + 1);
+        return true;
     }
 
     bool finish(Transaction &transaction, qint64 rowId, int column)

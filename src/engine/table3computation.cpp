@@ -169,7 +169,12 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
 // schema, so a rollback takes them back together with the rows: a token that
 // no longer matches, another connection or item, or a changed structure row
 // sends jsb3 back to reading the item whole. jsb3's own writes (the computed
-// amounts, the small-labour name and rates) are not logged.
+// amounts, the small-labour name and rates) are not logged; the update
+// trigger tests the row's kind before it looks up the kept item, since every
+// entry writes the structure rows and they need no lookup to be let pass.
+// The kinds are compared one by one: a list of more than two after IN
+// builds a temporary table at every firing, which cost each structure row
+// written more than the write itself.
 struct KeptLabour
 {
     quint64 connection = 0;
@@ -218,10 +223,12 @@ BEGIN
 END;
 CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_update
 AFTER UPDATE OF 项目编号, MainSORT, SUBSORT, 章号, option1, 定额编号1, 结算技工, 结算普工, rate, rate1 ON b3j
-WHEN (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
-    AND NOT (ifnull(OLD.MainSORT, 0) IN (-1, 1, 2, 3, 6, 7, 8) AND OLD.MainSORT IS NEW.MainSORT
+WHEN NOT ((ifnull(OLD.MainSORT, 0) = -1 OR ifnull(OLD.MainSORT, 0) = 1 OR ifnull(OLD.MainSORT, 0) = 2
+              OR ifnull(OLD.MainSORT, 0) = 3 OR ifnull(OLD.MainSORT, 0) = 6 OR ifnull(OLD.MainSORT, 0) = 7
+              OR ifnull(OLD.MainSORT, 0) = 8) AND OLD.MainSORT IS NEW.MainSORT
              AND OLD.SUBSORT IS NEW.SUBSORT AND OLD.项目编号 IS NEW.项目编号 AND OLD.定额编号1 IS NEW.定额编号1
              AND (OLD.MainSORT = 8 OR (OLD.rate IS NEW.rate AND OLD.rate1 IS NEW.rate1)))
+    AND (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
 BEGIN
     INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
     SELECT -1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工
@@ -419,6 +426,9 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         }
     }
 
+    // One statement per row: each finds its row by id and fires the change
+    // log's trigger once, where a statement for all rows would first collect
+    // them into temporary tables.
     Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
     Statement writeSmallLabour = db.prepareCached(
         QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
@@ -433,13 +443,20 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
         case B3jMainSort::Discount:
         case B3jMainSort::GrandTotal:
             writeLabour.reset();
-            writeLabour.bindAll({row.skilled, row.ordinary, row.id});
+            writeLabour.bind(1, row.skilled);
+            writeLabour.bind(2, row.ordinary);
+            writeLabour.bind(3, row.id);
             if (!writeLabour.exec(error))
                 return false;
             break;
         case B3jMainSort::SmallLabour:
             writeSmallLabour.reset();
-            writeSmallLabour.bindAll({row.name, row.rate, row.rate1, row.skilled, row.ordinary, row.id});
+            writeSmallLabour.bind(1, row.name);
+            writeSmallLabour.bind(2, row.rate);
+            writeSmallLabour.bind(3, row.rate1);
+            writeSmallLabour.bind(4, row.skilled);
+            writeSmallLabour.bind(5, row.ordinary);
+            writeSmallLabour.bind(6, row.id);
             if (!writeSmallLabour.exec(error))
                 return false;
             break;

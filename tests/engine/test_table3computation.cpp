@@ -244,6 +244,62 @@ TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 363.0);
 }
 
+// Each computed row is written by id, its change-log trigger testing the
+// row's kind without building a temporary table at every firing (an IN list
+// of the kinds did, and cost every entry more than its own writes); only
+// the small-labour row gets a new name and rates, every other row keeps its
+// own. One quota row of 60 + 39.5 days (below 100: 15 %), an adjustment of
+// 1.1 / 1.2 and a discount of 5 %:
+//   adjustment 60 × 1.1 = 66, 39.5 × 1.2 = 47.4
+//   small labour 60 × 0.15 = 9, 39.5 × 0.15 = 5.925 → 5.93
+//   合计 60 + 66 + 9 = 135, 39.5 + 47.4 + 5.93 = 92.83
+//   discount −(135 × 0.05) = −6.75, −(92.83 × 0.05 = 4.6415 → 4.64)
+//   总计 135 − 6.75 = 128.25, 92.83 − 4.64 = 88.19
+TEST(Jsb3, WritesItsRowsWithoutTemporaryTablesAndLeavesTheirNamesAndRates)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.setSetting("C", 5, u("通信线路工程"));
+    quotaRow(p, 60, 39.5);
+    StructureOptions options;
+    options.adjustmentRate = 1.1;
+    options.adjustmentRate1 = 1.2;
+    options.discountRate = 0.05;
+    const Structure s = structureRows(p, options);
+
+    QString error;
+    ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+    // The write of a computed row, with the triggers jsb3 keeps its sums by.
+    QStringList opcodes;
+    for (const QVariantList &op :
+         p.state.projectConnection.queryRows(u("EXPLAIN UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?")))
+        opcodes.append(op.value(1).toString());
+    ASSERT_TRUE(opcodes.contains(QStringLiteral("Program")));
+    EXPECT_FALSE(opcodes.contains(QStringLiteral("OpenEphemeral")));
+
+    const struct
+    {
+        qint64 id;
+        const char *name;
+        double rate, rate1, skilled, ordinary;
+    } expected[] = {
+        {s.subtotal, "小计", 1, 1, 60, 39.5},
+        {s.adjustment, "扩建工程调整系数", 1.1, 1.2, 66, 47.4},
+        {s.smallLabour, "市话工程小工日调整(小计×15%)", 0.15, 0.15, 9, 5.93},
+        {s.total, "合计", 1, 1, 135, 92.83},
+        {s.discount, "折扣", 0.05, 0.05, -6.75, -4.64},
+        {s.grandTotal, "总计", 1, 1, 128.25, 88.19},
+    };
+    for (const auto &row : expected) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(p.value("b3j", row.id, "项目名称").toString(), u(row.name));
+        EXPECT_DOUBLE_EQ(p.value("b3j", row.id, "rate").toDouble(), row.rate);
+        EXPECT_DOUBLE_EQ(p.value("b3j", row.id, "rate1").toDouble(), row.rate1);
+        EXPECT_DOUBLE_EQ(skilled(p, row.id), row.skilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, row.id), row.ordinary);
+    }
+}
+
 TEST(Jsb3, BroadcastSmallLabourCountsThePoleLineChaptersOnly)
 {
     ComputeProject p;

@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 namespace Quadrel {
 
@@ -65,6 +67,39 @@ int countCommit(void *count)
 {
     ++*static_cast<quint64 *>(count);
     return 0;
+}
+
+// The schema version is asked before every use of the kept column lists: a
+// statement kept prepared per connection and read raw, so that a column
+// check costs no more than the lookup it saves.
+std::mutex schemaVersionMutex;
+std::unordered_map<sqlite3 *, sqlite3_stmt *> schemaVersionStatements;
+
+qint64 schemaVersion(sqlite3 *db)
+{
+    if (!db)
+        return -1;
+    const std::lock_guard<std::mutex> lock(schemaVersionMutex);
+    sqlite3_stmt *&statement = schemaVersionStatements[db];
+    if (!statement && sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        schemaVersionStatements.erase(db);
+        return -1;
+    }
+    const qint64 version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_reset(statement);
+    return version;
+}
+
+void forgetSchemaVersion(sqlite3 *db)
+{
+    const std::lock_guard<std::mutex> lock(schemaVersionMutex);
+    const auto found = schemaVersionStatements.find(db);
+    if (found == schemaVersionStatements.end())
+        return;
+    sqlite3_finalize(found->second);
+    schemaVersionStatements.erase(found);
 }
 
 quint64 nextConnectionSerial()
@@ -384,6 +419,7 @@ bool Database::openMemory(QString *error)
 void Database::close()
 {
     clearCache();
+    forgetSchemaVersion(m_db);
     m_columns.clear();
     m_columnsSchemaVersion = -1;
     if (m_db) {
@@ -724,7 +760,7 @@ QStringList Database::tableColumns(const QString &table) const
 {
     // Reading a table's columns builds SQLite's schema view each time; the
     // schema version tells when a kept list is stale.
-    const qint64 version = queryValue(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    const qint64 version = schemaVersion(m_db);
     if (version != m_columnsSchemaVersion) {
         m_columns.clear();
         m_columnsSchemaVersion = version;
