@@ -26,6 +26,10 @@ struct SettingCode
     int group = 0;   // 1..3 for option buttons
 
     QString text() const;   // "C5", "O2-1"
+    static SettingCode of(Combo c) { return {SettingKind::Combo, storedNumber(c), 0}; }
+    static SettingCode of(Text t) { return {SettingKind::Text, storedNumber(t), 0}; }
+    static SettingCode of(Check k) { return {SettingKind::Check, storedNumber(k), 0}; }
+    static SettingCode of(Option o) { return {SettingKind::Option, optionButton(o).number, optionButton(o).group}; }
     bool operator==(const SettingCode &other) const
     {
         return kind == other.kind && number == other.number && group == other.group;
@@ -119,6 +123,7 @@ public:
     // Text typed into a combo box that accepts it: no flag, no reaction.
     bool typeCombo(int c, const QString &text);
     void setChecked(int k, bool checked);
+    void setChecked(Check k, bool checked) { setChecked(storedNumber(k), checked); }
     // Selects option index of group 1..3 (O3 holds two groups: 0–1 and 2–3).
     void setOption(int group, int index);
 
@@ -127,6 +132,8 @@ private:
     void loadLists();
     void applyStoredRow(const QString &kind, int number, const QString &value);
     bool assignCombo(int c, const QString &text);
+    bool assignCombo(Combo c, const QString &text) { return assignCombo(storedNumber(c), text); }
+    QStringList &listOf(Combo c) { return m_lists[size_t(c)]; }
     void setFlags(unsigned flags);
     void refillStationTypes();
     void fillSpecialityCode();
@@ -134,7 +141,7 @@ private:
     AppState &m_state;
     SettingsValues m_values;
     SettingsRebuildFlags m_flags;
-    std::array<QStringList, 17> m_lists;
+    std::array<QStringList, ComboCount> m_lists;
     QString m_mode;
     bool m_unifyFileType = false;
     bool m_loaded = false;
