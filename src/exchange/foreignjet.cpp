@@ -389,7 +389,7 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
 
 bool ImportForeignJetProject(AppState &state, ProjectSession &session, FileDialogs &dialogs, Prompter &prompter)
 {
-    const QString path = AskFileName(dialogs, prompter, u("hygysdb.mdb"), 1, QDir::currentPath(),
+    const QString path = AskFileName(dialogs, prompter, u("hygysdb.mdb"), FileDialogMode::Open, QDir::currentPath(),
                                      u("转换黄叶通信概预算文件"), u("黄叶通信|*.mdb|"), u("mdb"), u("mdb"));
     if (path.isEmpty())
         return false;

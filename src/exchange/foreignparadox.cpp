@@ -343,8 +343,8 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
 
 bool ImportForeignParadoxProject(AppState &state, ProjectSession &session, FileDialogs &dialogs, Prompter &prompter)
 {
-    const QString path = AskFileName(dialogs, prompter, QString(), 1, QDir::currentPath(), u("转换盛发通信概预算文件"),
-                                     u("盛发通信|*.db|"), u("db"), u("db"));
+    const QString path = AskFileName(dialogs, prompter, QString(), FileDialogMode::Open, QDir::currentPath(),
+                                     u("转换盛发通信概预算文件"), u("盛发通信|*.db|"), u("db"), u("db"));
     if (path.isEmpty())
         return false;
     const QString notFound = u("对不起！没有发现相关工程或文件被打开！");

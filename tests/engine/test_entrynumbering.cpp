@@ -27,12 +27,13 @@ TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
     EntryProject project;
     ASSERT_TRUE(project.ready());
     const qint64 first = project.enterQuantity(QStringLiteral("TXL1-001"), 1);
-    const qint64 second = project.enter(QStringLiteral("TXL1-002"), 0, accepted(QStringLiteral("1")), first).rowId;
-    project.enter(QStringLiteral("TXL1-003"), 0, accepted(QStringLiteral("1")), second);
+    const qint64 second
+        = project.enter(QStringLiteral("TXL1-002"), EntryMode::Insert, accepted(QStringLiteral("1")), first).rowId;
+    project.enter(QStringLiteral("TXL1-003"), EntryMode::Insert, accepted(QStringLiteral("1")), second);
     // An empty row in between starts with its neighbour's chapter prefix, so
     // it is a coded row and takes a number too.
-    project.enter(QString(), 0, QuotaEntryDialogResult(), first);
-    project.enter(QStringLiteral("TXL1-005"), 0, accepted(QStringLiteral("1")), first);
+    project.enter(QString(), EntryMode::Insert, QuotaEntryDialogResult(), first);
+    project.enter(QStringLiteral("TXL1-005"), EntryMode::Insert, accepted(QStringLiteral("1")), first);
 
     const QStringList incremental = numbering(project);
     ASSERT_EQ(incremental.size(), 5) << qPrintable(incremental.join(QLatin1Char(' ')));
@@ -42,6 +43,6 @@ TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
     EXPECT_EQ(incremental.last(), QStringLiteral("TXL1-003/5/5"));
 
     project.state.currentTableName = QStringLiteral("b3j");
-    ASSERT_TRUE(newbh(project.state, 0, 0));
+    ASSERT_TRUE(newbh(project.state, Renumbering::Whole, 0));
     EXPECT_EQ(numbering(project), incremental);
 }

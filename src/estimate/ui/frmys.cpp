@@ -304,11 +304,12 @@ void Frmys::buildMainPane()
     bandLayout->addWidget(m_band2Caption);
     m_panel = new LibraryPanel(m_state, m_prompter, m_band2);
     bandLayout->addWidget(m_panel, 1);
-    connect(m_panel, &LibraryPanel::quotaActivated, this, [this](const QString &code) { addh(code, 0); });
-    // A material goes into the 表四 master list as a library material (mode
-    // 2); on any other table the code is entered as a new row.
+    connect(m_panel, &LibraryPanel::quotaActivated, this,
+            [this](const QString &code) { addh(code, EntryMode::Insert); });
+    // A material goes into the 表四 master list as a library material; on
+    // any other table the code is entered as a new row.
     connect(m_panel, &LibraryPanel::libraryItemActivated, this, [this](const QString &code, int) {
-        addh(code, sameTableName(m_state.currentTableName, Tables::b4) ? 2 : 0);
+        addh(code, sameTableName(m_state.currentTableName, Tables::b4) ? EntryMode::ListMaterial : EntryMode::Insert);
     });
     m_band2->hide();
     m_abar2->setStretchFactor(0, 3);
@@ -463,7 +464,8 @@ EngineHooks Frmys::engineHooks()
             m_prompter.exclamation(error);
         return ok;
     };
-    hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
+    hooks.switchLibrary
+        = [this](const QString &name, LibrarySwitchMode mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
 
@@ -821,7 +823,7 @@ bool Frmys::cellEnterPressed(const QModelIndex &index, const QString &text)
     if (quota && index.column() == 4) {
         // The quantity is stored first; then the next row is ready for a code.
         QTimer::singleShot(0, this, [this] {
-            addh(QString(), 0);
+            addh(QString(), EntryMode::Insert);
             const QModelIndex current = m_grid->currentIndex();
             if (current.isValid()) {
                 m_grid->setCurrentIndex(m_model->index(current.row(), 1));
@@ -861,14 +863,14 @@ void Frmys::fillRowFromCode(qint64 rowId, const QString &code, bool quota, bool 
         m_grid->setCurrentIndex(m_model->index(row, m_grid->currentIndex().column()));
     if (code.isEmpty())
         return;
-    addh(code, 1);
+    addh(code, EntryMode::FillAnchor);
     row = rowOf();
     // A code the library lacks leaves the row unnamed: the name is typed next.
     if (quota && row >= 0 && m_model->value(row, 2).toString().trimmed().isEmpty())
         m_grid->setCurrentIndex(m_model->index(row, 2));
 }
 
-void Frmys::addh(const QString &code, int mode)
+void Frmys::addh(const QString &code, EntryMode mode)
 {
     EntryAnchor anchor;
     const QModelIndex current = m_grid->currentIndex();
@@ -1085,8 +1087,9 @@ void Frmys::adoptMarketPrices()
 
 void Frmys::replaceFromPriceTable()
 {
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, QString(), QStringLiteral("打开价格表"),
-                                     QStringLiteral("价格表|*.mdb|"), QStringLiteral("mdb"), QString());
+    const QString path
+        = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, QString(), QStringLiteral("打开价格表"),
+                      QStringLiteral("价格表|*.mdb|"), QStringLiteral("mdb"), QString());
     if (path.isEmpty())
         return;
     QString error;
@@ -1370,7 +1373,7 @@ void Frmys::pasteRows()
     if (m_state.rowClipboard.isEmpty())
         return;
     if (m_state.currentTableKey == TableKeys::b4) {
-        addh(QString(), 0);
+        addh(QString(), EntryMode::Insert);
         return;
     }
     m_host.setToolEnabled(QStringLiteral("miEPaste"), false);
@@ -1460,8 +1463,9 @@ void Frmys::saveTableFile()
     const QString seed = tableFileSeedPath();
     if (!QFileInfo::exists(seed) || !kind)
         return;
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 0, programFile(QStringLiteral("我的工程")),
-                                     kind->saveTitle, kind->filter, kind->extension, kind->extension);
+    const QString path
+        = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Save, programFile(QStringLiteral("我的工程")),
+                      kind->saveTitle, kind->filter, kind->extension, kind->extension);
     if (path.isEmpty())
         return;
     QString error;
@@ -1474,8 +1478,9 @@ void Frmys::openTableFile()
     const TableFileKind *kind = tableFileKind(m_state.currentTableKey);
     if (!kind)
         return;
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, programFile(QStringLiteral("我的工程")),
-                                     kind->openTitle, kind->filter, kind->extension, kind->extension);
+    const QString path
+        = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, programFile(QStringLiteral("我的工程")),
+                      kind->openTitle, kind->filter, kind->extension, kind->extension);
     if (path.isEmpty())
         return;
     QString error;
@@ -1622,13 +1627,13 @@ void Frmys::markSheetLines()
         layout->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this, row] {
             m_panel->detailGrid()->setCurrentIndex(m_panel->detailModel()->index(row, 1));
-            gs(6);
+            gs(SheetCommand::GraphicFormula);
         });
         detail->setIndexWidget(lines->index(row, 0), cell);
     }
 }
 
-void Frmys::gs(int lb, int col, const QString &text)
+void Frmys::gs(SheetCommand command, int col, const QString &text)
 {
     const qint64 rowId = sheetRowId();
     if (rowId == 0)
@@ -1637,11 +1642,11 @@ void Frmys::gs(int lb, int col, const QString &text)
     int shown = line;
     QString error;
     SheetEdit edit = SheetEdit::Nothing;
-    switch (lb) {
-    case 1:
+    switch (command) {
+    case SheetCommand::Insert:
         edit = m_sheet->insertLine(rowId, line, &shown, &error);
         break;
-    case 2: {
+    case SheetCommand::Delete: {
         int first = line;
         int last = line;
         for (const QModelIndex &index : m_panel->detailGrid()->selectionModel()->selectedIndexes()) {
@@ -1654,16 +1659,16 @@ void Frmys::gs(int lb, int col, const QString &text)
         shown = first;
         break;
     }
-    case 3:
+    case SheetCommand::Copy:
         m_sheet->copyLine(rowId, line);
         return;
-    case 4:
+    case SheetCommand::Paste:
         edit = m_sheet->pasteLine(rowId, line, &shown, &error);
         break;
-    case 5:
+    case SheetCommand::SaveCell:
         saveSheetCell(rowId, line, col, text);
         return;
-    case 6: {
+    case SheetCommand::GraphicFormula: {
         Forgs *window = graphicFormulaWindow ? graphicFormulaWindow() : nullptr;
         if (!window)
             return;
