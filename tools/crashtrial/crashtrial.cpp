@@ -351,7 +351,8 @@ private:
         qint64 anchor = 0;
         for (int r = 0; r < rows; ++r) {
             EntryOutcome outcome;
-            if (!addh(m_state, m_prompter, EntryAnchor {anchor}, QString::fromUtf8(codes[r]), 0, services, &outcome, error))
+            if (!addh(m_state, m_prompter, EntryAnchor {anchor}, QString::fromUtf8(codes[r]), EntryMode::Insert, services,
+                      &outcome, error))
                 return false;
             if (!outcome.written) {
                 *error = QStringLiteral("quota %1 was not entered").arg(QString::fromUtf8(codes[r]));
