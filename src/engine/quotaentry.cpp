@@ -659,7 +659,8 @@ private:
         const QString breakdown = rowCode.breakdownCode();
         if (rowCode.hasStep() && !hbdeh(m_db, m_state.libraryConnection, breakdown, rowId, m_error))
             return false;
-        if (!addrcj(m_state, 1, item, rowId, breakdown, machineCoefficient, instrumentCoefficient, m_error))
+        if (!addrcj(m_state, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
+                    instrumentCoefficient, m_error))
             return false;
         if (!applyMainMaterialChoices(input, answer, rowId))
             return false;

@@ -392,7 +392,7 @@ SourceUpgrade upgradeWithLibrary(const AppState &state)
         scratch.projectConnection = std::move(copy);
         UpgradeHooks hooks;
         hooks.makeAddrcj = [&scratch] { return makeUpgradeAddrcjHook(scratch); };
-        hooks.sjfyb = [&scratch](int which, QString *e) { return sjfyb(scratch, which, e); };
+        hooks.sjfyb = [&scratch](FeeParentScope scope, QString *e) { return sjfyb(scratch, scope, e); };
         const bool ok = upgradeProject(scratch, vatEra, hooks, nullptr, error);
         copy = std::move(scratch.projectConnection);
         return ok;

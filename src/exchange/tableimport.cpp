@@ -126,7 +126,8 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         if (!insert.exec(error))
             return -1;
         const qint64 id = db.lastInsertId();
-        if (hasList && !code.contains(QStringLiteral("拆")) && !builder.addrcj(0, item, id, libraryCode, 1, 1, error))
+        if (hasList && !code.contains(QStringLiteral("拆"))
+            && !builder.addrcj(ConsumptionLines::KeepExisting, item, id, libraryCode, 1, 1, error))
             return -1;
         ++written;
     }

@@ -498,7 +498,7 @@ bool writeTable2Rows(AppState &state, SettingsValues &values, SettingsRebuildFla
         return false;
     }
     if (!writer.writeRows(secondPass, error) || !writer.writeWorkTypeRates(error)
-        || !writer.writeVariants(taxRate, error) || !sjfyb(state, 1, error))
+        || !writer.writeVariants(taxRate, error) || !sjfyb(state, FeeParentScope::Table2, error))
         return false;
     return library.commit(error) && project.commit(error);
 }

@@ -321,7 +321,7 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
         if (!insert.exec(error))
             return false;
     }
-    if (!sjfyb(state, 2, error))
+    if (!sjfyb(state, FeeParentScope::Table5j, error))
         return false;
     return transaction.commit(error);
 }
