@@ -104,6 +104,7 @@ public:
     static int tableSettingsFrame();
 
     QStringList comboItems(int c) const;
+    QStringList comboItems(Combo c) const { return comboItems(storedNumber(c)); }
     bool isComboEditable(int c) const;
     bool isShown(const SettingCode &code) const;
     bool isEnabled(const SettingCode &code) const;
@@ -116,16 +117,19 @@ public:
     // Edits as the user makes them, with their reactions. An edit that
     // changes nothing does nothing.
     void setText(int t, const QString &text);
+    void setText(Text t, const QString &text) { setText(storedNumber(t), text); }
     // An entry chosen from a combo box's list (or, for a box that accepts
     // typed text, any text confirmed as a choice). A drop-down list refuses
     // a text outside its list: false.
     bool selectCombo(int c, const QString &text);
+    bool selectCombo(Combo c, const QString &text) { return selectCombo(storedNumber(c), text); }
     // Text typed into a combo box that accepts it: no flag, no reaction.
     bool typeCombo(int c, const QString &text);
     void setChecked(int k, bool checked);
     void setChecked(Check k, bool checked) { setChecked(storedNumber(k), checked); }
     // Selects option index of group 1..3 (O3 holds two groups: 0–1 and 2–3).
     void setOption(int group, int index);
+    void setOption(Option button) { setOption(optionButton(button).group, optionButton(button).number); }
 
 private:
     void applyLayoutDefaults();
