@@ -139,9 +139,10 @@ TEST(SettingCodes, namesCoverEveryStoredCodeOnce)
     EXPECT_EQ(TextCount, 30);
     EXPECT_EQ(CheckCount, 42);
     // Every control of the dialog is one of the named settings.
-    for (const SettingControl &control : SettingsModel::controls())
+    for (const SettingControl &control : SettingsModel::controls()) {
         if (control.code.kind != SettingKind::Unify)
             EXPECT_TRUE(codes.contains(control.code.text())) << control.code.text().toStdString();
+    }
 }
 
 // A name reads the value stored under its own number, and nothing else:
