@@ -4,6 +4,7 @@
 #include "common/numberformat.h"
 #include "common/rounding.h"
 #include "engine/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "projectfiles/settingcodes.h"
 
 #include <QHash>
@@ -12,11 +13,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // An empty field counts as 0 wherever a fee variable or a total is read.
 double number(const QVariant &value)

@@ -3,6 +3,7 @@
 #include "common/rounding.h"
 #include "engine/computationtransaction.h"
 #include "engine/rowkinds.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/settingcodes.h"
 
 #include <QHash>
@@ -20,12 +21,6 @@ namespace {
 double number(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 QString equipmentCategory() { return QString::fromUtf8("设备"); }

@@ -4,6 +4,7 @@
 #include "common/numberformat.h"
 #include "common/rounding.h"
 #include "engine/rowkinds.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/settingcodes.h"
 #include "settings/bands.h"
 #include "settings/feeratetree.h"
@@ -23,12 +24,6 @@ namespace {
 double number(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 bool failed(const Statement &statement, QString *error)

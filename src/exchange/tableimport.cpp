@@ -8,6 +8,7 @@
 #include "engine/rowkinds.h"
 #include "engine/table3computation.h"
 #include "libraries/codeseries.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/settingcodes.h"
 
 #include <QVariant>
@@ -15,12 +16,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // A number as the file writes it; ok false for text that is none.
 double numberOf(const QString &text, bool *ok)

@@ -5,6 +5,7 @@
 #include "projectfiles/settingcodes.h"
 #include "engine/materialtables.h"
 #include "engine/rowkinds.h"
+#include "platform/base/utf8.h"
 
 #include <QVector>
 
@@ -15,11 +16,6 @@ namespace Quadrel {
 namespace {
 
 using Fee = MaterialFeeRates::Fee;
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The transport distances of the seven categories are stored one after
 // another from the first category's.

@@ -2,6 +2,7 @@
 
 #include "common/formula.h"
 #include "engine/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "settings/bands.h"
 #include "settings/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
@@ -14,11 +15,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The library's numbers of the categories the fees treat apart.
 constexpr int OpticalCableCode = 2;
