@@ -248,7 +248,7 @@ public:
         // As the program: a save or close first brings the tables up to date.
         hooks.zjs = [this](QString *error) { return zjs(m_state, m_totals, error); };
         hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
-        hooks.upgrade.sjfyb = [this](int which, QString *error) { return sjfyb(m_state, which, error); };
+        hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) { return sjfyb(m_state, scope, error); };
         m_session.setHooks(hooks);
         m_prompter.setDefaultAnswer(Prompter::Answer::No);
     }
