@@ -23,11 +23,11 @@ QString extensionOf(const QString &path)
 
 } // namespace
 
-QString AskFileName(FileDialogs &dialogs, Prompter &prompter, const QString &initialName, int mode,
-                    const QString &initDir, const QString &title, const QString &filter,
-                    const QString &ext1, const QString &ext2)
+QString AskFileName(FileDialogs &dialogs, Prompter &prompter, const QString &initialName, FileDialogMode mode,
+                    const QString &initDir, const QString &title, const QString &filter, const QString &ext1,
+                    const QString &ext2)
 {
-    const bool openMode = mode == 1;
+    const bool openMode = mode == FileDialogMode::Open;
     QString path = openMode ? dialogs.openFileName(initialName, initDir, title, filter)
                             : dialogs.saveFileName(initialName, initDir, title, filter);
     if (path.isEmpty())

@@ -205,8 +205,9 @@ ConsumptionFlags ConsumptionBuilder::flags() const
     return m->flags;
 }
 
-bool ConsumptionBuilder::addrcj(int mode, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
-                                double machineCoefficient, double instrumentCoefficient, QString *error)
+bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+                                const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient,
+                                QString *error)
 {
     if (breakdownCode.trimmed().isEmpty() || rowId <= 0)
         return true;
@@ -222,7 +223,7 @@ bool ConsumptionBuilder::addrcj(int mode, const QString &itemCode, qint64 rowId,
     }
 
     Transaction transaction(m->project);
-    if (mode == 1) {
+    if (lines == ConsumptionLines::Replace) {
         m->deleteLines.reset();
         m->deleteLines.bind(1, rowId);
         if (!m->deleteLines.exec(error))
@@ -250,11 +251,12 @@ bool ConsumptionBuilder::addrcj(int mode, const QString &itemCode, qint64 rowId,
     return transaction.commit(error);
 }
 
-bool addrcj(AppState &state, int mode, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
-            double machineCoefficient, double instrumentCoefficient, QString *error)
+bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+            const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient, QString *error)
 {
     ConsumptionBuilder builder(state.projectConnection, state.libraryConnection, ConsumptionContext::of(state));
-    const bool ok = builder.addrcj(mode, itemCode, rowId, breakdownCode, machineCoefficient, instrumentCoefficient, error);
+    const bool ok
+        = builder.addrcj(lines, itemCode, rowId, breakdownCode, machineCoefficient, instrumentCoefficient, error);
     const ConsumptionFlags flags = builder.flags();
     state.materialsDirty = state.materialsDirty || flags.materialsDirty;
     state.machinesDirty = state.machinesDirty || flags.machinesDirty;
@@ -297,9 +299,9 @@ bool hbdeh(AppState &state, const QString &mergedCode, qint64 rowId, QString *er
 
 AddrcjFunction makeAddrcjHook(AppState &state)
 {
-    return [&state](int mode, const QString &itemCode, qint64 rowId, const QString &code, double machine,
+    return [&state](ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &code, double machine,
                     double instrument, QString *error) {
-        return addrcj(state, mode, itemCode, rowId, code, machine, instrument, error);
+        return addrcj(state, lines, itemCode, rowId, code, machine, instrument, error);
     };
 }
 
@@ -309,9 +311,9 @@ AddrcjFunction makeUpgradeAddrcjHook(AppState &state)
     context.vatLayout = true;
     context.vatEraLibrary = state.isVatEraLibrary();
     auto builder = std::make_shared<ConsumptionBuilder>(state.projectConnection, state.libraryConnection, context);
-    return [&state, builder](int mode, const QString &itemCode, qint64 rowId, const QString &code, double machine,
-                             double instrument, QString *error) {
-        const bool ok = builder->addrcj(mode, itemCode, rowId, code, machine, instrument, error);
+    return [&state, builder](ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &code,
+                             double machine, double instrument, QString *error) {
+        const bool ok = builder->addrcj(lines, itemCode, rowId, code, machine, instrument, error);
         const ConsumptionFlags flags = builder->flags();
         state.materialsDirty = state.materialsDirty || flags.materialsDirty;
         state.machinesDirty = state.machinesDirty || flags.machinesDirty;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/database.h"
+#include "projectfiles/projectupgrade.h"
 #include <QString>
 
 #include <functional>
@@ -37,16 +38,16 @@ public:
     ConsumptionBuilder &operator=(const ConsumptionBuilder &) = delete;
 
     // addrcj: the consumption lines of 表三甲 row rowId (bh) for the
-    // breakdown code (A[拆][+B*k], see QuotaCode). mode 1 deletes the row's
-    // lines first; mode 0 builds only when the row has none, whatever item
+    // breakdown code (A[拆][+B*k], see QuotaCode). Replace deletes the row's
+    // lines first; KeepExisting builds only when the row has none, whatever item
     // they were written under, so a rebuild never doubles a list. Materials
     // of B get 系数 k; a project price in 表四 (b4) wins over the library
     // price. A demolition code gets no materials at all. Machines and
     // instruments come from A and, for a merged code, from B with k in
     // 系数; their price is that of the item's 表三乙/丙 line of the same
     // machine when there is one. Codes the library lacks add nothing.
-    // Mode 1 raises both flags, since the lines it replaced are gone.
-    bool addrcj(int mode, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
+    // Replace raises both flags, since the lines it replaced are gone.
+    bool addrcj(ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
                 double machineCoefficient, double instrumentCoefficient, QString *error = nullptr);
 
     // Flags raised since construction.
@@ -58,8 +59,9 @@ private:
 };
 
 // addrcj on the open project and library of state; raises state's flags.
-bool addrcj(AppState &state, int mode, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
-            double machineCoefficient, double instrumentCoefficient, QString *error = nullptr);
+bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+            const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient,
+            QString *error = nullptr);
 
 // hbdeh: the labour of a merged row A+B*k: 单位技工 = A's 技工工日 + k × B's
 // (likewise 普工), then 结算技工 = 单位技工 × 数量 × rate and 结算普工 with
@@ -71,9 +73,9 @@ bool hbdeh(AppState &state, const QString &mergedCode, qint64 rowId, QString *er
 
 // addrcj as a function value: the same type as the project upgrades'
 // AddrcjHook, so makeAddrcjHook(state) goes straight into UpgradeHooks.
-using AddrcjFunction = std::function<bool(int mode, const QString &itemCode, qint64 quotaRowId,
-                                          const QString &libraryCode, double machineCoefficient,
-                                          double instrumentCoefficient, QString *error)>;
+using AddrcjFunction
+    = std::function<bool(ConsumptionLines lines, const QString &itemCode, qint64 quotaRowId, const QString &libraryCode,
+                         double machineCoefficient, double instrumentCoefficient, QString *error)>;
 
 // addrcj on state's connections, raising state's flags. state must outlive
 // the function.

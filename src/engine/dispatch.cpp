@@ -3,6 +3,7 @@
 #include "common/formula.h"
 #include "common/rounding.h"
 #include "engine/rowkinds.h"
+#include "projectfiles/settingcodes.h"
 #include "settings/bands.h"
 #include "settings/feeratetree.h"
 
@@ -22,14 +23,18 @@ struct DispatchSettings
 bool readSettings(const AppState &state, DispatchSettings &settings, QString *error)
 {
     const QVector<QVariantList> rows = state.projectConnection.queryRows(
-        QStringLiteral("SELECT 变量, 编号, 值 FROM xtbl WHERE 项目编号=? AND ((变量=? AND 编号=?) OR (变量=? AND 编号=?)) "
-                       "ORDER BY id"),
-        {state.currentItemCode, QStringLiteral("T"), 4, QStringLiteral("C"), 5}, error);
+        QStringLiteral(
+            "SELECT 变量, 编号, 值 FROM xtbl WHERE 项目编号=? AND ((变量=? AND 编号=?) OR (变量=? AND 编号=?)) "
+            "ORDER BY id"),
+        {state.currentItemCode, storedKind(Text::DispatchDistance), storedNumber(Text::DispatchDistance),
+         storedKind(Combo::ProjectType), storedNumber(Combo::ProjectType)},
+        error);
     if (error && !error->isEmpty())
         return false;
     bool distanceRead = false, typeRead = false;
     for (const QVariantList &row : rows) {
-        const bool isDistance = row.value(0).toString().compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0;
+        const bool isDistance
+            = row.value(0).toString().compare(storedKind(Text::DispatchDistance), Qt::CaseInsensitive) == 0;
         const QString value = row.value(2).toString().trimmed();
         if (isDistance && !distanceRead) {
             distanceRead = true;

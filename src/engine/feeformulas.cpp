@@ -5,6 +5,7 @@
 #include "common/rounding.h"
 #include "engine/rowkinds.h"
 #include "platform/base/utf8.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QHash>
 #include <QSet>
@@ -108,16 +109,16 @@ const QHash<QString, QVector<RowLookup>> &rowVariables()
         const QString setting = firstRowSql(QStringLiteral("xtbl"), "值", "变量=? AND 编号=?");
         const struct {
             const char *name;
-            int number;
+            Text code;
         } settings[] = {
-            {"调遣运距", 4},        // 施工调遣里程
-            {"总吨位", 16},         // 机械调遣总吨位
-            {"设计定员", 14},       // 新增定员人数
-            {"新增定员人数", 14},
-            {"生产准备费指标", 25}, // 生产准备指标
+            {"调遣运距", Text::DispatchDistance},
+            {"总吨位", Text::MachineDispatchTonnage},
+            {"设计定员", Text::NewStaff},
+            {"新增定员人数", Text::NewStaff},
+            {"生产准备费指标", Text::PreparationPerPerson},
         };
         for (const auto &entry : settings)
-            map.insert(utf8(entry.name), {{setting, {QStringLiteral("T"), entry.number}}});
+            map.insert(utf8(entry.name), {{setting, {storedKind(entry.code), storedNumber(entry.code)}}});
 
         // Optical and electric cable: the two category subtotals of a print table.
         const auto cables = [](QLatin1String table) {

@@ -2,16 +2,16 @@
 
 namespace Quadrel {
 
-bool sjfyb(Database &project, int which, const QString &itemCode, QString *error)
+bool sjfyb(Database &project, FeeParentScope scope, const QString &itemCode, QString *error)
 {
-    const bool allItems = which == 0;
+    const bool allItems = scope == FeeParentScope::EveryItem;
     // The item condition binds the code once per use; for every item it is
     // simply left out.
     const QString onItem = allItems ? QString() : QStringLiteral(" AND 项目编号=?");
     const QVariantList itemParams = allItems ? QVariantList() : QVariantList {itemCode};
 
     Transaction transaction(project);
-    if (which == 0 || which == 1) {
+    if (allItems || scope == FeeParentScope::Table2) {
         const QString sql = QStringLiteral(
                                 "UPDATE b2 SET base=(SELECT p.id FROM b2 p WHERE p.项目编号=b2.项目编号 "
                                 "AND p.sort=b2.subsort ORDER BY p.id LIMIT 1) "
@@ -21,7 +21,7 @@ bool sjfyb(Database &project, int which, const QString &itemCode, QString *error
         if (!project.exec(sql, itemParams, error))
             return false;
     }
-    if (which == 0 || which == 2) {
+    if (allItems || scope == FeeParentScope::Table5j) {
         if (!project.exec(QStringLiteral("UPDATE B5j SET base=0 WHERE 1=1") + onItem, itemParams, error))
             return false;
         const QString toRoot = QStringLiteral(
@@ -44,9 +44,9 @@ bool sjfyb(Database &project, int which, const QString &itemCode, QString *error
     return transaction.commit(error);
 }
 
-bool sjfyb(AppState &state, int which, QString *error)
+bool sjfyb(AppState &state, FeeParentScope scope, QString *error)
 {
-    return sjfyb(state.projectConnection, which, state.currentItemCode, error);
+    return sjfyb(state.projectConnection, scope, state.currentItemCode, error);
 }
 
 } // namespace Quadrel

@@ -5,6 +5,7 @@
 #include "engine/computationtransaction.h"
 #include "engine/rowkinds.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -125,7 +126,7 @@ private:
     // The subtotals, fees and totals of a print table from its materials;
     // zeroUncharged clears every such row nothing charges.
     bool computePrintTable(const QString &table, bool zeroUncharged);
-    bool itemSettingIsOne(int number) const;
+    bool itemSettingIsOne(Check box) const;
 
     AppState &m_state;
     Database &m_db;
@@ -598,14 +599,14 @@ bool MaterialTables::rercj(const QString &cjid, const QString &mc1, const QStrin
     return copyMaterial(newTable, cjid, &category) && jsb4(newTable, category, mc2);
 }
 
-bool MaterialTables::itemSettingIsOne(int number) const
+bool MaterialTables::itemSettingIsOne(Check box) const
 {
-    return m_db
-               .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='K' AND 编号=? ORDER BY id LIMIT 1"),
-                           {m_item, number})
+    return m_db.queryValue(
+                   QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
+                   {m_item, storedKind(box), storedNumber(box)})
                .toString()
                .trimmed()
-        == QLatin1String("1");
+           == QLatin1String("1");
 }
 
 // Cables follow the project's rule. Only cables bought or issued as
@@ -617,9 +618,9 @@ bool MaterialTables::applyCableRule()
 {
     // Read from the item's settings as they stand in this transaction, so a
     // settings OK rebuilding 表四 already follows its own ticks.
-    const QString target = itemSettingIsOne(29) ? Sources::installedEquipment()   // K29 光缆、电缆作为设备
-        : itemSettingIsOne(40)                  ? Sources::issued()               // K40 光缆、电缆作为局领材料
-                                                : Sources::selfPurchased();
+    const QString target = itemSettingIsOne(Check::CablesAsEquipment)         ? Sources::installedEquipment()
+                           : itemSettingIsOne(Check::CablesAsIssuedMaterials) ? Sources::issued()
+                                                                              : Sources::selfPurchased();
     const QVector<QVariantList> cables = m_db.queryRows(
         QStringLiteral("SELECT id, 材料编号, SOURCE FROM b4 WHERE 项目编号=? AND TYPE IN (?,?) AND SOURCE IN (?,?,?) "
                        "AND SOURCE<>? ORDER BY id"),
@@ -731,8 +732,8 @@ bool MaterialTables::regenerate()
 
 bool MaterialTables::rcj()
 {
-    const bool noAutomatic = itemSettingIsOne(34);   // 不自动根据定额生成主材
-    const bool makeAnew = itemSettingIsOne(38);      // 自动根据定额重新生成主材
+    const bool noAutomatic = itemSettingIsOne(Check::MainMaterialsByHand);
+    const bool makeAnew = itemSettingIsOne(Check::RegenerateMainMaterials);
     const QStringList materialTables = QStringList {QString(Tables::b4)} + domesticPrintTables();
     if (noAutomatic || makeAnew) {
         for (const QString &table : materialTables) {

@@ -224,7 +224,7 @@ public:
     {
     }
 
-    bool run(const EntryAnchor &anchor, const QString &deh, int mode)
+    bool run(const EntryAnchor &anchor, const QString &deh, EntryMode mode)
     {
         const QString key = m_state.currentTableKey;
         if (key == TableKeys::b3j)
@@ -313,14 +313,14 @@ private:
 
     // 表三乙/丙: a machine or instrument line the user enters (auto False),
     // which no rebuild from the consumption lists touches.
-    bool shiftLine(const EntryAnchor &anchor, const QString &deh, int mode, const QString &table)
+    bool shiftLine(const EntryAnchor &anchor, const QString &deh, EntryMode mode, const QString &table)
     {
         const QString item = m_state.currentItemCode;
         const QString code = deh.trimmed();
         const QString name = quoteIdentifier(table);
         Transaction transaction(m_db);
         qint64 rowId = anchor.rowId;
-        if (mode == 0) {
+        if (mode == EntryMode::Insert) {
             int sort = 0;
             bool found = false;
             const TableOrder order {table, QStringLiteral("subsort = 1"), QStringLiteral("subsort, sort, id")};
@@ -367,12 +367,12 @@ private:
         return finishEdit(transaction, rowId, 5);
     }
 
-    // 表四: a library material for the master list (mode 2) or into the
-    // anchor row (mode 1); the insert (mode 0) enters what the
+    // 表四: a library material for the master list (ListMaterial) or into
+    // the anchor row (FillAnchor); Insert enters what the
     // supplementary material dialog gives.
-    bool materialRow(const EntryAnchor &anchor, const QString &deh, int mode)
+    bool materialRow(const EntryAnchor &anchor, const QString &deh, EntryMode mode)
     {
-        if (mode == 0)
+        if (mode == EntryMode::Insert)
             return supplementaryRow(anchor);
         const QString item = m_state.currentItemCode;
         const QString code = deh.trimmed();
@@ -386,7 +386,7 @@ private:
         qint64 rowId = anchor.rowId;
         double quantity = 1;
         QString oldSource;
-        if (mode == 2) {
+        if (mode == EntryMode::ListMaterial) {
             if (!code.isEmpty() && listedElsewhere(0)) {
                 m_prompter.info(materialListedMessage());
                 return true;
@@ -500,11 +500,11 @@ private:
         return true;
     }
 
-    bool quotaTable(const EntryAnchor &anchor, const QString &deh, int mode)
+    bool quotaTable(const EntryAnchor &anchor, const QString &deh, EntryMode mode)
     {
         const QString code = deh.trimmed();
         if (code.isEmpty())
-            return mode == 0 ? emptyQuotaRow(anchor) : true;
+            return mode == EntryMode::Insert ? emptyQuotaRow(anchor) : true;
         return quotaRow(anchor, code, mode);
     }
 
@@ -520,7 +520,7 @@ private:
                        {item, QString::number(sort), sort, inheritedPrefix(anchor.rowId)}, m_error))
             return false;
         const qint64 id = m_db.lastInsertId();
-        if (!newbh(m_state, 0, 0, {}, 0, m_error))
+        if (!newbh(m_state, Renumbering::Whole, 0, {}, 0, m_error))
             return false;
         return finish(transaction, id, 1);
     }
@@ -548,7 +548,7 @@ private:
         return {QString(Tables::b3j), QStringLiteral("SUBSORT = 1"), QStringLiteral("SUBSORT, sort, id")};
     }
 
-    bool quotaRow(const EntryAnchor &anchor, const QString &code, int mode)
+    bool quotaRow(const EntryAnchor &anchor, const QString &code, EntryMode mode)
     {
         const QString item = m_state.currentItemCode;
         LibraryQuota quota;
@@ -557,7 +557,7 @@ private:
 
         // Filling: only a quota row of the item is filled.
         QVariantList existing;
-        if (mode != 0) {
+        if (mode != EntryMode::Insert) {
             const QVector<QVariantList> rows = m_db.queryRows(
                 QStringLiteral("SELECT 数量, rate, rate1 FROM b3j WHERE id = ? AND 项目编号 = ? AND MainSORT = ?"),
                 {anchor.rowId, item, B3jMainSort::Quota});
@@ -568,7 +568,7 @@ private:
 
         QuotaEntryDialogInput input;
         fillQuotaEntry(m_state.libraryConnection, quota, &input);
-        if (mode != 0)
+        if (mode != EntryMode::Insert)
             input.quantity = plainDecimal(existing.value(0).toDouble());
         QuotaEntryDialogResult answer;
         if (m_services.dialog) {
@@ -616,8 +616,8 @@ private:
         }
         const double unitSkilled = quota.skilled != 0 ? quota.skilled + addend : quota.skilled;
         const double unitOrdinary = quota.ordinary != 0 ? quota.ordinary + addend : quota.ordinary;
-        QVariant rate = mode == 0 ? QVariant(1.0) : existing.value(1);
-        QVariant rate1 = mode == 0 ? QVariant(1.0) : existing.value(2);
+        QVariant rate = mode == EntryMode::Insert ? QVariant(1.0) : existing.value(1);
+        QVariant rate1 = mode == EntryMode::Insert ? QVariant(1.0) : existing.value(2);
         if (factor != 1) {
             rate = factor;
             rate1 = factor;
@@ -631,7 +631,7 @@ private:
             "定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, 结算普工, rate, rate1, 定额编号1, 章号, option1");
         qint64 rowId = anchor.rowId;
         bool renumberAll = false;
-        if (mode == 0) {
+        if (mode == EntryMode::Insert) {
             int sort = 0;
             bool found = false;
             if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error))
@@ -660,7 +660,8 @@ private:
         const QString breakdown = rowCode.breakdownCode();
         if (rowCode.hasStep() && !hbdeh(m_db, m_state.libraryConnection, breakdown, rowId, m_error))
             return false;
-        if (!addrcj(m_state, 1, item, rowId, breakdown, machineCoefficient, instrumentCoefficient, m_error))
+        if (!addrcj(m_state, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
+                    instrumentCoefficient, m_error))
             return false;
         if (!applyMainMaterialChoices(input, answer, rowId))
             return false;
@@ -668,7 +669,7 @@ private:
             return false;
 
         m_state.previousQuantity = quantity;
-        if (renumberAll && !newbh(m_state, 0, 0, {}, 0, m_error))
+        if (renumberAll && !newbh(m_state, Renumbering::Whole, 0, {}, 0, m_error))
             return false;
         if (m_services.jsb3 && !m_services.jsb3(m_error))
             return false;
@@ -913,7 +914,7 @@ bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDial
     return true;
 }
 
-bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, int mode,
+bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, EntryMode mode,
           const EntryServices &services, EntryOutcome *outcome, QString *error)
 {
     EntryOutcome local;

@@ -109,9 +109,15 @@ struct EntryServices
     std::function<bool(SupplementaryMaterial *)> supplementaryMaterial;
 };
 
+// What addh does with a library code.
+enum class EntryMode {
+    Insert,       // a new row after the anchor (from the code, or an empty one)
+    FillAnchor,   // the anchor row of 表三甲, 表三乙/丙 or 表四 takes the code
+    ListMaterial, // 表四: a library material added to the master list
+};
+
 // addh: adds a row to the table on screen (state.currentTableKey) after the
-// anchor, or, with mode 1, fills the anchor row of 表三甲, 表三乙/丙 or 表四
-// from library code deh. Mode 0 adds, 1 fills, 2 is the 表四 library case. A
+// anchor, or fills the anchor row from library code deh (EntryMode). A
 // quota the library lacks adds nothing and says nothing; a Cancel in the
 // dialog writes nothing, and so does a quantity that is no number
 // (quantityRefusedMessage is shown). A machine or instrument line is saved
@@ -120,10 +126,10 @@ struct EntryServices
 // Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
 // entry is one transaction; a failure rolls it back and is returned.
 // state.currentTableKey and currentTableName name the table on screen.
-bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, int mode,
+bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, EntryMode mode,
           const EntryServices &services, EntryOutcome *outcome = nullptr, QString *error = nullptr);
 
-// The dialog's contents for library code deh (mode 0: empty quantity);
+// The dialog's contents for library code deh (for an insert: empty quantity);
 // false when the library has no such quota.
 bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDialogInput *input);
 

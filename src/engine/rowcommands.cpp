@@ -378,7 +378,7 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
             return false;
         state.materialsDirty = true;
         state.machinesDirty = true;
-        if (!newbh(state, 0, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
+        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
             return false;
         if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(state, clip.itemCode, &failure))
             return false;
@@ -470,8 +470,8 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
         order.move(last + 1, first);
 
     Action action(state, totals);
-    const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure) && newbh(state, 0, 0, {}, 0, &failure)
-                    && jsb3(state, action.computed(), &failure);
+    const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure)
+                    && newbh(state, Renumbering::Whole, 0, {}, 0, &failure) && jsb3(state, action.computed(), &failure);
     if (!action.finish(ok, &failure)) {
         setFirstError(error, failure);
         return false;
@@ -555,7 +555,7 @@ bool sortTable(AppState &state, Prompter &prompter, FeeTotals &totals, RowComman
             if (!place.exec(&failure))
                 return false;
         }
-        if (!newbh(state, 0, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
+        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
             return false;
         out.changed = true;
         return true;
@@ -708,7 +708,7 @@ private:
             return true;
         m_state.materialsDirty = true;
         m_state.machinesDirty = true;
-        return newbh(m_state, 0, 0, {}, 0, m_failure) && jsb3(m_state, computed, m_failure);
+        return newbh(m_state, Renumbering::Whole, 0, {}, 0, m_failure) && jsb3(m_state, computed, m_failure);
     }
 
     bool shiftLines(FeeTotals &computed)

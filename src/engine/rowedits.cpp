@@ -291,7 +291,7 @@ bool renumberQuotaRows(Database &db, const QString &itemCode, QString *error)
 
 } // namespace
 
-bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, int currentRow, QString *error)
+bool newbh(AppState &state, Renumbering how, int row, const QVector<qint64> &gridRowIds, int currentRow, QString *error)
 {
     Database &db = state.projectConnection;
     const QString table = knownTable(state.currentTableName);
@@ -318,7 +318,7 @@ bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds, 
         write.bindAll({sort, id});
         return write.exec(error);
     };
-    if (lb == 0) {
+    if (how == Renumbering::Whole) {
         int number = 1;
         for (int i = 1; i <= gridRowIds.size(); ++i) {
             if (row != 0 && i == row + 1)

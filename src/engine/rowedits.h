@@ -52,19 +52,25 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
                          const QString &field, const QVariant &value, QString *shown = nullptr,
                          QString *error = nullptr);
 
+// How newbh numbers the rows of a table other than 表三甲.
+enum class Renumbering {
+    Whole,        // every row from 1, with one number free before grid row row + 1
+    BelowCurrent, // only the rows below the current one, freeing its successor's number
+};
+
 // newbh: renumbers the rows of the table on screen (CurrentTableName).
 //
-// 表三甲: lb, row and the grid are not needed; the item's quota and chapter
+// 表三甲: how, row and the grid are not needed; the item's quota and chapter
 // rows (SUBSORT 1) get sort 1, 2, … in their present order (SUBSORT, sort,
 // id) and every row with a 定额编号 the next printed number 序号, in one
 // statement.
 //
 // Every other table follows the grid: gridRowIds are the ids of grid rows
-// 1 … n in order. lb 0 numbers every row from 1, leaving one number free
-// before grid row row + 1 when row is not 0; any other lb gives the rows
+// 1 … n in order. Whole numbers every row from 1, leaving one number free
+// before grid row row + 1 when row is not 0; BelowCurrent gives the rows
 // below currentRow the sort i + 1 (i their grid row), so the number after
 // the current row is free.
-bool newbh(AppState &state, int lb, int row, const QVector<qint64> &gridRowIds = {}, int currentRow = 0,
+bool newbh(AppState &state, Renumbering how, int row, const QVector<qint64> &gridRowIds = {}, int currentRow = 0,
            QString *error = nullptr);
 
 // An empty 表三甲 row starts with the code prefix of the row above ("TXL1-",

@@ -5,6 +5,7 @@
 #include "common/rounding.h"
 #include "engine/rowkinds.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/settingcodes.h"
 #include "settings/bands.h"
 #include "settings/feeratetree.h"
 
@@ -600,8 +601,8 @@ bool recomputeQuotaLabour(AppState &state, qint64 rowId, QString *error)
 QString itemProjectType(const AppState &state)
 {
     const QVariant value = state.projectConnection.queryValue(
-        QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='C' AND 编号=5 ORDER BY id LIMIT 1"),
-        {state.currentItemCode});
+        QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
+        {state.currentItemCode, storedKind(Combo::ProjectType), storedNumber(Combo::ProjectType)});
     return value.toString().trimmed();
 }
 

@@ -64,9 +64,9 @@ bool computeLoadedTable(AppState &state, FeeTotals &totals, const QString &key, 
     if (key == TableKeys::b1)
         return jsb1(state, totals, error);
     if (key == TableKeys::b2)
-        return sjfyb(state, 1, error) && jsb2(state, totals, error);
+        return sjfyb(state, FeeParentScope::Table2, error) && jsb2(state, totals, error);
     if (key == TableKeys::b5j)
-        return sjfyb(state, 2, error) && jsb5(state, totals, error);
+        return sjfyb(state, FeeParentScope::Table5j, error) && jsb5(state, totals, error);
     return true;
 }
 

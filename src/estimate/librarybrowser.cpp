@@ -26,7 +26,7 @@ QStringList libraryListNames()
     return names;
 }
 
-bool SwitchLibrary(AppState &state, const QString &name, int mode, QString *error)
+bool SwitchLibrary(AppState &state, const QString &name, LibrarySwitchMode mode, QString *error)
 {
     // Every caller opens the library the same way; the mode only tells the
     // window whether the opening was already reported (a project's opening

@@ -27,7 +27,7 @@ enum class LibrarySwitchMode { ProjectOpened = 0, BandChange = 1, LibraryCombo =
 // (the edition values follow it). A library that does not open is refused
 // with libraryOpenFailedMessage, and the library open before stays open
 // with its edition values, so the panel goes on showing it.
-bool SwitchLibrary(AppState &state, const QString &name, int mode, QString *error = nullptr);
+bool SwitchLibrary(AppState &state, const QString &name, LibrarySwitchMode mode, QString *error = nullptr);
 
 // After a library was picked in the library combo: a project that names no
 // library (no xtxx row 定额库) records it as its own, and it becomes

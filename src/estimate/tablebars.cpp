@@ -220,7 +220,7 @@ BarOutcome tableBandOpened(AppState &state, const EngineHooks &hooks, const QStr
 
     if (browsingOtherLibrary(state) && hooks.switchLibrary) {
         outcome.calls.append(QStringLiteral("SwitchLibrary"));
-        hooks.switchLibrary(state.projectLibraryName, 1);
+        hooks.switchLibrary(state.projectLibraryName, LibrarySwitchMode::BandChange);
     }
 
     if (bandId == QLatin1String("but1")) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "estimate/librarybrowser.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -70,7 +72,7 @@ struct EngineHooks
     std::function<bool()> jsb5;    // 表五甲 (Table1Dirty)
     std::function<bool()> jsb1;    // 表一 (Table1Dirty, after jsb5)
     // SwitchLibrary(name, mode): gives the library panel back to the project's library.
-    std::function<bool(const QString &name, int mode)> switchLibrary;
+    std::function<bool(const QString &name, LibrarySwitchMode mode)> switchLibrary;
 };
 
 // What the library panel below the grid shows.

@@ -128,7 +128,7 @@ void put(const QStringList &columns, QVariantList &values, const QString &column
 }
 
 // list entry: the (value − 1)-th entry of the control's list.
-void selectEntry(SettingsModel &model, int c, const ForeignRecord &row, const char *column)
+void selectEntry(SettingsModel &model, Combo c, const ForeignRecord &row, const char *column)
 {
     const std::optional<double> number = foreignNumber(row, column);
     if (!number || *number != double(qint64(*number)))
@@ -139,19 +139,19 @@ void selectEntry(SettingsModel &model, int c, const ForeignRecord &row, const ch
         model.selectCombo(c, items.at(int(entry)));
 }
 
-void setText(SettingsModel &model, int t, const ForeignRecord &row, const char *column)
+void setText(SettingsModel &model, Text t, const ForeignRecord &row, const char *column)
 {
     if (hasForeignValue(row, column))
         model.setText(t, foreignText(row, column));
 }
 
-void setCombo(SettingsModel &model, int c, const ForeignRecord &row, const char *column)
+void setCombo(SettingsModel &model, Combo c, const ForeignRecord &row, const char *column)
 {
     if (hasForeignValue(row, column))
         model.selectCombo(c, foreignText(row, column));
 }
 
-void setCheck(SettingsModel &model, int k, const ForeignRecord &row, const char *column)
+void setCheck(SettingsModel &model, Check k, const ForeignRecord &row, const char *column)
 {
     if (const std::optional<bool> flag = foreignFlag(row, column))
         model.setChecked(k, *flag);
@@ -159,7 +159,7 @@ void setCheck(SettingsModel &model, int k, const ForeignRecord &row, const char 
 
 // 100 − the other program's discount: it stores what is charged, we what is
 // taken off.
-void setDiscount(SettingsModel &model, int t, const ForeignRecord &row, const char *column)
+void setDiscount(SettingsModel &model, Text t, const ForeignRecord &row, const char *column)
 {
     if (const std::optional<double> charged = foreignNumber(row, column))
         model.setText(t, plainDecimal(100 - *charged));
@@ -185,77 +185,77 @@ QString foreignJetCategory(int sort)
 
 void applyJetSettings(SettingsModel &model, const ForeignRecord &row)
 {
-    setCombo(model, 13, row, "概预算类型");
-    setText(model, 0, row, "项目编号");
-    setText(model, 1, row, "建设项目名称");
-    setText(model, 2, row, "单项工程名称");
-    setText(model, 3, row, "编制日期");
-    setCombo(model, 0, row, "建设单位");
-    setCombo(model, 1, row, "施工单位");
-    setCombo(model, 2, row, "编制单位");
-    setCombo(model, 9, row, "编制");
-    setCombo(model, 10, row, "审核");
-    setCombo(model, 11, row, "工程负责人");
+    setCombo(model, Combo::FileType, row, "概预算类型");
+    setText(model, Text::ProjectCode, row, "项目编号");
+    setText(model, Text::ConstructionProjectName, row, "建设项目名称");
+    setText(model, Text::UnitItemName, row, "单项工程名称");
+    setText(model, Text::CompileDate, row, "编制日期");
+    setCombo(model, Combo::Client, row, "建设单位");
+    setCombo(model, Combo::Contractor, row, "施工单位");
+    setCombo(model, Combo::CompilingUnit, row, "编制单位");
+    setCombo(model, Combo::Compiler, row, "编制");
+    setCombo(model, Combo::Reviewer, row, "审核");
+    setCombo(model, Combo::ProjectLead, row, "工程负责人");
     if (const std::optional<bool> extension = foreignFlag(row, "改扩建工程"))
-        model.setOption(2, *extension ? 1 : 0);
-    selectEntry(model, 3, row, "承包方式");
-    selectEntry(model, 4, row, "企业资质");
-    selectEntry(model, 5, row, "工程类型");
-    selectEntry(model, 6, row, "工程类别");
-    setText(model, 4, row, "施工企业与工地距离");
-    setText(model, 5, row, "成建制普工");
-    selectEntry(model, 7, row, "施工地区");
-    selectEntry(model, 8, row, "海拔");
+        model.setOption(*extension ? Option::Extension : Option::NewWork);
+    selectEntry(model, Combo::ContractMode, row, "承包方式");
+    selectEntry(model, Combo::ContractorGrade, row, "企业资质");
+    selectEntry(model, Combo::ProjectType, row, "工程类型");
+    selectEntry(model, Combo::ProjectClass, row, "工程类别");
+    setText(model, Text::DispatchDistance, row, "施工企业与工地距离");
+    setText(model, Text::OrganisedLabourDays, row, "成建制普工");
+    selectEntry(model, Combo::RegionAdjustment, row, "施工地区");
+    selectEntry(model, Combo::Altitude, row, "海拔");
     const char *distances[] = {"光缆运距", "电缆运距", "钢材运距", "塑料运距", "木材运距", "水泥运距", "设备运输里程"};
     for (int i = 0; i < 7; ++i)
-        setText(model, 6 + i, row, distances[i]);
+        setText(model, materialDistance(i), row, distances[i]);
     if (const std::optional<bool> twoStage = foreignFlag(row, "两级中转"))
-        model.setOption(1, *twoStage ? 0 : 1);
+        model.setOption(*twoStage ? Option::TwoStageTransfer : Option::NoTransfer);
     const char *fees[] = {"供销部门手续费", "运杂费", "运输保险费", "采购及保管费"};
     const char *suffixes[] = {"", "_局领", "_设备"};
     for (int group = 0; group < 3; ++group) {
         for (int i = 0; i < 4; ++i) {
             const QByteArray column = QByteArray(fees[i]) + suffixes[group];
-            setCheck(model, group * 4 + i, row, column.constData());
+            setCheck(model, materialFeeCheck(MaterialFeeFrame(group), MaterialFee(i)), row, column.constData());
         }
     }
-    setCheck(model, 12, row, "预备费");
-    setCheck(model, 13, row, "计取施工承包费");
-    setCheck(model, 14, row, "有国内需要安装的设备");
-    setCheck(model, 15, row, "有国内不需安装的设备");
-    setCheck(model, 16, row, "有引进需要安装的设备");
-    setCheck(model, 17, row, "有引进不需安装的设备");
-    setText(model, 14, row, "新增定员人数");
-    setCheck(model, 18, row, "计取新技术培训费");
-    setCheck(model, 19, row, "计取局领材料小计");
-    setCheck(model, 23, row, "定制1");
-    setCheck(model, 28, row, "委托监理");
-    setCheck(model, 25, row, "表四乙_主材");
-    setCheck(model, 22, row, "特殊地区");
-    setCheck(model, 26, row, "长途线路工程");
+    setCheck(model, Check::ReserveFee, row, "预备费");
+    setCheck(model, Check::ContractFee, row, "计取施工承包费");
+    setCheck(model, Check::DomesticEquipmentInstalled, row, "有国内需要安装的设备");
+    setCheck(model, Check::DomesticEquipmentLoose, row, "有国内不需安装的设备");
+    setCheck(model, Check::ImportedEquipmentInstalled, row, "有引进需要安装的设备");
+    setCheck(model, Check::ImportedEquipmentLoose, row, "有引进不需安装的设备");
+    setText(model, Text::NewStaff, row, "新增定员人数");
+    setCheck(model, Check::NewTechnologyTraining, row, "计取新技术培训费");
+    setCheck(model, Check::IssuedMaterialFee, row, "计取局领材料小计");
+    setCheck(model, Check::TaxOnMaterialsAndMachines, row, "定制1");
+    setCheck(model, Check::PreparatoryOffice, row, "委托监理");
+    setCheck(model, Check::TaxWithoutCables, row, "表四乙_主材");
+    setCheck(model, Check::SpecialAreaFee, row, "特殊地区");
+    setCheck(model, Check::LongDistanceLine, row, "长途线路工程");
     // 计取仪器仪表使用费 before the station type: ticking it fills the list of
     // station types anew and empties the choice.
     const std::optional<double> instruments = foreignNumber(row, "仪器仪表_设备_数量");
-    if (model.isChecked({SettingKind::Check, 26, 0}) || (instruments && *instruments > 0))
-        model.setChecked(20, true);
+    if (model.isChecked(SettingCode::of(Check::LongDistanceLine)) || (instruments && *instruments > 0))
+        model.setChecked(Check::InstrumentFee, true);
     const QString stationType = foreignText(row, "仪器仪表_设备_工程类型");
     if (!stationType.isEmpty() && stationType != utf8("不计取该费用"))
-        model.selectCombo(12, stationType);
-    setText(model, 15, row, "仪器仪表_设备_数量");
+        model.selectCombo(Combo::InstrumentStation, stationType);
+    setText(model, Text::InstrumentStationCount, row, "仪器仪表_设备_数量");
     if (const std::optional<bool> buried = foreignFlag(row, "长途类型"))
-        model.setOption(3, *buried ? 0 : 1);
-    setText(model, 22, row, "长途光缆芯公里");
-    setText(model, 23, row, "长途电缆中继段");
+        model.setOption(*buried ? Option::BuriedLine : Option::AerialLine);
+    setText(model, Text::CableCores, row, "长途光缆芯公里");
+    setText(model, Text::CableRelays, row, "长途电缆中继段");
     if (const std::optional<bool> few = foreignFlag(row, "长途光缆纤芯"))
-        model.setOption(3, *few ? 2 : 3);
-    setCheck(model, 21, row, "调整小工日");
-    setDiscount(model, 13, row, "折扣_表三甲");
-    setDiscount(model, 24, row, "折扣_表三乙");
-    setCheck(model, 24, row, "计取监理费");
-    setText(model, 16, row, "大型施工机械吨位");
-    setText(model, 17, row, "费率_技工单价");
-    setText(model, 18, row, "费率_普工单价_成建");
-    setText(model, 19, row, "费率_普工单价_非成建");
+        model.setOption(*few ? Option::UpTo24Cores : Option::Over24Cores);
+    setCheck(model, Check::SmallLabourAdjustment, row, "调整小工日");
+    setDiscount(model, Text::Table3jDiscount, row, "折扣_表三甲");
+    setDiscount(model, Text::Table3yDiscount, row, "折扣_表三乙");
+    setCheck(model, Check::SupervisionFee, row, "计取监理费");
+    setText(model, Text::MachineDispatchTonnage, row, "大型施工机械吨位");
+    setText(model, Text::SkilledDayRate, row, "费率_技工单价");
+    setText(model, Text::OrganisedLabourDayRate, row, "费率_普工单价_成建");
+    setText(model, Text::UnorganisedLabourDayRate, row, "费率_普工单价_非成建");
 }
 
 bool readForeignJetProject(const Database &source, ForeignProject *project, QString *error)
@@ -385,7 +385,7 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
 
 bool ImportForeignJetProject(AppState &state, ProjectSession &session, FileDialogs &dialogs, Prompter &prompter)
 {
-    const QString path = AskFileName(dialogs, prompter, utf8("hygysdb.mdb"), 1, QDir::currentPath(),
+    const QString path = AskFileName(dialogs, prompter, utf8("hygysdb.mdb"), FileDialogMode::Open, QDir::currentPath(),
                                      utf8("转换黄叶通信概预算文件"), utf8("黄叶通信|*.mdb|"), utf8("mdb"), utf8("mdb"));
     if (path.isEmpty())
         return false;

@@ -52,7 +52,7 @@ int letterPosition(const ForeignRecord &record, const char *column)
     return int(QStringLiteral("abcd").indexOf(text));
 }
 
-void selectLetterEntry(SettingsModel &model, int c, const ForeignRecord &row, const char *column)
+void selectLetterEntry(SettingsModel &model, Combo c, const ForeignRecord &row, const char *column)
 {
     const int entry = letterPosition(row, column);
     const QStringList items = model.comboItems(c);
@@ -66,17 +66,17 @@ bool is(const ForeignRecord &row, const char *column, const char *value)
 }
 
 // "n"/"y" checks: a missing column leaves the box.
-void setWhen(SettingsModel &model, std::initializer_list<int> checks, const ForeignRecord &row, const char *column,
+void setWhen(SettingsModel &model, std::initializer_list<Check> checks, const ForeignRecord &row, const char *column,
              const char *ticked)
 {
     if (!row.contains(QString::fromUtf8(column).toLower()))
         return;
     const bool on = is(row, column, ticked);
-    for (int k : checks)
+    for (Check k : checks)
         model.setChecked(k, on);
 }
 
-void setTextWhenGiven(SettingsModel &model, int t, const ForeignRecord &row, const char *column)
+void setTextWhenGiven(SettingsModel &model, Text t, const ForeignRecord &row, const char *column)
 {
     if (hasForeignValue(row, column))
         model.setText(t, foreignText(row, column));
@@ -91,21 +91,21 @@ void applyArea(SettingsModel &model, const ForeignRecord &row)
     const QString area = foreignText(row, "特殊地区类别");
     bool special = false;
     if (area.contains(utf8("高原"))) {
-        const QStringList regions = model.comboItems(7);
-        const QStringList heights = model.comboItems(8);
+        const QStringList regions = model.comboItems(Combo::RegionAdjustment);
+        const QStringList heights = model.comboItems(Combo::Altitude);
         if (regions.size() > 1)
-            model.selectCombo(7, regions.at(1));
+            model.selectCombo(Combo::RegionAdjustment, regions.at(1));
         if (!heights.isEmpty())
-            model.selectCombo(8, heights.first());
+            model.selectCombo(Combo::Altitude, heights.first());
         for (const QString &height : heights) {
             if (!height.isEmpty() && area.contains(height))
-                model.selectCombo(8, height);
+                model.selectCombo(Combo::Altitude, height);
         }
         special = true;
     } else {
-        for (const QString &region : model.comboItems(7)) {
+        for (const QString &region : model.comboItems(Combo::RegionAdjustment)) {
             if (!region.isEmpty() && area.contains(region)) {
-                model.selectCombo(7, region);
+                model.selectCombo(Combo::RegionAdjustment, region);
                 special = true;
             }
         }
@@ -113,7 +113,7 @@ void applyArea(SettingsModel &model, const ForeignRecord &row)
     // Only an area found is charged as special: an empty or unknown class
     // would otherwise add the special-area fee to an ordinary project.
     if (special)
-        model.setChecked(22, true);
+        model.setChecked(Check::SpecialAreaFee, true);
 }
 
 } // namespace
@@ -131,68 +131,69 @@ void applyParadoxSettings(SettingsModel &model, const ForeignRecord &row, const 
 {
     if (facts.discount) {
         const QString discount = plainDecimal(100 * std::fabs(*facts.discount));
-        model.setText(13, discount);
-        model.setText(24, discount);
+        model.setText(Text::Table3jDiscount, discount);
+        model.setText(Text::Table3yDiscount, discount);
     }
-    selectLetterEntry(model, 13, row, "概预决");
-    model.setText(0, facts.unitCode);
+    selectLetterEntry(model, Combo::FileType, row, "概预决");
+    model.setText(Text::ProjectCode, facts.unitCode);
     const QString projectName = foreignText(row, "项目名称");
-    model.setText(1, projectName.isEmpty() ? facts.singleName : projectName);
+    model.setText(Text::ConstructionProjectName, projectName.isEmpty() ? facts.singleName : projectName);
     const QString itemName = foreignText(row, "工程名称");
-    model.setText(2, itemName.isEmpty() ? facts.unitName : itemName);
-    setTextWhenGiven(model, 3, row, "编制日期");
+    model.setText(Text::UnitItemName, itemName.isEmpty() ? facts.unitName : itemName);
+    setTextWhenGiven(model, Text::CompileDate, row, "编制日期");
     if (hasForeignValue(row, "编制单位"))
-        model.selectCombo(2, foreignText(row, "编制单位"));
+        model.selectCombo(Combo::CompilingUnit, foreignText(row, "编制单位"));
     if (hasForeignValue(row, "编制人"))
-        model.selectCombo(9, foreignText(row, "编制人"));
+        model.selectCombo(Combo::Compiler, foreignText(row, "编制人"));
     if (hasForeignValue(row, "审核人"))
-        model.selectCombo(10, foreignText(row, "审核人"));
+        model.selectCombo(Combo::Reviewer, foreignText(row, "审核人"));
     if (hasForeignValue(row, "负责人"))
-        model.selectCombo(11, foreignText(row, "负责人"));
+        model.selectCombo(Combo::ProjectLead, foreignText(row, "负责人"));
     if (row.contains(utf8("新建工程")))
-        model.setOption(2, is(row, "新建工程", "y") ? 0 : 1);
-    selectLetterEntry(model, 4, row, "企业级别");
+        model.setOption(is(row, "新建工程", "y") ? Option::NewWork : Option::Extension);
+    selectLetterEntry(model, Combo::ContractorGrade, row, "企业级别");
     if (row.contains(utf8("线路工程")))
-        model.selectCombo(5, is(row, "线路工程", "y") ? utf8("通信线路工程") : utf8("设备安装工程"));
-    selectLetterEntry(model, 6, row, "工程类别");
-    setTextWhenGiven(model, 4, row, "人员里程");
-    setTextWhenGiven(model, 5, row, "B4clsl");
+        model.selectCombo(Combo::ProjectType, is(row, "线路工程", "y") ? utf8("通信线路工程") : utf8("设备安装工程"));
+    selectLetterEntry(model, Combo::ProjectClass, row, "工程类别");
+    setTextWhenGiven(model, Text::DispatchDistance, row, "人员里程");
+    setTextWhenGiven(model, Text::OrganisedLabourDays, row, "B4clsl");
     applyArea(model, row);
     const char *distances[] = {"光缆类", "电缆类", "钢材类", "塑料类", "木材类", "水泥类", "设备类"};
     for (int i = 0; i < 7; ++i)
-        setTextWhenGiven(model, 6 + i, row, distances[i]);
+        setTextWhenGiven(model, materialDistance(i), row, distances[i]);
     if (row.contains(utf8("设备需中转")))
-        model.setOption(1, is(row, "设备需中转", "y") ? 0 : 1);
-    setWhen(model, {0, 4, 8}, row, "Bsyjxmc", "n");
-    setWhen(model, {1, 5, 9}, row, "Bsydw", "n");
-    setWhen(model, {2, 6, 10}, row, "B4Cldm", "n");
-    setWhen(model, {3, 7, 11}, row, "B4clmc", "n");
-    model.setChecked(29, facts.cablesAsInstalledEquipment);
-    setWhen(model, {21}, row, "Bsydebh", "n");
-    setWhen(model, {12}, row, "Bsyxmmc", "n");
-    setWhen(model, {24}, row, "B4Clmcwb", "y");
+        model.setOption(is(row, "设备需中转", "y") ? Option::TwoStageTransfer : Option::NoTransfer);
+    setWhen(model, {Check::MainSupplyFee, Check::IssuedSupplyFee, Check::ToolsSupplyFee}, row, "Bsyjxmc", "n");
+    setWhen(model, {Check::MainFreight, Check::IssuedFreight, Check::ToolsFreight}, row, "Bsydw", "n");
+    setWhen(model, {Check::MainInsurance, Check::IssuedInsurance, Check::ToolsInsurance}, row, "B4Cldm", "n");
+    setWhen(model, {Check::MainPurchaseStorage, Check::IssuedPurchaseStorage, Check::ToolsPurchaseStorage}, row,
+            "B4clmc", "n");
+    model.setChecked(Check::CablesAsEquipment, facts.cablesAsInstalledEquipment);
+    setWhen(model, {Check::SmallLabourAdjustment}, row, "Bsydebh", "n");
+    setWhen(model, {Check::ReserveFee}, row, "Bsyxmmc", "n");
+    setWhen(model, {Check::SupervisionFee}, row, "B4Clmcwb", "y");
     if (hasForeignValue(row, "B4clhj")) {
-        model.setText(14, foreignText(row, "B4clhj"));
-        model.setChecked(12, true);
+        model.setText(Text::NewStaff, foreignText(row, "B4clhj"));
+        model.setChecked(Check::ReserveFee, true);
     }
-    setWhen(model, {18}, row, "新技术培训", "y");
-    setWhen(model, {28}, row, "筹建机构", "y");
+    setWhen(model, {Check::NewTechnologyTraining}, row, "新技术培训", "y");
+    setWhen(model, {Check::PreparatoryOffice}, row, "筹建机构", "y");
     if (is(row, "线路工程类别", "长途")) {
-        model.setChecked(26, true);
-        model.setChecked(20, true);
+        model.setChecked(Check::LongDistanceLine, true);
+        model.setChecked(Check::InstrumentFee, true);
     }
     if (row.contains(utf8("长途工程类别"))) {
         const bool buried = is(row, "长途工程类别", "a");
-        model.setOption(3, buried ? 0 : 1);
+        model.setOption(buried ? Option::BuriedLine : Option::AerialLine);
         if (row.contains(utf8("长途中继段数")))
-            model.setText(buried ? 23 : 22, foreignText(row, "长途中继段数"));
+            model.setText(buried ? Text::CableRelays : Text::CableCores, foreignText(row, "长途中继段数"));
     }
     if (row.contains(utf8("长途26公里")))
-        model.setOption(3, is(row, "长途26公里", "a") ? 2 : 3);
-    setTextWhenGiven(model, 16, row, "机械吨位");
+        model.setOption(is(row, "长途26公里", "a") ? Option::UpTo24Cores : Option::Over24Cores);
+    setTextWhenGiven(model, Text::MachineDispatchTonnage, row, "机械吨位");
     const std::optional<double> rate = foreignNumber(row, "外币");
     if (rate && *rate != 0)
-        model.setText(21, foreignText(row, "外币"));
+        model.setText(Text::ExchangeRate, foreignText(row, "外币"));
 }
 
 bool readForeignParadoxProject(const TableData &table, const QString &title, ForeignProject *project,
@@ -339,8 +340,8 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
 
 bool ImportForeignParadoxProject(AppState &state, ProjectSession &session, FileDialogs &dialogs, Prompter &prompter)
 {
-    const QString path = AskFileName(dialogs, prompter, QString(), 1, QDir::currentPath(), utf8("转换盛发通信概预算文件"),
-                                     utf8("盛发通信|*.db|"), utf8("db"), utf8("db"));
+    const QString path = AskFileName(dialogs, prompter, QString(), FileDialogMode::Open, QDir::currentPath(),
+                                     utf8("转换盛发通信概预算文件"), utf8("盛发通信|*.db|"), utf8("db"), utf8("db"));
     if (path.isEmpty())
         return false;
     const QString notFound = utf8("对不起！没有发现相关工程或文件被打开！");

@@ -11,6 +11,7 @@
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/projectupgrade.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -386,7 +387,7 @@ SourceUpgrade upgradeWithLibrary(const AppState &state)
         scratch.projectConnection = std::move(copy);
         UpgradeHooks hooks;
         hooks.makeAddrcj = [&scratch] { return makeUpgradeAddrcjHook(scratch); };
-        hooks.sjfyb = [&scratch](int which, QString *e) { return sjfyb(scratch, which, e); };
+        hooks.sjfyb = [&scratch](FeeParentScope scope, QString *e) { return sjfyb(scratch, scope, e); };
         const bool ok = upgradeProject(scratch, vatEra, hooks, nullptr, error);
         copy = std::move(scratch.projectConnection);
         return ok;
@@ -520,12 +521,13 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
                                     {unit->sourceCode, unit->code}, &reason);
                 }
                 ok = ok && copyUnitRows(db, &reason);
+                const SettingKey code = Text::ProjectCode, name = Text::UnitItemName;
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok && storeItemCost(db, unit->code, vatLayout, &reason)
-                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=0"),
-                                    {unit->code, unit->code}, &reason)
-                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=2"),
-                                    {unit->itemName, unit->code}, &reason);
+                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
+                                    {unit->code, unit->code, code.kind, code.number}, &reason)
+                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
+                                    {unit->itemName, unit->code, name.kind, name.number}, &reason);
                 }
                 ok = ok && transaction.commit(&reason);
             }

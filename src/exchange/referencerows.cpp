@@ -202,7 +202,7 @@ bool takeReferenceRows(AppState &state, FeeTotals &totals, const Database &refer
     // 表三甲 got the rows, whatever table is on screen: it is renumbered.
     const QString shown = state.currentTableName;
     state.currentTableName = QStringLiteral("b3j");
-    const bool numbered = newbh(state, 0, 0, {}, 0, error);
+    const bool numbered = newbh(state, Renumbering::Whole, 0, {}, 0, error);
     state.currentTableName = shown;
     if (!numbered || !transaction.commit(error))
         return false;

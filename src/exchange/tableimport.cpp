@@ -9,6 +9,7 @@
 #include "engine/table3computation.h"
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QVariant>
 
@@ -42,7 +43,7 @@ bool renumberTable3(AppState &state, QString *error)
 {
     const QString shown = state.currentTableName;
     state.currentTableName = QStringLiteral("b3j");
-    const bool ok = newbh(state, 0, 0, {}, 0, error);
+    const bool ok = newbh(state, Renumbering::Whole, 0, {}, 0, error);
     state.currentTableName = shown;
     return ok;
 }
@@ -120,7 +121,8 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         if (!insert.exec(error))
             return -1;
         const qint64 id = db.lastInsertId();
-        if (hasList && !code.contains(QStringLiteral("拆")) && !builder.addrcj(0, item, id, libraryCode, 1, 1, error))
+        if (hasList && !code.contains(QStringLiteral("拆"))
+            && !builder.addrcj(ConsumptionLines::KeepExisting, item, id, libraryCode, 1, 1, error))
             return -1;
         ++written;
     }
@@ -179,12 +181,15 @@ int importTable4(AppState &state, FeeTotals &totals, const QHash<QString, int> &
             return -1;
     }
     // The imported list is the item's own: no materials made from the quotas.
+    const SettingKey byHand = Check::MainMaterialsByHand;
+    const QVariantList key {item, byHand.kind, byHand.number};
     bool found = false;
-    db.queryValue(QStringLiteral("SELECT id FROM xtbl WHERE 项目编号=? AND 变量='K' AND 编号=34 ORDER BY id"), {item}, &found);
-    const bool set = found ? db.exec(QStringLiteral("UPDATE xtbl SET 值='1' WHERE 项目编号=? AND 变量='K' AND 编号=34"),
-                                     {item}, error)
-                           : db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, 'K', 34, '1')"),
-                                     {item}, error);
+    db.queryValue(QStringLiteral("SELECT id FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id"), key,
+                  &found);
+    const bool set
+        = found ? db.exec(QStringLiteral("UPDATE xtbl SET 值='1' WHERE 项目编号=? AND 变量=? AND 编号=?"), key, error)
+                : db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, ?, ?, '1')"), key,
+                          error);
     return set ? n : -1;
 }
 

@@ -1,5 +1,7 @@
 #include "projectfiles/applyvatrate.h"
 
+#include "projectfiles/settingcodes.h"
+
 #include <QVariantList>
 
 namespace Quadrel {
@@ -52,12 +54,13 @@ bool ApplyVatRate(Database &project, const Database &library, const QString &edi
 
     // The item's kind of works: 工程类别 in the oldest family, 工程类型 otherwise.
     const bool oldestFamily = !editionFamily.isEmpty() && editionFamily != QLatin1String("2");
+    const Combo kindSetting = oldestFamily ? Combo::ProjectClass : Combo::ProjectType;
     QString message;
-    const QString kindOfWorks =
-        project
-            .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id"),
-                        {itemCode, QStringLiteral("C"), oldestFamily ? 6 : 5}, nullptr, &message)
-            .toString();
+    const QString kindOfWorks
+        = project
+              .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id"),
+                          {itemCode, storedKind(kindSetting), storedNumber(kindSetting)}, nullptr, &message)
+              .toString();
     if (!message.isEmpty()) {
         if (error)
             *error = message;

@@ -4,6 +4,7 @@
 #include "platform/base/errortext.h"
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/projectsession.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QDir>
 
@@ -580,10 +581,11 @@ bool ItemTree::pasteItem(const QString &selectedCode, const QString &code, const
         if (!storeItemCost(db, itemCode, m_state.isVatLayout(), &error))
             return report(error);
         // The copied settings carry the source's 项目编号 (T0) and 单项工程名称 (T2).
-        if (!db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=0"),
-                     {itemCode, itemCode}, &error)
-            || !db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量='T' AND 编号=2"),
-                        {typedName, itemCode}, &error))
+        const SettingKey code = Text::ProjectCode, name = Text::UnitItemName;
+        if (!db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
+                     {itemCode, itemCode, code.kind, code.number}, &error)
+            || !db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
+                        {typedName, itemCode, name.kind, name.number}, &error))
             return report(error);
     }
     if (!transaction.commit(&error))
@@ -776,8 +778,9 @@ bool ItemTree::copyItem(const QString &itemCode)
 QString ItemTree::askSharedFile(FileDialogs &dialogs)
 {
     const QString extension = m_state.projectExtension;
-    return AskFileName(dialogs, m_prompter, QString(), 1, QDir::currentPath(), QStringLiteral("打开局域网文件"),
-                       QStringLiteral("通信工程|*.") + extension, extension, extension);
+    return AskFileName(dialogs, m_prompter, QString(), FileDialogMode::Open, QDir::currentPath(),
+                       QStringLiteral("打开局域网文件"), QStringLiteral("通信工程|*.") + extension, extension,
+                       extension);
 }
 
 } // namespace Quadrel

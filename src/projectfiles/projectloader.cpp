@@ -4,6 +4,7 @@
 #include "common/quotalibrary.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectschema.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QHash>
 
@@ -28,26 +29,31 @@ const QHash<QString, QString> &tableTools()
 }
 
 // The first value of an item setting; found is false without the row.
-QString itemSetting(const Database &project, const QString &itemCode, const QString &variable, int number,
-                    bool *found)
+QString itemSetting(const Database &project, const QString &itemCode, const SettingKey &setting, bool *found)
 {
     return project
-        .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号 = ? AND 变量 = ? AND 编号 = ? ORDER BY id LIMIT 1"),
-                    {itemCode, variable, number}, found)
+        .queryValue(
+            QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号 = ? AND 变量 = ? AND 编号 = ? ORDER BY id LIMIT 1"),
+            {itemCode, setting.kind, setting.number}, found)
         .toString();
 }
 
 struct StatusSource
 {
     int text;
-    const char *variable;
-    int number;
+    SettingKey setting;
     const char *suffix;
 };
 
 // Which settings the status texts 3 to 6 show, by edition family.
-constexpr StatusSource kOldestFamilyStatus[] = {{3, "C", 4, ""}, {4, "C", 5, ""}, {5, "C", 6, ""}, {6, "C", 7, ""}};
-constexpr StatusSource kStatus[] = {{3, "C", 7, ""}, {4, "T", 4, "公里"}, {5, "C", 5, ""}, {6, "C", 14, ""}};
+const StatusSource kOldestFamilyStatus[] = {{3, Combo::ContractorGrade, ""},
+                                            {4, Combo::ProjectType, ""},
+                                            {5, Combo::ProjectClass, ""},
+                                            {6, Combo::RegionAdjustment, ""}};
+const StatusSource kStatus[] = {{3, Combo::RegionAdjustment, ""},
+                                {4, Text::DispatchDistance, "公里"},
+                                {5, Combo::ProjectType, ""},
+                                {6, Combo::InstallationType, ""}};
 
 } // namespace
 
@@ -106,13 +112,13 @@ ItemViewState readItemViewState(AppState &state)
     const bool oldestFamily = state.editionFamily == QLatin1String("1");
     for (const StatusSource &source : oldestFamily ? kOldestFamilyStatus : kStatus) {
         bool found = false;
-        const QString value = itemSetting(project, item, QString::fromLatin1(source.variable), source.number, &found);
+        const QString value = itemSetting(project, item, source.setting, &found);
         if (found)
             view.statusTexts.insert(source.text, value + QString::fromUtf8(source.suffix));
     }
 
     bool found = false;
-    state.exchangeRate = itemSetting(project, item, QStringLiteral("T"), 21, &found).toDouble();
+    state.exchangeRate = itemSetting(project, item, Text::ExchangeRate, &found).toDouble();
 
     view.feeTotal13 = project
                           .queryValue(QStringLiteral("SELECT 合计 FROM B5j WHERE 项目编号 = ? AND 费用名称 = ? "

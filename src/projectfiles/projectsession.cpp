@@ -327,9 +327,9 @@ bool ProjectSession::saveAs(FileDialogs &dialogs, const QString &initialFolder)
     if (!isProjectOpen())
         return false;
     const QString extension = copyExtension(m_state.projectPath, m_state.projectExtension);
-    const QString path = AskFileName(dialogs, m_prompter, QString(), 2, initialFolder, QStringLiteral("另存工程文件"),
-                                     m_state.editionWord + QStringLiteral("概预算文件|*.") + extension, extension,
-                                     extension);
+    const QString path = AskFileName(
+        dialogs, m_prompter, QString(), FileDialogMode::Save, initialFolder, QStringLiteral("另存工程文件"),
+        m_state.editionWord + QStringLiteral("概预算文件|*.") + extension, extension, extension);
     if (path.isEmpty())
         return false;
     return saveAsPath(path);

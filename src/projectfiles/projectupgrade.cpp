@@ -153,7 +153,8 @@ bool RebuildConsumptionLists(Database &project, const AddrcjHook &addrcj, QStrin
             setError(error, missingProcedureMessage(QStringLiteral("addrcj")));
             return false;
         }
-        if (!addrcj(0, row.value(1).toString(), row.value(0).toLongLong(), row.value(2).toString(), 1, 1, error))
+        if (!addrcj(ConsumptionLines::KeepExisting, row.value(1).toString(), row.value(0).toLongLong(),
+                    row.value(2).toString(), 1, 1, error))
             return false;
     }
     return true;
@@ -236,7 +237,7 @@ bool upgradeProject(Database &project, const Database &library, const QString &e
                 setError(error, missingProcedureMessage(QStringLiteral("sjfyb")));
                 ok = false;
             } else if (needed) {
-                ok = step("sjfyb", hooks.sjfyb(0, error));
+                ok = step("sjfyb", hooks.sjfyb(FeeParentScope::EveryItem, error));
             }
         }
         if (ok && plan.vatLayout)

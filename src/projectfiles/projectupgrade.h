@@ -10,15 +10,26 @@
 
 namespace Quadrel {
 
-// addrcj (mode, item code, quota row id, library quota code, machine
+// What addrcj does with the lines a 表三甲 row already has.
+enum class ConsumptionLines {
+    KeepExisting, // builds the list only when the row has none
+    Replace,      // deletes the row's lines first
+};
+// addrcj (lines, item code, quota row id, library quota code, machine
 // coefficient, instrument coefficient): writes the consumption lines of one
 // 表三甲 row from the open library. Provided by the engine.
-using AddrcjHook = std::function<bool(int mode, const QString &itemCode, qint64 quotaRowId,
-                                      const QString &libraryCode, double machineCoefficient,
-                                      double instrumentCoefficient, QString *error)>;
-// sjfyb (which): rebuilds the parent links (base) of 表二 and 表五甲; 0 for
-// every item. Provided by the engine.
-using SjfybHook = std::function<bool(int which, QString *error)>;
+using AddrcjHook
+    = std::function<bool(ConsumptionLines lines, const QString &itemCode, qint64 quotaRowId, const QString &libraryCode,
+                         double machineCoefficient, double instrumentCoefficient, QString *error)>;
+// Whose fee rows sjfyb relinks.
+enum class FeeParentScope {
+    EveryItem, // 表二 and 表五甲 of every item (the format upgrade)
+    Table2,    // 表二 of the current item
+    Table5j,   // 表五甲 of the current item
+};
+// sjfyb (scope): rebuilds the parent links (base) of 表二 and 表五甲.
+// Provided by the engine.
+using SjfybHook = std::function<bool(FeeParentScope scope, QString *error)>;
 
 // The engine's procedures the format upgrades call. A conversion that needs
 // a procedure not given fails the upgrade, which then leaves the file as it

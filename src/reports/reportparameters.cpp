@@ -4,6 +4,7 @@
 #include "common/numberformat.h"
 #include "platform/base/utf8.h"
 #include "platform/report/reportlayout.h"
+#include "projectfiles/settingcodes.h"
 #include "reports/compilationnotes.h"
 
 #include <QVariant>
@@ -14,22 +15,22 @@ namespace {
 
 // A setting of the current item: the first row's 值; found tells whether
 // there is a row.
-QString setting(const AppState &state, const char *kind, int number, bool *found = nullptr)
+QString setting(const AppState &state, const SettingKey &key, bool *found = nullptr)
 {
     bool exists = false;
     const QVariant value = state.projectConnection.queryValue(
         QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
-        {state.currentItemCode, QString::fromLatin1(kind), number}, &exists);
+        {state.currentItemCode, key.kind, key.number}, &exists);
     if (found)
         *found = exists;
     return exists ? value.toString() : QString();
 }
 
 // The setting followed by its unit; empty without the setting.
-QString settingWithUnit(const AppState &state, const char *kind, int number, const char *unit)
+QString settingWithUnit(const AppState &state, const SettingKey &key, const char *unit)
 {
     bool found = false;
-    const QString value = setting(state, kind, number, &found);
+    const QString value = setting(state, key, &found);
     return found ? value + utf8(unit) : QString();
 }
 
@@ -69,9 +70,9 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
     const Database &db = state.projectConnection;
     const auto put = [&p](const char *name, const QString &value) { p.insert(utf8(name), value); };
 
-    const QString kind = setting(state, "C", 13);
+    const QString kind = setting(state, Combo::FileType);
     put("文件类型", kind);
-    put("项目编号", setting(state, "T", 0));
+    put("项目编号", setting(state, Text::ProjectCode));
 
     // 表一's grand total of the item.
     bool hasTotal = false;
@@ -84,32 +85,32 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
     put("总造价", totalKnown ? plainDecimal(total.toDouble()) : QString());
     put("总造价大写", totalKnown ? AmountInCapitals(total.toDouble()) : QString());
 
-    put("建设项目名称", setting(state, "T", 1));
-    put("单项工程名称", setting(state, "T", 2));
-    put("工程名称", setting(state, "T", 2));
-    put("编制日期", setting(state, "T", 3));
-    put("建设单位", setting(state, "C", 0));
-    const QString contractor = state.compilingUnit.isEmpty() ? setting(state, "C", 1) : state.compilingUnit;
-    const QString compiler = state.compilingUnit.isEmpty() ? setting(state, "C", 2) : state.compilingUnit;
+    put("建设项目名称", setting(state, Text::ConstructionProjectName));
+    put("单项工程名称", setting(state, Text::UnitItemName));
+    put("工程名称", setting(state, Text::UnitItemName));
+    put("编制日期", setting(state, Text::CompileDate));
+    put("建设单位", setting(state, Combo::Client));
+    const QString contractor = state.compilingUnit.isEmpty() ? setting(state, Combo::Contractor) : state.compilingUnit;
+    const QString compiler = state.compilingUnit.isEmpty() ? setting(state, Combo::CompilingUnit) : state.compilingUnit;
     put("施工单位", contractor);
     put("编制单位", compiler);
-    const QString author = setting(state, "C", 9);
+    const QString author = setting(state, Combo::Compiler);
     put("编制人", author);
     put("编制证号", certificateOf(state, author));
-    const QString reviewer = setting(state, "C", 10);
+    const QString reviewer = setting(state, Combo::Reviewer);
     put("审核人", reviewer);
     put("审核证号", certificateOf(state, reviewer));
     put("注册单位", compiler);
-    put("工程负责人", setting(state, "C", 11));
-    put("项目承包方式", setting(state, "C", 3));
-    put("施工企业资质", setting(state, "C", 4));
-    put("工程类别", setting(state, "C", 6));
-    put("工程类型", setting(state, "C", 5));
-    put("施工地区调整", setting(state, "C", 7));
-    put("海拔高度", setting(state, "C", 8));
-    put("施工调遣里程", settingWithUnit(state, "T", 4, "公里"));
-    put("成建制普工", settingWithUnit(state, "T", 5, "工日"));
-    put("外币名称", setting(state, "C", 15));
+    put("工程负责人", setting(state, Combo::ProjectLead));
+    put("项目承包方式", setting(state, Combo::ContractMode));
+    put("施工企业资质", setting(state, Combo::ContractorGrade));
+    put("工程类别", setting(state, Combo::ProjectClass));
+    put("工程类型", setting(state, Combo::ProjectType));
+    put("施工地区调整", setting(state, Combo::RegionAdjustment));
+    put("海拔高度", setting(state, Combo::Altitude));
+    put("施工调遣里程", settingWithUnit(state, Text::DispatchDistance, "公里"));
+    put("成建制普工", settingWithUnit(state, Text::OrganisedLabourDays, "工日"));
+    put("外币名称", setting(state, Combo::CurrencyName));
 
     // The table's printed title and number.
     QString title, number;
@@ -170,10 +171,11 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
 
 QString itemTableNumber(const Database &db, const QString &itemCode, const QString &number)
 {
-    const QString prefix =
-        db.queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量='T' AND 编号=29 ORDER BY id LIMIT 1"),
-                      {itemCode})
-            .toString();
+    const QString prefix
+        = db.queryValue(
+                QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
+                {itemCode, storedKind(Text::SpecialityCode), storedNumber(Text::SpecialityCode)})
+              .toString();
     return prefix.isEmpty() ? number : prefix + QLatin1Char('-') + number;
 }
 

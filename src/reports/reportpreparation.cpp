@@ -358,7 +358,7 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
         if (ok && table == QLatin1String("B3J")) {
             const QString onScreen = state.currentTableName;
             state.currentTableName = QStringLiteral("b3j");
-            newbh(state, 0, 0);
+            newbh(state, Renumbering::Whole, 0);
             state.currentTableName = onScreen;
             ok = read();
         } else if (ok && isItemTree(table)) {

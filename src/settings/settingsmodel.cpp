@@ -55,21 +55,41 @@ Family familyOf(const QString &editionFamily)
     return editionFamily == QLatin1String("1") ? Family::Oldest : Family::Broadcast;
 }
 
-bool isOneOf(const SettingCode &code, SettingKind kind, std::initializer_list<int> numbers)
+template <typename... Codes>
+bool isOneOf(const SettingCode &code, Codes... codes)
 {
-    if (code.kind != kind)
-        return false;
-    for (int n : numbers)
-        if (n == code.number)
-            return true;
-    return false;
+    return ((code == SettingCode::of(codes)) || ...);
 }
 
 bool isLongDistance(const SettingCode &code)
 {
-    return (code.kind == SettingKind::Option && code.group == 3) || isOneOf(code, SettingKind::Text, {22, 23})
-        || isOneOf(code, SettingKind::Check, {26});
+    return (code.kind == SettingKind::Option && code.group == optionButton(Option::BuriedLine).group)
+           || isOneOf(code, Text::CableCores, Text::CableRelays, Check::LongDistanceLine);
 }
+
+// 自定义工日单价: kept, never shown nor edited.
+bool isDayRate(const SettingCode &code)
+{
+    return isOneOf(code, Text::SkilledDayRate, Text::OrganisedLabourDayRate, Text::UnorganisedLabourDayRate);
+}
+
+// What the telecom and the radio-and-television editions hide alike.
+bool isHiddenOutsideOldest(const SettingCode &code)
+{
+    return isOneOf(code, Combo::ContractorGrade, Combo::ProjectClass, Combo::InstrumentStation,
+                   Text::OrganisedLabourDays, Text::InstrumentStationCount, Check::NewTechnologyTraining,
+                   Check::InstrumentFee);
+}
+
+// The company boxes, each offered the names of its 类别 of list_gs, and the
+// person boxes, offered list_bz.
+struct CompanyBox
+{
+    Combo box;
+    int category;
+};
+const CompanyBox companyBoxes[] = {{Combo::Client, 0}, {Combo::Contractor, 1}, {Combo::CompilingUnit, 2}};
+const Combo personBoxes[] = {Combo::Compiler, Combo::Reviewer, Combo::ProjectLead};
 
 // A stored option state: what the dialog writes, and the forms an older
 // file may hold.
@@ -104,34 +124,35 @@ void SettingsModel::applyLayoutDefaults()
 {
     const bool telecom = familyOf(m_state.editionFamily) == Family::Telecom;
     m_values = SettingsValues();
-    for (int k : {14, 15, 21})
-        m_values.k[size_t(k)] = true;
-    m_values.k[25] = telecom;
-    m_values.k[29] = !telecom;
-    for (int t = 6; t <= 12; ++t)
-        m_values.t[size_t(t)] = QStringLiteral("0");
-    m_values.t[17] = telecom ? s("48") : s("24");
-    m_values.t[18] = telecom ? s("19") : s("16.8");
-    m_values.t[19] = s("16.8");
-    m_values.t[20] = s("1");
-    m_values.t[21] = s("1");
+    for (Check k : {Check::DomesticEquipmentInstalled, Check::DomesticEquipmentLoose, Check::SmallLabourAdjustment})
+        m_values.check(k) = true;
+    m_values.check(Check::TaxWithoutCables) = telecom;
+    m_values.check(Check::CablesAsEquipment) = !telecom;
+    for (int category = 0; category < MaterialDistanceCount; ++category)
+        m_values.text(materialDistance(category)) = QStringLiteral("0");
+    m_values.text(Text::SkilledDayRate) = telecom ? s("48") : s("24");
+    m_values.text(Text::OrganisedLabourDayRate) = telecom ? s("19") : s("16.8");
+    m_values.text(Text::UnorganisedLabourDayRate) = s("16.8");
+    m_values.text(Text::ForeignAmount) = s("1");
+    m_values.text(Text::ExchangeRate) = s("1");
 
     for (QStringList &entries : m_lists)
         entries.clear();
-    m_lists[3] = list({"包工包料", "包工不包料"});
-    m_lists[4] = list({"一级施工企业", "二级施工企业", "三级施工企业", "四级施工企业"});
-    m_lists[5] = familyOf(m_state.editionFamily) == Family::Broadcast
-                     ? list({"广电管道线路工程", "广电网络设备安装工程"})
-                     : list({"通信线路工程", "设备安装工程", "通信管道工程"});
-    m_lists[6] = list({"一类工程", "二类工程", "三类工程", "四类工程"});
-    m_lists[7] = list({"市区丘陵", "高原地区", "原始森林地区(室外)及沼泽地区", "非固定沙漠地带(室外)"});
-    m_lists[8] = list({"海拔2000米以上", "海拔3000米以上", "海拔4000米以上"});
-    m_lists[12] = designStationTypes();
-    m_lists[13] = list({"概算", "预算", "结算", "决算"});
-    m_lists[14] = list({"无线通信", "有线通信", "通信电源"});
-    m_lists[15] = list({"美元", "欧元", "韩元", "日元", "加元", "澳元", "英镑", "港元"});
-    m_lists[16] = list({"黑龙江", "青海", "新疆", "西藏自治区", "辽宁", "内蒙古", "吉林", "甘肃", "陕西", "广东", "广西",
-                        "海南", "浙江", "福建", "四川", "宁夏", "云南", "其它地区"});
+    listOf(Combo::ContractMode) = list({"包工包料", "包工不包料"});
+    listOf(Combo::ContractorGrade) = list({"一级施工企业", "二级施工企业", "三级施工企业", "四级施工企业"});
+    listOf(Combo::ProjectType) = familyOf(m_state.editionFamily) == Family::Broadcast
+                                     ? list({"广电管道线路工程", "广电网络设备安装工程"})
+                                     : list({"通信线路工程", "设备安装工程", "通信管道工程"});
+    listOf(Combo::ProjectClass) = list({"一类工程", "二类工程", "三类工程", "四类工程"});
+    listOf(Combo::RegionAdjustment)
+        = list({"市区丘陵", "高原地区", "原始森林地区(室外)及沼泽地区", "非固定沙漠地带(室外)"});
+    listOf(Combo::Altitude) = list({"海拔2000米以上", "海拔3000米以上", "海拔4000米以上"});
+    listOf(Combo::InstrumentStation) = designStationTypes();
+    listOf(Combo::FileType) = list({"概算", "预算", "结算", "决算"});
+    listOf(Combo::InstallationType) = list({"无线通信", "有线通信", "通信电源"});
+    listOf(Combo::CurrencyName) = list({"美元", "欧元", "韩元", "日元", "加元", "澳元", "英镑", "港元"});
+    listOf(Combo::Province) = list({"黑龙江", "青海", "新疆", "西藏自治区", "辽宁", "内蒙古", "吉林", "甘肃", "陕西",
+                                    "广东", "广西", "海南", "浙江", "福建", "四川", "宁夏", "云南", "其它地区"});
 }
 
 // Companies and persons are offered from the library; a library without
@@ -142,15 +163,15 @@ void SettingsModel::loadLists()
     if (!library.isOpen())
         return;
     if (library.hasTable(QStringLiteral("list_gs"))) {
-        for (int category = 0; category <= 2; ++category)
-            for (const QVariantList &row :
-                 library.queryRows(QStringLiteral("SELECT 公司名称 FROM list_gs WHERE 类别=? ORDER BY rowid"), {category}))
-                m_lists[size_t(category)] << row.value(0).toString();
+        for (const CompanyBox &company : companyBoxes)
+            for (const QVariantList &row : library.queryRows(
+                     QStringLiteral("SELECT 公司名称 FROM list_gs WHERE 类别=? ORDER BY rowid"), {company.category}))
+                listOf(company.box) << row.value(0).toString();
     }
     if (library.hasTable(QStringLiteral("list_bz"))) {
         for (const QVariantList &row : library.queryRows(QStringLiteral("SELECT 姓名 FROM list_bz ORDER BY rowid")))
-            for (int c : {9, 10, 11})
-                m_lists[size_t(c)] << row.value(0).toString();
+            for (Combo person : personBoxes)
+                listOf(person) << row.value(0).toString();
     }
 }
 
@@ -159,7 +180,7 @@ bool SettingsModel::load(QString *error)
     m_loaded = false;
     m_flags = SettingsRebuildFlags();
     applyLayoutDefaults();
-    m_values.t[3] = compileDateText(QDate::currentDate());
+    m_values.text(Text::CompileDate) = compileDateText(QDate::currentDate());
     loadLists();
 
     QString message;
@@ -170,12 +191,12 @@ bool SettingsModel::load(QString *error)
         return false;
     }
     if (rows.isEmpty()) {
-        assignCombo(13, s("预算"));
-        assignCombo(3, s("包工包料"));
-        assignCombo(4, s("三级施工企业"));
-        assignCombo(5, s("通信线路工程"));
-        assignCombo(6, s("三类工程"));
-        assignCombo(7, s("市区丘陵"));
+        assignCombo(Combo::FileType, s("预算"));
+        assignCombo(Combo::ContractMode, s("包工包料"));
+        assignCombo(Combo::ContractorGrade, s("三级施工企业"));
+        assignCombo(Combo::ProjectType, s("通信线路工程"));
+        assignCombo(Combo::ProjectClass, s("三类工程"));
+        assignCombo(Combo::RegionAdjustment, s("市区丘陵"));
     } else {
         std::optional<QString> stationType;
         for (const QVariantList &row : rows) {
@@ -186,19 +207,19 @@ bool SettingsModel::load(QString *error)
                 continue;
             const QString value = row.value(2).toString();
             applyStoredRow(kind, number, value);
-            if (kind == QLatin1String("C") && number == 12)
+            if (kind == storedKind(Combo::InstrumentStation) && number == storedNumber(Combo::InstrumentStation))
                 stationType = value;
         }
         // Checking K20 refilled the station list and emptied the box; the
         // list is that of the 工程类型 the rows end with, whatever their order.
-        if (m_values.k[20])
+        if (m_values.check(Check::InstrumentFee))
             refillStationTypes();
         if (stationType)
-            assignCombo(12, *stationType);
+            assignCombo(Combo::InstrumentStation, *stationType);
     }
 
     m_loaded = true;
-    if (m_values.k[29])
+    if (m_values.check(Check::CablesAsEquipment))
         m_flags[RebuildFlag::Table2] = true;
     return true;
 }
@@ -249,26 +270,25 @@ bool SettingsModel::isComboEditable(int c) const
 
 bool SettingsModel::isShown(const SettingCode &code) const
 {
-    using K = SettingKind;
-    if (isOneOf(code, K::Text, {17, 18, 19, 29}))
+    if (isDayRate(code) || isOneOf(code, Text::SpecialityCode))
         return false;
-    if (isOneOf(code, K::Combo, {16}))
+    if (isOneOf(code, Combo::Province))
         return m_state.quotaStandardCode == QLatin1String("#3");
     const Family family = familyOf(m_state.editionFamily);
-    if (isOneOf(code, K::Combo, {14}))
-        return family == Family::Telecom && m_values.c[5] == installationWork();
+    if (isOneOf(code, Combo::InstallationType))
+        return family == Family::Telecom && m_values.combo(Combo::ProjectType) == installationWork();
     const SettingControl *entry = control(code);
     if (entry && !isFrameShown(entry->frame))
         return false;
     switch (family) {
     case Family::Telecom:
-        return !(isOneOf(code, K::Combo, {4, 6, 12}) || isOneOf(code, K::Text, {5, 15})
-                 || isOneOf(code, K::Check, {18, 20}));
+        return !isHiddenOutsideOldest(code);
     case Family::Oldest:
-        return !isOneOf(code, K::Check, {30, 31, 33});
+        return !isOneOf(code, Check::DisturbedArea, Check::NightWork, Check::SiteBeyond35Km);
     case Family::Broadcast:
-        return !(isOneOf(code, K::Combo, {4, 6, 12}) || isOneOf(code, K::Text, {5, 15})
-                 || isOneOf(code, K::Check, {27, 31, 30, 33, 18, 25, 22, 20}));
+        return !(isHiddenOutsideOldest(code)
+                 || isOneOf(code, Check::OutdoorAntennaFeeder, Check::NightWork, Check::DisturbedArea,
+                            Check::SiteBeyond35Km, Check::TaxWithoutCables, Check::SpecialAreaFee));
     }
     return true;
 }
@@ -293,11 +313,11 @@ bool SettingsModel::isFrameShown(int frame) const
 
 bool SettingsModel::isEnabled(const SettingCode &code) const
 {
-    if (isOneOf(code, SettingKind::Text, {17, 18, 19}))
+    if (isDayRate(code))
         return false;
     // The long-distance choices follow 长途线路工程.
     if (isLongDistance(code) && code.kind != SettingKind::Check)
-        return m_values.k[26];
+        return m_values.check(Check::LongDistanceLine);
     return true;
 }
 
@@ -307,9 +327,11 @@ QString SettingsModel::caption(const SettingCode &code) const
     if (!entry)
         return code.kind == SettingKind::Unify ? s("统一设置") : QString();
     if (familyOf(m_state.editionFamily) == Family::Telecom) {
-        if (isOneOf(code, SettingKind::Check, {0, 4, 8}))
+        if (isOneOf(code, materialFeeCheck(MaterialFeeFrame::MainMaterials, MaterialFee::SupplyFee),
+                    materialFeeCheck(MaterialFeeFrame::IssuedMaterials, MaterialFee::SupplyFee),
+                    materialFeeCheck(MaterialFeeFrame::EquipmentTools, MaterialFee::SupplyFee)))
             return s("采购代理服务费");
-        if (isOneOf(code, SettingKind::Check, {25}))
+        if (isOneOf(code, Check::TaxWithoutCables))
             return s("计算表二税金时扣除光缆电缆费用");
     }
     return entry->label;
@@ -382,18 +404,19 @@ bool SettingsModel::selectCombo(int c, const QString &text)
     if (const SettingControl *entry = control({SettingKind::Combo, c, 0}))
         setFlags(entry->flags);
 
-    if (c == 7)
-        setChecked(22, text != s("市区丘陵"));
-    if (c == 5) {
-        m_values.c[14].clear();
+    const Combo box = Combo(c);
+    if (box == Combo::RegionAdjustment)
+        setChecked(Check::SpecialAreaFee, text != s("市区丘陵"));
+    if (box == Combo::ProjectType) {
+        m_values.combo(Combo::InstallationType).clear();
         // Checking K20 refills the station types for the new 工程类型; the
         // box keeps the state it had.
-        const bool charged = m_values.k[20];
-        setChecked(20, false);
-        setChecked(20, true);
-        setChecked(20, charged);
+        const bool charged = m_values.check(Check::InstrumentFee);
+        setChecked(Check::InstrumentFee, false);
+        setChecked(Check::InstrumentFee, true);
+        setChecked(Check::InstrumentFee, charged);
     }
-    if (c == 5 || c == 14)
+    if (box == Combo::ProjectType || box == Combo::InstallationType)
         fillSpecialityCode();
     return true;
 }
@@ -405,7 +428,7 @@ void SettingsModel::setChecked(int k, bool checked)
     m_values.k[size_t(k)] = checked;
     if (const SettingControl *entry = control({SettingKind::Check, k, 0}))
         setFlags(entry->flags);
-    if (k == 20 && checked)
+    if (Check(k) == Check::InstrumentFee && checked)
         refillStationTypes();
 }
 
@@ -440,19 +463,19 @@ void SettingsModel::refillStationTypes()
     if (!tree.isAvailable())
         return;
     QStringList names;
-    if (m_values.c[5] == installationWork()) {
+    if (m_values.combo(Combo::ProjectType) == installationWork()) {
         for (const FeeRateRow &row : tree.children(FeeRateId::InstrumentStationTypes))
             names << row.name;
     } else {
-        const qint64 id =
-            m_values.c[5] == s("通信线路工程") ? FeeRateId::InstrumentStationLine : FeeRateId::InstrumentStationOther;
+        const qint64 id = m_values.combo(Combo::ProjectType) == s("通信线路工程") ? FeeRateId::InstrumentStationLine
+                                                                                  : FeeRateId::InstrumentStationOther;
         if (const std::optional<FeeRateRow> row = tree.row(id))
             names << row->name;
     }
     if (names.isEmpty())
         return;
-    m_lists[12] = names;
-    m_values.c[12].clear();
+    listOf(Combo::InstrumentStation) = names;
+    m_values.combo(Combo::InstrumentStation).clear();
 }
 
 void SettingsModel::fillSpecialityCode()
@@ -460,9 +483,11 @@ void SettingsModel::fillSpecialityCode()
     const FeeRateTree tree(m_state.libraryConnection);
     if (!tree.isAvailable())
         return;
-    const QString key = m_values.c[5] == installationWork() ? m_values.c[14] + m_values.c[5] : m_values.c[5];
+    const QString &projectType = m_values.combo(Combo::ProjectType);
+    const QString key
+        = projectType == installationWork() ? m_values.combo(Combo::InstallationType) + projectType : projectType;
     if (const std::optional<FeeRateRow> row = tree.rowByCategoryAndName(s("专业代号"), key))
-        m_values.t[29] = row->formula;
+        m_values.text(Text::SpecialityCode) = row->formula;
 }
 
 // ---- saving --------------------------------------------------------------
@@ -485,7 +510,8 @@ bool writeSettingsRows(Database &project, const QString &itemCode, const Setting
         if (!values.c[size_t(c)].isEmpty() && !add(combo, c, values.c[size_t(c)]))
             return false;
     if (!unifiedFileType.isEmpty()
-        && !project.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 变量='C' AND 编号=13"), {unifiedFileType}, error))
+        && !project.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 变量=? AND 编号=?"),
+                         {unifiedFileType, storedKind(Combo::FileType), storedNumber(Combo::FileType)}, error))
         return false;
     for (int t = 0; t < int(values.t.size()); ++t)
         if (!values.t[size_t(t)].isEmpty() && !add(text, t, values.t[size_t(t)]))
@@ -509,8 +535,8 @@ bool writeSettingsRows(Database &project, const QString &itemCode, const Setting
 bool saveSettingsLists(AppState &state, const SettingsValues &values, QString *error)
 {
     Database &library = state.libraryConnection;
-    if (!values.c[1].isEmpty())
-        state.defaultContractor = values.c[1];
+    if (!values.combo(Combo::Contractor).isEmpty())
+        state.defaultContractor = values.combo(Combo::Contractor);
     if (!library.isOpen())
         return true;
     // An older library may lack a list: there is nothing to offer from it.
@@ -519,24 +545,25 @@ bool saveSettingsLists(AppState &state, const SettingsValues &values, QString *e
     Transaction transaction(library);
     // A company is offered in the list of its own 类别, so it is missing
     // there even when another list names it.
-    for (int category = 0; category <= 2; ++category) {
-        const QString &name = values.c[size_t(category)];
+    for (const CompanyBox &company : companyBoxes) {
+        const QString &name = values.combo(company.box);
         if (!companies || name.isEmpty())
             continue;
         bool found = false;
         QString message;
-        library.queryValue(QStringLiteral("SELECT 1 FROM list_gs WHERE 类别=? AND 公司名称=?"), {category, name}, &found,
-                           &message);
+        library.queryValue(QStringLiteral("SELECT 1 FROM list_gs WHERE 类别=? AND 公司名称=?"),
+                           {company.category, name}, &found, &message);
         if (!message.isEmpty()) {
             setError(error, message);
             return false;
         }
         if (!found
-            && !library.exec(QStringLiteral("INSERT INTO list_gs (类别, 公司名称) VALUES (?, ?)"), {category, name}, error))
+            && !library.exec(QStringLiteral("INSERT INTO list_gs (类别, 公司名称) VALUES (?, ?)"),
+                             {company.category, name}, error))
             return false;
     }
-    for (int c : {9, 10, 11}) {
-        const QString &name = values.c[size_t(c)];
+    for (Combo person : personBoxes) {
+        const QString &name = values.combo(person);
         if (!persons || name.isEmpty())
             continue;
         bool found = false;
@@ -555,17 +582,17 @@ bool saveSettingsLists(AppState &state, const SettingsValues &values, QString *e
 void applySettingsToState(AppState &state, const SettingsValues &values)
 {
     double rate = 0;
-    if (toFiniteNumber(values.t[21], &rate))
+    if (toFiniteNumber(values.text(Text::ExchangeRate), &rate))
         state.exchangeRate = rate;
 }
 
 QString settingsItemName(const SettingsValues &values)
 {
-    QString name = values.t[2];
+    QString name = values.text(Text::UnitItemName);
     const int lineBreak = int(name.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))));
     if (lineBreak >= 0)
         name.truncate(lineBreak);
-    return QStringLiteral("[") + values.t[0] + QStringLiteral("]") + name;
+    return QStringLiteral("[") + values.text(Text::ProjectCode) + QStringLiteral("]") + name;
 }
 
 // ---- table settings --------------------------------------------------------

@@ -26,6 +26,10 @@ struct SettingCode
     int group = 0;   // 1..3 for option buttons
 
     QString text() const;   // "C5", "O2-1"
+    static SettingCode of(Combo c) { return {SettingKind::Combo, storedNumber(c), 0}; }
+    static SettingCode of(Text t) { return {SettingKind::Text, storedNumber(t), 0}; }
+    static SettingCode of(Check k) { return {SettingKind::Check, storedNumber(k), 0}; }
+    static SettingCode of(Option o) { return {SettingKind::Option, optionButton(o).number, optionButton(o).group}; }
     bool operator==(const SettingCode &other) const
     {
         return kind == other.kind && number == other.number && group == other.group;
@@ -100,6 +104,7 @@ public:
     static int tableSettingsFrame();
 
     QStringList comboItems(int c) const;
+    QStringList comboItems(Combo c) const { return comboItems(storedNumber(c)); }
     bool isComboEditable(int c) const;
     bool isShown(const SettingCode &code) const;
     bool isEnabled(const SettingCode &code) const;
@@ -112,21 +117,27 @@ public:
     // Edits as the user makes them, with their reactions. An edit that
     // changes nothing does nothing.
     void setText(int t, const QString &text);
+    void setText(Text t, const QString &text) { setText(storedNumber(t), text); }
     // An entry chosen from a combo box's list (or, for a box that accepts
     // typed text, any text confirmed as a choice). A drop-down list refuses
     // a text outside its list: false.
     bool selectCombo(int c, const QString &text);
+    bool selectCombo(Combo c, const QString &text) { return selectCombo(storedNumber(c), text); }
     // Text typed into a combo box that accepts it: no flag, no reaction.
     bool typeCombo(int c, const QString &text);
     void setChecked(int k, bool checked);
+    void setChecked(Check k, bool checked) { setChecked(storedNumber(k), checked); }
     // Selects option index of group 1..3 (O3 holds two groups: 0–1 and 2–3).
     void setOption(int group, int index);
+    void setOption(Option button) { setOption(optionButton(button).group, optionButton(button).number); }
 
 private:
     void applyLayoutDefaults();
     void loadLists();
     void applyStoredRow(const QString &kind, int number, const QString &value);
     bool assignCombo(int c, const QString &text);
+    bool assignCombo(Combo c, const QString &text) { return assignCombo(storedNumber(c), text); }
+    QStringList &listOf(Combo c) { return m_lists[size_t(c)]; }
     void setFlags(unsigned flags);
     void refillStationTypes();
     void fillSpecialityCode();
@@ -134,7 +145,7 @@ private:
     AppState &m_state;
     SettingsValues m_values;
     SettingsRebuildFlags m_flags;
-    std::array<QStringList, 17> m_lists;
+    std::array<QStringList, ComboCount> m_lists;
     QString m_mode;
     bool m_unifyFileType = false;
     bool m_loaded = false;

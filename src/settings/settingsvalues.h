@@ -1,5 +1,7 @@
 #pragma once
 
+#include "projectfiles/settingcodes.h"
+
 #include <QString>
 
 #include <array>
@@ -7,19 +9,32 @@
 namespace Quadrel {
 
 // The values of one unit item's settings as the settings dialog holds them,
-// by their stored codes: C0–C16 (combo-box texts), T0–T29 (text boxes),
-// K0–K41 (check boxes) and the option groups O1 (0 两级中转, 1 不需中转),
-// O2 (0 新建工程, 1 改扩建工程) and O3 (0 长途直埋…, 1 长途架空…; 2 24芯以下,
-// 3 24芯以上). The fee-row generation reads these, never the saved rows, so
-// it sees what this OK is about to save.
+// by their stored codes (projectfiles/settingcodes.h): c by Combo, t by
+// Text, k by Check, and the option groups O1–O3. The fee-row generation
+// reads these, never the saved rows, so it sees what this OK is about to
+// save. The arrays stay indexable by number for the code that walks every
+// control (the dialog, the writer); everything else reads a setting by name.
 struct SettingsValues
 {
-    std::array<QString, 17> c;
-    std::array<QString, 30> t;
-    std::array<bool, 42> k {};
+    std::array<QString, ComboCount> c;
+    std::array<QString, TextCount> t;
+    std::array<bool, CheckCount> k {};
     std::array<bool, 2> o1 {false, true};
     std::array<bool, 2> o2 {true, false};
     std::array<bool, 4> o3 {true, false, true, false};
+
+    const QString &combo(Combo code) const { return c[size_t(code)]; }
+    QString &combo(Combo code) { return c[size_t(code)]; }
+    const QString &text(Text code) const { return t[size_t(code)]; }
+    QString &text(Text code) { return t[size_t(code)]; }
+    bool check(Check code) const { return k[size_t(code)]; }
+    bool &check(Check code) { return k[size_t(code)]; }
+    bool option(Option button) const
+    {
+        const OptionButton b = optionButton(button);
+        const size_t n = size_t(b.number);
+        return b.group == 1 ? o1[n] : b.group == 2 ? o2[n] : o3[n];
+    }
 };
 
 // What a change of a setting asks the OK to regenerate.

@@ -11,8 +11,8 @@ using namespace Quadrel;
 
 namespace {
 
-const int OpenMode = 1;
-const int SaveMode = 2;
+const FileDialogMode OpenMode = FileDialogMode::Open;
+const FileDialogMode SaveMode = FileDialogMode::Save;
 
 using Kind = ScriptedPrompter::Kind;
 using Answer = Prompter::Answer;
@@ -31,7 +31,7 @@ protected:
     QString missing(const QString &relative) const { return m_dir.filePath(relative); }
 
     // Asks once with the dialog answering path (empty = Cancel).
-    QString ask(int mode, const QString &path, const QString &ext1 = QStringLiteral("qdrp"),
+    QString ask(FileDialogMode mode, const QString &path, const QString &ext1 = QStringLiteral("qdrp"),
                 const QString &ext2 = QStringLiteral("qdrp"))
     {
         if (!path.isEmpty())

@@ -150,7 +150,7 @@ bool writeTable5FromTree(AppState &state, FeeTotals &totals, QString *error)
         if (insertRow(state, "B5j", values, error) == 0)
             return false;
     }
-    if (!sjfyb(state, 2, error))
+    if (!sjfyb(state, FeeParentScope::Table5j, error))
         return false;
     return state.vatMode != vatLayoutMode() || ApplyVatRate(state, item, 9, error);
 }
@@ -233,7 +233,7 @@ bool writeTable2(AppState &state, const std::vector<FeeRowSpec> &rows, QVector<q
         if (ids)
             ids->append(id);
     }
-    return sjfyb(state, 1, error);
+    return sjfyb(state, FeeParentScope::Table2, error);
 }
 
 // Sorts in the comments.

@@ -61,7 +61,8 @@ void EntryProject::projectExec(const QString &sql, const QVariantList &values)
     ASSERT_TRUE(state.projectConnection.exec(sql, values, &error)) << error.toStdString();
 }
 
-EntryOutcome EntryProject::enter(const QString &code, int mode, const QuotaEntryDialogResult &answer, qint64 anchor)
+EntryOutcome EntryProject::enter(const QString &code, Quadrel::EntryMode mode, const QuotaEntryDialogResult &answer,
+                                 qint64 anchor)
 {
     EntryServices services;
     services.dialog = [this, answer](const QuotaEntryDialogInput &input) {
@@ -77,7 +78,7 @@ EntryOutcome EntryProject::enter(const QString &code, int mode, const QuotaEntry
 
 qint64 EntryProject::enterQuantity(const QString &code, double quantity)
 {
-    return enter(code, 0, accepted(QString::number(quantity))).rowId;
+    return enter(code, EntryMode::Insert, accepted(QString::number(quantity))).rowId;
 }
 
 QVariantList EntryProject::row(const QString &columns, qint64 id, const QString &table) const

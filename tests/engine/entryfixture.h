@@ -27,9 +27,9 @@ public:
     void projectExec(const QString &sql, const QVariantList &values = {});
 
     // addh with a dialog that answers result (accepted unless told).
-    Quadrel::EntryOutcome enter(const QString &code, int mode, const Quadrel::QuotaEntryDialogResult &answer,
-                                qint64 anchor = 0);
-    // addh in mode 0 with an accepted dialog holding only the quantity.
+    Quadrel::EntryOutcome enter(const QString &code, Quadrel::EntryMode mode,
+                                const Quadrel::QuotaEntryDialogResult &answer, qint64 anchor = 0);
+    // addh inserting, with an accepted dialog holding only the quantity.
     qint64 enterQuantity(const QString &code, double quantity);
 
     QVariantList row(const QString &columns, qint64 id, const QString &table = QStringLiteral("b3j")) const;

@@ -68,7 +68,8 @@ public:
         };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(state, m_prompter, EntryAnchor {anchor}, u(code), 0, services, &outcome, &error))
+        EXPECT_TRUE(
+            addh(state, m_prompter, EntryAnchor {anchor}, u(code), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
         EXPECT_TRUE(outcome.written) << code;
         return outcome.rowId;

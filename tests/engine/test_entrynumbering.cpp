@@ -29,12 +29,13 @@ TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
     EntryProject project;
     ASSERT_TRUE(project.ready());
     const qint64 first = project.enterQuantity(QStringLiteral("TXL1-001"), 1);
-    const qint64 second = project.enter(QStringLiteral("TXL1-002"), 0, accepted(QStringLiteral("1")), first).rowId;
-    project.enter(QStringLiteral("TXL1-003"), 0, accepted(QStringLiteral("1")), second);
+    const qint64 second
+        = project.enter(QStringLiteral("TXL1-002"), EntryMode::Insert, accepted(QStringLiteral("1")), first).rowId;
+    project.enter(QStringLiteral("TXL1-003"), EntryMode::Insert, accepted(QStringLiteral("1")), second);
     // An empty row in between starts with its neighbour's chapter prefix, so
     // it is a coded row and takes a number too.
-    project.enter(QString(), 0, QuotaEntryDialogResult(), first);
-    project.enter(QStringLiteral("TXL1-005"), 0, accepted(QStringLiteral("1")), first);
+    project.enter(QString(), EntryMode::Insert, QuotaEntryDialogResult(), first);
+    project.enter(QStringLiteral("TXL1-005"), EntryMode::Insert, accepted(QStringLiteral("1")), first);
 
     const QStringList incremental = numbering(project);
     ASSERT_EQ(incremental.size(), 5) << qPrintable(incremental.join(QLatin1Char(' ')));
@@ -44,7 +45,7 @@ TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
     EXPECT_EQ(incremental.last(), QStringLiteral("TXL1-003/5/5"));
 
     project.state.currentTableName = QStringLiteral("b3j");
-    ASSERT_TRUE(newbh(project.state, 0, 0));
+    ASSERT_TRUE(newbh(project.state, Renumbering::Whole, 0));
     EXPECT_EQ(numbering(project), incremental);
 }
 
@@ -55,9 +56,9 @@ TEST(EntryNumbering, ANumberThatIsNoNumberRenumbersTheWholeTable)
     EntryProject project;
     ASSERT_TRUE(project.ready());
     const qint64 first = project.enterQuantity(QStringLiteral("TXL1-001"), 1);
-    const qint64 second = project.enter(QStringLiteral("TXL1-002"), 0, accepted(QStringLiteral("1")), first).rowId;
+    const qint64 second = project.enter(QStringLiteral("TXL1-002"), EntryMode::Insert, accepted(QStringLiteral("1")), first).rowId;
     project.projectExec(QStringLiteral("UPDATE b3j SET 序号 = 'x' WHERE id = ?"), {second});
-    project.enter(QStringLiteral("TXL1-003"), 0, accepted(QStringLiteral("1")), second);
+    project.enter(QStringLiteral("TXL1-003"), EntryMode::Insert, accepted(QStringLiteral("1")), second);
 
     EXPECT_EQ(numbering(project), QStringList({QStringLiteral("TXL1-001/1/1"), QStringLiteral("TXL1-002/2/2"),
                                                QStringLiteral("TXL1-003/3/3")}));
@@ -73,7 +74,7 @@ TEST(EntryNumbering, AnEntryTouchesTheQuotaTableFiveTimes)
     ASSERT_TRUE(project.ready());
     qint64 anchor = 0;
     for (const char *code : {"TXL1-001", "TXL1-002", "TXL1-003"})
-        anchor = project.enter(QString::fromLatin1(code), 0, accepted(QStringLiteral("1")), anchor).rowId;
+        anchor = project.enter(QString::fromLatin1(code), EntryMode::Insert, accepted(QStringLiteral("1")), anchor).rowId;
 
     int statements = 0;
     const auto count = [](unsigned, void *context, void *statement, void *) -> int {
@@ -84,7 +85,7 @@ TEST(EntryNumbering, AnEntryTouchesTheQuotaTableFiveTimes)
     };
     sqlite3 *db = project.state.projectConnection.handle();
     sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, count, &statements);
-    project.enter(QStringLiteral("TXL1-005"), 0, accepted(QStringLiteral("1")), anchor);
+    project.enter(QStringLiteral("TXL1-005"), EntryMode::Insert, accepted(QStringLiteral("1")), anchor);
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
 
     EXPECT_EQ(statements, 5);

@@ -52,13 +52,13 @@ TEST(FeeParents, RebuildsLinksFromSubsortPerItem)
     insertRows(db, QStringLiteral("B5j"), {{"A1", 1, 0, 0}, {"A1", 2, 1, 1}, {"A1", 3, 1, 1}, {"A1", 4, 2, 2},
                                            {"B2", 1, 0, 0}, {"B2", 2, 1, 1}});
 
-    ASSERT_TRUE(sjfyb(db, 1, QStringLiteral("A1")));
+    ASSERT_TRUE(sjfyb(db, FeeParentScope::Table2, QStringLiteral("A1")));
     // subsort 0 names no row with sort 0: the root keeps its link too.
     EXPECT_EQ(bases(db, QStringLiteral("b2"), QStringLiteral("A1")), (QVector<int> {-1, 1, 2, -1}));
     EXPECT_EQ(bases(db, QStringLiteral("b2"), QStringLiteral("B2")), (QVector<int> {-1, -1}));
     EXPECT_EQ(bases(db, QStringLiteral("B5j"), QStringLiteral("A1")), (QVector<int> {-1, -1, -1, -1}));
 
-    ASSERT_TRUE(sjfyb(db, 0, QString()));
+    ASSERT_TRUE(sjfyb(db, FeeParentScope::EveryItem, QString()));
     EXPECT_EQ(bases(db, QStringLiteral("b2"), QStringLiteral("B2")), (QVector<int> {-1, 5}));
     EXPECT_EQ(bases(db, QStringLiteral("B5j"), QStringLiteral("A1")), (QVector<int> {0, 1, 1, 2}));
     EXPECT_EQ(bases(db, QStringLiteral("B5j"), QStringLiteral("B2")), (QVector<int> {0, 5}));

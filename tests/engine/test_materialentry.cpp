@@ -31,7 +31,7 @@ struct MaterialEntry
     QVector<RercjCall> rercj;
     bool withRercj = true;
 
-    EntryOutcome enter(const char *key, const QString &code, int mode, qint64 anchor = 0)
+    EntryOutcome enter(const char *key, const QString &code, EntryMode mode, qint64 anchor = 0)
     {
         p.state.currentTableKey = QString::fromUtf8(key);
         EntryServices services;
@@ -70,14 +70,14 @@ TEST(MaterialEntry, MachineAndInstrumentLinesWithTheirAmounts)
     ASSERT_TRUE(writeTable3ybRows(e.p.state, SettingsValues()));
 
     // The insert command: an empty line, cursor on its code.
-    EntryOutcome empty = e.enter("but32", QString(), 0);
+    EntryOutcome empty = e.enter("but32", QString(), EntryMode::Insert);
     ASSERT_TRUE(empty.written);
     EXPECT_EQ(empty.cursorColumn, 1);
     EXPECT_EQ(e.p.row(u("auto, 数量, 单位数量, 机械名称"), empty.rowId, QStringLiteral("b3y")),
               (QVariantList {0, 0.0, 1.0, QVariant()}));
 
     // A library double-click adds the machine after the anchor, quantity 0.
-    const EntryOutcome added = e.enter("but32", QStringLiteral("TXJ001"), 0, empty.rowId);
+    const EntryOutcome added = e.enter("but32", QStringLiteral("TXJ001"), EntryMode::Insert, empty.rowId);
     ASSERT_TRUE(added.written);
     EXPECT_EQ(added.cursorColumn, 5);
     EXPECT_EQ(e.p.row(u("机械名称, 单位, 单位单价, 机械编号, auto, subsort, 结算合价"), added.rowId, QStringLiteral("b3y")),
@@ -88,12 +88,12 @@ TEST(MaterialEntry, MachineAndInstrumentLinesWithTheirAmounts)
     // Refilling lines that carry quantities: 4 × 0.5 shifts × 409 = 818 in
     // 表三乙, 3 × 1 × 153 = 459 in 表三丙; the totals follow.
     ASSERT_TRUE(db.exec(u("UPDATE b3y SET 数量 = 4, 单位数量 = 0.5 WHERE id = ?"), {empty.rowId}));
-    EXPECT_TRUE(e.enter("but32", QStringLiteral("TXJ002"), 1, empty.rowId).written);
+    EXPECT_TRUE(e.enter("but32", QStringLiteral("TXJ002"), EntryMode::FillAnchor, empty.rowId).written);
     EXPECT_EQ(e.p.row(u("机械名称, 单位单价, 结算数量, 结算合价"), empty.rowId, QStringLiteral("b3y")),
               (QVariantList {u("带状光纤熔接机"), 409.0, 2.0, 818.0}));
     const qint64 instrument = e.insert(u("INSERT INTO b3b (项目编号, 数量, 单位数量, auto, subsort, sort) "
                                          "VALUES ('01', 3, 1, 0, 1, 1)"));
-    EXPECT_TRUE(e.enter("but33", QStringLiteral("TXY001"), 1, instrument).written);
+    EXPECT_TRUE(e.enter("but33", QStringLiteral("TXY001"), EntryMode::FillAnchor, instrument).written);
     EXPECT_EQ(e.p.row(u("机械名称, 结算合价"), instrument, QStringLiteral("b3b")),
               (QVariantList {u("光时域反射仪"), 459.0}));
     EXPECT_DOUBLE_EQ(e.totals.value(FeeTotals::MachineUse), 818);
@@ -105,11 +105,11 @@ TEST(MaterialEntry, MachineAndInstrumentLinesWithTheirAmounts)
 
     // A code jxk lacks still saves the line, without library values; a
     // structure row is never filled.
-    const EntryOutcome unknown = e.enter("but33", QStringLiteral("NOPE"), 0);
+    const EntryOutcome unknown = e.enter("but33", QStringLiteral("NOPE"), EntryMode::Insert);
     ASSERT_TRUE(unknown.written);
     EXPECT_EQ(e.p.row(u("机械名称, auto"), unknown.rowId, QStringLiteral("b3b")), (QVariantList {QVariant(), 0}));
     const qint64 total = qint64(e.value(u("SELECT id FROM b3y WHERE subsort = ?"), {ShiftSubsort::GrandTotal}));
-    EXPECT_FALSE(e.enter("but32", QStringLiteral("TXJ001"), 1, total).written);
+    EXPECT_FALSE(e.enter("but32", QStringLiteral("TXJ001"), EntryMode::FillAnchor, total).written);
     EXPECT_TRUE(e.p.prompter.messages().isEmpty());
 }
 
@@ -121,14 +121,14 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     const qint64 last = e.insert(u("INSERT INTO b4 (项目编号, 序号, 材料编号, 名称, 数量, sort) VALUES ('01', '2', 'GL002', '光缆', 5, 2)"));
 
     // A listed code: the message and nothing else.
-    EXPECT_FALSE(e.enter("but41", u("gl002"), 2, first).written);
+    EXPECT_FALSE(e.enter("but41", u("gl002"), EntryMode::ListMaterial, first).written);
     EXPECT_EQ(e.p.prompter.texts(), QStringList {u("对不起!当前工程材料已存在!")});
     EXPECT_EQ(e.p.count(QStringLiteral("b4")), 2);
     e.p.prompter.clear();
 
     // 设备 SB001 (2800, 13 %): 需要安装设备, whose print table is B4j_XY;
     // 增值税 2800 × 13 % = 364, 含税价 3164, quantity 1.
-    const EntryOutcome device = e.enter("but41", QStringLiteral("SB001"), 2, first);
+    const EntryOutcome device = e.enter("but41", QStringLiteral("SB001"), EntryMode::ListMaterial, first);
     ASSERT_TRUE(device.written);
     EXPECT_EQ(device.cursorColumn, 5);
     EXPECT_EQ(e.p.row(u("名称, 规格程式, 单位, 数量, 单价, 合计, TYPE, SOURCE, auto, sort"), device.rowId, QStringLiteral("b4")),
@@ -145,7 +145,7 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     // 合计 3 × 1.35 = 4.05; 增值税 1.35 × 13 % = 0.1755 → 0.18, 含税价 1.53,
     // 合计_增值税 0.54, 合计_含税价 4.59. It leaves 需要安装设备 for 自购主材.
     e.p.projectExec(u("UPDATE b4 SET 数量 = 3 WHERE id = ?"), {device.rowId});
-    EXPECT_TRUE(e.enter("but41", QStringLiteral("GL001B01"), 1, device.rowId).written);
+    EXPECT_TRUE(e.enter("but41", QStringLiteral("GL001B01"), EntryMode::FillAnchor, device.rowId).written);
     const QVariantList refilled = e.p.row(u("材料编号, 数量, 合计, 增值税, 含税价, 合计_增值税, 合计_含税价, TYPE, SOURCE"),
                                           device.rowId, QStringLiteral("b4"));
     EXPECT_EQ(refilled.mid(0, 2), (QVariantList {u("GL001B01"), 3.0}));
@@ -156,23 +156,23 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     EXPECT_EQ(e.rercj.last(), (RercjCall {u("GL001B01"), u("需要安装设备"), u("自购主材")}));
     EXPECT_EQ(printTableForSource(e.rercj.last().to), QStringLiteral("B4j"));
     // Refilling with a code another row carries would list it twice.
-    EXPECT_FALSE(e.enter("but41", QStringLiteral("GL001"), 1, device.rowId).written);
+    EXPECT_FALSE(e.enter("but41", QStringLiteral("GL001"), EntryMode::FillAnchor, device.rowId).written);
     EXPECT_EQ(e.p.prompter.texts(), QStringList {u("对不起!当前工程材料已存在!")});
 
     // Without rercj the row waits for the rebuild of 表四.
     e.withRercj = false;
     e.p.state.materialsDirty = false;
-    const EntryOutcome user = e.enter("but41", QStringLiteral("BCL-001"), 2, last);
+    const EntryOutcome user = e.enter("but41", QStringLiteral("BCL-001"), EntryMode::ListMaterial, last);
     ASSERT_TRUE(user.written);
     EXPECT_FALSE(e.p.row(u("名称"), user.rowId, QStringLiteral("b4")).value(0).toString().isEmpty());
     EXPECT_TRUE(e.p.state.materialsDirty);
 
     // A code the library lacks keeps the new row's own code; the insert
     // command belongs to the supplementary material dialog.
-    const EntryOutcome unknown = e.enter("but41", QStringLiteral("NOPE"), 2, first);
+    const EntryOutcome unknown = e.enter("but41", QStringLiteral("NOPE"), EntryMode::ListMaterial, first);
     ASSERT_TRUE(unknown.written);
     EXPECT_EQ(e.p.row(u("材料编号, 数量, auto"), unknown.rowId, QStringLiteral("b4")), (QVariantList {u("bc1"), 1.0, 0}));
-    EXPECT_TRUE(e.enter("but41", QString(), 0, first).unsupported);
+    EXPECT_TRUE(e.enter("but41", QString(), EntryMode::Insert, first).unsupported);
 
     // The entry is one transaction: a failing rercj takes the new row back.
     EntryServices failing;
@@ -183,8 +183,8 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     const int rows = e.p.count(QStringLiteral("b4"));
     EntryOutcome outcome;
     QString error;
-    EXPECT_FALSE(addh(e.p.state, e.p.prompter, EntryAnchor {first}, QStringLiteral("GL002B01"), 2, failing, &outcome,
-                      &error));
+    EXPECT_FALSE(addh(e.p.state, e.p.prompter, EntryAnchor {first}, QStringLiteral("GL002B01"), EntryMode::ListMaterial,
+                      failing, &outcome, &error));
     EXPECT_EQ(error, QStringLiteral("disk full"));
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(e.p.count(QStringLiteral("b4")), rows);

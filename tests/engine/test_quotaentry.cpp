@@ -64,7 +64,7 @@ TEST(QuotaEntry, StepConversionWritesTheMergedCodeNameAndLabour)
         SCOPED_TRACE(c.actual);
         QuotaEntryDialogResult answer = accepted(QStringLiteral("2"));
         answer.actualAmount = QString::fromUtf8(c.actual);
-        const EntryOutcome outcome = p.enter(QStringLiteral("TXL5-003"), 0, answer);
+        const EntryOutcome outcome = p.enter(QStringLiteral("TXL5-003"), EntryMode::Insert, answer);
         ASSERT_TRUE(outcome.written);
         EXPECT_EQ(outcome.cursorColumn, 4);
         const QVariantList row = p.row(QStringLiteral("定额编号, 定额编号1, 项目名称, 单位技工, 结算技工, 章号"), outcome.rowId);
@@ -85,7 +85,7 @@ TEST(QuotaEntry, StepPartsOfTheBreakdownCarryK)
     ASSERT_TRUE(p.ready());
     QuotaEntryDialogResult answer = accepted(QStringLiteral("1"));
     answer.actualAmount = QStringLiteral("60");
-    const qint64 id = p.enter(QStringLiteral("TXL5-003"), 0, answer).rowId;
+    const qint64 id = p.enter(QStringLiteral("TXL5-003"), EntryMode::Insert, answer).rowId;
     // A's material and machines at 1, B's machines at k = 2.
     const auto lines = p.lines(id);
     QStringList seen;
@@ -104,7 +104,7 @@ TEST(QuotaEntry, LabourBoxFactorAndAddend)
     p.libraryExec(u("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日, 索引, 参数) VALUES ('TST-001', '试验子目', '个', 3, 5, 'TST-001', 0)"));
     QuotaEntryDialogResult answer = accepted(QStringLiteral("2"));
     answer.labour = QStringLiteral("*1.2+0.5");
-    const qint64 id = p.enter(QStringLiteral("TST-001"), 0, answer).rowId;
+    const qint64 id = p.enter(QStringLiteral("TST-001"), EntryMode::Insert, answer).rowId;
     const QVariantList row = p.row(QStringLiteral("单位技工, 单位普工, 结算技工, 结算普工, rate, rate1, 数量"), id);
     EXPECT_NEAR(row.value(0).toDouble(), 3.5, eps);
     EXPECT_NEAR(row.value(1).toDouble(), 5.5, eps);
@@ -122,7 +122,7 @@ TEST(QuotaEntry, CancelWritesNothing)
     ASSERT_TRUE(p.ready());
     QuotaEntryDialogResult cancel = accepted(QStringLiteral("5"));
     cancel.accepted = false;
-    const EntryOutcome none = p.enter(QStringLiteral("TXL3-001"), 0, cancel);
+    const EntryOutcome none = p.enter(QStringLiteral("TXL3-001"), EntryMode::Insert, cancel);
     EXPECT_FALSE(none.written);
     EXPECT_EQ(p.count(QStringLiteral("b3j")), 0);
     EXPECT_EQ(p.count(QStringLiteral("hlb")), 0);
@@ -130,7 +130,7 @@ TEST(QuotaEntry, CancelWritesNothing)
     const qint64 id = p.enterQuantity(QStringLiteral("TXL3-001"), 3);
     const QVariantList before = p.row(QStringLiteral("定额编号, 项目名称, 数量, 结算技工"), id);
     const auto linesBefore = p.lines(id);
-    const EntryOutcome filled = p.enter(QStringLiteral("TXL5-003"), 1, cancel, id);
+    const EntryOutcome filled = p.enter(QStringLiteral("TXL5-003"), EntryMode::FillAnchor, cancel, id);
     EXPECT_FALSE(filled.written);
     EXPECT_EQ(p.row(QStringLiteral("定额编号, 项目名称, 数量, 结算技工"), id), before);
     EXPECT_EQ(p.lines(id), linesBefore);
@@ -144,7 +144,8 @@ TEST(QuotaEntry, ModeOneRefillsTheRowAndItsList)
     const qint64 id = p.enterQuantity(QStringLiteral("TXL3-001"), 3);
     p.state.materialsDirty = p.state.machinesDirty = false;
     p.libraryExec(u("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日, 索引, 参数) VALUES ('TST-002', '无料子目', '个', 1, 1, 'TST-002', 0)"));
-    const EntryOutcome outcome = p.enter(QStringLiteral("TST-002"), 1, accepted(QStringLiteral("3")), id);
+    const EntryOutcome outcome
+        = p.enter(QStringLiteral("TST-002"), EntryMode::FillAnchor, accepted(QStringLiteral("3")), id);
     EXPECT_EQ(outcome.rowId, id);
     EXPECT_EQ(str(p.row(QStringLiteral("定额编号"), id).value(0)), u("TST-002"));
     EXPECT_TRUE(p.lines(id).isEmpty());
@@ -170,7 +171,7 @@ TEST(QuotaEntry, DemolitionMarkFollowsTheCheckBox)
         answer.demolitionMark = true;
         answer.demolitionWithoutMaterials = c.check;
         answer.actualAmount = u(c.actual);
-        const qint64 id = p.enter(QStringLiteral("TXL5-003"), 0, answer).rowId;
+        const qint64 id = p.enter(QStringLiteral("TXL5-003"), EntryMode::Insert, answer).rowId;
         const QVariantList row = p.row(QStringLiteral("定额编号, 定额编号1, 单位技工"), id);
         EXPECT_EQ(str(row.value(0)), u(c.code));
         EXPECT_EQ(str(row.value(1)), u(c.code1));
@@ -206,7 +207,7 @@ TEST(QuotaEntry, BorrowedComparesTheLibraryNameAsTheLibraryListDoes)
     p.state.projectLibraryName = QStringLiteral("db2");
     QuotaEntryDialogResult answer = accepted(QStringLiteral("1"));
     answer.actualAmount = QStringLiteral("48");
-    const qint64 id = p.enter(QStringLiteral("TXL5-003"), 0, answer).rowId;
+    const qint64 id = p.enter(QStringLiteral("TXL5-003"), EntryMode::Insert, answer).rowId;
     EXPECT_EQ(str(p.row(QStringLiteral("定额编号"), id).value(0)), u("TXL5-003+TXL5-005*1借"));
 }
 
@@ -218,7 +219,7 @@ TEST(QuotaEntry, MainMaterialChoicesAndMachineReplacement)
     // TXL3-001 lists GC001, GC020, GL001, SL001 in code order.
     answer.mainMaterialTicked = {true, false, true, true};
     answer.mainMaterialChoices = {QString(), QString(), u("GL001B02|光缆"), QString()};
-    const qint64 id = p.enter(QStringLiteral("TXL3-001"), 0, answer).rowId;
+    const qint64 id = p.enter(QStringLiteral("TXL3-001"), EntryMode::Insert, answer).rowId;
     ASSERT_EQ(p.lastInput.mainMaterials.size(), 4);
     EXPECT_EQ(p.lastInput.mainMaterials.at(2).text(), u("GL001|光缆"));
     EXPECT_EQ(p.lastInput.mainMaterials.at(2).replacements.size(), 4);
@@ -229,7 +230,7 @@ TEST(QuotaEntry, MainMaterialChoicesAndMachineReplacement)
 
     QuotaEntryDialogResult crane = accepted(QStringLiteral("1"));
     crane.other = QStringLiteral("TXJ008->TXJ009");
-    const qint64 pole = p.enter(QStringLiteral("TXL3-010"), 0, crane).rowId;
+    const qint64 pole = p.enter(QStringLiteral("TXL3-010"), EntryMode::Insert, crane).rowId;
     const auto poleLines = p.lines(pole);
     ASSERT_EQ(poleLines.size(), 2);
     EXPECT_EQ(str(poleLines.at(1).value(0)), u("TXJ009"));
@@ -242,7 +243,7 @@ TEST(QuotaEntry, UnknownCodeAddsNothing)
 {
     EntryProject p;
     ASSERT_TRUE(p.ready());
-    const EntryOutcome outcome = p.enter(QStringLiteral("NOPE-1"), 0, accepted(QStringLiteral("1")));
+    const EntryOutcome outcome = p.enter(QStringLiteral("NOPE-1"), EntryMode::Insert, accepted(QStringLiteral("1")));
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(p.count(QStringLiteral("b3j")), 0);
     EXPECT_TRUE(p.prompter.messages().isEmpty());
@@ -252,13 +253,15 @@ TEST(QuotaEntry, EmptyRowsInheritTheCodePrefixAndRowsKeepTheirPlace)
 {
     EntryProject p;
     ASSERT_TRUE(p.ready());
-    const EntryOutcome empty = p.enter(QString(), 0, accepted(QString()));
+    const EntryOutcome empty = p.enter(QString(), EntryMode::Insert, accepted(QString()));
     EXPECT_EQ(empty.cursorColumn, 1);
     EXPECT_EQ(str(p.row(QStringLiteral("定额编号"), empty.rowId).value(0)), u("Tx-"));
 
-    const qint64 first = p.enter(QStringLiteral("TXL3-001"), 0, accepted(QStringLiteral("1")), empty.rowId).rowId;
-    const qint64 last = p.enter(QStringLiteral("TXL1-001"), 0, accepted(QStringLiteral("1")), first).rowId;
-    const qint64 middle = p.enter(QString(), 0, accepted(QString()), first).rowId;
+    const qint64 first
+        = p.enter(QStringLiteral("TXL3-001"), EntryMode::Insert, accepted(QStringLiteral("1")), empty.rowId).rowId;
+    const qint64 last
+        = p.enter(QStringLiteral("TXL1-001"), EntryMode::Insert, accepted(QStringLiteral("1")), first).rowId;
+    const qint64 middle = p.enter(QString(), EntryMode::Insert, accepted(QString()), first).rowId;
     EXPECT_EQ(str(p.row(QStringLiteral("定额编号"), middle).value(0)), u("TXL3-"));
     const auto order = p.state.projectConnection.queryRows(
         u("SELECT id, 序号, sort FROM b3j WHERE 项目编号 = '01' ORDER BY SUBSORT, sort, id"));
@@ -279,34 +282,34 @@ TEST(EntryFrame, OtherTables)
     p.state.currentTableKey = QStringLiteral("but11");
     p.projectExec(u("INSERT INTO b1 (项目编号, 工程或费用名称, RecType, subsort, sort) VALUES ('01', 'a', NULL, 2, 1), ('01', 'b', 2, 3, 2)"));
     const qint64 b1First = p.state.projectConnection.queryValue(u("SELECT MIN(id) FROM b1")).toLongLong();
-    EntryOutcome outcome = p.enter(QString(), 0, accepted(QString()), b1First);
+    EntryOutcome outcome = p.enter(QString(), EntryMode::Insert, accepted(QString()), b1First);
     ASSERT_TRUE(outcome.written);
     EXPECT_EQ(p.row(QStringLiteral("subsort, sort, auto"), outcome.rowId, QStringLiteral("b1")),
               (QVariantList {2, 2, 0}));
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT sort FROM b1 WHERE 工程或费用名称 = 'b'")).toInt(), 3);
-    EXPECT_FALSE(p.enter(QString(), 0, accepted(QString()), 0).written);
+    EXPECT_FALSE(p.enter(QString(), EntryMode::Insert, accepted(QString()), 0).written);
 
     // 表二: children keep pointing at their parent after the renumbering.
     p.state.currentTableKey = QStringLiteral("but21");
     p.projectExec(u("INSERT INTO b2 (项目编号, 费用名称, OPTION, subsort, base, sort) VALUES "
                     "('01', 'root', 0, 0, 0, 1), ('01', 'p', 1, 1, 0, 2), ('01', 'c', 2, 2, 0, 3)"));
     const qint64 root = p.state.projectConnection.queryValue(u("SELECT id FROM b2 WHERE 费用名称 = 'root'")).toLongLong();
-    outcome = p.enter(QString(), 0, accepted(QString()), root);
+    outcome = p.enter(QString(), EntryMode::Insert, accepted(QString()), root);
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT sort FROM b2 WHERE 费用名称 = 'p'")).toInt(), 3);
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT subsort FROM b2 WHERE 费用名称 = 'c'")).toInt(), 3);
     EXPECT_EQ(p.row(QStringLiteral("OPTION, sort"), outcome.rowId, QStringLiteral("b2")), (QVariantList {0, 2}));
 
     // 表五乙: the total row comes first, then the detail row before it.
     p.state.currentTableKey = QStringLiteral("but52");
-    outcome = p.enter(QString(), 0, accepted(QString()), 0);
+    outcome = p.enter(QString(), EntryMode::Insert, accepted(QString()), 0);
     EXPECT_EQ(p.count(QStringLiteral("B5y")), 2);
     EXPECT_EQ(p.row(QStringLiteral("subsort, NEEDED"), outcome.rowId, QStringLiteral("B5y")), (QVariantList {1, 0}));
-    p.enter(QString(), 0, accepted(QString()), outcome.rowId);
+    p.enter(QString(), EntryMode::Insert, accepted(QString()), outcome.rowId);
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT COUNT(*) FROM B5y WHERE subsort = 2")).toInt(), 1);
 
     // A print table of 表四 takes no rows.
     p.state.currentTableKey = QStringLiteral("but42");
-    outcome = p.enter(QString(), 0, accepted(QString()), 0);
+    outcome = p.enter(QString(), EntryMode::Insert, accepted(QString()), 0);
     EXPECT_TRUE(outcome.refused);
     EXPECT_EQ(p.prompter.texts(), QStringList {u("对不起！当前表格不可以增加行!")});
 }
@@ -330,7 +333,8 @@ TEST(QuotaEntry, RecomputesTable3AfterTheRow)
     };
     EntryOutcome outcome;
     QString error;
-    ASSERT_TRUE(addh(p.state, p.prompter, EntryAnchor {}, QStringLiteral("TST-001"), 0, services, &outcome, &error))
+    ASSERT_TRUE(addh(p.state, p.prompter, EntryAnchor {}, QStringLiteral("TST-001"), EntryMode::Insert, services,
+                     &outcome, &error))
         << error.toStdString();
     EXPECT_EQ(runs, 1);
     const QVariantList row = p.row(QStringLiteral("结算技工, 结算普工"), outcome.rowId);
@@ -351,7 +355,7 @@ TEST(QuotaEntry, ReadsTheQuotaFromTheLibraryOncePerEntry)
         return 0;
     };
     sqlite3_trace_v2(p.state.libraryConnection.handle(), SQLITE_TRACE_STMT, count, &quotaReads);
-    const EntryOutcome outcome = p.enter(QStringLiteral("TXL3-001"), 0, accepted(QStringLiteral("2")));
+    const EntryOutcome outcome = p.enter(QStringLiteral("TXL3-001"), EntryMode::Insert, accepted(QStringLiteral("2")));
     sqlite3_trace_v2(p.state.libraryConnection.handle(), 0, nullptr, nullptr);
     EXPECT_TRUE(outcome.written);
     EXPECT_EQ(p.lastInput.name, p.row(QStringLiteral("项目名称"), outcome.rowId).value(0).toString());

@@ -210,7 +210,7 @@ TEST(Newbh, QuotaRowsAreNumberedAndChapterRowsKeepTheirNumber)
                                             {"MainSORT", B3jMainSort::Total}, {"SUBSORT", B3jSubSort::Total}}));
     p.insert("b3j", row({{"项目编号", u("T2")}, {"定额编号", u("X-1")}, {"sort", 1}}));   // another item
 
-    ASSERT_TRUE(newbh(p.state, 0, 0));
+    ASSERT_TRUE(newbh(p.state, Renumbering::Whole, 0));
     const struct
     {
         qint64 id;
@@ -230,25 +230,26 @@ TEST(Newbh, OtherTablesFollowTheGridWithOrWithoutAGap)
 {
     struct Case
     {
-        int lb, row, currentRow;
+        Renumbering how;
+        int row, currentRow;
         int sorts[5];
     };
     const Case cases[] = {
-        {0, 0, 0, {1, 2, 3, 4, 5}},
-        {0, 3, 0, {1, 2, 3, 5, 6}},
-        {0, 5, 0, {1, 2, 3, 4, 5}},
+        {Renumbering::Whole, 0, 0, {1, 2, 3, 4, 5}},
+        {Renumbering::Whole, 3, 0, {1, 2, 3, 5, 6}},
+        {Renumbering::Whole, 5, 0, {1, 2, 3, 4, 5}},
         // The rows below the current one move up by one, freeing its successor's place.
-        {1, 0, 2, {10, 20, 4, 5, 6}},
+        {Renumbering::BelowCurrent, 0, 2, {10, 20, 4, 5, 6}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.lb) + "," + std::to_string(c.row) + "," + std::to_string(c.currentRow));
+        SCOPED_TRACE(std::to_string(int(c.how)) + "," + std::to_string(c.row) + "," + std::to_string(c.currentRow));
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         p.state.currentTableName = u("B5j");
         QVector<qint64> grid;
         for (int i = 0; i < 5; ++i)
             grid.append(p.insert("B5j", row({{"费用名称", QString::number(i)}, {"sort", (i + 1) * 10}})));
-        ASSERT_TRUE(newbh(p.state, c.lb, c.row, grid, c.currentRow));
+        ASSERT_TRUE(newbh(p.state, c.how, c.row, grid, c.currentRow));
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(p.value("B5j", grid.at(i), "sort").toInt(), c.sorts[i]) << "grid row " << i + 1;
     }

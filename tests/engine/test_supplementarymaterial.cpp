@@ -160,7 +160,8 @@ TEST(SupplementaryMaterial, InsertWritesTheRowAfterTheAnchorAndItsPrintTable)
     const auto enter = [&] {
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(p.state, p.prompter, EntryAnchor {anchor}, QString(), 0, services, &outcome, &error))
+        EXPECT_TRUE(
+            addh(p.state, p.prompter, EntryAnchor {anchor}, QString(), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
         return outcome;
     };

@@ -204,7 +204,7 @@ TEST(Jsb5, RowsAreComputedByTheirCodes)
     const qint64 besideRoot = feeRow(p, "其后", 11, row({{"option", 0}, {"subsort", 0}, {"合计", 12}}));
     const qint64 otherItem =
         p.insert("B5j", row({{"项目编号", u("T2")}, {"费用名称", u("别项")}, {"备注", u("5")}, {"sort", 1}}));
-    ASSERT_TRUE(sjfyb(p.state, 2));
+    ASSERT_TRUE(sjfyb(p.state, FeeParentScope::Table5j));
     p.totals.set(FeeTotals::OtherCosts, 42);
     p.state.table1Dirty = false;
 
@@ -249,7 +249,7 @@ TEST(Jsb5, WithoutTheVatLayoutOnlyTheTotalIsComputed)
     p.state.vatMode.clear();
     const qint64 root = feeRow(p, "总计", 2, row({{"option", 0}, {"subsort", 0}}));
     const qint64 fee = feeRow(p, "单价乘数量", 1, row({{"数量", 2}, {"单价", 150.5}, {"税率", 6}, {"合计_增值税", 7}}));
-    ASSERT_TRUE(sjfyb(p.state, 2));
+    ASSERT_TRUE(sjfyb(p.state, FeeParentScope::Table5j));
 
     ASSERT_TRUE(jsb5(p.state, p.totals));
     EXPECT_DOUBLE_EQ(p.value("B5j", fee, "合计").toDouble(), 301);
@@ -269,7 +269,7 @@ TEST(Jsb5, AFailureRollsBackAndLeavesTheFeeTotals)
 
     feeRow(p, "总计", 2, row({{"option", 0}, {"subsort", 0}}));
     const qint64 fee = feeRow(p, "单价乘数量", 1, row({{"数量", 2}, {"单价", 150.5}}));
-    ASSERT_TRUE(sjfyb(p.state, 2));
+    ASSERT_TRUE(sjfyb(p.state, FeeParentScope::Table5j));
     ASSERT_TRUE(p.state.projectConnection.exec(
         u("CREATE TRIGGER refuse BEFORE UPDATE ON B5j WHEN NEW.费用名称='总计' "
           "BEGIN SELECT RAISE(ABORT, 'total refused'); END")));

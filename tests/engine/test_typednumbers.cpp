@@ -108,7 +108,8 @@ TEST(QuotaEntry, QuantityFormulasCountAndWhatDoesNotEvaluateEntersNothing)
     QuadrelTest::EntryProject p;
     ASSERT_TRUE(p.ready());
     // TXL5-003: 3.42 skilled days a unit; 2*3 units give 20.52 days.
-    const EntryOutcome outcome = p.enter(QStringLiteral("TXL5-003"), 0, QuadrelTest::accepted(QStringLiteral("2*3")));
+    const EntryOutcome outcome
+        = p.enter(QStringLiteral("TXL5-003"), EntryMode::Insert, QuadrelTest::accepted(QStringLiteral("2*3")));
     ASSERT_TRUE(outcome.written);
     const QVariantList row = p.row(QStringLiteral("数量, 结算技工"), outcome.rowId);
     EXPECT_DOUBLE_EQ(row.value(0).toDouble(), 6);
@@ -119,7 +120,8 @@ TEST(QuotaEntry, QuantityFormulasCountAndWhatDoesNotEvaluateEntersNothing)
     for (const char *text : {"1,000", "inf", "2*"}) {
         SCOPED_TRACE(text);
         p.prompter.clear();
-        const EntryOutcome refused = p.enter(QStringLiteral("TXL5-003"), 0, QuadrelTest::accepted(u(text)));
+        const EntryOutcome refused
+            = p.enter(QStringLiteral("TXL5-003"), EntryMode::Insert, QuadrelTest::accepted(u(text)));
         EXPECT_FALSE(refused.written);
         EXPECT_EQ(p.count(QStringLiteral("b3j")), 1);
         EXPECT_EQ(p.lines(outcome.rowId).size(), 5);
@@ -145,7 +147,7 @@ TEST(QuotaEntry, MachineAndInstrumentBoxesScaleTheirOwnShifts)
     QuotaEntryDialogResult answer = QuadrelTest::accepted(QStringLiteral("2"));
     answer.machine = QStringLiteral("*1.5");
     answer.instrument = QStringLiteral("*1.2");
-    const qint64 id = p.enter(QStringLiteral("TXL5-003"), 0, answer).rowId;
+    const qint64 id = p.enter(QStringLiteral("TXL5-003"), EntryMode::Insert, answer).rowId;
     ASSERT_GT(id, 0);
 
     QStringList coefficients;

@@ -506,7 +506,7 @@ TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
     EXPECT_EQ(instrument, QStringLiteral("TXY001"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM b3b WHERE 项目编号='A1' AND 机械编号=? AND 单位单价=153", instrument), 1);
     // The insert command adds an empty line there.
-    window.addh(QString(), 0);
+    window.addh(QString(), EntryMode::Insert);
     EXPECT_EQ(count("SELECT COUNT(*) FROM b3b WHERE 项目编号='A1' AND ifnull(机械编号, '')=?", QString()), 1);
 
     // The picker fills the consumption list of the current 表三甲 row, and

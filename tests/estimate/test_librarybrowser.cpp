@@ -315,13 +315,13 @@ protected:
 TEST_F(LibrarySwitch, AFailedSwitchKeepsTheLibraryOpenBefore)
 {
     QString error;
-    ASSERT_TRUE(SwitchLibrary(state, u("db"), int(LibrarySwitchMode::ProjectOpened), &error)) << error.toStdString();
+    ASSERT_TRUE(SwitchLibrary(state, u("db"), LibrarySwitchMode::ProjectOpened, &error)) << error.toStdString();
     EXPECT_EQ(state.quotaStandardCode, u("#3"));
 
     for (const char *name : {"缺少", "坏", "../定额文件/db"}) {
         SCOPED_TRACE(name);
         error.clear();
-        EXPECT_FALSE(SwitchLibrary(state, u(name), int(LibrarySwitchMode::LibraryCombo), &error));
+        EXPECT_FALSE(SwitchLibrary(state, u(name), LibrarySwitchMode::LibraryCombo, &error));
         EXPECT_EQ(error, libraryOpenFailedMessage(u(name)));
         EXPECT_TRUE(state.libraryConnection.isOpen());
         EXPECT_EQ(openName(), u("db"));
@@ -329,7 +329,7 @@ TEST_F(LibrarySwitch, AFailedSwitchKeepsTheLibraryOpenBefore)
         EXPECT_TRUE(state.libraryConnection.hasTable(u("dek")));
     }
 
-    ASSERT_TRUE(SwitchLibrary(state, u("旧标准"), int(LibrarySwitchMode::LibraryCombo), &error));
+    ASSERT_TRUE(SwitchLibrary(state, u("旧标准"), LibrarySwitchMode::LibraryCombo, &error));
     EXPECT_EQ(openName(), u("旧标准"));
     EXPECT_EQ(state.editionFamily, u("1"));
 }

@@ -150,7 +150,7 @@ TEST_F(LibraryPanelTest, AFailedLibrarySwitchIsShownAndKeepsTheLibrary)
     const int chapters = child<QTreeWidget>("Tree1_0")->topLevelItemCount();
     ASSERT_GT(chapters, 0);
 
-    EXPECT_FALSE(panel->SwitchLibrary(u("缺少"), int(LibrarySwitchMode::LibraryCombo)));
+    EXPECT_FALSE(panel->SwitchLibrary(u("缺少"), LibrarySwitchMode::LibraryCombo));
     EXPECT_EQ(prompter.texts(), QStringList {libraryOpenFailedMessage(u("缺少"))});
     // The default library goes by its edition, not by its file name db.
     EXPECT_EQ(child<QComboBox>("Combo2")->currentText(), u("通信定额2017"));
@@ -160,7 +160,7 @@ TEST_F(LibraryPanelTest, AFailedLibrarySwitchIsShownAndKeepsTheLibrary)
 
     // A project's opening has reported its library already.
     prompter.clear();
-    EXPECT_FALSE(panel->SwitchLibrary(u("缺少"), int(LibrarySwitchMode::ProjectOpened)));
+    EXPECT_FALSE(panel->SwitchLibrary(u("缺少"), LibrarySwitchMode::ProjectOpened));
     EXPECT_TRUE(prompter.texts().isEmpty());
 
     // Picking a library in a project that names one browses it only.

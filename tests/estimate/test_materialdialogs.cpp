@@ -132,7 +132,7 @@ TEST(MaterialDialogs, InsertOpens增加AndWritesItsRow)
         dialog.okButton()->click();
         return accept && dialog.result() == QDialog::Accepted;
     });
-    w.window->addh(QString(), 0);
+    w.window->addh(QString(), EntryMode::Insert);
     EXPECT_EQ((QStringList {shown.code, shown.unit, shown.name, shown.price, shown.category, shown.source}),
               (QStringList {u("BCZC001"), u("米"), u("光缆A"), u("100"), u("光缆"), u("自购主材")}));
     EXPECT_TRUE(w.state.copiedRowMarker.isEmpty());
@@ -144,7 +144,7 @@ TEST(MaterialDialogs, InsertOpens增加AndWritesItsRow)
     EXPECT_DOUBLE_EQ(w.value("SELECT 合计 FROM B4j WHERE 材料编号='BCZC001'").toDouble(), 400);
 
     accept = false;
-    w.window->addh(QString(), 0);
+    w.window->addh(QString(), EntryMode::Insert);
     EXPECT_EQ((QStringList {shown.code, shown.name, shown.category}),
               (QStringList {u("BCZC002"), QString(), u("钢材及其它")}));
     EXPECT_EQ(w.window->model().rowCount(), 4);

@@ -141,7 +141,7 @@ TEST(QuantitySheetWindow, TypedLinesGiveTheQuantityAndCopyPasteAddsALine)
     Frmys &window = *p.window;
     ASSERT_TRUE(p.panel().detailGrid()->isVisible());
     // 行号 and 工程量 are not typed, the texts are.
-    window.gs(1);
+    window.gs(Frmys::SheetCommand::Insert);
     ASSERT_EQ(p.lines().rowCount(), 1);
     EXPECT_FALSE(p.lines().flags(p.lines().index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(p.lines().flags(p.lines().index(0, 3)) & Qt::ItemIsEditable);
@@ -149,7 +149,7 @@ TEST(QuantitySheetWindow, TypedLinesGiveTheQuantityAndCopyPasteAddsALine)
     EXPECT_NE(p.panel().detailGrid()->indexWidget(p.lines().index(0, 0))->findChild<QToolButton *>(), nullptr);
 
     p.type(1, 2, u("120"));
-    window.gs(1);
+    window.gs(Frmys::SheetCommand::Insert);
     ASSERT_EQ(p.lines().rowCount(), 2);
     p.type(2, 2, u("2*40"));
     EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(u("|")).toStdString();
@@ -159,9 +159,9 @@ TEST(QuantitySheetWindow, TypedLinesGiveTheQuantityAndCopyPasteAddsALine)
     EXPECT_DOUBLE_EQ(p.stored(u("SELECT 结算普工 FROM b3j WHERE 项目名称='总计'")).toDouble(), 0.24);
 
     p.setLine(1);
-    window.gs(3);
+    window.gs(Frmys::SheetCommand::Copy);
     p.setLine(2);
-    window.gs(4);
+    window.gs(Frmys::SheetCommand::Paste);
     ASSERT_EQ(p.lines().rowCount(), 3);
     EXPECT_EQ(p.sheetText(3, 2), u("120"));
     EXPECT_EQ(p.sheetText(3, 0), u("3"));
@@ -180,7 +180,7 @@ TEST(QuantitySheetWindow, TypedLinesGiveTheQuantityAndCopyPasteAddsALine)
     p.panel().detailGrid()->selectionModel()->select(
         QItemSelection(p.lines().index(0, 1), p.lines().index(1, 1)), QItemSelectionModel::ClearAndSelect);
     p.panel().detailGrid()->selectionModel()->setCurrentIndex(p.lines().index(0, 1), QItemSelectionModel::NoUpdate);
-    window.gs(2);
+    window.gs(Frmys::SheetCommand::Delete);
     ASSERT_EQ(p.lines().rowCount(), 1);
     EXPECT_EQ(p.sheetText(1, 0), u("1"));
     EXPECT_EQ(p.shownQuantity(), u("1.200"));
@@ -208,7 +208,7 @@ TEST(QuantitySheetWindow, AGraphicFormulaWritesTheLineWhichReopensWithItsValues)
     ScriptedDialogs scripts;
     SheetWindow p;
     Frmys &window = *p.window;
-    window.gs(1);
+    window.gs(Frmys::SheetCommand::Insert);
     const QString name = u("沟槽土方(放坡)");
     scripts.answer<Forgs>([&](Forgs &f) {
         const QList<QTreeWidgetItem *> nodes = f.tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
@@ -222,7 +222,7 @@ TEST(QuantitySheetWindow, AGraphicFormulaWritesTheLineWhichReopensWithItsValues)
         f.calculateButton()->click();
         EXPECT_EQ(f.resultBox()->text(), u("191.04"));
     });
-    window.gs(6);
+    window.gs(Frmys::SheetCommand::GraphicFormula);
     EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(u("|")).toStdString();
     EXPECT_EQ(p.sheetText(1, 2), u("((0.4+0.33*1.2)*1.2*100)*2"));
     EXPECT_EQ(p.sheetText(1, 3), u("191.04"));
@@ -242,7 +242,7 @@ TEST(QuantitySheetWindow, AGraphicFormulaWritesTheLineWhichReopensWithItsValues)
         reopened << f.countBox()->text() << f.nameBox()->text() << f.calculationBox()->text() << f.resultBox()->text();
     });
     p.setLine(1);
-    window.gs(6);
+    window.gs(Frmys::SheetCommand::GraphicFormula);
     EXPECT_EQ(reopened, (QStringList {u("0.4"), u("0.33"), u("1.2"), u("100"), u("2"), name,
                                       u("((0.4+0.33*1.2)*1.2*100)*2"), u("191.04")}));
 
@@ -253,7 +253,7 @@ TEST(QuantitySheetWindow, AGraphicFormulaWritesTheLineWhichReopensWithItsValues)
     p.setLine(1);
     p.forgs.countBox()->setText(u("7"));
     reopened.clear();
-    window.gs(6);
+    window.gs(Frmys::SheetCommand::GraphicFormula);
     EXPECT_EQ(reopened.value(0), u("1"));
     EXPECT_EQ(reopened.value(4), u("7"));
 }
@@ -403,7 +403,7 @@ TEST(GraphicFormulaWindow, DesignModeSavesTheFormulaOnScreenIntoTheLibrary)
 TEST(QuantitySheetWindow, ALineLeftForAnotherRowStaysWithItsOwn)
 {
     SheetWindow p;
-    p.window->gs(1);
+    p.window->gs(Frmys::SheetCommand::Insert);
     ASSERT_EQ(p.lines().rowCount(), 1);
     const qint64 quotaId = p.window->model().rowId(p.quota).toLongLong();
     const int total = p.rowShowing(2, u("总计"));

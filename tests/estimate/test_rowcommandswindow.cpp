@@ -155,7 +155,7 @@ TEST(RowCommandsWindow, InsertedFeeRowFollowsTheWholeBranch)
     ASSERT_EQ(p.state.currentTableKey, u("but21"));
     ASSERT_EQ(window.model().rowCount(), 5);
     p.select(1, 1);   // 直接费 with 人工费 and 材料费 below it
-    window.addh(QString(), 0);
+    window.addh(QString(), EntryMode::Insert);
 
     ASSERT_EQ(window.model().rowCount(), 6);
     EXPECT_EQ(p.column(1).mid(0, 4), QStringList({u("建筑安装工程费"), u("直接费"), u("人工费"), u("材料费")}));

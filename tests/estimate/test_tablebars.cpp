@@ -46,8 +46,8 @@ struct FakeEngine
         };
         hooks.jsb5 = [this] { return !failTable5; };
         hooks.jsb1 = [&state, this] { return done(state.table1Dirty); };
-        hooks.switchLibrary = [this](const QString &name, int mode) {
-            switched.append(name + QLatin1Char('/') + QString::number(mode));
+        hooks.switchLibrary = [this](const QString &name, LibrarySwitchMode mode) {
+            switched.append(name + QLatin1Char('/') + QString::number(int(mode)));
             return true;
         };
     }

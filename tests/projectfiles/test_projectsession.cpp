@@ -612,7 +612,7 @@ TEST_F(Session, ClosingAsksExactlyWhenACommittedWriteChangedTheProject)
         {"an upgrade on opening", "4", nullptr, nullptr, true},
     };
     // The fee-row links of the upgrade from 4 leave the rows as they are.
-    m_session.hooks().upgrade.sjfyb = [](int, QString *) { return true; };
+    m_session.hooks().upgrade.sjfyb = [](FeeParentScope, QString *) { return true; };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

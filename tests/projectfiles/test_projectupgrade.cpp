@@ -26,16 +26,17 @@ struct EngineLog
 UpgradeHooks recordingHooks(AppState &state, EngineLog &log)
 {
     UpgradeHooks hooks;
-    hooks.addrcj = [&state, &log](int mode, const QString &item, qint64 id, const QString &code, double machine,
-                                  double instrument, QString *error) {
-        log.calls.append(QStringLiteral("addrcj %1 %2 %3 %4 %5").arg(mode).arg(item).arg(code).arg(machine).arg(instrument));
+    hooks.addrcj = [&state, &log](ConsumptionLines lines, const QString &item, qint64 id, const QString &code,
+                                  double machine, double instrument, QString *error) {
+        log.calls.append(
+            QStringLiteral("addrcj %1 %2 %3 %4 %5").arg(int(lines)).arg(item).arg(code).arg(machine).arg(instrument));
         log.hlbHadFactorColumn = state.projectConnection.hasColumn(QStringLiteral("hlb"), QStringLiteral("系数"));
         return state.projectConnection.exec(
             QStringLiteral("INSERT INTO hlb (bh, 项目编号, 材料编号, 数量) VALUES (?, ?, 'GL001', 1)"), {id, item},
             error);
     };
-    hooks.sjfyb = [&state, &log](int which, QString *error) {
-        log.calls.append(QStringLiteral("sjfyb %1").arg(which));
+    hooks.sjfyb = [&state, &log](FeeParentScope scope, QString *error) {
+        log.calls.append(QStringLiteral("sjfyb %1").arg(int(scope)));
         log.b5jHadBaseColumn = state.projectConnection.hasColumn(QStringLiteral("B5j"), QStringLiteral("base"));
         if (!log.sjfybSucceeds && error)
             *error = QStringLiteral("表二父行无法重建");
@@ -282,7 +283,8 @@ TEST(UpgradeChainHooks, AnAddrcjMadeForTheRunTakesThePlaceOfTheFixedOne)
     EngineLog log;
     UpgradeHooks hooks = recordingHooks(state, log);
     const AddrcjHook recording = hooks.addrcj;
-    hooks.addrcj = [](int, const QString &, qint64, const QString &, double, double, QString *) { return false; };
+    hooks.addrcj
+        = [](ConsumptionLines, const QString &, qint64, const QString &, double, double, QString *) { return false; };
     int made = 0;
     hooks.makeAddrcj = [&] {
         ++made;

@@ -92,7 +92,7 @@ void enterEquipment(Frmys *window, const Entry &material, int sourceOption)
 {
     ScriptedDialogs scripts;
     window->clickTableTool(QStringLiteral("but41"));
-    window->addh(u(material.code), 2);
+    window->addh(u(material.code), EntryMode::ListMaterial);
     const int row = rowOf(window, material.code);
     ASSERT_GE(row, 0) << material.code;
     QTableView *grid = window->grid();

@@ -248,7 +248,7 @@ public:
         // As the program: a save or close first brings the tables up to date.
         hooks.zjs = [this](QString *error) { return zjs(m_state, m_totals, error); };
         hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
-        hooks.upgrade.sjfyb = [this](int which, QString *error) { return sjfyb(m_state, which, error); };
+        hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) { return sjfyb(m_state, scope, error); };
         m_session.setHooks(hooks);
         m_prompter.setDefaultAnswer(Prompter::Answer::No);
     }
@@ -351,7 +351,8 @@ private:
         qint64 anchor = 0;
         for (int r = 0; r < rows; ++r) {
             EntryOutcome outcome;
-            if (!addh(m_state, m_prompter, EntryAnchor {anchor}, QString::fromUtf8(codes[r]), 0, services, &outcome, error))
+            if (!addh(m_state, m_prompter, EntryAnchor {anchor}, QString::fromUtf8(codes[r]), EntryMode::Insert, services,
+                      &outcome, error))
                 return false;
             if (!outcome.written) {
                 *error = QStringLiteral("quota %1 was not entered").arg(QString::fromUtf8(codes[r]));

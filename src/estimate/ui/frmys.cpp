@@ -194,11 +194,11 @@ void Frmys::buildMainPane()
     bandLayout->addWidget(m_band2Caption);
     m_panel = new LibraryPanel(m_state, m_prompter, m_band2);
     bandLayout->addWidget(m_panel, 1);
-    connect(m_panel, &LibraryPanel::quotaActivated, this, [this](const QString &code) { addh(code, 0); });
+    connect(m_panel, &LibraryPanel::quotaActivated, this, [this](const QString &code) { addh(code, EntryMode::Insert); });
     // A material goes into the 表四 master list as a library material (mode
     // 2); on any other table the code is entered as a new row.
     connect(m_panel, &LibraryPanel::libraryItemActivated, this, [this](const QString &code, int) {
-        addh(code, sameTableName(m_state.currentTableName, Tables::b4) ? 2 : 0);
+        addh(code, sameTableName(m_state.currentTableName, Tables::b4) ? EntryMode::ListMaterial : EntryMode::Insert);
     });
     m_band2->hide();
     m_abar2->setStretchFactor(0, 3);
@@ -278,7 +278,7 @@ EngineHooks Frmys::engineHooks()
             m_prompter.exclamation(error);
         return ok;
     };
-    hooks.switchLibrary = [this](const QString &name, int mode) { return m_panel->SwitchLibrary(name, mode); };
+    hooks.switchLibrary = [this](const QString &name, LibrarySwitchMode mode) { return m_panel->SwitchLibrary(name, mode); };
     return hooks;
 }
 

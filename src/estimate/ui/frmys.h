@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "engine/feetotals.h"
+#include "engine/quotaentry.h"
 #include "estimate/tablebars.h"
 #include "estimate/tablestyle.h"
 #include "estimate/tableviews.h"
@@ -100,7 +101,7 @@ public:
     // then 表四 rebuilt and shown.
     void editMaterialFeeRates() { m_materials->editMaterialFeeRates(); }
     // Inserts a row after the current one (insert command, library double-click).
-    void addh(const QString &code, int mode = 0) { m_editing->addh(code, mode); }
+    void addh(const QString &code, EntryMode mode = EntryMode::Insert) { m_editing->addh(code, mode); }
     // The library picker's target: library material (lb "0") or machine
     // (lb "1") cjid goes into the consumption list of the current 表三甲
     // row, replacing the detail pane's current row when cjid0 is 1.
@@ -151,12 +152,11 @@ public:
 
     // Quantity take-off sheet (tab 4 of the detail pane) and graphic
     // formulas.
+    using SheetCommand = Quadrel::SheetCommand;
     // gs: a sheet operation on the current 表三甲 row and the current sheet
-    // line: 1 insert after it, 2 delete the selected lines, 3 copy, 4 paste,
-    // 5 save cell col of the line (text: what was typed), 6 the graphic
-    // formula window on it. Shows a refused text or a failure, then the
-    // row's quantity and labour and 表三甲 as recomputed.
-    void gs(int lb, int col = 0, const QString &text = QString()) { m_sheet->gs(lb, col, text); }
+    // line. Shows a refused text or a failure, then the row's quantity and
+    // labour and 表三甲 as recomputed.
+    void gs(SheetCommand command, int col = 0, const QString &text = QString()) { m_sheet->gs(command, col, text); }
     // The graphic formula window's result into the current sheet line;
     // false when there is no line to take it or it was refused.
     bool storeGraphicFormula(const GraphicFormulaResult &result) { return m_sheet->storeGraphicFormula(result); }

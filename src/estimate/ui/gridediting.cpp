@@ -170,7 +170,7 @@ bool GridEditing::cellEnterPressed(const QModelIndex &index, const QString &text
     if (quota && index.column() == 4) {
         // The quantity is stored first; then the next row is ready for a code.
         QTimer::singleShot(0, &m_window, [this] {
-            addh(QString(), 0);
+            addh(QString(), EntryMode::Insert);
             const QModelIndex current = m_window.grid()->currentIndex();
             if (current.isValid()) {
                 m_window.grid()->setCurrentIndex(m_window.model().index(current.row(), 1));
@@ -210,14 +210,14 @@ void GridEditing::fillRowFromCode(qint64 rowId, const QString &code, bool quota,
         m_window.grid()->setCurrentIndex(m_window.model().index(row, m_window.grid()->currentIndex().column()));
     if (code.isEmpty())
         return;
-    addh(code, 1);
+    addh(code, EntryMode::FillAnchor);
     row = rowOf();
     // A code the library lacks leaves the row unnamed: the name is typed next.
     if (quota && row >= 0 && m_window.model().value(row, 2).toString().trimmed().isEmpty())
         m_window.grid()->setCurrentIndex(m_window.model().index(row, 2));
 }
 
-void GridEditing::addh(const QString &code, int mode)
+void GridEditing::addh(const QString &code, EntryMode mode)
 {
     EntryAnchor anchor;
     const QModelIndex current = m_window.grid()->currentIndex();

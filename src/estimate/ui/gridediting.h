@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "engine/feetotals.h"
+#include "engine/quotaentry.h"
 
 #include <QString>
 #include <QVariant>
@@ -53,7 +54,7 @@ public:
     void forgetQuotaRow() { m_quotaRowId = 0; }
     void forgetComputedRows() { m_computedRowsKnown = false; }
 
-    void addh(const QString &code, int mode);
+    void addh(const QString &code, EntryMode mode);
     void addjg(const QString &lb, int cjid0, const QString &cjid);
     Frmhs &quantityDialog();
     void addConsumptionRow();

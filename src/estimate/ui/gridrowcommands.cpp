@@ -120,7 +120,7 @@ void GridRowCommands::pasteRows()
     if (m_state.rowClipboard.isEmpty())
         return;
     if (m_state.currentTableKey == TableKeys::b4) {
-        m_window.addh(QString(), 0);
+        m_window.addh(QString(), EntryMode::Insert);
         return;
     }
     m_host.setToolEnabled(QStringLiteral("miEPaste"), false);
@@ -193,7 +193,7 @@ void GridRowCommands::saveTableFile()
     const QString seed = tableFileSeedPath();
     if (!QFileInfo::exists(seed) || !kind)
         return;
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 0, programFile(QStringLiteral("我的工程")),
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Save, programFile(QStringLiteral("我的工程")),
                                      kind->saveTitle, kind->filter, kind->extension, kind->extension);
     if (path.isEmpty())
         return;
@@ -207,7 +207,7 @@ void GridRowCommands::openTableFile()
     const TableFileKind *kind = tableFileKind(m_state.currentTableKey);
     if (!kind)
         return;
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, programFile(QStringLiteral("我的工程")),
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, programFile(QStringLiteral("我的工程")),
                                      kind->openTitle, kind->filter, kind->extension, kind->extension);
     if (path.isEmpty())
         return;

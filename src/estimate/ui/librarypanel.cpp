@@ -345,12 +345,12 @@ QString LibraryPanel::openLibraryName() const
     return libraryDisplayName(m_state.libraryConnection);
 }
 
-bool LibraryPanel::SwitchLibrary(const QString &name, int mode)
+bool LibraryPanel::SwitchLibrary(const QString &name, LibrarySwitchMode mode)
 {
     m_libraryCombo->setEditText(name);
     QString error;
     if (!Quadrel::SwitchLibrary(m_state, name, mode, &error)) {
-        if (mode != int(LibrarySwitchMode::ProjectOpened))
+        if (mode != LibrarySwitchMode::ProjectOpened)
             m_prompter.exclamation(error);
         m_libraryCombo->setEditText(openLibraryName());
         return false;
@@ -363,7 +363,7 @@ bool LibraryPanel::SwitchLibrary(const QString &name, int mode)
 void LibraryPanel::libraryChosen(int index)
 {
     const QString name = m_libraryCombo->itemText(index);
-    if (name.isEmpty() || !SwitchLibrary(name, int(LibrarySwitchMode::LibraryCombo)))
+    if (name.isEmpty() || !SwitchLibrary(name, LibrarySwitchMode::LibraryCombo))
         return;
     QString error;
     rememberProjectLibrary(m_state, name, &error);

@@ -75,7 +75,7 @@ public:
     // A library that does not open is reported (except for mode 0, whose
     // opening has reported it already); the library open before stays open
     // and shown. False on failure.
-    bool SwitchLibrary(const QString &name, int mode);
+    bool SwitchLibrary(const QString &name, LibrarySwitchMode mode);
     // Rebuilds both trees and the first quota list from the open library.
     void LoadLibraryBrowser();
     // Fills the library combo from the files of 定额文件.

@@ -168,7 +168,7 @@ void MaterialListDialogs::adoptMarketPrices()
 
 void MaterialListDialogs::replaceFromPriceTable()
 {
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, QString(), QStringLiteral("打开价格表"),
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, QString(), QStringLiteral("打开价格表"),
                                      QStringLiteral("价格表|*.mdb|"), QStringLiteral("mdb"), QString());
     if (path.isEmpty())
         return;

@@ -105,13 +105,13 @@ void TakeoffSheetView::markSheetLines()
         layout->addWidget(button);
         QObject::connect(button, &QToolButton::clicked, &m_window, [this, panel, row] {
             panel->detailGrid()->setCurrentIndex(panel->detailModel()->index(row, 1));
-            gs(6);
+            gs(SheetCommand::GraphicFormula);
         });
         detail->setIndexWidget(lines->index(row, 0), cell);
     }
 }
 
-void TakeoffSheetView::gs(int lb, int col, const QString &text)
+void TakeoffSheetView::gs(SheetCommand command, int col, const QString &text)
 {
     const qint64 rowId = sheetRowId();
     if (rowId == 0)
@@ -120,11 +120,11 @@ void TakeoffSheetView::gs(int lb, int col, const QString &text)
     int shown = line;
     QString error;
     SheetEdit edit = SheetEdit::Nothing;
-    switch (lb) {
-    case 1:
+    switch (command) {
+    case SheetCommand::Insert:
         edit = m_sheet.insertLine(rowId, line, &shown, &error);
         break;
-    case 2: {
+    case SheetCommand::Delete: {
         int first = line;
         int last = line;
         for (const QModelIndex &index : m_window.libraryPanel()->detailGrid()->selectionModel()->selectedIndexes()) {
@@ -137,16 +137,16 @@ void TakeoffSheetView::gs(int lb, int col, const QString &text)
         shown = first;
         break;
     }
-    case 3:
+    case SheetCommand::Copy:
         m_sheet.copyLine(rowId, line);
         return;
-    case 4:
+    case SheetCommand::Paste:
         edit = m_sheet.pasteLine(rowId, line, &shown, &error);
         break;
-    case 5:
+    case SheetCommand::SaveCell:
         saveSheetCell(rowId, line, col, text);
         return;
-    case 6: {
+    case SheetCommand::GraphicFormula: {
         Forgs *window = m_window.graphicFormulaWindow ? m_window.graphicFormulaWindow() : nullptr;
         if (!window)
             return;

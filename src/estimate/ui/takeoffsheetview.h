@@ -15,6 +15,16 @@ class Frmys;
 class Prompter;
 struct GraphicFormulaResult;
 
+// The operations of the take-off sheet's commands.
+enum class SheetCommand {
+    Insert,         // a line after the current one
+    Delete,         // the selected lines
+    Copy,           // the current line
+    Paste,          // after the current line
+    SaveCell,       // cell col of the line (text: what was typed)
+    GraphicFormula, // the graphic formula window on the line
+};
+
 // The quantity take-off sheet of the estimate window: tab 4 of the detail
 // pane, the lines of the 表三甲 row the grid's cursor is in, and the
 // graphic formula window opened on one of them. Every operation goes
@@ -25,10 +35,8 @@ class TakeoffSheetView
 public:
     TakeoffSheetView(Frmys &window, AppState &state, Prompter &prompter, FeeTotals &totals, CommandHost &host);
 
-    // gs: lb 1 insert after the current line, 2 delete the selected lines,
-    // 3 copy, 4 paste, 5 save cell col of the line (text: what was typed),
-    // 6 the graphic formula window on it.
-    void gs(int lb, int col = 0, const QString &text = QString());
+    // gs: command on the current line of the sheet.
+    void gs(SheetCommand command, int col = 0, const QString &text = QString());
     bool storeGraphicFormula(const GraphicFormulaResult &result);
     // popgcl while the grid's current cell is editable; none otherwise.
     QMenu *quantityPopup() const;

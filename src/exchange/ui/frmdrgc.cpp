@@ -96,10 +96,10 @@ Frmdrgc::~Frmdrgc()
 
 bool Frmdrgc::chooseReference(FileDialogs &dialogs)
 {
-    const QString path = AskFileName(dialogs, m_prompter, QString(), 1, QDir::currentPath(),
-                                     QStringLiteral("引用通信工程文件数据"),
-                                     QStringLiteral("通信工程|*.") + m_state.projectExtension, m_state.projectExtension,
-                                     m_state.projectExtension);
+    const QString path
+        = AskFileName(dialogs, m_prompter, QString(), FileDialogMode::Open, QDir::currentPath(),
+                      QStringLiteral("引用通信工程文件数据"), QStringLiteral("通信工程|*.") + m_state.projectExtension,
+                      m_state.projectExtension, m_state.projectExtension);
     return !path.isEmpty() && openReference(path);
 }
 

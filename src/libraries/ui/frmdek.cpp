@@ -603,9 +603,9 @@ void Frmdek::importItems()
 {
     if (!libraryStillShown())
         return;
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, programFile(QStringLiteral("定额文件")),
-                                     QStringLiteral("导入补充定额"), QStringLiteral("定额库|*.qdlb|"),
-                                     QStringLiteral("qdlb"), QString());
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open,
+                                     programFile(QStringLiteral("定额文件")), QStringLiteral("导入补充定额"),
+                                     QStringLiteral("定额库|*.qdlb|"), QStringLiteral("qdlb"), QString());
     if (path.isEmpty())
         return;
     int count = 0;

@@ -301,9 +301,9 @@ bool Frmjgk::writeCell(int row, int column, QVariant &value, QString *error)
 
 void Frmjgk::importMaterials()
 {
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, programFile(QStringLiteral("定额文件")),
-                                     QStringLiteral("导入补充材料"), QStringLiteral("定额库|*.qdlb|"),
-                                     QStringLiteral("qdlb"), QString());
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open,
+                                     programFile(QStringLiteral("定额文件")), QStringLiteral("导入补充材料"),
+                                     QStringLiteral("定额库|*.qdlb|"), QStringLiteral("qdlb"), QString());
     if (path.isEmpty())
         return;
     int count = 0;

@@ -297,8 +297,8 @@ bool Frmjgwj::storeLinkedCell(int row, int column, QVariant &value, QString *err
 
 void Frmjgwj::openFile()
 {
-    const QString file = AskFileName(m_dialogs, m_prompter, QString(), 1, priceFolder(), QStringLiteral("打开价格文件"),
-                                     priceFilter, QStringLiteral("qdpf"), QString());
+    const QString file = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, priceFolder(),
+                                     QStringLiteral("打开价格文件"), priceFilter, QStringLiteral("qdpf"), QString());
     if (!file.isEmpty())
         loadjgwj(file, showsAllMaterials() ? 1 : 0);
 }
@@ -307,8 +307,9 @@ void Frmjgwj::saveCopy()
 {
     if (!m_file.isOpen())
         return;
-    const QString target = AskFileName(m_dialogs, m_prompter, QString(), 2, priceFolder(),
-                                       QStringLiteral("另存为价格文件"), priceFilter, QStringLiteral("qdpf"), QString());
+    const QString target
+        = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Save, priceFolder(),
+                      QStringLiteral("另存为价格文件"), priceFilter, QStringLiteral("qdpf"), QString());
     if (target.isEmpty())
         return;
     QString error;

@@ -99,8 +99,9 @@ QString PriceFileList::selectedPath() const
 
 void PriceFileList::browse()
 {
-    const QString file = AskFileName(m_dialogs, m_prompter, QString(), 1, folder(), QStringLiteral("浏览价格文件"),
-                                     QStringLiteral("价格文件|*.qdpf|"), QStringLiteral("qdpf"), QString());
+    const QString file
+        = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, folder(), QStringLiteral("浏览价格文件"),
+                      QStringLiteral("价格文件|*.qdpf|"), QStringLiteral("qdpf"), QString());
     if (!file.isEmpty())
         showFolder(QFileInfo(file).absolutePath());
 }

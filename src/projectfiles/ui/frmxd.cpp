@@ -434,8 +434,8 @@ void Frmxd::renameSelected()
 
 void Frmxd::browseTemplate()
 {
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, programFile(QStringLiteral("模板文件")),
-                                     QStringLiteral("打开工程文件"),
+    const QString path = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open,
+                                     programFile(QStringLiteral("模板文件")), QStringLiteral("打开工程文件"),
                                      QStringLiteral("通信工程|*.") + extension(), extension(), extension());
     if (!path.isEmpty())
         m_templateCombo->setEditText(path);

@@ -188,8 +188,9 @@ void Frmbbsj::closeEvent(QCloseEvent *event)
 
 void Frmbbsj::openReport()
 {
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, reportTemplateFolder(),
-                                     utf8("打开通信报表"), templateFilter, QStringLiteral("qdrt"), QStringLiteral("qdrt"));
+    const QString path
+        = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, reportTemplateFolder(),
+                      utf8("打开通信报表"), templateFilter, QStringLiteral("qdrt"), QStringLiteral("qdrt"));
     if (path.isEmpty())
         return;
     ReportTemplate opened;
@@ -217,8 +218,9 @@ bool Frmbbsj::saveReport()
 
 void Frmbbsj::saveReportAs()
 {
-    const QString path = AskFileName(m_dialogs, m_prompter, m_name, 2, reportTemplateFolder(), utf8("另存通信报表"),
-                                     templateFilter, QStringLiteral("qdrt"), QStringLiteral("qdrt"));
+    const QString path
+        = AskFileName(m_dialogs, m_prompter, m_name, FileDialogMode::Save, reportTemplateFolder(), utf8("另存通信报表"),
+                      templateFilter, QStringLiteral("qdrt"), QStringLiteral("qdrt"));
     if (path.isEmpty())
         return;
     post();

@@ -84,9 +84,10 @@ void Frmnew::chooseTemplate(int index)
 
 void Frmnew::browseTemplate()
 {
-    const QString path = AskFileName(m_dialogs, m_prompter, QString(), 1, programFile(QStringLiteral("报表文件")),
-                                     QStringLiteral("打开报表文件"), QStringLiteral("报表文件|*.qdrt|"),
-                                     QStringLiteral("qdrt"), QStringLiteral("qdrt"));
+    const QString path
+        = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, programFile(QStringLiteral("报表文件")),
+                      QStringLiteral("打开报表文件"), QStringLiteral("报表文件|*.qdrt|"), QStringLiteral("qdrt"),
+                      QStringLiteral("qdrt"));
     if (path.isEmpty())
         return;
     m_name->setText(QFileInfo(path).completeBaseName());

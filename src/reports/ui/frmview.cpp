@@ -518,9 +518,10 @@ void Frmview::saveReport()
     if (m_shown.isEmpty())
         return;
     const QTreeWidgetItem *item = selectedItem();
-    const QString path = AskFileName(m_dialogs, m_prompter, item ? item->text(0) : m_shown, 2,
-                                     programFile(QStringLiteral("报表文件")), QStringLiteral("另存当前报表"),
-                                     QStringLiteral("报表文件|*.qdrt|"), QStringLiteral("qdrt"), QStringLiteral("qdrt"));
+    const QString path
+        = AskFileName(m_dialogs, m_prompter, item ? item->text(0) : m_shown, FileDialogMode::Save,
+                      programFile(QStringLiteral("报表文件")), QStringLiteral("另存当前报表"),
+                      QStringLiteral("报表文件|*.qdrt|"), QStringLiteral("qdrt"), QStringLiteral("qdrt"));
     if (path.isEmpty())
         return;
     QString error;

@@ -82,15 +82,15 @@ QMap<int, QString> settingsStatusTexts(const QString &editionFamily, const Setti
 {
     QMap<int, QString> texts;
     if (editionFamily == QStringLiteral("1")) {
-        texts.insert(3, values.c[4]);
-        texts.insert(4, values.c[5]);
-        texts.insert(5, values.c[6]);
-        texts.insert(6, values.c[7]);
+        texts.insert(3, values.combo(Combo::ContractorGrade));
+        texts.insert(4, values.combo(Combo::ProjectType));
+        texts.insert(5, values.combo(Combo::ProjectClass));
+        texts.insert(6, values.combo(Combo::RegionAdjustment));
     } else {
-        texts.insert(3, values.c[7]);
-        texts.insert(4, values.t[4] + QStringLiteral("公里"));
-        texts.insert(5, values.c[5]);
-        texts.insert(6, values.c[14]);
+        texts.insert(3, values.combo(Combo::RegionAdjustment));
+        texts.insert(4, values.text(Text::DispatchDistance) + QStringLiteral("公里"));
+        texts.insert(5, values.combo(Combo::ProjectType));
+        texts.insert(6, values.combo(Combo::InstallationType));
     }
     return texts;
 }
@@ -100,7 +100,7 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
 {
     SettingsApplyResult outcome;
     SettingsValues &values = request.values;
-    cutAtLineBreak(values.t[2]);
+    cutAtLineBreak(values.text(Text::UnitItemName));
     // Whatever the OK does, 表二 is recomputed at the next chance.
     state.table2Dirty = true;
 
@@ -109,7 +109,7 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         // The item that is still current is brought up to date before another
         // one takes its place.
         items.runPendingRecomputation();
-        if (!items.checkNewItem(values.t[0], values.t[2], ItemKind::UnitItem))
+        if (!items.checkNewItem(values.text(Text::ProjectCode), values.text(Text::UnitItemName), ItemKind::UnitItem))
             return false;
     }
     if (newItem || request.mode == ImportMode)
@@ -136,13 +136,14 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
     };
 
     if (newItem) {
-        if (!items.newUnitItem(request.selectedItemCode, values.t[0], values.t[2]))
+        if (!items.newUnitItem(request.selectedItemCode, values.text(Text::ProjectCode),
+                               values.text(Text::UnitItemName)))
             return rollBack(QString());   // the tree has said why
         outcome.newItemCreated = true;
     }
     state.table1Dirty = true;
 
-    const QString unified = request.unifyFileType ? values.c[13] : QString();
+    const QString unified = request.unifyFileType ? values.combo(Combo::FileType) : QString();
     QString failure;
     // The settings rows first: the fee formulas of the phases read the item's
     // settings (生产准备费指标, 调遣运距, …) and must see this OK's values.
@@ -162,8 +163,8 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         return rollBack(failure);
     if (!newItem) {
         const QString name = settingsItemName(values);
-        if (!values.t[0].trimmed().isEmpty() && !values.t[2].trimmed().isEmpty() && name != state.currentItemName
-            && !items.renameItem(state.currentItemCode, name))
+        if (!values.text(Text::ProjectCode).trimmed().isEmpty() && !values.text(Text::UnitItemName).trimmed().isEmpty()
+            && name != state.currentItemName && !items.renameItem(state.currentItemCode, name))
             return rollBack(QString());   // the tree has said why
     }
 

@@ -2,6 +2,7 @@
 
 #include "common/formula.h"
 #include "common/numberformat.h"
+#include "projectfiles/settingcodes.h"
 #include "engine/materialtables.h"
 #include "engine/rowkinds.h"
 #include "platform/base/utf8.h"
@@ -16,8 +17,9 @@ namespace {
 
 using Fee = MaterialFeeRates::Fee;
 
-// T6 to T12 hold the transport distances of the seven categories.
-constexpr int FirstDistanceSetting = 6;
+// The transport distances of the seven categories are stored one after
+// another from the first category's.
+constexpr int FirstDistanceSetting = storedNumber(materialDistance(0));
 
 // yfset subsort codes the grid reaches.
 constexpr int CategoryFee = 3;
@@ -149,7 +151,7 @@ bool readGrid(const AppState &state, const FeeLayout &layout, MaterialFeeRates &
     QString failure;
     const QVector<QVariantList> distances = state.projectConnection.queryRows(
         QStringLiteral("SELECT 编号, 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号 BETWEEN ? AND ? ORDER BY id"),
-        {state.currentItemCode, QStringLiteral("T"), FirstDistanceSetting,
+        {state.currentItemCode, storedKind(Text::OpticalCableDistance), FirstDistanceSetting,
          FirstDistanceSetting + MaterialFeeRates::CategoryCount - 1},
         &failure);
     if (!failure.isEmpty()) {
@@ -262,7 +264,8 @@ bool applyMaterialFeeRates(AppState &state, FeeTotals &totals, const MaterialFee
         const QString &distance = rates.categories[size_t(r)].distance;
         if (distance == present.categories[size_t(r)].distance)
             continue;
-        const QVariantList key {state.currentItemCode, QStringLiteral("T"), FirstDistanceSetting + r};
+        const Text setting = materialDistance(r);
+        const QVariantList key {state.currentItemCode, storedKind(setting), storedNumber(setting)};
         if (!db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
                      QVariantList {distance} + key, error))
             return false;

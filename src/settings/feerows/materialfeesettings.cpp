@@ -32,21 +32,19 @@ struct MaterialFeeRow
     bool charged = false;           // 是否
 };
 
-// The check boxes of one group (主要材料, 局领材料设备, 设备工具购置费), in
-// the order of their frame.
-enum FeeBox { SupplyFeeBox = 0, FreightBox = 1, InsuranceBox = 2, PurchaseStorageBox = 3 };
-
-bool selfPurchasedBox(const SettingsValues &values, FeeBox box)
+// The check box of one fee in each frame (主要材料, 局领材料设备,
+// 设备工具购置费).
+bool selfPurchasedBox(const SettingsValues &values, MaterialFee box)
 {
-    return values.k[size_t(box)];
+    return values.check(materialFeeCheck(MaterialFeeFrame::MainMaterials, box));
 }
-bool issuedBox(const SettingsValues &values, FeeBox box)
+bool issuedBox(const SettingsValues &values, MaterialFee box)
 {
-    return values.k[size_t(4 + box)];
+    return values.check(materialFeeCheck(MaterialFeeFrame::IssuedMaterials, box));
 }
-bool equipmentBox(const SettingsValues &values, FeeBox box)
+bool equipmentBox(const SettingsValues &values, MaterialFee box)
 {
-    return values.k[size_t(8 + box)];
+    return values.check(materialFeeCheck(MaterialFeeFrame::EquipmentTools, box));
 }
 
 QString issuedName(const QString &name)
@@ -79,8 +77,8 @@ private:
     void freight(const MaterialCategory &category, const QString &distance);
     // A fee on the materials of both sources: per category (equipment
     // aside) or one row on each source's subtotal.
-    void materialFee(const FeeRateRow &row, const QString &name, bool perCategory, FeeBox box);
-    void equipmentFee(const QString &name, const FeeRateRow &row, FeeBox box);
+    void materialFee(const FeeRateRow &row, const QString &name, bool perCategory, MaterialFee box);
+    void equipmentFee(const QString &name, const FeeRateRow &row, MaterialFee box);
 
     const SettingsValues &m_values;
     const FeeRateTree &m_tree;
@@ -115,18 +113,18 @@ void MaterialFeeRows::freight(const MaterialCategory &category, const QString &d
     }
     if (equipment) {
         add(name, rate, category.name, Sources::installedEquipment(), PrintSubsort::CategoryFee,
-            equipmentBox(m_values, FreightBox));
+            equipmentBox(m_values, MaterialFee::Freight));
         add(name, rate, category.name, Sources::looseEquipment(), PrintSubsort::CategoryFee,
-            equipmentBox(m_values, FreightBox));
+            equipmentBox(m_values, MaterialFee::Freight));
     } else {
         add(name, rate, category.name, Sources::selfPurchased(), PrintSubsort::CategoryFee,
-            selfPurchasedBox(m_values, FreightBox));
+            selfPurchasedBox(m_values, MaterialFee::Freight));
     }
     add(issuedName(name), rate, category.name, Sources::issued(), PrintSubsort::CategoryFee,
-        issuedBox(m_values, FreightBox));
+        issuedBox(m_values, MaterialFee::Freight));
 }
 
-void MaterialFeeRows::materialFee(const FeeRateRow &row, const QString &name, bool perCategory, FeeBox box)
+void MaterialFeeRows::materialFee(const FeeRateRow &row, const QString &name, bool perCategory, MaterialFee box)
 {
     const QString subtotal = utf8("小计");
     if (!perCategory) {
@@ -138,7 +136,7 @@ void MaterialFeeRows::materialFee(const FeeRateRow &row, const QString &name, bo
         return;
     }
     // Cables counted as equipment are charged with the equipment.
-    const bool cablesAsEquipment = m_values.k[29];
+    const bool cablesAsEquipment = m_values.check(Check::CablesAsEquipment);
     const QString text = withBasis(row.mainIndex, row);
     for (const QString &source : {Sources::selfPurchased(), Sources::issued()}) {
         const bool charged = source == Sources::issued() ? issuedBox(m_values, box) : selfPurchasedBox(m_values, box);
@@ -152,7 +150,7 @@ void MaterialFeeRows::materialFee(const FeeRateRow &row, const QString &name, bo
     }
 }
 
-void MaterialFeeRows::equipmentFee(const QString &name, const FeeRateRow &row, FeeBox box)
+void MaterialFeeRows::equipmentFee(const QString &name, const FeeRateRow &row, MaterialFee box)
 {
     const QString text = withBasis(name, row);
     for (const QString &source : {Sources::installedEquipment(), Sources::looseEquipment()})
@@ -168,9 +166,9 @@ bool MaterialFeeRows::build(QString *error)
         add(category.name, std::nullopt, category.name, QStringLiteral("0"), PrintSubsort::CategoryHeading, false);
         add(category.name + utf8("(小计)"), std::nullopt, category.name, QStringLiteral("0"),
             PrintSubsort::CategorySubtotal, false);
-        // 材料运距 of the seven categories: T6 to T12.
-        const QString &distance = m_values.t[size_t(6 + i)];
-        if (!distance.isEmpty() && (selfPurchasedBox(m_values, FreightBox) || equipmentBox(m_values, FreightBox)))
+        const QString &distance = m_values.text(materialDistance(i));
+        if (!distance.isEmpty()
+            && (selfPurchasedBox(m_values, MaterialFee::Freight) || equipmentBox(m_values, MaterialFee::Freight)))
             freight(category, distance);
         if (!m_failure.isEmpty())
             return phaseFailed(error, m_failure);
@@ -181,26 +179,29 @@ bool MaterialFeeRows::build(QString *error)
     const QString insurance = utf8("运输保险费");
     const QString purchaseStorage = utf8("采购及保管费");
     if (const auto row = m_tree.row(FeeRateId::MaterialTransportInsurance, &m_failure))
-        materialFee(*row, insurance, m_values.k[39], InsuranceBox);
+        materialFee(*row, insurance, m_values.check(Check::SeparateInsurance), MaterialFee::Insurance);
     if (const auto row = m_tree.row(FeeRateId::EquipmentTransportInsurance, &m_failure))
-        equipmentFee(insurance, *row, InsuranceBox);
-    if (const auto row = m_tree.childByName(FeeRateId::MaterialPurchaseStorage, m_values.c[5], &m_failure))
-        materialFee(*row, purchaseStorage, m_values.k[37], PurchaseStorageBox);
+        equipmentFee(insurance, *row, MaterialFee::Insurance);
+    if (const auto row
+        = m_tree.childByName(FeeRateId::MaterialPurchaseStorage, m_values.combo(Combo::ProjectType), &m_failure))
+        materialFee(*row, purchaseStorage, m_values.check(Check::SeparatePurchaseStorage),
+                    MaterialFee::PurchaseStorage);
     if (const auto row = m_tree.row(FeeRateId::EquipmentPurchaseStorageInstalled, &m_failure))
         add(withBasis(purchaseStorage, *row), row->rate, subtotal, Sources::installedEquipment(),
-            PrintSubsort::SubtotalFee, equipmentBox(m_values, PurchaseStorageBox));
+            PrintSubsort::SubtotalFee, equipmentBox(m_values, MaterialFee::PurchaseStorage));
     if (const auto row = m_tree.row(FeeRateId::EquipmentPurchaseStorageNotInstalled, &m_failure))
-        add(withBasis(purchaseStorage, *row), row->rate, subtotal, Sources::looseEquipment(),
-            PrintSubsort::SubtotalFee, equipmentBox(m_values, PurchaseStorageBox));
+        add(withBasis(purchaseStorage, *row), row->rate, subtotal, Sources::looseEquipment(), PrintSubsort::SubtotalFee,
+            equipmentBox(m_values, MaterialFee::PurchaseStorage));
     if (const auto row = m_tree.row(FeeRateId::PurchasingAgency, &m_failure))
-        materialFee(*row, row->mainIndex, m_values.k[36], SupplyFeeBox);
+        materialFee(*row, row->mainIndex, m_values.check(Check::SeparateSupplyFee), MaterialFee::SupplyFee);
     // The supply department's fee on equipment: the oldest rules by the
     // transfer kind, the others from one row.
     qint64 supplyFee = FeeRateId::EquipmentSupplyFee;
     if (m_family == QStringLiteral("1"))
-        supplyFee = m_values.o1[0] ? FeeRateId::SupplyFeeTwoStage : FeeRateId::SupplyFeeDirect;
+        supplyFee
+            = m_values.option(Option::TwoStageTransfer) ? FeeRateId::SupplyFeeTwoStage : FeeRateId::SupplyFeeDirect;
     if (const auto row = m_tree.row(supplyFee, &m_failure))
-        equipmentFee(row->mainIndex, *row, SupplyFeeBox);
+        equipmentFee(row->mainIndex, *row, MaterialFee::SupplyFee);
     if (!m_failure.isEmpty())
         return phaseFailed(error, m_failure);
 

@@ -53,9 +53,9 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
 {
     Database &db = state.projectConnection;
     const QString item = state.currentItemCode;
-    const QString &projectType = values.c[5];
-    const QString &discount = values.t[27];
-    const QString &staff = values.t[14];
+    const QString &projectType = values.combo(Combo::ProjectType);
+    const QString &discount = values.text(Text::Table1Discount);
+    const QString &staff = values.text(Text::NewStaff);
     const bool staffCounted = textAfterZero(staff);
 
     // The library look-ups first: a query that cannot run ends the phase
@@ -63,12 +63,12 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
     const FeeRateTree tree(state.libraryConnection);
     QString failure;
     std::optional<FeeRateRow> contract, reserve, preparation;
-    if (values.k[13]) {
-        const int contractKind = values.c[3] == utf8("包工不包料") ? 2 : 1;
+    if (values.check(Check::ContractFee)) {
+        const int contractKind = values.combo(Combo::ContractMode) == utf8("包工不包料") ? 2 : 1;
         contract = tree.rowByCategoryNameAndSelector(utf8("施工项目承包费"), projectType,
                                                      FeeRateTree::Selector::SubIndex, contractKind, &failure);
     }
-    if (failure.isEmpty() && values.k[12])
+    if (failure.isEmpty() && values.check(Check::ReserveFee))
         reserve = tree.rowByCategoryAndName(utf8("预备费"), projectType, &failure);
     if (failure.isEmpty() && staffCounted)
         preparation = tree.firstRowOfCategory(utf8("生产准备费"), &failure);
@@ -79,7 +79,9 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
     if (preparation) {
         // This OK's values, not the saved ones: 生产准备指标 typed together
         // with 新增定员人数 counts at once.
-        const QString perPerson = values.t[25].trimmed().isEmpty() ? QStringLiteral("0") : values.t[25];
+        const QString perPerson = values.text(Text::PreparationPerPerson).trimmed().isEmpty()
+                                      ? QStringLiteral("0")
+                                      : values.text(Text::PreparationPerPerson);
         FeeFormulas formulas(state, totals);
         preparationAmount = formulas.jsgs(preparation->formula,
                                           {{utf8("新增定员人数"), staff}, {utf8("生产准备费指标"), perPerson}});
@@ -88,22 +90,27 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
     const QVariant none;
     const Table1Candidate candidates[] = {
         {true, utf8("建筑安装工程费"), QStringLiteral("B2"), 2, none, none},
-        {values.k[14], utf8("(国内)需要安装的设备"), QStringLiteral("B4J_XY"), 2, none, none},
+        {values.check(Check::DomesticEquipmentInstalled), utf8("(国内)需要安装的设备"), QStringLiteral("B4J_XY"), 2,
+         none, none},
         // Equipment bought without installation is part of 工程费, so the
         // item's total counts it like the rest of the equipment.
-        {values.k[15], utf8("(国内)不需安装的设备"), QStringLiteral("B4J_BX"), 2, none, none},
-        {values.k[16], utf8("(引进)需要安装的设备"), QStringLiteral("B4Y_XY"), 2, none, none},
-        {values.k[17], utf8("(引进)不需安装的设备"), QStringLiteral("B4Y_BX"), 2, none, none},
-        {true, values.k[16] ? utf8("工程费(建筑安装工程费+设备费)") : utf8("小计(工程费)"), none, 3,
-         B1RecType::WorksSubtotal, none},
+        {values.check(Check::DomesticEquipmentLoose), utf8("(国内)不需安装的设备"), QStringLiteral("B4J_BX"), 2, none,
+         none},
+        {values.check(Check::ImportedEquipmentInstalled), utf8("(引进)需要安装的设备"), QStringLiteral("B4Y_XY"), 2,
+         none, none},
+        {values.check(Check::ImportedEquipmentLoose), utf8("(引进)不需安装的设备"), QStringLiteral("B4Y_BX"), 2, none,
+         none},
+        {true,
+         values.check(Check::ImportedEquipmentInstalled) ? utf8("工程费(建筑安装工程费+设备费)") : utf8("小计(工程费)"),
+         none, 3, B1RecType::WorksSubtotal, none},
         {true, utf8("工程建设其它费"), QStringLiteral("B5J"), 3, none, none},
-        {values.k[41], utf8("引进工程建设其它费"), QStringLiteral("B5y"), 3, none, none},
+        {values.check(Check::ImportedProject), utf8("引进工程建设其它费"), QStringLiteral("B5y"), 3, none, none},
         {true, utf8("小计(工程费+其他费)"), none, 4, B1RecType::WorksAndOther, none},
         {!discount.isEmpty(), utf8("折扣[(工程费+其他费)×") + discount + utf8("%]"), discountCode(discount), 4,
          B1RecType::WorksAndOther, none},
-        {values.k[13], bracketed("施工项目承包费", contract), none, 4, none, none},
-        {values.k[12], bracketed("预备费", reserve), none, 4, none, none},
-        {values.k[32], utf8("建设期利息[(工程费+其他费)×0%]"), none, 4, none, none},
+        {values.check(Check::ContractFee), bracketed("施工项目承包费", contract), none, 4, none, none},
+        {values.check(Check::ReserveFee), bracketed("预备费", reserve), none, 4, none, none},
+        {values.check(Check::ConstructionInterest), utf8("建设期利息[(工程费+其他费)×0%]"), none, 4, none, none},
         {true, utf8("总计"), none, B1Subsort::GrandTotal, B1RecType::GrandTotal, none},
         {preparation.has_value(), bracketed("生产准备费", preparation), none, 5, none, preparationAmount},
         {staffCounted, utf8("企业运营费"), none, none, B1RecType::Operating, none},

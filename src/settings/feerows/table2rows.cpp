@@ -46,22 +46,27 @@ class Table2Writer
 {
 public:
     Table2Writer(AppState &state, const SettingsValues &values, const FeeRateTree &tree)
-        : m_state(state), m_values(values), m_tree(tree), m_item(state.currentItemCode),
-          m_projectType(values.c[5]), m_equipmentType(values.c[14]),
-          m_longDistanceKey(values.k[26] ? longDistanceLineWork() : values.c[5]),
-          m_labourSuffix(textAfterZero(values.t[5]) ? text(" (含成建制)") : QString()),
-          m_family(state.editionFamily)
+        : m_state(state)
+        , m_values(values)
+        , m_tree(tree)
+        , m_item(state.currentItemCode)
+        , m_projectType(values.combo(Combo::ProjectType))
+        , m_equipmentType(values.combo(Combo::InstallationType))
+        , m_longDistanceKey(values.check(Check::LongDistanceLine) ? longDistanceLineWork()
+                                                                  : values.combo(Combo::ProjectType))
+        , m_labourSuffix(textAfterZero(values.text(Text::OrganisedLabourDays)) ? text(" (含成建制)") : QString())
+        , m_family(state.editionFamily)
     {
         // The rate rows by distance end in the bound the rules draw: 26 km
         // by the dispatch distance under the oldest rules, 35 km by the
         // site's distance from the firm (K33) under the later ones.
-        const QString &distance = values.t[4];
+        const QString &distance = values.text(Text::DispatchDistance);
         if (isOldestRules()) {
             bool isNumber = false;
             const double km = distance.trimmed().toDouble(&isNumber);
             m_distanceKey = m_projectType + (isNumber && km > 26 ? text("(26km外)") : text("(26km内)"));
         } else {
-            m_distanceKey = m_projectType + (values.k[33] ? text("(35km外)") : text("(35km内)"));
+            m_distanceKey = m_projectType + (values.check(Check::SiteBeyond35Km) ? text("(35km外)") : text("(35km内)"));
         }
     }
 
@@ -122,15 +127,16 @@ bool Table2Writer::markRows(const QVector<FeeRateRow> &rows, QString *error)
         const QString &name = row.name;
         bool selected = false;
         if (row.mainIndex != text("临时设施费") && row.mainIndex != siteManagement)
-            selected = containsSetting(name, m_values.c[4]) || containsSetting(name, m_values.c[5])
-                       || containsSetting(name, m_values.c[6]);
+            selected = containsSetting(name, m_values.combo(Combo::ContractorGrade))
+                       || containsSetting(name, m_values.combo(Combo::ProjectType))
+                       || containsSetting(name, m_values.combo(Combo::ProjectClass));
         if (name.contains(m_distanceKey))
             selected = true;
-        if (row.mainIndex == text("工程车辆使用费") && m_values.k[26]
+        if (row.mainIndex == text("工程车辆使用费") && m_values.check(Check::LongDistanceLine)
             && name.contains(longDistanceLineWork()))
             selected = true;
         if (name == text("引进工程")) {
-            selected = m_values.k[41];
+            selected = m_values.check(Check::ImportedProject);
             if (selected && !FeeRateTree::clearWorkingMarksNamed(library, text("采用国产设备"), error))
                 return false;
         } else if (name == text("采用国产设备")) {
@@ -143,7 +149,7 @@ bool Table2Writer::markRows(const QVector<FeeRateRow> &rows, QString *error)
             if (labourMark && (name == text("技工") || name == text("普工") || name == text("成建制普工"))) {
                 if (!FeeRateTree::markRow(library, row.id, error))
                     return false;
-                if (name == text("成建制普工") || (name == text("普工") && !m_values.k[26]))
+                if (name == text("成建制普工") || (name == text("普工") && !m_values.check(Check::LongDistanceLine)))
                     labourMark = false;
             }
         }
@@ -175,12 +181,13 @@ bool Table2Writer::writeRows(const QVector<FeeRateRow> &rows, QString *error)
 
 bool Table2Writer::writeFeeRow(const FeeRateRow &row, const QString &name, QString *error)
 {
-    if ((name == text("新技术培训费") && !m_values.k[18]) || (name == text("仪器仪表使用费") && !m_values.k[20]))
+    if ((name == text("新技术培训费") && !m_values.check(Check::NewTechnologyTraining))
+        || (name == text("仪器仪表使用费") && !m_values.check(Check::InstrumentFee)))
         return true;
     // The 2017 rules and the broadcast library always list the special-area
     // fee; it stays empty unless a region or an altitude gives it a rate.
-    if (name == text("特殊地区施工增加费") && !m_values.k[22] && m_state.quotaStandardCode != text("#3")
-        && m_family != QLatin1String("2"))
+    if (name == text("特殊地区施工增加费") && !m_values.check(Check::SpecialAreaFee)
+        && m_state.quotaStandardCode != text("#3") && m_family != QLatin1String("2"))
         return true;
 
     int option = 0;
@@ -240,7 +247,7 @@ bool Table2Writer::writeFeeRow(const FeeRateRow &row, const QString &name, QStri
     QString formula = row.formula;
     if (formula.contains(text("普工")))
         formula += m_labourSuffix;
-    if (m_values.k[19] && row.formula == text("国内主材"))
+    if (m_values.check(Check::IssuedMaterialFee) && row.formula == text("国内主材"))
         formula += text("+局领主材");
     if (!m_state.projectConnection.exec(
             text("INSERT INTO b2 (项目编号, 序号, 费用名称, 依据和算法, OPTION, subsort, sort) VALUES (?,?,?,?,?,?,?)"),
@@ -270,18 +277,19 @@ bool Table2Writer::rateRowFormula(const FeeRateRow &row, const QString &name, QS
 
     const QString &c5 = m_projectType;
     if (fee != text("临时设施费") && fee != text("财务费") && fee != text("企业管理费") && fee != text("现场管理费")) {
-        if (containsSetting(name, m_values.c[4]) || containsSetting(name, c5) || containsSetting(name, m_values.c[6])
-            || name.contains(m_distanceKey))
+        if (containsSetting(name, m_values.combo(Combo::ContractorGrade)) || containsSetting(name, c5)
+            || containsSetting(name, m_values.combo(Combo::ProjectClass)) || name.contains(m_distanceKey))
             f = row.formula;
     }
     const auto matchWhen = [&](bool match) { f = match ? row.formula : QString(); };
 
     if (fee == text("辅助材料费")) {
         matchWhen((isEquipmentWork() && name == equipmentName()) || name == text("广电网络设备安装工程") || name == c5);
-        if (!f.isEmpty() && m_values.k[29] && row.rate)
+        if (!f.isEmpty() && m_values.check(Check::CablesAsEquipment) && row.rate)
             f += text("+光电缆设备费×") + QString::number(roundHalfAway(*row.rate, 2), 'f', 2) + QLatin1Char('%');
     } else if (fee == text("特殊地区施工增加费")) {
-        if (containsSetting(name, m_values.c[7]) || containsSetting(name, m_values.c[8]))
+        if (containsSetting(name, m_values.combo(Combo::RegionAdjustment))
+            || containsSetting(name, m_values.combo(Combo::Altitude)))
             f = row.formula;
     } else if (fee == text("环境保护费")) {
         matchWhen((isEquipmentWork() && name == equipmentName()) || name == text("广电网络设备安装工程")
@@ -289,68 +297,73 @@ bool Table2Writer::rateRowFormula(const FeeRateRow &row, const QString &name, QS
     } else if (fee == text("工程干扰费")) {
         // The rules charge it only in a disturbed area (K30), radio sites as
         // much as lines and ducts.
-        const bool disturbed = m_values.k[30];
+        const bool disturbed = m_values.check(Check::DisturbedArea);
         matchWhen((isEquipmentWork() && name == equipmentName() && disturbed)
                   || name == text("广电网络设备安装工程") || (c5 == text("通信线路工程") && name == c5 && disturbed)
                   || (c5 == text("通信管道工程") && disturbed) || name == text("广电管道线路工程"));
     } else if (fee == text("夜间施工增加费")) {
-        matchWhen((c5 == text("通信线路工程") && m_values.k[31]) || (c5 != text("通信线路工程") && name == c5));
+        matchWhen((c5 == text("通信线路工程") && m_values.check(Check::NightWork))
+                  || (c5 != text("通信线路工程") && name == c5));
     } else if (fee == text("仪器仪表使用费")) {
         f.clear();
-        if (name == m_values.c[12])
-            f = row.isAmountPerUnit() ? m_values.t[15] + text("×") + (row.rate ? plainDecimal(*row.rate) : QString())
+        if (name == m_values.combo(Combo::InstrumentStation))
+            f = row.isAmountPerUnit() ? m_values.text(Text::InstrumentStationCount) + text("×")
+                                            + (row.rate ? plainDecimal(*row.rate) : QString())
                                       : row.formula;
-        if (m_values.k[26]) {
-            const QString &cores = m_values.t[22];
+        if (m_values.check(Check::LongDistanceLine)) {
+            const QString &cores = m_values.text(Text::CableCores);
             if (!cores.isEmpty()) {
-                if (name.contains(m_values.o3[2] ? text("24芯以下") : text("24芯以上")))
+                if (name.contains(m_values.option(Option::UpTo24Cores) ? text("24芯以下") : text("24芯以上")))
                     f = cores + text("×") + row.formula;
             } else if (name.contains(text("长途电缆线路工程"))) {
-                f = m_values.t[23] + text("×") + row.formula;
+                f = m_values.text(Text::CableRelays) + text("×") + row.formula;
             }
         }
     } else if (fee == text("工程车辆使用费")) {
         // Only the oldest rules come here (takesWorkTypeRate).
-        if (m_values.k[26])
+        if (m_values.check(Check::LongDistanceLine))
             f.clear();
     } else if (fee == text("工地器材搬运费")) {
-        if (m_values.k[26])
-            matchWhen(name.contains(m_values.o3[0] ? text("长途光、电缆(直埋)线路工程") : text("长途架空线路工程")));
+        if (m_values.check(Check::LongDistanceLine))
+            matchWhen(name.contains(m_values.option(Option::BuriedLine) ? text("长途光、电缆(直埋)线路工程")
+                                                                        : text("长途架空线路工程")));
     } else if (fee == text("工程点交场地清理费")) {
-        if (m_values.k[26])
+        if (m_values.check(Check::LongDistanceLine))
             matchWhen(name.contains(longDistanceLineWork()));
     } else if (fee == text("现场管理费")) {
         if (name == m_longDistanceKey)
             m_siteManagementLatch = true;
-        if (m_siteManagementLatch && name == m_values.c[6] && m_labourSort) {
+        if (m_siteManagementLatch && name == m_values.combo(Combo::ProjectClass) && m_labourSort) {
             if (!m_state.projectConnection.exec(text("UPDATE b2 SET 依据和算法=? WHERE 项目编号=? AND sort=?"),
                                                 {row.formula, m_item, *m_labourSort}, error))
                 return false;
-            if ((m_labourName == text("普工") && !m_values.k[26]) || m_labourName == text("成建制普工"))
+            if ((m_labourName == text("普工") && !m_values.check(Check::LongDistanceLine))
+                || m_labourName == text("成建制普工"))
                 m_siteManagementLatch = false;
         }
     } else if (fee == text("企业管理费")) {
         const bool opens = name == m_longDistanceKey;
         if (opens)
             m_enterpriseManagementLatch = true;
-        if (m_enterpriseManagementLatch && (name == m_values.c[6] || (opens && m_family.isEmpty()))) {
+        if (m_enterpriseManagementLatch
+            && (name == m_values.combo(Combo::ProjectClass) || (opens && m_family.isEmpty()))) {
             f = row.formula;
             m_enterpriseManagementLatch = false;
         }
     } else if (fee == text("财务费")) {
         if (name == m_longDistanceKey)
             m_financeLatch = true;
-        if (m_financeLatch && name == m_values.c[6]) {
+        if (m_financeLatch && name == m_values.combo(Combo::ProjectClass)) {
             f = row.formula;
             m_financeLatch = false;
         }
     } else if (fee == text("冬雨季施工增加费")) {
         if (isOldestRules()) {
-            if (m_values.k[27] && !c5.isEmpty())
+            if (m_values.check(Check::OutdoorAntennaFeeder) && !c5.isEmpty())
                 f = row.formula;
         } else {
-            bool match = (c5.contains(text("设备安装工程")) && m_values.k[27]) || name == text("广电网络设备安装工程")
-                         || (!isEquipmentWork() && containsSetting(name, c5));
+            bool match = (c5.contains(text("设备安装工程")) && m_values.check(Check::OutdoorAntennaFeeder))
+                         || name == text("广电网络设备安装工程") || (!isEquipmentWork() && containsSetting(name, c5));
             if (!m_provinceClass.isEmpty() && !name.contains(m_provinceClass))
                 match = false;
             matchWhen(match);
@@ -374,8 +387,8 @@ bool Table2Writer::writeWorkTypeRates(QString *error)
         return true;
     for (const char *fee : {"文明施工费", "工程车辆使用费", "已完工程及设备保护费"}) {
         QString failure;
-        const std::optional<FeeRateRow> rate =
-            m_tree.workTypeRateRow(text(fee), m_projectType, m_equipmentType, m_values.k[27], &failure);
+        const std::optional<FeeRateRow> rate = m_tree.workTypeRateRow(
+            text(fee), m_projectType, m_equipmentType, m_values.check(Check::OutdoorAntennaFeeder), &failure);
         if (!failure.isEmpty()) {
             setError(error, failure);
             return false;
@@ -388,12 +401,12 @@ bool Table2Writer::writeWorkTypeRates(QString *error)
 
 bool Table2Writer::writeVariants(const QString &taxRate, QString *error)
 {
-    const QString &discount = m_values.t[26];
+    const QString &discount = m_values.text(Text::Table2Discount);
     bool isNumber = false;
     const double percent = discount.trimmed().toDouble(&isNumber);
     // A discount that is no number would leave a formula nothing evaluates.
     if (!discount.isEmpty() && isNumber) {
-        const bool wholeMaterials = m_values.k[35];
+        const bool wholeMaterials = m_values.check(Check::MainMaterialsUndiscounted);
         if (m_state.isVatLayout()) {
             const QString deducted = wholeMaterials ? text("(直接费-主材费-文明施工费+企业管理费+利润+销项税额)×")
                                                     : text("(直接费-文明施工费+企业管理费+利润+销项税额)×");
@@ -413,12 +426,13 @@ bool Table2Writer::writeVariants(const QString &taxRate, QString *error)
                 return false;
         }
     }
-    if (m_values.k[23] && !setFeeFormula(text("税金"), text("(材料费+机械费)×") + taxRate + QLatin1Char('%'), error))
+    if (m_values.check(Check::TaxOnMaterialsAndMachines)
+        && !setFeeFormula(text("税金"), text("(材料费+机械费)×") + taxRate + QLatin1Char('%'), error))
         return false;
-    if (!isOldestRules() && m_values.k[25]
+    if (!isOldestRules() && m_values.check(Check::TaxWithoutCables)
         && !setFeeFormula(text("税金"), text("(一+二+三-光电缆费)×") + taxRate + QLatin1Char('%'), error))
         return false;
-    const QString &organisedDays = m_values.t[5];
+    const QString &organisedDays = m_values.text(Text::OrganisedLabourDays);
     return setFeeFormula(text("成建制普工费"), textAfterZero(organisedDays) ? organisedDays + text("×11.00") : QString(),
                          error);
 }
@@ -448,8 +462,9 @@ bool writeTable2Rows(AppState &state, SettingsValues &values, SettingsRebuildFla
     }
 
     QString provinceClass;
-    if (!values.c[16].isEmpty()) {
-        const std::optional<FeeRateRow> province = tree.rowByCategoryAndName(text("省份"), values.c[16], &failure);
+    if (!values.combo(Combo::Province).isEmpty()) {
+        const std::optional<FeeRateRow> province
+            = tree.rowByCategoryAndName(text("省份"), values.combo(Combo::Province), &failure);
         if (province)
             provinceClass = province->formula;
     }
@@ -461,8 +476,8 @@ bool writeTable2Rows(AppState &state, SettingsValues &values, SettingsRebuildFla
         || !FeeRateTree::clearWorkingMarks(state.libraryConnection, error))
         return false;
     // An empty dispatch distance is saved as 0, which 表五甲 reads too.
-    if (values.t[4].isEmpty()) {
-        values.t[4] = text("0");
+    if (values.text(Text::DispatchDistance).isEmpty()) {
+        values.text(Text::DispatchDistance) = text("0");
         flags[RebuildFlag::Table2] = true;
         flags[RebuildFlag::Table5j] = true;
     }
@@ -478,7 +493,7 @@ bool writeTable2Rows(AppState &state, SettingsValues &values, SettingsRebuildFla
         return false;
     }
     if (!writer.writeRows(secondPass, error) || !writer.writeWorkTypeRates(error)
-        || !writer.writeVariants(taxRate, error) || !sjfyb(state, 1, error))
+        || !writer.writeVariants(taxRate, error) || !sjfyb(state, FeeParentScope::Table2, error))
         return false;
     return library.commit(error) && project.commit(error);
 }

@@ -34,10 +34,10 @@ struct StructureRow
 std::optional<FeeRateRow> regionRow(const FeeRateTree &tree, const SettingsValues &values, int altitudeSelector,
                                     QString *failure)
 {
-    const QString &region = values.c[7];
+    const QString &region = values.combo(Combo::RegionAdjustment);
     if (region == utf8("市区丘陵"))
         return std::nullopt;
-    const QString name = region == utf8("高原地区") ? values.c[8] : region;
+    const QString name = region == utf8("高原地区") ? values.combo(Combo::Altitude) : region;
     if (name.isEmpty())
         return std::nullopt;
     if (region == utf8("高原地区"))
@@ -98,7 +98,7 @@ bool smallLabourRow(const AppState &state, const FeeRateTree &tree, const Settin
     row->name = utf8("小工日调整(小计×0%)");
     row->rate = 0.0;
     const QString band = smallLabourRowName(days);
-    const qint64 parent = smallLabourParent(workKindOf(values.c[5]));
+    const qint64 parent = smallLabourParent(workKindOf(values.combo(Combo::ProjectType)));
     if (band.isEmpty() || parent == 0)
         return true;
     QString failure;
@@ -166,7 +166,7 @@ bool writeTable3jRows(AppState &state, const SettingsValues &values, QString *er
     rows.append({utf8("小计"), B3jSubSort::Subtotal, B3jMainSort::Subtotal, std::nullopt});
 
     QString failure;
-    if (values.o2[1]) {
+    if (values.option(Option::Extension)) {
         const std::optional<FeeRateRow> extension = tree.firstRowOfCategory(utf8("扩建工程调整系数"), &failure);
         if (extension)
             rows.append({extension->formula, B3jSubSort::Subtotal, B3jMainSort::Adjustment,
@@ -176,8 +176,8 @@ bool writeTable3jRows(AppState &state, const SettingsValues &values, QString *er
         // The region's factor is the share added, as stored (0.3 adds 30 %).
         const std::optional<FeeRateRow> region = regionRow(tree, values, 1, &failure);
         if (region)
-            rows.append({regionRowName(values.c[7], "人工调整", *region), B3jSubSort::Subtotal,
-                         B3jMainSort::Adjustment, region->rate.value_or(0)});
+            rows.append({regionRowName(values.combo(Combo::RegionAdjustment), "人工调整", *region),
+                         B3jSubSort::Subtotal, B3jMainSort::Adjustment, region->rate.value_or(0)});
     }
     if (!failure.isEmpty())
         return phaseFailed(error, failure);
@@ -186,14 +186,14 @@ bool writeTable3jRows(AppState &state, const SettingsValues &values, QString *er
     Transaction transaction(db);
     if (!transaction.isActive())
         return phaseFailed(error, db.errorString());
-    if (values.k[21]) {
+    if (values.check(Check::SmallLabourAdjustment)) {
         StructureRow smallLabour;
         if (!smallLabourRow(state, tree, values, &smallLabour, error))
             return false;
         rows.append(smallLabour);
     }
     rows.append({utf8("合计"), B3jSubSort::Total, B3jMainSort::Total, std::nullopt});
-    const QString &discount = values.t[13];
+    const QString &discount = values.text(Text::Table3jDiscount);
     if (const auto row = discountRow(discount, !discount.isEmpty() && discount != QStringLiteral("0"),
                                      B3jSubSort::Total, B3jMainSort::Discount))
         rows.append(*row);
@@ -214,17 +214,19 @@ bool writeTable3ybRows(AppState &state, const SettingsValues &values, QString *e
 
     QVector<StructureRow> machines {{utf8("小计"), ShiftSubsort::Subtotal, 0, std::nullopt}};
     if (region)
-        machines.append({regionRowName(values.c[7], "机械调整", *region), ShiftSubsort::RegionalAdjustment, 0,
-                         region->rate.value_or(0)});
+        machines.append({regionRowName(values.combo(Combo::RegionAdjustment), "机械调整", *region),
+                         ShiftSubsort::RegionalAdjustment, 0, region->rate.value_or(0)});
     machines.append({utf8("合计"), ShiftSubsort::Total, 0, std::nullopt});
-    if (const auto row = discountRow(values.t[24], textAfterZero(values.t[24]), ShiftSubsort::Discount, 0))
+    if (const auto row = discountRow(values.text(Text::Table3yDiscount),
+                                     textAfterZero(values.text(Text::Table3yDiscount)), ShiftSubsort::Discount, 0))
         machines.append(*row);
     machines.append({utf8("总计"), ShiftSubsort::GrandTotal, 0, std::nullopt});
 
     // 表三丙 has no regional row.
     QVector<StructureRow> instruments {{utf8("小计"), ShiftSubsort::Subtotal, 0, std::nullopt},
                                        {utf8("合计"), ShiftSubsort::Total, 0, std::nullopt}};
-    if (const auto row = discountRow(values.t[28], textAfterZero(values.t[28]), ShiftSubsort::Discount, 0))
+    if (const auto row = discountRow(values.text(Text::Table3bDiscount),
+                                     textAfterZero(values.text(Text::Table3bDiscount)), ShiftSubsort::Discount, 0))
         instruments.append(*row);
     instruments.append({utf8("总计"), ShiftSubsort::GrandTotal, 0, std::nullopt});
 

@@ -80,7 +80,7 @@ struct BandFormulas
 bool chooseDispatch(const AppState &state, const FeeRateTree &tree, const SettingsValues &values,
                     BandFormulas &formulas, QString *error)
 {
-    formulas.dispatchShown = !values.t[4].isEmpty();
+    formulas.dispatchShown = !values.text(Text::DispatchDistance).isEmpty();
     if (!formulas.dispatchShown)
         return true;
     QString failure;
@@ -94,8 +94,8 @@ bool chooseDispatch(const AppState &state, const FeeRateTree &tree, const Settin
     // Whole days choose the band and stand for n; an item without quota
     // rows has no days and takes the first band.
     const double labourDays = days.isNull() ? 0.0 : roundHalfAway(days.toDouble(), 0);
-    const WorkKind kind = workKindOf(values.c[5]);
-    const double distance = settingNumber(values.t[4]).value_or(0);
+    const WorkKind kind = workKindOf(values.combo(Combo::ProjectType));
+    const double distance = settingNumber(values.text(Text::DispatchDistance)).value_or(0);
 
     if (const qint64 parent = dispatchPeopleParent(kind))
         formulas.crew.people =
@@ -104,11 +104,11 @@ bool chooseDispatch(const AppState &state, const FeeRateTree &tree, const Settin
         formulas.crew.feePerPerson = tree.bandValue(FeeRateId::DispatchFeePerPerson, Selector::SubIndex,
                                                     settingsDispatchDistanceBand(distance), distance, &failure);
 
-    formulas.organisedLabourShown = values.c[5] == utf8("通信线路工程");
+    formulas.organisedLabourShown = values.combo(Combo::ProjectType) == utf8("通信线路工程");
     if (formulas.organisedLabourShown && failure.isEmpty()) {
         // No 成建制 days typed: nobody is dispatched, even though the first
         // band starts at 0.
-        const double organisedDays = settingNumber(values.t[5]).value_or(0);
+        const double organisedDays = settingNumber(values.text(Text::OrganisedLabourDays)).value_or(0);
         if (organisedDays > 0)
             formulas.organisedLabour.people =
                 tree.bandValue(FeeRateId::OrganisedLabourPeople, Selector::SubIndex2,
@@ -144,13 +144,13 @@ bool chooseAmountFormulas(const AppState &state, const FeeRateTree &tree, const 
         QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND sort=? ORDER BY id LIMIT 1"),
         {state.currentItemCode, 1}, nullptr, &failure);
     const double amount = root.isNull() ? 0.0 : root.toDouble() / 10000;
-    const WorkKind kind = workKindOf(values.c[5]);
+    const WorkKind kind = workKindOf(values.combo(Combo::ProjectType));
 
     // A first choice only: 表五甲's computation picks the band again from
     // the computed 工程费 each time it runs.
     if (failure.isEmpty())
         formulas.management = ManagementFeeTable(tree, state.editionFamily, kind).formulaFor(amount, &failure);
-    if (values.k[24] && failure.isEmpty()) {
+    if (values.check(Check::SupervisionFee) && failure.isEmpty()) {
         const int band = supervisionFeeBand(amount);
         formulas.designSupervision = bandFormula(tree, FeeRateId::SupervisionDesignStage, band, &failure);
         if (failure.isEmpty())
@@ -158,8 +158,8 @@ bool chooseAmountFormulas(const AppState &state, const FeeRateTree &tree, const 
                 bandFormula(tree, constructionSupervisionParent(kind), band, &failure);
     }
     if (failure.isEmpty()) {
-        const std::optional<FeeRateRow> found =
-            tree.childByName(FeeRateId::QualitySupervision, values.c[5], &failure);
+        const std::optional<FeeRateRow> found
+            = tree.childByName(FeeRateId::QualitySupervision, values.combo(Combo::ProjectType), &failure);
         if (found)
             formulas.qualitySupervision = found->formula;
     }
@@ -252,21 +252,25 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
             };
             if (fee.name == utf8("生产准备费")) {
                 // This OK's staff count and index, not the rows saved before it.
-                out.total = textAfterZero(values.t[14])
-                    ? feeFormulas.jsgs(fee.formula, {{utf8("新增定员人数"), formulaOperand(values.t[14])},
-                                                     {utf8("设计定员"), formulaOperand(values.t[14])},
-                                                     {utf8("生产准备费指标"), formulaOperand(values.t[25])}})
-                    : 0.0;
+                out.total = textAfterZero(values.text(Text::NewStaff)) ? feeFormulas.jsgs(
+                                fee.formula,
+                                {{utf8("新增定员人数"), formulaOperand(values.text(Text::NewStaff))},
+                                 {utf8("设计定员"), formulaOperand(values.text(Text::NewStaff))},
+                                 {utf8("生产准备费指标"), formulaOperand(values.text(Text::PreparationPerPerson))}})
+                                                                       : 0.0;
                 out.needed = false;
                 out.subsort = B5jSubsort::NotCounted;
             } else if (fee.name == utf8("大型施工机械调遣费")) {
                 // The longer name goes first: 总吨位 is part of it.
-                out.total = values.t[16].isEmpty()
-                    ? 0.0
-                    : feeFormulas.jsgs(fee.formula, {{utf8("大型施工机械调遣总吨位"), formulaOperand(values.t[16])},
-                                                     {utf8("总吨位"), formulaOperand(values.t[16])},
-                                                     {utf8("调遣里程"), formulaOperand(values.t[4])},
-                                                     {utf8("调遣运距"), formulaOperand(values.t[4])}});
+                out.total
+                    = values.text(Text::MachineDispatchTonnage).isEmpty()
+                          ? 0.0
+                          : feeFormulas.jsgs(
+                              fee.formula, {{utf8("大型施工机械调遣总吨位"),
+                                             formulaOperand(values.text(Text::MachineDispatchTonnage))},
+                                            {utf8("总吨位"), formulaOperand(values.text(Text::MachineDispatchTonnage))},
+                                            {utf8("调遣里程"), formulaOperand(values.text(Text::DispatchDistance))},
+                                            {utf8("调遣运距"), formulaOperand(values.text(Text::DispatchDistance))}});
                 out.needed = false;
             } else if (fee.name == utf8("技工调遣费")) {
                 stageRow(0, formulas.dispatchShown ? formulas.crew.text(true) : QString());
@@ -290,7 +294,7 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
                 // The oldest rules charge half without a project office of
                 // the owner's own; an empty formula stays empty.
                 out.note = formulas.management;
-                if (familyOne && !values.k[28] && !out.note.isEmpty())
+                if (familyOne && !values.check(Check::PreparatoryOffice) && !out.note.isEmpty())
                     out.note += utf8("×50%");
             } else if (fee.name == utf8("工程质量监督费")) {
                 out.note = formulas.qualitySupervision;
@@ -313,7 +317,7 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
         if (!insert.exec(error))
             return false;
     }
-    if (!sjfyb(state, 2, error))
+    if (!sjfyb(state, FeeParentScope::Table5j, error))
         return false;
     return transaction.commit(error);
 }

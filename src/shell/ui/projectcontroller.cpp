@@ -79,7 +79,7 @@ SessionHooks ProjectController::sessionHooks()
     // The rebuild of consumption lists belongs to the opening that asks for
     // it: its statements live on the connections as they are then.
     hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
-    hooks.upgrade.sjfyb = [this](int which, QString *error) { return sjfyb(m_state, which, error); };
+    hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) { return sjfyb(m_state, scope, error); };
     hooks.zjs = [this](QString *error) { return !m_frmys || m_frmys->zjs(error); };
     hooks.projectOpened = [this](const ProjectLoadResult &result) {
         Frmys *window = ensureWindow();
@@ -224,8 +224,9 @@ void ProjectController::recoverWorkingCopies()
 void ProjectController::askAndOpen(const QString &title, const QString &filterWord, bool inPlace)
 {
     const QString ext = m_state.projectExtension;
-    const QString path = AskFileName(*m_dialogs, m_main.prompter(), QString(), 1, programFile(QStringLiteral("我的工程")),
-                                     title, m_state.editionWord + filterWord + QStringLiteral("|*.") + ext, ext, ext);
+    const QString path = AskFileName(*m_dialogs, m_main.prompter(), QString(), FileDialogMode::Open,
+                                     programFile(QStringLiteral("我的工程")), title,
+                                     m_state.editionWord + filterWord + QStringLiteral("|*.") + ext, ext, ext);
     if (!path.isEmpty())
         openProject(path, inPlace);
 }
@@ -261,7 +262,7 @@ void ProjectController::registerCommands()
     });
     m_main.registerTool(QStringLiteral("miEinsert"), [this] {
         if (m_frmys)
-            m_frmys->addh(QString(), 0);
+            m_frmys->addh(QString(), EntryMode::Insert);
     });
     m_main.registerTool(QStringLiteral("miFname"), [this] {
         if (!m_frmys)
@@ -385,11 +386,12 @@ void ProjectController::registerCommands()
 
     // Quantities: the take-off sheet's popup (popgcl) and the two
     // calculators of the tool menu.
-    m_main.registerTool(QStringLiteral("popadd"), onWindow([](Frmys &w) { w.gs(1); }));
-    m_main.registerTool(QStringLiteral("popdelete"), onWindow([](Frmys &w) { w.gs(2); }));
-    m_main.registerTool(QStringLiteral("popcopy"), onWindow([](Frmys &w) { w.gs(3); }));
-    m_main.registerTool(QStringLiteral("poppase"), onWindow([](Frmys &w) { w.gs(4); }));
-    m_main.registerTool(QStringLiteral("popgcl"), onWindow([](Frmys &w) { w.gs(6); }));
+    m_main.registerTool(QStringLiteral("popadd"), onWindow([](Frmys &w) { w.gs(Frmys::SheetCommand::Insert); }));
+    m_main.registerTool(QStringLiteral("popdelete"), onWindow([](Frmys &w) { w.gs(Frmys::SheetCommand::Delete); }));
+    m_main.registerTool(QStringLiteral("popcopy"), onWindow([](Frmys &w) { w.gs(Frmys::SheetCommand::Copy); }));
+    m_main.registerTool(QStringLiteral("poppase"), onWindow([](Frmys &w) { w.gs(Frmys::SheetCommand::Paste); }));
+    m_main.registerTool(QStringLiteral("popgcl"),
+                        onWindow([](Frmys &w) { w.gs(Frmys::SheetCommand::GraphicFormula); }));
     m_main.registerTool(QStringLiteral("mifgs"), [this] {
         Forgs *window = graphicFormulaWindow();
         window->show();
