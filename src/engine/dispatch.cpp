@@ -1,10 +1,10 @@
 #include "engine/dispatch.h"
 
 #include "common/formula.h"
-#include "common/rounding.h"
-#include "engine/rowkinds.h"
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
+#include "platform/numbers/rounding.h"
+#include "common/rowkinds.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
 
 namespace Quadrel {
 

@@ -1,8 +1,8 @@
 #include "engine/materialtables.h"
 
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "engine/computationtransaction.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <QHash>
 #include <QPair>

@@ -1,12 +1,12 @@
 #include "engine/table2computation.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "common/progresssteps.h"
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
-#include "settings/feeratetree.h"
+#include "common/rowkinds.h"
+#include "feerules/feeratetree.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "reports/reportparameters.h"
 
 #include "common/capitals.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "platform/report/reportlayout.h"
 #include "reports/compilationnotes.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/formula.h"
 #include "projectfiles/projectsession.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 #include "engine/materialentry.h"
 #include "engine/materialtables.h"
 #include "engine/quotaentry.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/rowedits.h"
 #include "engine/shifttables.h"
 #include "engine/table1computation.h"

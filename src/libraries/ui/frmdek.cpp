@@ -9,7 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QAction>
 #include <QComboBox>

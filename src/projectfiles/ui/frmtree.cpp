@@ -1,6 +1,6 @@
 #include "projectfiles/ui/frmtree.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "projectfiles/ui/frmnewgc.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "settings/feerows/materialfeerates.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/materialtables.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <QVector>
 

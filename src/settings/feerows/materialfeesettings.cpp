@@ -1,9 +1,9 @@
 #include "settings/feerows/feerowphases.h"
 
 #include "common/formula.h"
-#include "engine/rowkinds.h"
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
+#include "common/rowkinds.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
 
 #include <QVariant>

@@ -1,10 +1,10 @@
 #include "settings/feerows/feerowphases.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
-#include "settings/feeratetree.h"
+#include "common/rowkinds.h"
+#include "feerules/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
 
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "settings/ui/frmzcjs.h"
 
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
