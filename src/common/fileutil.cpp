@@ -1,5 +1,7 @@
 #include "common/fileutil.h"
 
+#include "platform/base/errortext.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,12 +21,6 @@ QStringList splitPath(const QString &path)
     QString normalized = path;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return normalized.split(QLatin1Char('/'));
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/programfolder.h"
 #include "common/shippedfeerates.h"
+#include "platform/base/errortext.h"
 
 #include <QFileInfo>
 
@@ -41,12 +42,6 @@ QuotaEdition toEdition(const EditionRow &row, const QString &variantName)
     edition.editionWord = QString::fromUtf8(row.word);
     edition.firstLibraryPassword = row.firstLibraryPassword;
     return edition;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 bool isPlainName(const QString &name)

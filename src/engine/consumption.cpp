@@ -4,16 +4,11 @@
 #include "platform/numbers/rounding.h"
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // A stored coefficient: empty or 0 means "unchanged", that is 1.
 double coefficientOrOne(const QVariant &value)

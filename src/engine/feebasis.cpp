@@ -1,15 +1,8 @@
 #include "engine/feebasis.h"
 
+#include "platform/base/utf8.h"
+
 namespace Quadrel {
-
-namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 QString feeBasisText(const QString &feeName, const QString &formula)
 {

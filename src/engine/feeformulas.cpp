@@ -4,6 +4,7 @@
 #include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,11 +12,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // An empty field counts as 0 wherever a fee variable or a total is read.
 double number(const QVariant &value)

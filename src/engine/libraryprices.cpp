@@ -1,18 +1,13 @@
 #include "engine/libraryprices.h"
 
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 
 #include <QVector>
 
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool isMaterialTable(const QString &table)
 {

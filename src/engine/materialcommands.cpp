@@ -5,20 +5,11 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 
 #include <QSet>
 
 namespace Quadrel {
-
-namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error && error->isEmpty())
-        *error = text;
-}
-
-} // namespace
 
 bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, const QVector<qint64> &rowIds,
                        const QString &source, QString *error)
@@ -38,7 +29,7 @@ bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, c
             if (oldSource != source
                 && editxx(state, prompter, QString(Tables::b4), id, QStringLiteral("SOURCE"), source)
                     != CellEditResult::Saved) {
-                setError(failure, cellNotSavedMessage());
+                setFirstError(failure, cellNotSavedMessage());
                 return false;
             }
             if (!rercj(state, computed, code, oldSource, source, failure))
@@ -73,7 +64,7 @@ bool sortMaterialList(AppState &state, const QStringList &keys, QString *error)
         for (const MaterialSortColumn &column : materialSortColumns())
             known = known || column.column == key;
         if (!known) {
-            setError(error, QStringLiteral("没有排序字段%1").arg(key));
+            setFirstError(error, QStringLiteral("没有排序字段%1").arg(key));
             return false;
         }
         const QString quoted = quoteIdentifier(key);
@@ -90,7 +81,7 @@ bool sortMaterialList(AppState &state, const QStringList &keys, QString *error)
         QStringLiteral("SELECT id FROM b4 WHERE 项目编号=? ORDER BY ") + order.join(QLatin1Char(',')),
         {state.currentItemCode}, &failure);
     if (!failure.isEmpty()) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
     Statement setSort = db.prepare(QStringLiteral("UPDATE b4 SET sort=? WHERE id=?"), error);

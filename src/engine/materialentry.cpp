@@ -2,18 +2,9 @@
 
 #include "common/rowkinds.h"
 #include "libraries/codeseries.h"
+#include "platform/base/errortext.h"
 
 namespace Quadrel {
-
-namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error && error->isEmpty())
-        *error = text;
-}
-
-} // namespace
 
 bool findLibraryMachine(const Database &library, const QString &code, LibraryMachine *machine)
 {
@@ -101,7 +92,7 @@ bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString 
                                       "ORDER BY id LIMIT 1"),
                        {quotaRowId, item, replacedCode}, &failure);
     if (!failure.isEmpty()) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
     const QStringList names = columns.split(QStringLiteral(", "));
@@ -152,7 +143,7 @@ QString newcjid(const AppState &state, qint64 bh, QString &cjid, const QString &
         QStringLiteral("SELECT 材料名称, 规格程式, 单价 FROM hlb WHERE 项目编号 = ? AND id <> ? AND 材料编号 = ?"),
         {item, bh, cjid}, &failure);
     if (!failure.isEmpty()) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return QString();
     }
     const QString wanted = mc.trimmed();

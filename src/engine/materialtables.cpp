@@ -3,6 +3,7 @@
 #include "platform/numbers/rounding.h"
 #include "engine/computationtransaction.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 
 #include <QHash>
 #include <QPair>
@@ -19,12 +20,6 @@ namespace {
 double number(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 QString equipmentCategory() { return QString::fromUtf8("设备"); }

@@ -10,6 +10,7 @@
 #include "engine/quotacode.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 #include "platform/ui/prompter.h"
 
 #include <QFileInfo>
@@ -20,12 +21,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error && error->isEmpty())
-        *error = text;
-}
 
 // The row order of a table on screen, as the grid lists it.
 struct TableOrder
@@ -92,7 +87,7 @@ bool makeRoomAfter(Database &db, const TableOrder &order, const QString &itemCod
     if (makeRoomByShifting(db, order, itemCode, anchorId, newSort, anchorFound, &failure))
         return true;
     if (!failure.isEmpty()) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
 
@@ -911,7 +906,7 @@ bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const 
     EntryOutcome &result = outcome ? *outcome : local;
     result = EntryOutcome();
     if (!state.projectConnection.isOpen()) {
-        setError(error, QStringLiteral("没有打开的工程"));
+        setFirstError(error, QStringLiteral("没有打开的工程"));
         return false;
     }
     // One read transaction on the library for the whole entry: its many

@@ -11,6 +11,8 @@
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
+#include "platform/base/errortext.h"
+#include "platform/base/utf8.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,17 +22,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error && error->isEmpty())
-        *error = text;
-}
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The recompute flags a command's computation may change: a rolled-back
 // command puts them back.
@@ -72,7 +63,7 @@ public:
         m_flags.restore();
         if (failure.isEmpty())
             failure = m_state.projectConnection.errorString();
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
 
@@ -288,12 +279,12 @@ int GridRows::branchEnd(int row) const
 
 QString deleteFeeRowQuestion()
 {
-    return u("是否删除当前费用行？");
+    return utf8("是否删除当前费用行？");
 }
 
 QString sortQuestion()
 {
-    return u("是否对子目按章节进行排序？");
+    return utf8("是否对子目按章节进行排序？");
 }
 
 void takeRows(AppState &state, const GridRows &grid, RowClipboard::Mode mode)
@@ -396,7 +387,7 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
         return true;
     };
     if (!action.finish(run(), &failure)) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
     // The cut rows now stand where they were pasted: nothing is left to paste.
@@ -446,7 +437,7 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
                         && (sameTableName(table, Tables::b2) ? jsb2(state, action.computed(), &failure)
                                                              : jsb5(state, action.computed(), &failure));
         if (!action.finish(ok, &failure)) {
-            setError(error, failure);
+            setFirstError(error, failure);
             return false;
         }
         out.changed = true;
@@ -459,7 +450,7 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
     QString failure;
     QVector<qint64> order = quotaRowOrder(db, state.currentItemCode, &failure);
     if (!failure.isEmpty()) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
     QVector<qint64> block;
@@ -482,7 +473,7 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
     const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure) && newbh(state, 0, 0, {}, 0, &failure)
                     && jsb3(state, action.computed(), &failure);
     if (!action.finish(ok, &failure)) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
     out.changed = true;
@@ -570,7 +561,7 @@ bool sortTable(AppState &state, Prompter &prompter, FeeTotals &totals, RowComman
         return true;
     };
     if (!action.finish(run(), &failure)) {
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
     return true;
@@ -695,7 +686,7 @@ private:
             if (!row.isEmpty() && row.value(2).toInt() == B3jSubSort::Quota)
                 entries.append(joined(row.value(0), row.value(1)));
         }
-        if (!asked(u("是否删除[") + listOf(entries) + u("]子目?")))
+        if (!asked(utf8("是否删除[") + listOf(entries) + utf8("]子目?")))
             return true;
         int step = 0;
         for (qint64 id : ids) {
@@ -730,7 +721,7 @@ private:
             if (!row.isEmpty())
                 entries.append(row.value(0).toString());
         }
-        if (!asked(u("是否删除[") + listOf(entries) + u("]机械或仪表?")))
+        if (!asked(utf8("是否删除[") + listOf(entries) + utf8("]机械或仪表?")))
             return true;
         for (qint64 id : ids) {
             bool deleted = false;
@@ -762,8 +753,8 @@ private:
             entries.append(joined(row.value(0), row.value(1)));
         }
         const Prompter::Answer answer = m_prompter.yesNoCancel(
-            u("【是】只删除当前表的主材,【否】彻底删除本表主材及定额关联主材？") + QLatin1Char('\n')
-            + u("需删除的主材如下:") + listOf(entries));
+            utf8("【是】只删除当前表的主材,【否】彻底删除本表主材及定额关联主材？") + QLatin1Char('\n')
+            + utf8("需删除的主材如下:") + listOf(entries));
         if (answer == Prompter::Answer::Cancel || rows.isEmpty())
             return true;
         QSet<QString> touched;
@@ -825,7 +816,7 @@ bool deleteRows(AppState &state, Prompter &prompter, FeeTotals &totals, const Gr
     const bool ok = run.run(action.computed());
     if (!action.finish(ok, &failure)) {
         out.changed = false;
-        setError(error, failure);
+        setFirstError(error, failure);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "platform/base/errortext.h"
 
 #include <QStringList>
 
@@ -13,12 +14,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // The tables a grid edits, as the project stores their names.
 QStringList editableTables()

@@ -2,6 +2,7 @@
 
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "platform/base/errortext.h"
 
 #include <QHash>
 #include <QStringList>
@@ -9,12 +10,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // The transport distance and tonnage typed on a machine's lines.
 struct MachineTransport

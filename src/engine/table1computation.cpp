@@ -6,6 +6,8 @@
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
+#include "platform/base/utf8.h"
 #include "projectfiles/itemcopy.h"
 
 #include <QStringList>
@@ -18,20 +20,9 @@ namespace Quadrel {
 
 namespace {
 
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 double number(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 // The six amount columns, in the order the totals add them up.

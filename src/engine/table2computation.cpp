@@ -6,6 +6,8 @@
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
+#include "platform/base/utf8.h"
 #include "feerules/feeratetree.h"
 
 #include <QHash>
@@ -20,17 +22,6 @@ namespace Quadrel {
 namespace {
 
 using Amount = std::optional<double>;
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 Amount amount(const QVariant &value)
 {

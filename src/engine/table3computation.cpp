@@ -4,6 +4,7 @@
 #include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 #include "feerules/bands.h"
 #include "feerules/feeratetree.h"
 
@@ -22,12 +23,6 @@ namespace {
 double number(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 bool failed(const Statement &statement, QString *error)

@@ -6,6 +6,7 @@
 #include "engine/feeformulas.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "platform/base/errortext.h"
 #include "feerules/feeratetree.h"
 #include "feerules/managementfee.h"
 
@@ -18,12 +19,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // A stored number; empty (NULL or blank text) gives no value.
 std::optional<double> stored(const QVariant &value)

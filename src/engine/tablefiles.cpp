@@ -6,6 +6,7 @@
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table5computation.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/projectfileutil.h"
 
 #include <QFileInfo>
@@ -15,12 +16,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 const QString &itemCodeColumn()
 {

@@ -3,18 +3,13 @@
 #include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
 #include "common/formula.h"
+#include "platform/base/errortext.h"
 
 #include <cmath>
 
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool isNumber(const QString &text, double *value)
 {

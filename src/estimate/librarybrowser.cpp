@@ -3,21 +3,12 @@
 #include "common/appstate.h"
 #include "common/programfolder.h"
 #include "common/quotalibrary.h"
+#include "platform/base/errortext.h"
 #include "platform/db/database.h"
 
 #include <QDir>
 
 namespace Quadrel {
-
-namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
-} // namespace
 
 QStringList libraryListNames()
 {

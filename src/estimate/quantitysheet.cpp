@@ -4,18 +4,13 @@
 #include "common/texthelpers.h"
 #include "engine/table3computation.h"
 #include "estimate/graphicformula.h"
+#include "platform/base/errortext.h"
 
 namespace Quadrel {
 
 namespace {
 
 const QString kCopyMarker = QStringLiteral("copy:");
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // The typed columns and their fields; 行号 and 工程量 are the program's.
 QString textField(SheetColumn column)

@@ -4,6 +4,7 @@
 #include "platform/numbers/numberformat.h"
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "platform/db/database.h"
 #include "platform/tables/outsidereader.h"
 #include "projectfiles/projectsession.h"
@@ -18,46 +19,41 @@ namespace Quadrel {
 
 namespace {
 
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // Our columns each table takes from the other program's table of the same
 // name; only these are ever named in SQL.
 const QStringList &quotaColumns()
 {
-    static const QStringList columns {u("项目编号"), u("序号"),     u("定额编号"),  u("项目名称"), u("单位"),
-                                      u("数量"),     u("单位技工"), u("单位普工"),  u("结算技工"), u("结算普工"),
-                                      u("rate"),     u("rate1"),    u("备注"),      u("定额编号1"), u("章号"),
-                                      u("option1"),  u("MainSORT"), u("SUBSORT"),   u("sort")};
+    static const QStringList columns {utf8("项目编号"), utf8("序号"),     utf8("定额编号"),  utf8("项目名称"), utf8("单位"),
+                                      utf8("数量"),     utf8("单位技工"), utf8("单位普工"),  utf8("结算技工"), utf8("结算普工"),
+                                      utf8("rate"),     utf8("rate1"),    utf8("备注"),      utf8("定额编号1"), utf8("章号"),
+                                      utf8("option1"),  utf8("MainSORT"), utf8("SUBSORT"),   utf8("sort")};
     return columns;
 }
 
 const QStringList &shiftColumns()
 {
-    static const QStringList columns {u("项目编号"), u("序号"),     u("定额编号"), u("项目名称"), u("机械名称"),
-                                      u("单位"),     u("数量"),     u("单位数量"), u("单位单价"), u("结算数量"),
-                                      u("结算合价"), u("吨位"),     u("运距"),     u("备注"),     u("auto"),
-                                      u("subsort"),  u("sort"),     u("机械编号")};
+    static const QStringList columns {utf8("项目编号"), utf8("序号"),     utf8("定额编号"), utf8("项目名称"), utf8("机械名称"),
+                                      utf8("单位"),     utf8("数量"),     utf8("单位数量"), utf8("单位单价"), utf8("结算数量"),
+                                      utf8("结算合价"), utf8("吨位"),     utf8("运距"),     utf8("备注"),     utf8("auto"),
+                                      utf8("subsort"),  utf8("sort"),     utf8("机械编号")};
     return columns;
 }
 
 const QStringList &materialColumns()
 {
-    static const QStringList columns {u("项目编号"), u("序号"), u("材料编号"), u("名称"), u("规格程式"),
-                                      u("单位"),     u("数量"), u("单价"),     u("合计"), u("TYPE"),
-                                      u("SOURCE"),   u("备注"), u("auto"),     u("subsort"), u("sort")};
+    static const QStringList columns {utf8("项目编号"), utf8("序号"), utf8("材料编号"), utf8("名称"), utf8("规格程式"),
+                                      utf8("单位"),     utf8("数量"), utf8("单价"),     utf8("合计"), utf8("TYPE"),
+                                      utf8("SOURCE"),   utf8("备注"), utf8("auto"),     utf8("subsort"), utf8("sort")};
     return columns;
 }
 
 const QStringList &otherCostColumns()
 {
-    static const QStringList columns {u("项目编号"),   u("序号"),         u("费用名称"),         u("单位"),
-                                      u("数量"),       u("单价_外币"),    u("单价_折合人民币"), u("合计_外币"),
-                                      u("合计_折合人民币"), u("备注"),    u("NEEDED"),           u("subsort"),
-                                      u("sort"),       u("单价_增值税"),  u("税率"),             u("单价_含税价"),
-                                      u("合计_增值税"), u("合计_含税价")};
+    static const QStringList columns {utf8("项目编号"),   utf8("序号"),         utf8("费用名称"),         utf8("单位"),
+                                      utf8("数量"),       utf8("单价_外币"),    utf8("单价_折合人民币"), utf8("合计_外币"),
+                                      utf8("合计_折合人民币"), utf8("备注"),    utf8("NEEDED"),           utf8("subsort"),
+                                      utf8("sort"),       utf8("单价_增值税"),  utf8("税率"),             utf8("单价_含税价"),
+                                      utf8("合计_增值税"), utf8("合计_含税价")};
     return columns;
 }
 
@@ -173,10 +169,10 @@ void setDiscount(SettingsModel &model, int t, const ForeignRecord &row, const ch
 
 QStringList foreignJetTables()
 {
-    QStringList tables {u("projinfo"), u("b3j"), u("b3y")};
+    QStringList tables {utf8("projinfo"), utf8("b3j"), utf8("b3y")};
     for (const JetMaterialTable &t : materialTables)
-        tables << u(t.table);
-    tables << u("b5y");
+        tables << utf8(t.table);
+    tables << utf8("b5y");
     return tables;
 }
 
@@ -243,7 +239,7 @@ void applyJetSettings(SettingsModel &model, const ForeignRecord &row)
     if (model.isChecked({SettingKind::Check, 26, 0}) || (instruments && *instruments > 0))
         model.setChecked(20, true);
     const QString stationType = foreignText(row, "仪器仪表_设备_工程类型");
-    if (!stationType.isEmpty() && stationType != u("不计取该费用"))
+    if (!stationType.isEmpty() && stationType != utf8("不计取该费用"))
         model.selectCombo(12, stationType);
     setText(model, 15, row, "仪器仪表_设备_数量");
     if (const std::optional<bool> buried = foreignFlag(row, "长途类型"))
@@ -265,11 +261,11 @@ void applyJetSettings(SettingsModel &model, const ForeignRecord &row)
 bool readForeignJetProject(const Database &source, ForeignProject *project, QString *error)
 {
     *project = ForeignProject();
-    project->title = u("黄叶工程");
+    project->title = utf8("黄叶工程");
 
     // The tree: by 建设项目名称 and 项目编号; a unit item without a code could
     // not carry rows, and a code met twice would merge two items.
-    std::vector<ForeignRecord> items = readRecords(source, u("projinfo"), QString(), {});
+    std::vector<ForeignRecord> items = readRecords(source, utf8("projinfo"), QString(), {});
     QSet<QString> codes;
     std::vector<ForeignRecord> usable;
     for (const ForeignRecord &item : items) {
@@ -281,7 +277,7 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
     }
     if (usable.empty()) {
         if (error)
-            *error = u("对不起！没有发现相关工程！");
+            *error = utf8("对不起！没有发现相关工程！");
         return false;
     }
     std::stable_sort(usable.begin(), usable.end(), [](const ForeignRecord &a, const ForeignRecord &b) {
@@ -295,7 +291,7 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
     for (const ForeignRecord &item : usable) {
         const QString name = foreignText(item, "建设项目名称");
         if (name.isEmpty() || name != lastName || project->singles.empty())
-            project->singles.push_back({name.isEmpty() ? u("工程") : name, {}});
+            project->singles.push_back({name.isEmpty() ? utf8("工程") : name, {}});
         if (!name.isEmpty())
             lastName = name;
         ForeignUnitItem unit;
@@ -309,33 +305,33 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
     };
 
     // 表三甲: the quota rows, without consumption lists.
-    ForeignTableRows quotas {u("b3j"), sharedColumns(source, u("b3j"), quotaColumns()), {}};
+    ForeignTableRows quotas {utf8("b3j"), sharedColumns(source, utf8("b3j"), quotaColumns()), {}};
     for (const char *column : {"MainSORT", "定额编号1", "章号"})
-        ensureColumn(quotas.columns, u(column));
-    for (const ForeignRecord &record : readRecords(source, u("b3j"), QStringLiteral(" WHERE subsort=?"), {1})) {
+        ensureColumn(quotas.columns, utf8(column));
+    for (const ForeignRecord &record : readRecords(source, utf8("b3j"), QStringLiteral(" WHERE subsort=?"), {1})) {
         const QString code = foreignText(record, "定额编号");
         if (code.isEmpty() || !ofKnownItem(record))
             continue;
         QVariantList values = valuesOf(record, quotas.columns);
-        put(quotas.columns, values, u("MainSORT"), 0);
-        put(quotas.columns, values, u("定额编号1"), code);
+        put(quotas.columns, values, utf8("MainSORT"), 0);
+        put(quotas.columns, values, utf8("定额编号1"), code);
         const QString chapter = quotaChapter(foreignText(record, "编号"));
         if (!chapter.isEmpty())
-            put(quotas.columns, values, u("章号"), chapter);
+            put(quotas.columns, values, utf8("章号"), chapter);
         quotas.rows.push_back(values);
     }
     project->tables.push_back(quotas);
 
     // 表三乙: lines typed in the other program, never regenerated here.
-    ForeignTableRows shifts {u("b3y"), sharedColumns(source, u("b3y"), shiftColumns()), {}};
-    ensureColumn(shifts.columns, u("subsort"));
-    ensureColumn(shifts.columns, u("auto"));
-    for (const ForeignRecord &record : readRecords(source, u("b3y"), QStringLiteral(" WHERE sort=?"), {1})) {
+    ForeignTableRows shifts {utf8("b3y"), sharedColumns(source, utf8("b3y"), shiftColumns()), {}};
+    ensureColumn(shifts.columns, utf8("subsort"));
+    ensureColumn(shifts.columns, utf8("auto"));
+    for (const ForeignRecord &record : readRecords(source, utf8("b3y"), QStringLiteral(" WHERE sort=?"), {1})) {
         if (!ofKnownItem(record))
             continue;
         QVariantList values = valuesOf(record, shifts.columns);
-        put(shifts.columns, values, u("subsort"), 1);
-        put(shifts.columns, values, u("auto"), false);
+        put(shifts.columns, values, utf8("subsort"), 1);
+        put(shifts.columns, values, utf8("auto"), false);
         shifts.rows.push_back(values);
     }
     project->tables.push_back(shifts);
@@ -344,13 +340,13 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
     // source its table stands for. Written as not generated (auto False): no
     // consumption list makes them, so the rebuild of 表四 must keep them.
     for (const JetMaterialTable &t : materialTables) {
-        const QString table = u(t.table);
-        const QString sourceName = u(t.source);
+        const QString table = utf8(t.table);
+        const QString sourceName = utf8(t.source);
         const QString printTable = printTableForSource(sourceName);
         QStringList columns = sharedColumns(source, table, materialColumns());
         for (const char *column : {"TYPE", "SOURCE", "subsort", "auto"})
-            ensureColumn(columns, u(column));
-        const bool imported = source.hasColumn(table, u("外文名称"))
+            ensureColumn(columns, utf8(column));
+        const bool imported = source.hasColumn(table, utf8("外文名称"))
             && (sourceName == Sources::importedMaterial() || sourceName == Sources::importedEquipment()
                 || sourceName == Sources::importedLoose());
         for (const ForeignRecord &record : readRecords(source, table, QStringLiteral(" WHERE subsort<?"), {20})) {
@@ -364,22 +360,22 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
             const std::optional<double> sort = foreignNumber(record, "sort");
             const QString category = sort ? foreignJetCategory(int(*sort)) : QString();
             if (!category.isEmpty())
-                put(columns, material.values, u("TYPE"), category);
-            put(columns, material.values, u("SOURCE"), sourceName);
-            put(columns, material.values, u("subsort"), 1);
-            put(columns, material.values, u("auto"), false);
+                put(columns, material.values, utf8("TYPE"), category);
+            put(columns, material.values, utf8("SOURCE"), sourceName);
+            put(columns, material.values, utf8("subsort"), 1);
+            put(columns, material.values, utf8("auto"), false);
             material.name = foreignText(record, "名称");
             material.lookUpCode = true;
             if (imported) {
-                material.printColumns << u("外文名称");
-                material.printValues << record.value(u("外文名称"));
+                material.printColumns << utf8("外文名称");
+                material.printValues << record.value(utf8("外文名称"));
             }
             project->materials.push_back(material);
         }
     }
 
-    ForeignTableRows otherCosts {u("B5y"), sharedColumns(source, u("b5y"), otherCostColumns()), {}};
-    for (const ForeignRecord &record : readRecords(source, u("b5y"), QString(), {})) {
+    ForeignTableRows otherCosts {utf8("B5y"), sharedColumns(source, utf8("b5y"), otherCostColumns()), {}};
+    for (const ForeignRecord &record : readRecords(source, utf8("b5y"), QString(), {})) {
         if (ofKnownItem(record))
             otherCosts.rows.push_back(valuesOf(record, otherCosts.columns));
     }
@@ -389,8 +385,8 @@ bool readForeignJetProject(const Database &source, ForeignProject *project, QStr
 
 bool ImportForeignJetProject(AppState &state, ProjectSession &session, FileDialogs &dialogs, Prompter &prompter)
 {
-    const QString path = AskFileName(dialogs, prompter, u("hygysdb.mdb"), 1, QDir::currentPath(),
-                                     u("转换黄叶通信概预算文件"), u("黄叶通信|*.mdb|"), u("mdb"), u("mdb"));
+    const QString path = AskFileName(dialogs, prompter, utf8("hygysdb.mdb"), 1, QDir::currentPath(),
+                                     utf8("转换黄叶通信概预算文件"), utf8("黄叶通信|*.mdb|"), utf8("mdb"), utf8("mdb"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -407,7 +403,7 @@ bool ImportForeignJetProject(AppState &state, ProjectSession &session, FileDialo
         }
     }
     if (tables.isEmpty()) {
-        prompter.exclamation(u("对不起！没有发现相关工程！"));
+        prompter.exclamation(utf8("对不起！没有发现相关工程！"));
         return false;
     }
     std::unique_ptr<Database> source = openAccessAsDatabase(path, tables, &error);

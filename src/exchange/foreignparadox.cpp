@@ -5,6 +5,7 @@
 #include "platform/numbers/numberformat.h"
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
 #include "projectfiles/projectsession.h"
@@ -19,11 +20,6 @@ namespace Quadrel {
 
 namespace {
 
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 struct ParadoxClass
 {
     const char *materialClass;
@@ -37,7 +33,7 @@ const ParadoxClass classes[] = {
 
 bool isCableClass(const QString &materialClass)
 {
-    return materialClass == u("光缆类") || materialClass == u("市话电缆类");
+    return materialClass == utf8("光缆类") || materialClass == utf8("市话电缆类");
 }
 
 // A number column's value: empty or unreadable text stores nothing.
@@ -66,7 +62,7 @@ void selectLetterEntry(SettingsModel &model, int c, const ForeignRecord &row, co
 
 bool is(const ForeignRecord &row, const char *column, const char *value)
 {
-    return foreignText(row, column).trimmed().compare(u(value), Qt::CaseInsensitive) == 0;
+    return foreignText(row, column).trimmed().compare(utf8(value), Qt::CaseInsensitive) == 0;
 }
 
 // "n"/"y" checks: a missing column leaves the box.
@@ -90,11 +86,11 @@ void setTextWhenGiven(SettingsModel &model, int t, const ForeignRecord &row, con
 // area.
 void applyArea(SettingsModel &model, const ForeignRecord &row)
 {
-    if (is(row, "普通地区", "y") || !row.contains(u("特殊地区类别")))
+    if (is(row, "普通地区", "y") || !row.contains(utf8("特殊地区类别")))
         return;
     const QString area = foreignText(row, "特殊地区类别");
     bool special = false;
-    if (area.contains(u("高原"))) {
+    if (area.contains(utf8("高原"))) {
         const QStringList regions = model.comboItems(7);
         const QStringList heights = model.comboItems(8);
         if (regions.size() > 1)
@@ -125,7 +121,7 @@ void applyArea(SettingsModel &model, const ForeignRecord &row)
 QString foreignParadoxCategory(const QString &materialClass)
 {
     for (const ParadoxClass &c : classes) {
-        if (materialClass == u(c.materialClass))
+        if (materialClass == utf8(c.materialClass))
             return categoryName(c.category);
     }
     return QString();
@@ -153,11 +149,11 @@ void applyParadoxSettings(SettingsModel &model, const ForeignRecord &row, const 
         model.selectCombo(10, foreignText(row, "审核人"));
     if (hasForeignValue(row, "负责人"))
         model.selectCombo(11, foreignText(row, "负责人"));
-    if (row.contains(u("新建工程")))
+    if (row.contains(utf8("新建工程")))
         model.setOption(2, is(row, "新建工程", "y") ? 0 : 1);
     selectLetterEntry(model, 4, row, "企业级别");
-    if (row.contains(u("线路工程")))
-        model.selectCombo(5, is(row, "线路工程", "y") ? u("通信线路工程") : u("设备安装工程"));
+    if (row.contains(utf8("线路工程")))
+        model.selectCombo(5, is(row, "线路工程", "y") ? utf8("通信线路工程") : utf8("设备安装工程"));
     selectLetterEntry(model, 6, row, "工程类别");
     setTextWhenGiven(model, 4, row, "人员里程");
     setTextWhenGiven(model, 5, row, "B4clsl");
@@ -165,7 +161,7 @@ void applyParadoxSettings(SettingsModel &model, const ForeignRecord &row, const 
     const char *distances[] = {"光缆类", "电缆类", "钢材类", "塑料类", "木材类", "水泥类", "设备类"};
     for (int i = 0; i < 7; ++i)
         setTextWhenGiven(model, 6 + i, row, distances[i]);
-    if (row.contains(u("设备需中转")))
+    if (row.contains(utf8("设备需中转")))
         model.setOption(1, is(row, "设备需中转", "y") ? 0 : 1);
     setWhen(model, {0, 4, 8}, row, "Bsyjxmc", "n");
     setWhen(model, {1, 5, 9}, row, "Bsydw", "n");
@@ -185,13 +181,13 @@ void applyParadoxSettings(SettingsModel &model, const ForeignRecord &row, const 
         model.setChecked(26, true);
         model.setChecked(20, true);
     }
-    if (row.contains(u("长途工程类别"))) {
+    if (row.contains(utf8("长途工程类别"))) {
         const bool buried = is(row, "长途工程类别", "a");
         model.setOption(3, buried ? 0 : 1);
-        if (row.contains(u("长途中继段数")))
+        if (row.contains(utf8("长途中继段数")))
             model.setText(buried ? 23 : 22, foreignText(row, "长途中继段数"));
     }
-    if (row.contains(u("长途26公里")))
+    if (row.contains(utf8("长途26公里")))
         model.setOption(3, is(row, "长途26公里", "a") ? 2 : 3);
     setTextWhenGiven(model, 16, row, "机械吨位");
     const std::optional<double> rate = foreignNumber(row, "外币");
@@ -218,12 +214,12 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
     for (const ForeignRecord &record : records) {
         if (!projectRow && hasForeignValue(record, "新建工程"))
             projectRow = &record;
-        if (!discount && foreignText(record, "表三项目名称2") == u("折扣"))
+        if (!discount && foreignText(record, "表三项目名称2") == utf8("折扣"))
             discount = foreignNumber(record, "jjjc");
     }
     if (!projectRow) {
         if (error)
-            *error = u("对不起！没有发现相关工程或文件被打开！");
+            *error = utf8("对不起！没有发现相关工程或文件被打开！");
         return false;
     }
     const ForeignRecord row = *projectRow;
@@ -235,7 +231,7 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
     ParadoxItemFacts facts;
     facts.unitCode = foreignText(row, "b2fymc");
     if (facts.unitCode.isEmpty())
-        facts.unitCode = u("0001");
+        facts.unitCode = utf8("0001");
     facts.singleName = projectName.isEmpty() ? title : projectName;
     facts.unitName = itemName.isEmpty() ? title : itemName;
     const std::optional<double> an2 = foreignNumber(row, "an2");
@@ -250,22 +246,22 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
 
     // 表三甲: labour as settled there, 单位 × 数量 × both coefficients; an
     // empty coefficient is 1, as a quota row without one.
-    ForeignTableRows quotas {u("b3j"),
-                             {u("项目编号"), u("定额编号"), u("定额编号1"), u("项目名称"), u("单位"), u("数量"),
-                              u("单位技工"), u("单位普工"), u("结算技工"), u("结算普工"), u("rate"), u("rate1"),
-                              u("MainSORT"), u("sort"), u("章号")},
+    ForeignTableRows quotas {utf8("b3j"),
+                             {utf8("项目编号"), utf8("定额编号"), utf8("定额编号1"), utf8("项目名称"), utf8("单位"), utf8("数量"),
+                              utf8("单位技工"), utf8("单位普工"), utf8("结算技工"), utf8("结算普工"), utf8("rate"), utf8("rate1"),
+                              utf8("MainSORT"), utf8("sort"), utf8("章号")},
                              {}};
     // 表三乙: lines typed in the other program.
-    ForeignTableRows shifts {u("b3y"),
-                             {u("项目编号"), u("定额编号"), u("项目名称"), u("机械名称"), u("单位"), u("数量"),
-                              u("单位数量"), u("单位单价"), u("结算数量"), u("结算合价"), u("subsort"), u("sort"),
-                              u("auto")},
+    ForeignTableRows shifts {utf8("b3y"),
+                             {utf8("项目编号"), utf8("定额编号"), utf8("项目名称"), utf8("机械名称"), utf8("单位"), utf8("数量"),
+                              utf8("单位数量"), utf8("单位单价"), utf8("结算数量"), utf8("结算合价"), utf8("subsort"), utf8("sort"),
+                              utf8("auto")},
                              {}};
     int quotaCount = 0;
     int shiftCount = 0;
     for (const ForeignRecord &record : records) {
         const QString kind = foreignText(record, "表格编号");
-        if (kind == u("表三甲")) {
+        if (kind == utf8("表三甲")) {
             const int k = ++quotaCount;
             const QString quota = foreignText(record, "定额编号");
             if (quota.isEmpty())
@@ -281,7 +277,7 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
                                    numberValue(record, "表三单位技工"), numberValue(record, "表三单位普工"),
                                    skilled * quantity * rate * rate1, ordinary * quantity * rate * rate1, rate,
                                    rate1, 0, k, chapter.isEmpty() ? QVariant() : QVariant(chapter)});
-        } else if (kind == u("表三乙")) {
+        } else if (kind == utf8("表三乙")) {
             const int k = ++shiftCount;
             const QString quota = foreignText(record, "Bsydebh");
             if (quota.isEmpty())
@@ -303,12 +299,12 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
     // too when they count as installed equipment. A material without a price
     // is not converted. Written as not generated (auto False), so the rebuild
     // of 表四 keeps them.
-    const QStringList materialColumns {u("项目编号"), u("材料编号"), u("名称"), u("规格程式"), u("单位"),
-                                       u("数量"),     u("单价"),     u("合计"), u("TYPE"),     u("SOURCE"),
-                                       u("subsort"),  u("auto")};
+    const QStringList materialColumns {utf8("项目编号"), utf8("材料编号"), utf8("名称"), utf8("规格程式"), utf8("单位"),
+                                       utf8("数量"),     utf8("单价"),     utf8("合计"), utf8("TYPE"),     utf8("SOURCE"),
+                                       utf8("subsort"),  utf8("auto")};
     auto pass = [&](const char *kind, const QString &source, const std::function<bool(const QString &)> &takes) {
         for (const ForeignRecord &record : records) {
-            if (foreignText(record, "表格编号") != u(kind) || !hasForeignValue(record, "B4Cldj"))
+            if (foreignText(record, "表格编号") != utf8(kind) || !hasForeignValue(record, "B4Cldj"))
                 continue;
             const QString materialClass = foreignText(record, "B4cllb");
             if (!takes(materialClass))
@@ -343,11 +339,11 @@ bool readForeignParadoxProject(const TableData &table, const QString &title, For
 
 bool ImportForeignParadoxProject(AppState &state, ProjectSession &session, FileDialogs &dialogs, Prompter &prompter)
 {
-    const QString path = AskFileName(dialogs, prompter, QString(), 1, QDir::currentPath(), u("转换盛发通信概预算文件"),
-                                     u("盛发通信|*.db|"), u("db"), u("db"));
+    const QString path = AskFileName(dialogs, prompter, QString(), 1, QDir::currentPath(), utf8("转换盛发通信概预算文件"),
+                                     utf8("盛发通信|*.db|"), utf8("db"), utf8("db"));
     if (path.isEmpty())
         return false;
-    const QString notFound = u("对不起！没有发现相关工程或文件被打开！");
+    const QString notFound = utf8("对不起！没有发现相关工程或文件被打开！");
     QString error;
     std::unique_ptr<TableSource> source = openTableSource(path, &error);
     TableData table;

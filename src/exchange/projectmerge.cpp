@@ -4,6 +4,7 @@
 #include "common/fileutil.h"
 #include "engine/consumption.h"
 #include "engine/feeparents.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/filelock.h"
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/projectfileutil.h"
@@ -25,12 +26,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // The new file of a merge is built as "~$merge-" + a UUID + ".qdrp" beside
 // its target, copied there through the temporary "." + "~" + that name + "."

@@ -6,6 +6,7 @@
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "platform/base/errortext.h"
 
 #include <QVariantMap>
 
@@ -14,12 +15,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool sameName(const QString &a, const QString &b)
 {

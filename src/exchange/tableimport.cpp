@@ -8,18 +8,13 @@
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "libraries/codeseries.h"
+#include "platform/base/errortext.h"
 
 #include <QVariant>
 
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // A number as the file writes it; ok false for text that is none.
 double numberOf(const QString &text, bool *ok)

@@ -4,6 +4,7 @@
 #include "engine/feebasis.h"
 #include "engine/formnumbers.h"
 #include "engine/feetotals.h"
+#include "platform/base/errortext.h"
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
 #include "engine/fullcomputation.h"
@@ -24,12 +25,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 constexpr int scanRows = 20;
 // Title and footer cells may stand right of the query's columns (表二's

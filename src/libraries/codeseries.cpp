@@ -1,5 +1,7 @@
 #include "libraries/codeseries.h"
 
+#include "platform/base/errortext.h"
+
 #include <QSet>
 
 namespace Quadrel {
@@ -28,13 +30,6 @@ QString codeFor(const QString &prefix, qint64 number)
     return prefix + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
 }
 
-QString setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return QString();
-}
-
 QStringList queryCodes(const Database &db, const QString &sql, const QVariantList &values, QString *error)
 {
     QString message;
@@ -58,9 +53,11 @@ QString likePrefix(const QString &prefix)
 QString nextOrFull(const QStringList &codes, const QString &prefix, SeriesWidth width, QString *error)
 {
     const QString code = nextCodeInSeries(codes, prefix, width);
-    if (code.isEmpty())
-        return setError(error, QStringLiteral("编号") + prefix + QStringLiteral("001至") + prefix
-                                  + QStringLiteral("999已全部使用"));
+    if (code.isEmpty()) {
+        setError(error, QStringLiteral("编号") + prefix + QStringLiteral("001至") + prefix
+                          + QStringLiteral("999已全部使用"));
+        return QString();
+    }
     return code;
 }
 
@@ -92,8 +89,10 @@ QString nextUserQuotaCode(const Database &library, QString *error)
     QString message;
     const QStringList codes = queryCodes(library, QStringLiteral("SELECT 编号 FROM dek WHERE 编号 LIKE ? ESCAPE '\\'"),
                                          {likePrefix(prefix)}, &message);
-    if (!message.isEmpty())
-        return setError(error, message);
+    if (!message.isEmpty()) {
+        setError(error, message);
+        return QString();
+    }
     return nextOrFull(codes, prefix, SeriesWidth::ThreeDigits, error);
 }
 
@@ -106,8 +105,10 @@ QString nextUserMaterialCode(const Database &library, QString *error)
                    QStringLiteral("SELECT 材料编号 FROM clk_yh WHERE 材料编号 LIKE ?1 ESCAPE '\\' "
                                   "UNION ALL SELECT 材料编号 FROM clk WHERE 材料编号 LIKE ?1 ESCAPE '\\'"),
                    {likePrefix(prefix)}, &message);
-    if (!message.isEmpty())
-        return setError(error, message);
+    if (!message.isEmpty()) {
+        setError(error, message);
+        return QString();
+    }
     return nextOrFull(codes, prefix, SeriesWidth::ThreeDigits, error);
 }
 
@@ -118,8 +119,10 @@ QString nextUserMachineCode(const Database &library, QString *error)
     const QStringList codes = queryCodes(
         library, QStringLiteral("SELECT 机械编号 FROM jxk WHERE 机械编号 LIKE ? ESCAPE '\\'"), {likePrefix(prefix)},
         &message);
-    if (!message.isEmpty())
-        return setError(error, message);
+    if (!message.isEmpty()) {
+        setError(error, message);
+        return QString();
+    }
     return nextOrFull(codes, prefix, SeriesWidth::ThreeDigits, error);
 }
 
@@ -130,8 +133,10 @@ QString nextSupplementaryMaterialCode(const Database &project, const QString &it
     const QStringList codes = queryCodes(
         project, QStringLiteral("SELECT 材料编号 FROM b4 WHERE 项目编号=? AND 材料编号 LIKE ? ESCAPE '\\'"),
         {itemCode, likePrefix(prefix)}, &message);
-    if (!message.isEmpty())
-        return setError(error, message);
+    if (!message.isEmpty()) {
+        setError(error, message);
+        return QString();
+    }
     return nextCodeInSeries(codes, prefix, SeriesWidth::AtLeastThreeDigits);
 }
 
@@ -144,8 +149,10 @@ QString nextVariantCode(const Database &project, const QString &itemCode, const 
         project,
         QStringLiteral("SELECT 材料编号 FROM hlb WHERE 项目编号=? AND id<>? AND 材料编号 LIKE ? ESCAPE '\\'"),
         {itemCode, exceptRowId, likePrefix(prefix)}, &message);
-    if (!message.isEmpty())
-        return setError(error, message);
+    if (!message.isEmpty()) {
+        setError(error, message);
+        return QString();
+    }
     return nextCodeInSeries(codes, prefix, SeriesWidth::AtLeastThreeDigits);
 }
 

@@ -4,10 +4,14 @@
 #include "libraries/codeseries.h"
 #include "libraries/librarybrowser.h"
 #include "libraries/libraryschema.h"
+#include "platform/base/utf8.h"
 #include "platform/db/database.h"
 #include "platform/grid/columnlayout.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
 
 namespace Quadrel {
 
@@ -36,11 +40,6 @@ const ResourceColumns &columnsOf(ResourceKind kind)
     return kind == ResourceKind::Material ? materialColumns : machineColumns;
 }
 
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 bool isMaterialTable(const QString &table)
 {
     return table == QLatin1String("clk") || table == QLatin1String("clk_yh");
@@ -48,7 +47,7 @@ bool isMaterialTable(const QString &table)
 
 QString kindWord(ResourceKind kind)
 {
-    return kind == ResourceKind::Material ? u("材料") : u("机械");
+    return kind == ResourceKind::Material ? utf8("材料") : utf8("机械");
 }
 
 EditOutcome commitOrFail(Transaction &transaction)
@@ -161,7 +160,7 @@ bool itemHasRow(const Database &library, const QString &itemCode, ResourceKind k
 {
     const ResourceColumns &c = columnsOf(kind);
     return exists(library,
-                  QStringLiteral("SELECT 1 FROM %1 WHERE 定额编号 = ? AND %2 = ?").arg(u(c.consumptionTable), u(c.code)),
+                  QStringLiteral("SELECT 1 FROM %1 WHERE 定额编号 = ? AND %2 = ?").arg(utf8(c.consumptionTable), utf8(c.code)),
                   {itemCode, code}, error);
 }
 
@@ -172,13 +171,13 @@ bool refreshRow(Writer &writer, const QString &itemCode, ResourceKind kind, cons
 {
     const ResourceColumns &c = columnsOf(kind);
     QString sql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ?")
-                      .arg(u(c.consumptionTable), u(c.code), u(c.name), u(c.unit), u(c.price));
+                      .arg(utf8(c.consumptionTable), utf8(c.code), utf8(c.name), utf8(c.unit), utf8(c.price));
     QVariantList values {cjid, source.value(0), source.value(1), source.value(2)};
     if (kind == ResourceKind::Material) {
         sql += QStringLiteral(", TYPE = ?");
         values.append(source.value(3));
     }
-    sql += QStringLiteral(" WHERE 定额编号 = ? AND %1 = ?").arg(u(c.code));
+    sql += QStringLiteral(" WHERE 定额编号 = ? AND %1 = ?").arg(utf8(c.code));
     values << itemCode << row;
     return writer.exec(sql, values);
 }
@@ -192,19 +191,19 @@ bool addRow(Writer &writer, const QString &itemCode, ResourceKind kind, const QS
                                           "VALUES (?, ?, ?, ?, ?, ?)"),
                            {itemCode, cjid, source.value(0), source.value(1), source.value(2), source.value(3)});
     return writer.exec(QStringLiteral("INSERT INTO %1 (定额编号, %2, %3, %4, %5) VALUES (?, ?, ?, ?, ?)")
-                           .arg(u(c.consumptionTable), u(c.code), u(c.name), u(c.unit), u(c.price)),
+                           .arg(utf8(c.consumptionTable), utf8(c.code), utf8(c.name), utf8(c.unit), utf8(c.price)),
                        {itemCode, cjid, source.value(0), source.value(1), source.value(2)});
 }
 
 QString alreadyHasMessage(ResourceKind kind, const QString &code)
 {
-    return u("对不起！该子目中已有编号为[") + code + u("]的") + kindWord(kind) + u("！");
+    return utf8("对不起！该子目中已有编号为[") + code + utf8("]的") + kindWord(kind) + utf8("！");
 }
 
 // A code in use elsewhere: "对不起！编号[" + code + "]已经存在！"
 QString codeInUseMessage(const QString &code)
 {
-    return u("对不起！编号[") + code + u("]已经存在！");
+    return utf8("对不起！编号[") + code + utf8("]已经存在！");
 }
 
 bool openSource(const QString &sourcePath, Database *source, QString *error)
@@ -266,6 +265,48 @@ bool copyRows(const Database &source, Writer &writer, const QString &table, cons
     return writer.error.isEmpty();
 }
 
+// What an import of user rows from another library takes: the codes the
+// source offers, the test that a code is taken here already, and the tables
+// whose rows of that code come with it.
+struct ImportPlan
+{
+    struct Table
+    {
+        QString name;
+        QStringList fields;
+        QString where; // selects a code's rows, its one parameter the code
+    };
+    QString codesQuery;
+    QString takenQuery;
+    std::vector<Table> tables;
+};
+
+// Copies every offered code that is not taken yet, with its rows of each
+// table, in one transaction; *count says how many came, 0 when it rolled back.
+EditOutcome importNewCodes(const Database &source, Database &library, const ImportPlan &plan, int *count)
+{
+    QString error;
+    const auto codes = source.queryRows(plan.codesQuery, {}, &error);
+    if (!error.isEmpty())
+        return EditOutcome::failed(error);
+    Writer writer(library);
+    for (const QVariantList &row : codes) {
+        const QVariantList key {row.value(0).toString()};
+        if (exists(library, plan.takenQuery, key, &writer.error))
+            continue;
+        const bool copied = std::all_of(plan.tables.begin(), plan.tables.end(), [&](const ImportPlan::Table &table) {
+            return copyRows(source, writer, table.name, table.fields, table.where, key);
+        });
+        if (!copied)
+            break;
+        ++*count;
+    }
+    const EditOutcome outcome = writer.finish();
+    if (!outcome.done())
+        *count = 0;
+    return outcome;
+}
+
 } // namespace
 
 ResourceKind resourceKindOf(const QString &lb)
@@ -275,7 +316,7 @@ ResourceKind resourceKindOf(const QString &lb)
 
 QString numbersOnlyMessage(const QString &column)
 {
-    return u("对不起！[") + column + u("]只能输入数字！");
+    return utf8("对不起！[") + column + utf8("]只能输入数字！");
 }
 
 bool cellNumber(const QVariant &value, double *number)
@@ -295,7 +336,7 @@ bool cellNumber(const QVariant &value, double *number)
 
 QString fullSeriesMessage(const QString &prefix)
 {
-    return u("对不起！编号") + prefix + u("001至") + prefix + u("999已全部使用，无法再增加！");
+    return utf8("对不起！编号") + prefix + utf8("001至") + prefix + utf8("999已全部使用，无法再增加！");
 }
 
 // ---- quota items
@@ -382,7 +423,7 @@ EditOutcome newUserItem(Database &library, const QString &chapterKey, QString *c
     QString error;
     const QString next = nextUserQuotaCode(library, &error);
     if (next.isEmpty())
-        return library.hasTable(QStringLiteral("dek")) ? EditOutcome::refused(fullSeriesMessage(u("BC-")))
+        return library.hasTable(QStringLiteral("dek")) ? EditOutcome::refused(fullSeriesMessage(utf8("BC-")))
                                                         : EditOutcome::failed(error);
     Writer writer(library);
     writer.exec(QStringLiteral("INSERT INTO dek (编号, 索引, 标志) VALUES (?, ?, 0)"), {next, chapterKey});
@@ -402,7 +443,7 @@ EditOutcome deleteItem(Database &library, const QString &itemCode)
     if (row.isEmpty())
         return {};
     if (isYesValue(row.value(0)))
-        return EditOutcome::refused(u("警告！该记录为系统记录,不能删除"));
+        return EditOutcome::refused(utf8("警告！该记录为系统记录,不能删除"));
     Writer writer(library);
     writer.exec(QStringLiteral("DELETE FROM dezck WHERE 定额编号 = ?"), {itemCode});
     writer.exec(QStringLiteral("DELETE FROM dejxk WHERE 定额编号 = ?"), {itemCode});
@@ -417,7 +458,7 @@ EditOutcome deleteConsumption(Database &library, const QString &itemCode, const 
     Writer writer(library);
     for (const ConsumptionKey &row : rows) {
         const ResourceColumns &c = columnsOf(row.kind);
-        writer.exec(QStringLiteral("DELETE FROM %1 WHERE 定额编号 = ? AND %2 = ?").arg(u(c.consumptionTable), u(c.code)),
+        writer.exec(QStringLiteral("DELETE FROM %1 WHERE 定额编号 = ? AND %2 = ?").arg(utf8(c.consumptionTable), utf8(c.code)),
                     {itemCode, row.code});
     }
     return writer.finish();
@@ -425,8 +466,8 @@ EditOutcome deleteConsumption(Database &library, const QString &itemCode, const 
 
 EditOutcome writeItemCell(Database &library, qint64 rowId, const QString &field, const QVariant &value)
 {
-    static const QStringList textFields {u("名称"), u("单位"), u("说明")};
-    static const QStringList numberFields {u("技工工日"), u("普工工日")};
+    static const QStringList textFields {utf8("名称"), utf8("单位"), utf8("说明")};
+    static const QStringList numberFields {utf8("技工工日"), utf8("普工工日")};
     QString error;
     const QVariantList row = firstRow(library, QStringLiteral("SELECT 编号, 标志 FROM dek WHERE id = ?"), {rowId}, &error);
     if (!error.isEmpty())
@@ -443,7 +484,7 @@ EditOutcome writeItemCell(Database &library, qint64 rowId, const QString &field,
         if (!cellNumber(value, &number))
             return EditOutcome::refused(numbersOnlyMessage(field));
         writer.exec(QStringLiteral("UPDATE dek SET %1 = ? WHERE id = ?").arg(quoteIdentifier(field)), {number, rowId});
-    } else if (field == u("编号")) {
+    } else if (field == utf8("编号")) {
         const QString code = value.toString().trimmed();
         if (isYesValue(row.value(1)) || code.isEmpty() || code == oldCode)
             return {};
@@ -466,10 +507,10 @@ EditOutcome writeConsumptionCell(Database &library, const QString &itemCode, con
     QString field;
     bool numeric = false;
     switch (column) {
-    case 2: field = u(c.name); break;
-    case 3: field = u(c.unit); break;
-    case 4: field = u(c.price); numeric = true; break;
-    case 5: field = u(c.quantity); numeric = true; break;
+    case 2: field = utf8(c.name); break;
+    case 3: field = utf8(c.unit); break;
+    case 4: field = utf8(c.price); numeric = true; break;
+    case 5: field = utf8(c.quantity); numeric = true; break;
     case 6:
         if (row.kind == ResourceKind::Machine)
             return {};
@@ -483,12 +524,12 @@ EditOutcome writeConsumptionCell(Database &library, const QString &itemCode, con
     if (numeric) {
         double number = 0;
         if (!cellNumber(value, &number))
-            return EditOutcome::refused(numbersOnlyMessage(field == QLatin1String("TYPE") ? u("类别") : field));
+            return EditOutcome::refused(numbersOnlyMessage(field == QLatin1String("TYPE") ? utf8("类别") : field));
         stored = number;
     }
     Writer writer(library);
     writer.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE 定额编号 = ? AND %3 = ?")
-                    .arg(u(c.consumptionTable), quoteIdentifier(field), u(c.code)),
+                    .arg(utf8(c.consumptionTable), quoteIdentifier(field), utf8(c.code)),
                 {stored, itemCode, row.code});
     return writer.finish();
 }
@@ -507,36 +548,29 @@ EditOutcome importUserItems(Database &library, const QString &sourcePath, int *c
     QString error;
     if (!openSource(sourcePath, &source, &error))
         return EditOutcome::refused(error);
-    const QStringList itemFields {u("编号"), u("名称"), u("单位"), u("技工工日"), u("普工工日"),
-                                  u("说明"), u("标志"), u("索引"), u("参数")};
-    const QStringList materialFields {u("定额编号"), u("材料编号"), u("材料名称"), u("规格程式"),
-                                      u("单位"), u("数量"), u("单价"), u("TYPE")};
-    const QStringList machineFields {u("定额编号"), u("机械编号"), u("机械名称"), u("单位"), u("台班单价"), u("台班数量")};
-    const auto codes = source.queryRows(
-        QStringLiteral("SELECT 编号 FROM dek WHERE (标志 IS NULL OR 标志 = 0) AND 编号 <> '' ORDER BY id"), {}, &error);
-    if (!error.isEmpty())
-        return EditOutcome::failed(error);
-    Writer writer(library);
-    for (const QVariantList &row : codes) {
-        const QString code = row.value(0).toString();
-        if (exists(library, QStringLiteral("SELECT 1 FROM dek WHERE 编号 = ?"), {code}, &writer.error))
-            continue;
-        const QVariantList key {code};
-        if (!copyRows(source, writer, QStringLiteral("dek"), itemFields, QStringLiteral("编号 = ?"), key)
-            || !copyRows(source, writer, QStringLiteral("dezck"), materialFields, QStringLiteral("定额编号 = ?"), key)
-            || !copyRows(source, writer, QStringLiteral("dejxk"), machineFields, QStringLiteral("定额编号 = ?"), key))
-            break;
-        ++*count;
-    }
-    const EditOutcome outcome = writer.finish();
-    if (!outcome.done())
-        *count = 0;
-    return outcome;
+    ImportPlan plan;
+    plan.codesQuery =
+        QStringLiteral("SELECT 编号 FROM dek WHERE (标志 IS NULL OR 标志 = 0) AND 编号 <> '' ORDER BY id");
+    plan.takenQuery = QStringLiteral("SELECT 1 FROM dek WHERE 编号 = ?");
+    plan.tables = {
+        {QStringLiteral("dek"),
+         {utf8("编号"), utf8("名称"), utf8("单位"), utf8("技工工日"), utf8("普工工日"), utf8("说明"), utf8("标志"),
+          utf8("索引"), utf8("参数")},
+         QStringLiteral("编号 = ?")},
+        {QStringLiteral("dezck"),
+         {utf8("定额编号"), utf8("材料编号"), utf8("材料名称"), utf8("规格程式"), utf8("单位"), utf8("数量"),
+          utf8("单价"), utf8("TYPE")},
+         QStringLiteral("定额编号 = ?")},
+        {QStringLiteral("dejxk"),
+         {utf8("定额编号"), utf8("机械编号"), utf8("机械名称"), utf8("单位"), utf8("台班单价"), utf8("台班数量")},
+         QStringLiteral("定额编号 = ?")},
+    };
+    return importNewCodes(source, library, plan, count);
 }
 
 QString itemImportMessage(int count)
 {
-    return count > 0 ? u("导入定额成功！共计导入[") + QString::number(count) + u("]项子目") : u("无法导入可能定额格式不对");
+    return count > 0 ? utf8("导入定额成功！共计导入[") + QString::number(count) + utf8("]项子目") : utf8("无法导入可能定额格式不对");
 }
 
 // ---- materials and machines
@@ -575,14 +609,14 @@ GridQuery resourceSearchQuery(const Database &library, ResourceKind kind, const 
 {
     const QString term = text == showAllEntry() ? QString() : text;
     if (kind == ResourceKind::Machine)
-        return codeThenName(library, machineMaintenanceQuery(), u("机械编号"), u("机械名称"), term, found);
+        return codeThenName(library, machineMaintenanceQuery(), utf8("机械编号"), utf8("机械名称"), term, found);
     GridQuery query = materialMaintenanceQuery(table, QString(), withTaxRate);
     if (!query.isValid()) {
         if (found)
             *found = false;
         return query;
     }
-    return codeThenName(library, query, u("材料编号"), u("材料名称"), term, found);
+    return codeThenName(library, query, utf8("材料编号"), utf8("材料名称"), term, found);
 }
 
 EditOutcome newUserMaterial(Database &library, const QString &syid, QString *code)
@@ -590,11 +624,11 @@ EditOutcome newUserMaterial(Database &library, const QString &syid, QString *cod
     QString error;
     const QString next = nextUserMaterialCode(library, &error);
     if (next.isEmpty())
-        return library.hasTable(QStringLiteral("clk_yh")) ? EditOutcome::refused(fullSeriesMessage(u("BCL-")))
+        return library.hasTable(QStringLiteral("clk_yh")) ? EditOutcome::refused(fullSeriesMessage(utf8("BCL-")))
                                                            : EditOutcome::failed(error);
     Writer writer(library);
     writer.exec(QStringLiteral("INSERT INTO clk_yh (材料编号, 材料名称, 序号, 标志) VALUES (?, ?, ?, 0)"),
-                {next, u("补充材料"), syid});
+                {next, utf8("补充材料"), syid});
     const EditOutcome outcome = writer.finish();
     if (outcome.done() && code)
         *code = next;
@@ -606,10 +640,10 @@ EditOutcome newUserMachine(Database &library, QString *code)
     QString error;
     const QString next = nextUserMachineCode(library, &error);
     if (next.isEmpty())
-        return library.hasTable(QStringLiteral("jxk")) ? EditOutcome::refused(fullSeriesMessage(u("BJX-")))
+        return library.hasTable(QStringLiteral("jxk")) ? EditOutcome::refused(fullSeriesMessage(utf8("BJX-")))
                                                         : EditOutcome::failed(error);
     Writer writer(library);
-    writer.exec(QStringLiteral("INSERT INTO jxk (机械编号, 机械名称, 标志) VALUES (?, ?, 0)"), {next, u("补充机械")});
+    writer.exec(QStringLiteral("INSERT INTO jxk (机械编号, 机械名称, 标志) VALUES (?, ?, 0)"), {next, utf8("补充机械")});
     const EditOutcome outcome = writer.finish();
     if (outcome.done() && code)
         *code = next;
@@ -624,27 +658,27 @@ EditOutcome deleteResource(Database &library, ResourceKind kind, const QString &
         return {};
     QString error;
     const QVariantList row = firstRow(
-        library, QStringLiteral("SELECT 标志 FROM %1 WHERE %2 = ? ORDER BY id LIMIT 1").arg(libraryTable, u(c.code)),
+        library, QStringLiteral("SELECT 标志 FROM %1 WHERE %2 = ? ORDER BY id LIMIT 1").arg(libraryTable, utf8(c.code)),
         {code}, &error);
     if (!error.isEmpty())
         return EditOutcome::failed(error);
     if (row.isEmpty())
         return {};
     if (isYesValue(row.value(0)))
-        return EditOutcome::refused(u("警告！该记录为系统记录,不能删除"));
+        return EditOutcome::refused(utf8("警告！该记录为系统记录,不能删除"));
     // Entering an item whose consumption names a code the library lost
     // would drop that line without a word.
     const QVariantList user = firstRow(
         library,
-        QStringLiteral("SELECT 定额编号 FROM %1 WHERE %2 = ? ORDER BY 定额编号 LIMIT 1").arg(u(c.consumptionTable), u(c.code)),
+        QStringLiteral("SELECT 定额编号 FROM %1 WHERE %2 = ? ORDER BY 定额编号 LIMIT 1").arg(utf8(c.consumptionTable), utf8(c.code)),
         {code}, &error);
     if (!error.isEmpty())
         return EditOutcome::failed(error);
     if (!user.isEmpty())
-        return EditOutcome::refused(u("对不起！定额子目[") + user.value(0).toString() + u("]使用了该") + kindWord(kind)
-                                    + u("，不能删除！"));
+        return EditOutcome::refused(utf8("对不起！定额子目[") + user.value(0).toString() + utf8("]使用了该") + kindWord(kind)
+                                    + utf8("，不能删除！"));
     Writer writer(library);
-    writer.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(libraryTable, u(c.code)), {code});
+    writer.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(libraryTable, utf8(c.code)), {code});
     return writer.finish();
 }
 
@@ -655,13 +689,13 @@ EditOutcome writeResourceCell(Database &library, ResourceKind kind, const QStrin
     const QString libraryTable = kind == ResourceKind::Machine ? QStringLiteral("jxk") : table;
     if (kind == ResourceKind::Material && !isMaterialTable(table))
         return {};
-    const QStringList textFields = kind == ResourceKind::Material ? QStringList {u("材料名称"), u("规格程式"), u("单位")}
-                                                                  : QStringList {u("机械名称"), u("单位"), u("备注")};
-    const QStringList numberFields = kind == ResourceKind::Material ? QStringList {u("单价"), u("type"), u("税率")}
-                                                                    : QStringList {u("台班单价")};
+    const QStringList textFields = kind == ResourceKind::Material ? QStringList {utf8("材料名称"), utf8("规格程式"), utf8("单位")}
+                                                                  : QStringList {utf8("机械名称"), utf8("单位"), utf8("备注")};
+    const QStringList numberFields = kind == ResourceKind::Material ? QStringList {utf8("单价"), utf8("type"), utf8("税率")}
+                                                                    : QStringList {utf8("台班单价")};
     QString error;
     const QVariantList row = firstRow(
-        library, QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(u(c.code), libraryTable), {rowId}, &error);
+        library, QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(utf8(c.code), libraryTable), {rowId}, &error);
     if (!error.isEmpty())
         return EditOutcome::failed(error);
     if (row.isEmpty())
@@ -673,9 +707,9 @@ EditOutcome writeResourceCell(Database &library, ResourceKind kind, const QStrin
     } else if (numberFields.contains(field)) {
         double number = 0;
         if (!cellNumber(value, &number))
-            return EditOutcome::refused(numbersOnlyMessage(field == QLatin1String("type") ? u("类别") : field));
+            return EditOutcome::refused(numbersOnlyMessage(field == QLatin1String("type") ? utf8("类别") : field));
         writer.exec(update, {number, rowId});
-    } else if (field == u(c.code)) {
+    } else if (field == utf8(c.code)) {
         const QString oldCode = row.value(0).toString();
         const QString code = value.toString().trimmed();
         if (code.isEmpty() || code == oldCode)
@@ -692,7 +726,7 @@ EditOutcome writeResourceCell(Database &library, ResourceKind kind, const QStrin
             return EditOutcome::failed(error);
         if (taken)
             return EditOutcome::refused(codeInUseMessage(code));
-        writer.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(u(c.consumptionTable), u(c.code)),
+        writer.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(utf8(c.consumptionTable), utf8(c.code)),
                     {code, oldCode});
         writer.exec(update, {code, rowId});
     } else {
@@ -709,34 +743,24 @@ EditOutcome importUserMaterials(Database &library, const QString &sourcePath, in
     if (!openSource(sourcePath, &source, &error) || !source.hasTable(QStringLiteral("clk_yh")))
         return EditOutcome::refused(error.isEmpty() ? libraryOpenFailedMessage(QFileInfo(sourcePath).completeBaseName())
                                                     : error);
-    const QStringList fields {u("序号"), u("材料编号"), u("材料名称"), u("规格程式"), u("单位"),
-                              u("单价"), u("type"), u("标志"), u("税率")};
-    const auto codes = source.queryRows(
-        QStringLiteral("SELECT 材料编号 FROM clk_yh WHERE (标志 IS NULL OR 标志 = 0) AND 材料编号 <> '' ORDER BY id"), {},
-        &error);
-    if (!error.isEmpty())
-        return EditOutcome::failed(error);
-    Writer writer(library);
-    for (const QVariantList &row : codes) {
-        const QString code = row.value(0).toString();
-        // clk and clk_yh share one code space: a code of either is taken.
-        if (exists(library,
-                   QStringLiteral("SELECT 1 FROM clk_yh WHERE 材料编号 = ?1 UNION ALL SELECT 1 FROM clk WHERE 材料编号 = ?1"),
-                   {code}, &writer.error))
-            continue;
-        if (!copyRows(source, writer, QStringLiteral("clk_yh"), fields, QStringLiteral("材料编号 = ?"), {code}))
-            break;
-        ++*count;
-    }
-    const EditOutcome outcome = writer.finish();
-    if (!outcome.done())
-        *count = 0;
-    return outcome;
+    ImportPlan plan;
+    plan.codesQuery = QStringLiteral(
+        "SELECT 材料编号 FROM clk_yh WHERE (标志 IS NULL OR 标志 = 0) AND 材料编号 <> '' ORDER BY id");
+    // clk and clk_yh share one code space: a code of either is taken.
+    plan.takenQuery =
+        QStringLiteral("SELECT 1 FROM clk_yh WHERE 材料编号 = ?1 UNION ALL SELECT 1 FROM clk WHERE 材料编号 = ?1");
+    plan.tables = {
+        {QStringLiteral("clk_yh"),
+         {utf8("序号"), utf8("材料编号"), utf8("材料名称"), utf8("规格程式"), utf8("单位"), utf8("单价"), utf8("type"),
+          utf8("标志"), utf8("税率")},
+         QStringLiteral("材料编号 = ?")},
+    };
+    return importNewCodes(source, library, plan, count);
 }
 
 QString materialImportMessage(int count)
 {
-    return count > 0 ? u("导入补充材料成功！共计导入[") + QString::number(count) + u("]项") : u("无法导入可能材料格式不对");
+    return count > 0 ? utf8("导入补充材料成功！共计导入[") + QString::number(count) + utf8("]项") : utf8("无法导入可能材料格式不对");
 }
 
 } // namespace Quadrel

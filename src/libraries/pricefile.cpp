@@ -2,6 +2,7 @@
 
 #include "common/fileutil.h"
 #include "common/formula.h"
+#include "platform/base/errortext.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +15,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // The tables and columns every price file has; a file without them is not
 // one of ours.

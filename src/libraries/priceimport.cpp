@@ -2,6 +2,7 @@
 
 #include "common/formula.h"
 #include "libraries/pricefile.h"
+#include "platform/base/errortext.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -12,12 +13,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 const char *const codeField = "材料编号";
 const char *const priceField = "单价";

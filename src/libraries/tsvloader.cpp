@@ -1,5 +1,7 @@
 #include "libraries/tsvloader.h"
 
+#include "platform/base/errortext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,12 +41,6 @@ QHash<QString, Affinity> columnAffinities(const Database &db, const QString &tab
 bool tableExists(const Database &db, const QString &table)
 {
     return db.tables().contains(table);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 } // namespace

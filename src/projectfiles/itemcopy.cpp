@@ -1,5 +1,7 @@
 #include "projectfiles/itemcopy.h"
 
+#include "platform/base/errortext.h"
+
 #include <QVector>
 
 #include <algorithm>
@@ -7,12 +9,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool sameName(const QString &a, const QString &b)
 {

@@ -1,6 +1,7 @@
 #include "projectfiles/itemtree.h"
 
 #include "common/askfilename.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/projectsession.h"
 
@@ -11,12 +12,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 QString twoDigits(int number)
 {

@@ -1,5 +1,6 @@
 #include "projectfiles/projectfileutil.h"
 
+#include "platform/base/errortext.h"
 #include "projectfiles/filelock.h"
 
 #include <QDir>
@@ -22,12 +23,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool isSeparator(QChar c)
 {

@@ -1,6 +1,7 @@
 #include "projectfiles/projectschema.h"
 
 #include "libraries/tablespec.h"
+#include "platform/base/errortext.h"
 
 #include <QSet>
 #include <QVector>
@@ -317,12 +318,6 @@ QVector<VersionedTable> projectTables()
 
 // Every project file has these, from the oldest format on.
 const char *const requiredTables[] = {"gcxx", "xtxx", "xtbl", "bgset", "b1", "b2", "b3j", "b3y", "b4", "B5j", "B5y"};
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 } // namespace
 

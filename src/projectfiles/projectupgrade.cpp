@@ -1,5 +1,6 @@
 #include "projectfiles/projectupgrade.h"
 
+#include "platform/base/errortext.h"
 #include "projectfiles/applyvatrate.h"
 #include "projectfiles/projectschema.h"
 
@@ -9,12 +10,6 @@ namespace {
 
 const QString kVersionRow = QStringLiteral("版本");
 const QString kVatMode = QStringLiteral("营改增");
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 QString missingProcedureMessage(const QString &name)
 {

@@ -1,6 +1,7 @@
 #include "projectfiles/settingsdatabase.h"
 
 #include "common/programfolder.h"
+#include "platform/base/errortext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,12 +18,6 @@ const QString kCompilerRow = QStringLiteral("编制人");
 const QString kBarStyleRow = QStringLiteral("XP");
 const QString kColorRow = QStringLiteral("color");
 const QString kLibraryRow = QStringLiteral("定额库");
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // Folders are the same when their cleaned paths are; a trailing separator
 // does not make another folder.

@@ -1,6 +1,7 @@
 #include "reports/compilationnotes.h"
 
 #include "common/capitals.h"
+#include "platform/base/utf8.h"
 #include "platform/db/database.h"
 #include "platform/report/reportlayout.h"
 
@@ -12,11 +13,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString money(double value)
 {

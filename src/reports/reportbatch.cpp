@@ -2,6 +2,7 @@
 
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
+#include "platform/base/errortext.h"
 #include "platform/report/reportpainter.h"
 #include "reports/outputfiles.h"
 #include "reports/reportpreparation.h"
@@ -12,12 +13,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // Puts the current item and its totals back however the batch ends.
 class CurrentItemGuard

@@ -1,5 +1,7 @@
 #include "reports/reportdesign.h"
 
+#include "platform/base/errortext.h"
+#include "platform/base/utf8.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectsession.h"
@@ -14,17 +16,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool isTemplateFile(const QFileInfo &info)
 {

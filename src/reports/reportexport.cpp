@@ -1,6 +1,7 @@
 #include "reports/reportexport.h"
 
 #include "common/programfolder.h"
+#include "platform/base/errortext.h"
 #include "platform/report/reportpainter.h"
 #include "reports/outputfiles.h"
 
@@ -17,12 +18,6 @@ namespace Quadrel {
 namespace {
 
 constexpr double PointsPerMm = 72.0 / 25.4;
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 HAlign horizontal(ReportAlignment alignment)
 {

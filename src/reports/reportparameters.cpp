@@ -2,6 +2,7 @@
 
 #include "common/capitals.h"
 #include "platform/numbers/numberformat.h"
+#include "platform/base/utf8.h"
 #include "platform/report/reportlayout.h"
 #include "reports/compilationnotes.h"
 
@@ -10,11 +11,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A setting of the current item: the first row's 值; found tells whether
 // there is a row.

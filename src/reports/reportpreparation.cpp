@@ -6,6 +6,7 @@
 #include "engine/formnumbers.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "reports/reportparameters.h"
 
 #include <QRegularExpression>
@@ -13,11 +14,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 int columnIndex(const QStringList &columns, const QString &name)
 {

@@ -1,6 +1,7 @@
 #include "reports/reporttree.h"
 
 #include "common/programfolder.h"
+#include "platform/base/errortext.h"
 #include "platform/db/database.h"
 #include "reports/reportfolder.h"
 
@@ -14,12 +15,6 @@ namespace Quadrel {
 namespace {
 
 const QString templateFolderName = QStringLiteral("报表文件");
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // Tree level of an outline code: 2 characters a level, any other length
 // the fourth level.

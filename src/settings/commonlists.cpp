@@ -1,14 +1,10 @@
 #include "settings/commonlists.h"
 
+#include "platform/base/errortext.h"
+
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool isCompanyTab(int tab)
 {

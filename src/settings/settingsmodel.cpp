@@ -1,6 +1,7 @@
 #include "settings/settingsmodel.h"
 
 #include "common/formula.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/projectsession.h"
 #include "feerules/feeratetree.h"
 
@@ -84,12 +85,6 @@ bool readBoolean(const QString &text, bool *value)
         return true;
     }
     return false;
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 } // namespace

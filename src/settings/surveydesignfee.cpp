@@ -4,16 +4,11 @@
 #include "platform/numbers/numberformat.h"
 #include "common/programfolder.h"
 #include "platform/numbers/rounding.h"
+#include "platform/base/errortext.h"
 
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error && error->isEmpty())
-        *error = text;
-}
 
 QString number(double value)
 {
@@ -98,25 +93,25 @@ bool readSurveyFeeTables(const Database &db, int type, SurveyFeeTables *out, QSt
                       {type}, &why))
         tables.brackets.append({row.at(0).toLongLong(), row.at(1).toString(), row.at(2).toDouble(),
                                 row.at(3).toDouble()});
-    setError(error, why);
+    setFirstError(error, why);
     for (const QVariantList &row :
          db.queryRows(QStringLiteral("SELECT 计费额, 收费基价 FROM 设计费基价 ORDER BY 计费额"), {}, &why))
         tables.design.append({row.at(0).toDouble(), row.at(1).toDouble()});
-    setError(error, why);
+    setFirstError(error, why);
     for (const QVariantList &row :
          db.queryRows(QStringLiteral("SELECT 复杂程度, 因素 FROM 复杂程度 WHERE 电力类型 = ? ORDER BY rowid"), {type}, &why))
         tables.grades.append({row.at(0).toString(), row.at(1).toString()});
-    setError(error, why);
+    setFirstError(error, why);
     for (const QVariantList &row : db.queryRows(
              QStringLiteral("SELECT 选用, 工作内容, 系数, 独立计算, 备注 FROM 附加调整系数表 WHERE 电力类型 = ? ORDER BY rowid"),
              {type}, &why))
         tables.factors.append({row.at(0).toInt() != 0, row.at(1).toString(), number(row.at(2).toDouble()),
                                row.at(3).toInt() != 0, row.at(4).toString()});
-    setError(error, why);
+    setFirstError(error, why);
     for (const QVariantList &row : db.queryRows(
              QStringLiteral("SELECT InfoName, InfoCost FROM 准备费比例 WHERE 电力类型 = ? ORDER BY rowid"), {type}, &why))
         tables.stages.append({row.at(0).toString(), row.at(1).toDouble()});
-    setError(error, why);
+    setFirstError(error, why);
     *out = tables;
     return !error || error->isEmpty();
 }

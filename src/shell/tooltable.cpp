@@ -1,15 +1,12 @@
 #include "shell/tooltable.h"
 
+#include "platform/base/utf8.h"
+
 #include <QStringList>
 
 namespace Quadrel {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QStringList ids(std::initializer_list<const char *> list)
 {
@@ -126,33 +123,33 @@ QVector<ToolSpec> buildTools()
     };
     QVector<ToolSpec> tools;
     for (const Row &row : rows)
-        tools.append({u(row.id), u(row.caption), u(row.barCaption), u(row.tooltip)});
+        tools.append({utf8(row.id), utf8(row.caption), utf8(row.barCaption), utf8(row.tooltip)});
     return tools;
 }
 
 QVector<MenuSpec> buildMenus()
 {
     return {
-        {u("popFile"), u("工程(&F)"),
+        {utf8("popFile"), utf8("工程(&F)"),
          ids({"miFnew", "miFopenfile", "miFgc", "miFhbwj", "|", "miFSave", "miFSaveAs", "|", "miFyy",
               "miFex", "miFsf", "miFyygc", "|", "miFexcel", "miFpdf", "|", "file1", "file2", "file3", "file4",
               "|", "miFExit"})},
-        {u("popEdit"), u("编辑(&E)"),
+        {utf8("popEdit"), utf8("编辑(&E)"),
          ids({"miEopen", "miEbc", "|", "miECut", "miECopy", "miEPaste", "|", "miEsetbq", "miEsetbq1",
               "miEsetbq2", "|", "miEinsert", "miEDelete", "|", "miEzjs", "miEsort", "miEgcbl", "|", "miEbcjg",
               "miEtycl", "miEdjjs", "miExj", "miEdrjg", "miEygzxs", "|", "miFname"})},
-        {u("popdegl"), u("数据维护(&X)"),
+        {utf8("popdegl"), utf8("数据维护(&X)"),
          ids({"middek", "midjgk", "midjxk", "midflk", "midxxk", "|", "midjgwj", "middown"})},
-        {u("popfzgl"), u("辅助功能(&G)"),
+        {utf8("popfzgl"), utf8("辅助功能(&G)"),
          ids({"mifjsq", "mifgs", "miffh", "mifys", "mifsjf", "|", "mifycl", "@popcd"})},
-        {u("popWindows"), u("窗口(&W)"),
+        {utf8("popWindows"), utf8("窗口(&W)"),
          ids({"miWss", "miWzy", "miWcd", "miWzc", "|", "miEysc", "miEgcc"})},
-        {u("popHelp"), u("帮助(&H)"),
+        {utf8("popHelp"), utf8("帮助(&H)"),
          ids({"miHbz", "miHdoc", "miHdoc1", "|", "miHday", "miHjc", "|", "miHwz", "miHlive", "|",
               "miHabout"})},
-        {u("popcd"), u("菜单样式"), ids({"Tcd1", "Tcd2", "Tcd3", "Tcd4"})},
-        {u("popgcl"), QString(), ids({"popcopy", "poppase", "popadd", "popdelete", "popgcl"})},
-        {u("pophl"), QString(), ids({"popaddcl", "popdel", "popjg"})},
+        {utf8("popcd"), utf8("菜单样式"), ids({"Tcd1", "Tcd2", "Tcd3", "Tcd4"})},
+        {utf8("popgcl"), QString(), ids({"popcopy", "poppase", "popadd", "popdelete", "popgcl"})},
+        {utf8("pophl"), QString(), ids({"popaddcl", "popdel", "popjg"})},
     };
 }
 

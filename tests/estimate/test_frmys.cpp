@@ -19,6 +19,7 @@
 #include "settings/ui/frmzcjs.h"
 #include "support/settingsrunner.h"
 #include "support/projectfixture.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QCloseEvent>
@@ -44,65 +45,33 @@ using QuadrelTest::TestHome;
 
 namespace {
 
-class RecordingHost : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &id, bool enabled) override { enabledTools[id] = enabled; }
-    void setToolVisible(const QString &id, bool visible) override { visibleTools[id] = visible; }
-    void closecd(int i, bool boo) override
-    {
-        closecdCalls.append(QString::number(i) + (boo ? QStringLiteral(",true") : QStringLiteral(",false")));
-    }
-    void setStatusText(int index, const QString &text) override { statusTexts[index] = text; }
-
-    QHash<QString, bool> enabledTools;
-    QHash<QString, bool> visibleTools;
-    QStringList closecdCalls;
-    QHash<int, QString> statusTexts;
-};
-
 // A project with unit item A1 (with 表三甲 rows) and unit item A2 (without),
 // 表一 switched off in its table settings and a remembered item that is gone,
 // opened through a session whose opening shows it in the window.
-struct OpenProject
+struct OpenProject : QuadrelTest::EstimateWindow
 {
     // extraRows: SQL run on the file before it is opened.
     explicit OpenProject(const QStringList &extraRows = {})
     {
-        EXPECT_TRUE(seedProgramFolder());
-        path = home.file(QStringLiteral("我的工程/样例.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+        const QString file = createProject(
+            QStringLiteral("我的工程/样例.qdrp"),
+            {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+             "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+             "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+             "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
+             "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'C', 7, '一类地区')",
+             "UPDATE bgset SET 显示=0 WHERE 数据表='B1'",
+             // The item current when the project was last used no longer exists.
+             "UPDATE xtxx SET nr='[A9]已删除' WHERE mc='工程名称'"});
         Database db;
-        EXPECT_TRUE(db.open(path));
-        for (const char *sql :
-             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
-              "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
-              "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'C', 7, '一类地区')",
-              "UPDATE bgset SET 显示=0 WHERE 数据表='B1'",
-              // The item current when the project was last used no longer exists.
-              "UPDATE xtxx SET nr='[A9]已删除' WHERE mc='工程名称'"})
-            EXPECT_TRUE(db.exec(QString::fromUtf8(sql)));
+        EXPECT_TRUE(db.open(file));
         for (const QString &sql : extraRows)
             EXPECT_TRUE(db.exec(sql)) << sql.toStdString();
         db.close();
 
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
-        session.setHooks(hooks);
         state.openInPlace = false;
-        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        EXPECT_EQ(open(file), ProjectSession::OpenOutcome::Opened);
     }
-
-    TestHome home;
-    QString path;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    RecordingHost host;
-    ProjectSession session {state, prompter};
-    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
 };
 
 } // namespace

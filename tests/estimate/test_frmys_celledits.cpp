@@ -13,6 +13,7 @@
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QApplication>
@@ -30,46 +31,28 @@ using QuadrelTest::TestHome;
 
 namespace {
 
-class QuietHost : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &, bool) override {}
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
-};
-
 // Unit item A1 with one quota row (TXL1-002, quantity 2) whose consumption
 // list holds machine TXJ001 at 1038 a shift, 0.8 shifts a unit, and the
 // structure rows of 表三乙; opened in the window.
-struct EditedProject
+struct EditedProject : QuadrelTest::EstimateWindow
 {
     EditedProject()
     {
-        EXPECT_TRUE(seedProgramFolder());
-        path = home.file(QStringLiteral("我的工程/编辑.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
-        Database db;
-        EXPECT_TRUE(db.open(path));
-        for (const char *sql :
-             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-              "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 章号, 项目名称, 单位, 数量, 单位技工, 单位普工, sort, 序号) "
-              "VALUES ('A1', 'TXL1-002', 'TXL1-002', 'TXL1', '测量', '百米', 2, 0.46, 0.12, 1, '1')",
-              "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 系数, 类别, 输出) "
-              "SELECT id, 'A1', 'TXJ001', '汽车', '台班', 1038, 0.8, 1, '机械费', 1 FROM b3j",
-              "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '小计', 2)",
-              "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '合计', 4)",
-              "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '总计', 6)",
-              "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
-            EXPECT_TRUE(db.exec(QString::fromUtf8(sql))) << sql;
-        db.close();
+        const QString file = createProject(
+            QStringLiteral("我的工程/编辑.qdrp"),
+            {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+             "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+             "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 章号, 项目名称, 单位, 数量, 单位技工, 单位普工, sort, 序号) "
+             "VALUES ('A1', 'TXL1-002', 'TXL1-002', 'TXL1', '测量', '百米', 2, 0.46, 0.12, 1, '1')",
+             "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 系数, 类别, 输出) "
+             "SELECT id, 'A1', 'TXJ001', '汽车', '台班', 1038, 0.8, 1, '机械费', 1 FROM b3j",
+             "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '小计', 2)",
+             "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '合计', 4)",
+             "INSERT INTO b3y (项目编号, 项目名称, subsort) VALUES ('A1', '总计', 6)",
+             "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"});
 
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
-        session.setHooks(hooks);
         state.openInPlace = false;
-        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        EXPECT_EQ(open(file), ProjectSession::OpenOutcome::Opened);
         state.quotaStandardCode.clear();
         window->resize(1200, 800);
         window->show();
@@ -110,14 +93,6 @@ struct EditedProject
     }
     QVariant stored(const char *sql) { return state.projectConnection.queryValue(QString::fromUtf8(sql)); }
 
-    TestHome home;
-    QString path;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    QuietHost host;
-    ProjectSession session {state, prompter};
-    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
 };
 
 } // namespace

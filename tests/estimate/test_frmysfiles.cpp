@@ -12,6 +12,7 @@
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QFile>
@@ -24,15 +25,6 @@ using QuadrelTest::TestHome;
 
 namespace {
 
-class SilentHost : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &, bool) override {}
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
-};
-
 QString u(const char *text)
 {
     return QString::fromUtf8(text);
@@ -40,30 +32,21 @@ QString u(const char *text)
 
 // Item A1 with one 表三甲 row whose consumption list holds one material
 // line, and two 表二 rows, opened in the window on 表三甲.
-struct OpenItem
+struct OpenItem : QuadrelTest::EstimateWindow
 {
     OpenItem()
     {
-        EXPECT_TRUE(seedProgramFolder());
-        path = home.file(u("我的工程/文件.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, u("6")));
-        Database db;
-        EXPECT_TRUE(db.open(path));
-        for (const char *sql :
-             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-              "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'",
-              "INSERT INTO b3j (id, 项目编号, 定额编号, 项目名称, 数量, sort) VALUES (40, 'A1', 'TXL1-002', '测量', 5, 1)",
-              "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 数量, 类别, 来源, 输出) "
-              "VALUES (40, 'A1', 'GC050', '镀锌铁线', 1.5, '钢材及其它', '自购主材', 0)",
-              "INSERT INTO b2 (项目编号, 序号, 费用名称, 依据和算法, subsort, sort) VALUES ('A1', '一', '直接费', '人工费', 1, 1)",
-              "INSERT INTO b2 (项目编号, 序号, 费用名称, 依据和算法, subsort, sort) VALUES ('A1', '二', '间接费', '人工费×5%', 1, 2)"})
-            EXPECT_TRUE(db.exec(u(sql))) << sql;
-        db.close();
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
-        session.setHooks(hooks);
-        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        const QString file = createProject(
+            u("我的工程/文件.qdrp"),
+            {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+             "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+             "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'",
+             "INSERT INTO b3j (id, 项目编号, 定额编号, 项目名称, 数量, sort) VALUES (40, 'A1', 'TXL1-002', '测量', 5, 1)",
+             "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 数量, 类别, 来源, 输出) "
+             "VALUES (40, 'A1', 'GC050', '镀锌铁线', 1.5, '钢材及其它', '自购主材', 0)",
+             "INSERT INTO b2 (项目编号, 序号, 费用名称, 依据和算法, subsort, sort) VALUES ('A1', '一', '直接费', '人工费', 1, 1)",
+             "INSERT INTO b2 (项目编号, 序号, 费用名称, 依据和算法, subsort, sort) VALUES ('A1', '二', '间接费', '人工费×5%', 1, 2)"});
+        EXPECT_EQ(open(file), ProjectSession::OpenOutcome::Opened);
         window->clickTableTool(u("but31"));
     }
 
@@ -80,14 +63,6 @@ struct OpenItem
         return window->libraryPanel()->detailGrid();
     }
 
-    TestHome home;
-    QString path;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    SilentHost host;
-    ProjectSession session {state, prompter};
-    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
 };
 
 } // namespace

@@ -12,13 +12,16 @@
 #include "estimate/ui/frmtycl.h"
 #include "estimate/ui/frmygz_xs.h"
 #include "estimate/ui/frmys.h"
+#include "estimate/ui/optiondialog.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -27,6 +30,9 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace Quadrel;
 
@@ -37,31 +43,20 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-class QuietHost : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &, bool) override {}
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
-};
-
 // A version-6 project (VAT layout) whose item A1 lists three bought
 // materials in 表四, copied into B4j, shown on the master list.
-struct MaterialWindow
+struct MaterialWindow : QuadrelTest::EstimateWindow
 {
     MaterialWindow()
     {
-        EXPECT_TRUE(seedProgramFolder());
-        const QString path = home.file(u("我的工程/表四.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+        const QString path = createProject(u("我的工程/表四.qdrp"),
+                                           {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                            "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                            "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'",
+                                            "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) "
+                                            "VALUES ('A1', 'TXL1-002', '测量', 5, 1)"});
         Database db;
         EXPECT_TRUE(db.open(path));
-        EXPECT_TRUE(db.exec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')")));
-        EXPECT_TRUE(db.exec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')")));
-        EXPECT_TRUE(db.exec(u("UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'")));
-        EXPECT_TRUE(db.exec(u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) "
-                              "VALUES ('A1', 'TXL1-002', '测量', 5, 1)")));
         const struct
         {
             const char *code, *name, *type;
@@ -82,11 +77,8 @@ struct MaterialWindow
         }
         db.close();
 
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
-        session.setHooks(hooks);
         state.openInPlace = false;
-        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        EXPECT_EQ(open(path), ProjectSession::OpenOutcome::Opened);
         window->openTableBand(QStringLiteral("but4"));
     }
 
@@ -114,13 +106,6 @@ struct MaterialWindow
         grid->selectionModel()->setCurrentIndex(window->model().index(to, 1), QItemSelectionModel::NoUpdate);
     }
 
-    QuadrelTest::TestHome home;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    QuietHost host;
-    ProjectSession session {state, prompter};
-    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
 };
 
 } // namespace
@@ -295,4 +280,60 @@ TEST(MaterialDialogs, 增加LooksUpCodesAndChecksItsBoxes)
     dialog.okButton()->click();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(w.prompter.texts(), QStringList {u("请录入名称！")});
+}
+
+// 排序, 统一更改材料来源 and 批量设置增值税率 are one form: captioned, modal,
+// an OK that stays open while the choice is not complete (without asking
+// anything, or with the dialog's own message) and a Cancel that closes
+// without a question.
+TEST(OptionDialogs, OneFormThreeDialogs)
+{
+    struct Case
+    {
+        const char *name;
+        const char *caption;
+        std::function<std::unique_ptr<OptionDialog>(Prompter &)> make;
+        QStringList okMessages; // what OK with the choice not complete says
+    };
+    const Case cases[] = {
+        // A frame whose option is unticked adds no key; all three unticked: no key at all.
+        {"排序", "排序",
+         [](Prompter &prompter) {
+             auto dialog = std::make_unique<Frmsort>(prompter);
+             for (int frame = 0; frame < Frmsort::FrameCount; ++frame) {
+                 for (int i = 0; QRadioButton *option = dialog->option(frame, i); ++i) {
+                     option->setAutoExclusive(false);
+                     option->group()->setExclusive(false);
+                     option->setChecked(false);
+                 }
+             }
+             return dialog;
+         },
+         {u("没有选择排序项目")}},
+        {"来源未选", "统一更改材料来源",
+         [](Prompter &prompter) { return std::make_unique<Frmtycl>(prompter, true); }, {}},
+        {"没有主材行", "统一更改材料来源",
+         [](Prompter &prompter) {
+             auto dialog = std::make_unique<Frmtycl>(prompter, false);
+             dialog->option(0)->setChecked(true);
+             return dialog;
+         },
+         {}},
+        {"税率空", "批量设置增值税率", [](Prompter &prompter) { return std::make_unique<Frmygz_xs>(prompter); },
+         {u("提示!请录入增值税率!")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompter prompter;
+        prompter.setDefaultAnswer(Prompter::Answer::Yes);
+        std::unique_ptr<OptionDialog> dialog = c.make(prompter);
+        EXPECT_EQ(dialog->windowTitle(), u(c.caption));
+        EXPECT_TRUE(dialog->isModal());
+        dialog->okButton()->click();
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(prompter.texts(), c.okMessages);
+        dialog->cancelButton()->click();
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(prompter.texts(), c.okMessages);
+    }
 }

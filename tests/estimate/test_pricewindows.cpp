@@ -20,6 +20,7 @@
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -51,30 +52,19 @@ QString priceFile(const QString &name)
     return programFile(u("价格文件/") + name + u(".qdpf"));
 }
 
-class QuietHost : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &, bool) override {}
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
-};
-
 // A VAT-layout project whose item A1 lists ZC1 (税率 13, 数量 2, 单价 100)
 // and ZC2 (单价 50) in b4 and B4j, with a price file 信息价 that prices ZC1
 // at 120.5 and ZC2 at 50, shown on the master list.
-struct PriceWindow
+struct PriceWindow : QuadrelTest::EstimateWindow
 {
     PriceWindow()
     {
-        EXPECT_TRUE(seedProgramFolder());
-        const QString path = home.file(u("我的工程/价格.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
+        const QString path = createProject(u("我的工程/价格.qdrp"),
+                                           {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                            "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                            "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"});
         Database db;
         EXPECT_TRUE(db.open(path));
-        EXPECT_TRUE(db.exec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')")));
-        EXPECT_TRUE(db.exec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')")));
-        EXPECT_TRUE(db.exec(u("UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'")));
         const struct
         {
             const char *code, *name;
@@ -99,10 +89,7 @@ struct PriceWindow
         EXPECT_TRUE(prices.setMarketPrice(u("ZC1"), u("120.5")));
         EXPECT_TRUE(prices.setMarketPrice(u("ZC2"), u("50")));
 
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
-        session.setHooks(hooks);
-        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        EXPECT_EQ(open(path), ProjectSession::OpenOutcome::Opened);
         window->openTableBand(QStringLiteral("but4"));
     }
 
@@ -114,13 +101,6 @@ struct PriceWindow
             .value(0);
     }
 
-    QuadrelTest::TestHome home;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    QuietHost host;
-    ProjectSession session {state, prompter};
-    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
 };
 
 QStringList listed(const PriceFileList *files)

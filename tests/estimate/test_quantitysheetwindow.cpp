@@ -17,6 +17,7 @@
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -52,13 +53,9 @@ QString u(const char *text)
 }
 
 // Hands out the popup menus the sheet asks for.
-class MenuHost : public CommandHost
+class MenuHost : public QuadrelTest::RecordingHost
 {
 public:
-    void setToolEnabled(const QString &, bool) override {}
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
     QMenu *popupMenu(const QString &band) const override { return band == u("popgcl") ? menu.get() : nullptr; }
     std::unique_ptr<QMenu> menu = std::make_unique<QMenu>();
 };
@@ -72,31 +69,21 @@ void settle()
 // Item A1 with quota row TXL1-002 (百米, quantity 2 typed, 0.46 and 0.12
 // labour days a unit) and the 小计, 合计 and 总计 rows of 表三甲, opened in
 // the window on 表三甲 with tab 子目工程量 chosen.
-struct SheetWindow
+struct SheetWindow : QuadrelTest::EstimateWindowOf<MenuHost>
 {
     SheetWindow()
     {
-        EXPECT_TRUE(seedProgramFolder());
-        const QString path = home.file(u("我的工程/清单.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, u("6")));
-        Database db;
-        EXPECT_TRUE(db.open(path));
-        for (const char *sql :
-             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-              "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 章号, 项目名称, 单位, 数量, 单位技工, 单位普工, sort, 序号) "
-              "VALUES ('A1', 'TXL1-002', 'TXL1-002', 'TXL1', '测量', '百米', 2, 0.46, 0.12, 1, '1')",
-              "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT) VALUES ('A1', '小计', 1, 2)",
-              "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT) VALUES ('A1', '合计', 2, 3)",
-              "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT) VALUES ('A1', '总计', 3, 4)",
-              "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
-            EXPECT_TRUE(db.exec(u(sql))) << sql;
-        db.close();
-
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
-        session.setHooks(hooks);
-        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        const QString path = createProject(
+            u("我的工程/清单.qdrp"),
+            {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+             "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+             "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 章号, 项目名称, 单位, 数量, 单位技工, 单位普工, sort, 序号) "
+             "VALUES ('A1', 'TXL1-002', 'TXL1-002', 'TXL1', '测量', '百米', 2, 0.46, 0.12, 1, '1')",
+             "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT) VALUES ('A1', '小计', 1, 2)",
+             "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT) VALUES ('A1', '合计', 2, 3)",
+             "INSERT INTO b3j (项目编号, 项目名称, MainSORT, SUBSORT) VALUES ('A1', '总计', 3, 4)",
+             "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"});
+        EXPECT_EQ(open(path), ProjectSession::OpenOutcome::Opened);
         window->graphicFormulaWindow = [this] {
             forgs.followLibrary();
             return &forgs;
@@ -137,13 +124,6 @@ struct SheetWindow
         return state.projectConnection.queryValue(sql, values);
     }
 
-    TestHome home;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    MenuHost host;
-    ProjectSession session {state, prompter};
-    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
     Forgs forgs {state, prompter, dialogs};
     int quota = -1;
 };

@@ -13,6 +13,7 @@
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QItemSelectionModel>
@@ -25,16 +26,6 @@ using QuadrelTest::TestHome;
 
 namespace {
 
-class Host : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &id, bool enabled) override { enabledTools[id] = enabled; }
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
-    QHash<QString, bool> enabledTools;
-};
-
 QString u(const char *text)
 {
     return QString::fromUtf8(text);
@@ -42,35 +33,26 @@ QString u(const char *text)
 
 // Item A1 with three quota rows and a 表二 outline (root; 一 with two
 // children; 二), item A2 with one quota row.
-struct RowsProject
+struct RowsProject : QuadrelTest::EstimateWindow
 {
     RowsProject()
     {
-        EXPECT_TRUE(seedProgramFolder());
-        path = home.file(u("我的工程/行.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, u("6")));
-        Database db;
-        EXPECT_TRUE(db.open(path));
-        for (const char *sql :
-             {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-              "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
-              "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'",
-              "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-001', '甲', 1, 1)",
-              "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '乙', 2, 2)",
-              "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL2-001', '丙', 3, 3)",
-              "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A2', 'TXL3-001', '丁', 4, 1)",
-              "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (1, 'A1', '建筑安装工程费', 0, 0, 0, 1)",
-              "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (2, 'A1', '直接费', 1, 1, 1, 2)",
-              "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (3, 'A1', '人工费', 2, 2, 2, 3)",
-              "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (4, 'A1', '材料费', 2, 2, 2, 4)",
-              "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (5, 'A1', '间接费', 1, 1, 1, 5)"})
-            EXPECT_TRUE(db.exec(u(sql))) << sql;
-        db.close();
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window->projectOpened(result); };
-        session.setHooks(hooks);
-        EXPECT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+        const QString file = createProject(
+            u("我的工程/行.qdrp"),
+            {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+             "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+             "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+             "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'",
+             "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-001', '甲', 1, 1)",
+             "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '乙', 2, 2)",
+             "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL2-001', '丙', 3, 3)",
+             "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A2', 'TXL3-001', '丁', 4, 1)",
+             "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (1, 'A1', '建筑安装工程费', 0, 0, 0, 1)",
+             "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (2, 'A1', '直接费', 1, 1, 1, 2)",
+             "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (3, 'A1', '人工费', 2, 2, 2, 3)",
+             "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (4, 'A1', '材料费', 2, 2, 2, 4)",
+             "INSERT INTO b2 (id, 项目编号, 费用名称, OPTION, subsort, base, sort) VALUES (5, 'A1', '间接费', 1, 1, 1, 5)"});
+        EXPECT_EQ(open(file), ProjectSession::OpenOutcome::Opened);
     }
 
     QStringList column(int field) const
@@ -91,14 +73,6 @@ struct RowsProject
         grid->selectionModel()->setCurrentIndex(window->model().index(first, column), QItemSelectionModel::NoUpdate);
     }
 
-    TestHome home;
-    QString path;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    Host host;
-    ProjectSession session {state, prompter};
-    std::unique_ptr<Frmys> window = std::make_unique<Frmys>(state, session, prompter, dialogs, host);
 };
 
 } // namespace

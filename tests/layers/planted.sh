@@ -43,7 +43,7 @@ libraries/ui/frmsc.cpp|"settings/ui/frmset.h"|src/libraries/ui/frmsc.cpp:@LINE@:
 exchange/tableimport.cpp|"estimate/tableviews.h"|src/exchange/tableimport.cpp:@LINE@: exchange may not include estimate ("estimate/tableviews.h"): both lie on one layer
 exchange/ui/frmex.cpp|"estimate/tableviews.h"|src/exchange/ui/frmex.cpp:@LINE@: exchange/ui may not include estimate ("estimate/tableviews.h"): both lie on one layer
 reports/reporttree.cpp|"reports/ui/frmnew.h"|src/reports/reporttree.cpp:@LINE@: reports may not include reports/ui ("reports/ui/frmnew.h"): a core never includes a ui/ area
-newarea/helper.cpp|"common/rounding.h"|src/newarea/helper.cpp: its folder is not on the layer map (scripts/check-layers)
+newarea/helper.cpp|"platform/numbers/rounding.h"|src/newarea/helper.cpp: its folder is not on the layer map (scripts/check-layers)
 settings/ui/frmset.cpp|"engine/feetotals.h"|
 estimate/ui/frmys.cpp|"settings/ui/frmset.h"|
 exchange/ui/frmex.cpp|"reports/ui/frmnew.h"|

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <functional>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,16 @@ namespace {
 QString u(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+// Another library at path holding the rows of sql, as an import finds it.
+void makeSourceLibrary(const QString &path, std::initializer_list<const char *> sql)
+{
+    Database source;
+    ASSERT_TRUE(source.create(path));
+    ASSERT_TRUE(createLibrarySchema(source));
+    for (const char *statement : sql)
+        ASSERT_TRUE(source.exec(u(statement))) << statement;
 }
 
 // A library with two shipped materials, one user material, two machines and
@@ -288,19 +299,14 @@ TEST(LibraryImports, UserItemsAndMaterialsComeFromAnotherLibrary)
 {
     TestHome home;
     const QString sourcePath = home.file(QStringLiteral("other.qdlb"));
-    {
-        Database source;
-        ASSERT_TRUE(source.create(sourcePath));
-        ASSERT_TRUE(createLibrarySchema(source));
-        for (const char *sql :
-             {"INSERT INTO dek (编号, 名称, 单位, 技工工日, 标志, 索引) VALUES ('BC-001', '补充甲', '个', 1.5, 0, 'TXL1'),"
-              " ('BC-002', '补充乙', '米', 0.25, 0, 'TXL2'), ('TXL1-001', '系统', '个', 1, 1, 'TXL1')",
-              "INSERT INTO dezck (定额编号, 材料编号, 材料名称, 数量) VALUES ('BC-002', 'BCL-005', '自备', 3)",
-              "INSERT INTO dejxk (定额编号, 机械编号, 台班数量) VALUES ('BC-002', 'J001', 0.2)",
-              "INSERT INTO clk_yh (序号, 材料编号, 材料名称, 单价, 标志) VALUES ('0501', 'BCL-005', '自备', 7, 0),"
-              " ('0501', 'C001', '同码', 1, 0), ('0501', 'BCL-006', '系统行', 1, 1)"})
-            ASSERT_TRUE(source.exec(u(sql)));
-    }
+    ASSERT_NO_FATAL_FAILURE(makeSourceLibrary(
+        sourcePath,
+        {"INSERT INTO dek (编号, 名称, 单位, 技工工日, 标志, 索引) VALUES ('BC-001', '补充甲', '个', 1.5, 0, 'TXL1'),"
+         " ('BC-002', '补充乙', '米', 0.25, 0, 'TXL2'), ('TXL1-001', '系统', '个', 1, 1, 'TXL1')",
+         "INSERT INTO dezck (定额编号, 材料编号, 材料名称, 数量) VALUES ('BC-002', 'BCL-005', '自备', 3)",
+         "INSERT INTO dejxk (定额编号, 机械编号, 台班数量) VALUES ('BC-002', 'J001', 0.2)",
+         "INSERT INTO clk_yh (序号, 材料编号, 材料名称, 单价, 标志) VALUES ('0501', 'BCL-005', '自备', 7, 0),"
+         " ('0501', 'C001', '同码', 1, 0), ('0501', 'BCL-006', '系统行', 1, 1)"}));
     Database library;
     ASSERT_TRUE(library.openMemory());
     ASSERT_TRUE(createLibrarySchema(library));
@@ -348,6 +354,53 @@ TEST(LibraryImports, UserItemsAndMaterialsComeFromAnotherLibrary)
     Database source;
     ASSERT_TRUE(source.open(sourcePath));
     EXPECT_EQ(source.queryValue(u("SELECT COUNT(*) FROM dek")).toInt(), 3);
+}
+
+// A write that fails part-way (here a trigger refusing the second code's
+// rows, as a full disk would) rolls the whole import back: no code of the
+// source stays half-copied, and the count says nothing came.
+TEST(LibraryImports, AFailedWriteLeavesTheLibraryAsItWas)
+{
+    TestHome home;
+    const QString sourcePath = home.file(QStringLiteral("other.qdlb"));
+    ASSERT_NO_FATAL_FAILURE(makeSourceLibrary(
+        sourcePath,
+        {"INSERT INTO dek (编号, 名称, 标志) VALUES ('BC-001', '补充甲', 0), ('BC-002', '补充乙', 0)",
+         "INSERT INTO dejxk (定额编号, 机械编号, 台班数量) VALUES ('BC-001', 'J001', 0.1), ('BC-002', 'J002', 0.2)",
+         "INSERT INTO clk_yh (材料编号, 材料名称, 标志) VALUES ('BCL-001', '甲', 0), ('BCL-002', '乙', 0)"}));
+    struct Case
+    {
+        const char *name;
+        const char *trigger; // refuses the rows of the second code
+        std::function<EditOutcome(Database &, int *)> import;
+        const char *copied;  // counts what of the source arrived
+    };
+    const Case cases[] = {
+        {"items",
+         "CREATE TRIGGER refuse BEFORE INSERT ON dejxk WHEN NEW.定额编号 = 'BC-002' "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         [&](Database &library, int *count) { return importUserItems(library, sourcePath, count); },
+         "SELECT (SELECT COUNT(*) FROM dek) + (SELECT COUNT(*) FROM dejxk)"},
+        {"materials",
+         "CREATE TRIGGER refuse BEFORE INSERT ON clk_yh WHEN NEW.材料编号 = 'BCL-002' "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         [&](Database &library, int *count) { return importUserMaterials(library, sourcePath, count); },
+         "SELECT COUNT(*) FROM clk_yh"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Database library;
+        ASSERT_TRUE(library.openMemory());
+        ASSERT_TRUE(createLibrarySchema(library));
+        ASSERT_TRUE(library.exec(u(c.trigger)));
+        int count = -1;
+        const EditOutcome outcome = c.import(library, &count);
+        EXPECT_EQ(outcome.result, EditOutcome::Result::Failed);
+        EXPECT_TRUE(outcome.message.contains(QStringLiteral("disk full"))) << outcome.message.toStdString();
+        EXPECT_EQ(count, 0);
+        // The first code went in before the second failed; it is gone again.
+        EXPECT_EQ(library.queryValue(u(c.copied)).toInt(), 0);
+    }
 }
 
 TEST(LibraryPicker, EachModeRoutesItsCommands)

@@ -23,6 +23,7 @@
 #include "reports/reportpreparation.h"
 #include "support/hangguard.h"
 #include "support/pdftext.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -578,15 +579,6 @@ TEST_F(DesignerTest, ANewTextBoxHoldsItsTextInItsFont)
 
 namespace {
 
-class QuietHost : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &, bool) override {}
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
-};
-
 void mouse(QWidget *widget, QEvent::Type type, const QPointF &at)
 {
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
@@ -603,8 +595,8 @@ void mouse(QWidget *widget, QEvent::Type type, const QPointF &at)
 // viewer and a PDF show it, and so does the project saved and opened again.
 TEST(DesignerRoad, AChangedReportPrintsAndStaysWithTheProject)
 {
-    QuadrelTest::TestHome home;
-    ASSERT_TRUE(seedProgramFolder());
+    QuadrelTest::EstimateWindow w;
+    const QuadrelTest::TestHome &home = w.home;
     const QString project = home.file(u("我的工程/设计.qdrp"));
     QDir().mkpath(home.file(u("我的工程")));
     ASSERT_TRUE(QFile::copy(programFile(u("模板文件/空白工程.qdrp")), project));
@@ -619,17 +611,12 @@ TEST(DesignerRoad, AChangedReportPrintsAndStaysWithTheProject)
     const QString templateFile = programFile(u("报表文件/表三甲.qdrt"));
     const QByteArray templateBytes = readAll(templateFile);
 
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    QuietHost host;
-    ProjectSession session {state, prompter};
-    Frmys window(state, session, prompter, dialogs, host);
-    SessionHooks hooks;
-    hooks.projectOpened = [&window](const ProjectLoadResult &result) { window.projectOpened(result); };
-    session.setHooks(hooks);
+    AppState &state = w.state;
+    ScriptedPrompter &prompter = w.prompter;
+    ProjectSession &session = w.session;
+    Frmys &window = *w.window;
     state.openInPlace = false;
-    ASSERT_EQ(session.opengcfile(project), ProjectSession::OpenOutcome::Opened);
+    ASSERT_EQ(w.open(project), ProjectSession::OpenOutcome::Opened);
     ASSERT_EQ(state.currentItemCode, u("A1"));
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(state.projectConnection.exec(

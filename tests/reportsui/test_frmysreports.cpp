@@ -16,6 +16,7 @@
 #include "support/hangguard.h"
 #include "support/projectfixture.h"
 #include "support/settingsrunner.h"
+#include "support/estimatewindow.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -36,15 +37,6 @@ using namespace Quadrel;
 
 namespace {
 
-class QuietHost : public CommandHost
-{
-public:
-    void setToolEnabled(const QString &, bool) override {}
-    void setToolVisible(const QString &, bool) override {}
-    void closecd(int, bool) override {}
-    void setStatusText(int, const QString &) override {}
-};
-
 // Every text of the first page of the report on screen.
 QString shownTexts(const Frmview &view)
 {
@@ -60,34 +52,21 @@ QString shownTexts(const Frmview &view)
 
 TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
 {
-    QuadrelTest::TestHome home;
-    ASSERT_TRUE(seedProgramFolder());
-    const QString path = home.file(QStringLiteral("我的工程/报表.qdrp"));
-    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
-    {
-        Database db;
-        ASSERT_TRUE(db.open(path));
-        for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
-                                "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
-                                "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A2', 'TXL1-002', '测量', 5, 1)",
-                                "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'T', 2, '线路')",
-                                "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A2', 'T', 2, '设备')",
-                                "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
-            ASSERT_TRUE(db.exec(QString::fromUtf8(sql)));
-    }
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    QuietHost host;
-    ProjectSession session {state, prompter};
-    Frmys window(state, session, prompter, dialogs, host);
-    SessionHooks hooks;
-    hooks.projectOpened = [&window](const ProjectLoadResult &result) { window.projectOpened(result); };
-    session.setHooks(hooks);
+    QuadrelTest::EstimateWindow w;
+    const QString path = w.createProject(
+        QStringLiteral("我的工程/报表.qdrp"),
+        {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+         "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+         "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+         "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'TXL1-002', '测量', 5, 1)",
+         "INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A2', 'TXL1-002', '测量', 5, 1)",
+         "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'T', 2, '线路')",
+         "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A2', 'T', 2, '设备')",
+         "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"});
+    AppState &state = w.state;
+    Frmys &window = *w.window;
     state.openInPlace = false;
-    ASSERT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+    ASSERT_EQ(w.open(path), ProjectSession::OpenOutcome::Opened);
     ASSERT_EQ(state.currentItemCode, QStringLiteral("A1"));
 
     Frmview *view = window.reportView();
@@ -138,30 +117,19 @@ TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
 // workbook per item in 我的工程, its folder offered for opening.
 TEST(FrmysReports, TheItemTreesBatchExportsTheReportsTickedInThePane)
 {
-    QuadrelTest::TestHome home;
-    ASSERT_TRUE(seedProgramFolder());
-    const QString path = home.file(QStringLiteral("我的工程/批量.qdrp"));
-    ASSERT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
-    {
-        Database db;
-        ASSERT_TRUE(db.open(path));
-        for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-                                "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
-                                "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
-            ASSERT_TRUE(db.exec(QString::fromUtf8(sql)));
-    }
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    QuietHost host;
-    ProjectSession session {state, prompter};
-    Frmys window(state, session, prompter, dialogs, host);
-    SessionHooks hooks;
-    hooks.projectOpened = [&window](const ProjectLoadResult &result) { window.projectOpened(result); };
-    session.setHooks(hooks);
+    QuadrelTest::EstimateWindow w;
+    const QString path = w.createProject(
+        QStringLiteral("我的工程/批量.qdrp"),
+        {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+         "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+         "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+         "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"});
+    const QuadrelTest::TestHome &home = w.home;
+    AppState &state = w.state;
+    ScriptedPrompter &prompter = w.prompter;
+    Frmys &window = *w.window;
     state.openInPlace = false;
-    ASSERT_EQ(session.opengcfile(path), ProjectSession::OpenOutcome::Opened);
+    ASSERT_EQ(w.open(path), ProjectSession::OpenOutcome::Opened);
 
     Frmview *view = window.reportView();
     window.openTableBand(QStringLiteral("but6"));
@@ -187,38 +155,21 @@ namespace {
 
 // A project of two unit items, A1 [A1]线路 and A2 [A2]设备, open in the
 // estimate window with the report band shown.
-struct TwoItemWindow
+struct TwoItemWindow : QuadrelTest::EstimateWindow
 {
     TwoItemWindow()
     {
-        EXPECT_TRUE(seedProgramFolder());
-        const QString path = home.file(QStringLiteral("我的工程/两项.qdrp"));
-        EXPECT_TRUE(QuadrelTest::createProjectAtVersion(path, QStringLiteral("6")));
-        {
-            Database db;
-            EXPECT_TRUE(db.open(path));
-            for (const char *sql : {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
-                                    "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
-                                    "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
-                                    "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"})
-                EXPECT_TRUE(db.exec(QString::fromUtf8(sql)));
-        }
-        SessionHooks hooks;
-        hooks.projectOpened = [this](const ProjectLoadResult &result) { window.projectOpened(result); };
-        session.setHooks(hooks);
+        const QString file = createProject(QStringLiteral("我的工程/两项.qdrp"),
+                                           {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+                                            "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]线路')",
+                                            "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', '[A2]设备')",
+                                            "UPDATE xtxx SET nr='[A1]线路' WHERE mc='工程名称'"});
         state.openInPlace = false;
-        opened = session.opengcfile(path) == ProjectSession::OpenOutcome::Opened;
-        window.openTableBand(QStringLiteral("but6"));
-        view = window.reportView();
+        opened = open(file) == ProjectSession::OpenOutcome::Opened;
+        window->openTableBand(QStringLiteral("but6"));
+        view = window->reportView();
     }
 
-    QuadrelTest::TestHome home;
-    AppState state {Configuration::load()};
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    QuietHost host;
-    ProjectSession session {state, prompter};
-    Frmys window {state, session, prompter, dialogs, host};
     Frmview *view = nullptr;
     bool opened = false;
 };
@@ -264,7 +215,7 @@ TEST(FrmysReports, TheItemTreesBatchPrintOffersTheDialogWithoutADefaultPrinter)
             return c.picked;
         });
         w.prompter.queueAnswer(Prompter::Answer::No);
-        w.window.itemTree()->tool(QStringLiteral("midprint"))->trigger();
+        w.window->itemTree()->tool(QStringLiteral("midprint"))->trigger();
         EXPECT_EQ(asked, QVector<bool> {c.askedExpected});
         EXPECT_EQ(w.prompter.texts().mid(1), c.messages);
         // Both items' covers in one job, when it printed.
@@ -293,7 +244,7 @@ TEST(FrmysReports, TheItemTreesBatchNamesTheReportsItLeftOut)
     w.view->setOpener([](const QString &) { return true; });
     w.prompter.queueAnswer(Prompter::Answer::No);
     w.prompter.queueAnswer(Prompter::Answer::No);
-    w.window.itemTree()->tool(QStringLiteral("midexcel"))->trigger();
+    w.window->itemTree()->tool(QStringLiteral("midexcel"))->trigger();
     const QStringList texts = w.prompter.texts();
     ASSERT_GE(texts.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts.at(1).toStdString(),
@@ -406,7 +357,7 @@ TEST(FrmysReports, TheItemTreesBatchStopsAtAnEndlessQueryAndOutputsNothing)
             QuadrelTest::HangGuard guard(std::chrono::seconds(30), "a batch output");
             // Asked whether the pages run on through the batch: no.
             w.prompter.queueAnswer(Prompter::Answer::No);
-            w.window.itemTree()->tool(QString::fromUtf8(tool))->trigger();
+            w.window->itemTree()->tool(QString::fromUtf8(tool))->trigger();
         }
         EXPECT_LT(clock.elapsed(), 10000);
         ASSERT_FALSE(w.prompter.steps().isEmpty());

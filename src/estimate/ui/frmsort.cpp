@@ -2,14 +2,9 @@
 
 #include "engine/materialcommands.h"
 #include "platform/ui/prompter.h"
-#include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QButtonGroup>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace Quadrel {
 
@@ -28,37 +23,26 @@ QString Frmsort::caption()
 }
 
 Frmsort::Frmsort(Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_prompter(prompter)
+    : OptionDialog(prompter, caption(), parent)
 {
-    setWindowTitle(caption());
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
     const QVector<MaterialSortColumn> &columns = materialSortColumns();
+    QStringList captions;
+    for (const MaterialSortColumn &column : columns)
+        captions.append(column.caption);
     for (int frame = 0; frame < FrameCount; ++frame) {
-        auto *box = new QGroupBox(QString::fromUtf8(frameCaptions[frame]), this);
-        auto *row = new QHBoxLayout(box);
-        m_frames[frame] = new QButtonGroup(box);
+        m_frames[frame] = addOptions(captions, int(captions.size()), QString::fromUtf8(frameCaptions[frame]));
         for (int i = 0; i < columns.size(); ++i) {
-            auto *radio = new QRadioButton(columns.at(i).caption, box);
+            QRadioButton *radio = option(frame, i);
             radio->setProperty("column", columns.at(i).column);
             radio->setChecked(columns.at(i).column == QString::fromUtf8(initialColumns[frame]));
-            m_frames[frame]->addButton(radio, i);
-            row->addWidget(radio);
         }
-        layout->addWidget(box);
     }
-    const DialogButtons buttons = okCancelButtons(this);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
-    layout->addLayout(buttons.row);
-
-    connect(m_ok, &QPushButton::clicked, this, &Frmsort::confirm);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addButtons();
 }
 
 QRadioButton *Frmsort::option(int frame, int index) const
 {
-    return qobject_cast<QRadioButton *>(m_frames[frame]->button(index));
+    return optionOf(m_frames[frame], index);
 }
 
 QStringList Frmsort::keys() const
@@ -71,15 +55,13 @@ QStringList Frmsort::keys() const
     return keys;
 }
 
-void Frmsort::confirm()
+bool Frmsort::confirm()
 {
     if (keys().isEmpty()) {
         m_prompter.info(QStringLiteral("没有选择排序项目"));
-        return;
+        return false;
     }
-    if (m_prompter.yesNo(QStringLiteral("是否按当前设置进行排序")) != Prompter::Answer::Yes)
-        return;
-    accept();
+    return m_prompter.yesNo(QStringLiteral("是否按当前设置进行排序")) == Prompter::Answer::Yes;
 }
 
 } // namespace Quadrel

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QDialog>
+#include "estimate/ui/optiondialog.h"
+
 #include <QStringList>
 
 #include <functional>
 
-class QButtonGroup;
-class QPushButton;
-class QRadioButton;
-
 namespace Quadrel {
-
-class Prompter;
 
 // Frmsort ("排序"): up to three columns the 表四 master list is sorted by,
 // one per frame, from the fixed list of materialSortColumns. Value out:
 // keys() after OK; the window sorts. OK with nothing picked says so and
 // stays open; so does No to the question.
-class Frmsort : public QDialog
+class Frmsort : public OptionDialog
 {
     Q_OBJECT
 
@@ -29,18 +24,13 @@ public:
 
     static constexpr int FrameCount = 3;
     QRadioButton *option(int frame, int index) const;
-    QPushButton *okButton() const { return m_ok; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
     static QString caption();
 
 private:
-    void confirm();
+    bool confirm() override;
 
-    Prompter &m_prompter;
     QButtonGroup *m_frames[FrameCount] = {};
-    QPushButton *m_ok = nullptr;
-    QPushButton *m_cancel = nullptr;
 };
 
 using FrmsortRunner = std::function<bool(Frmsort &)>;

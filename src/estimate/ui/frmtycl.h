@@ -1,22 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "estimate/ui/optiondialog.h"
 
 #include <functional>
 
-class QButtonGroup;
-class QPushButton;
-class QRadioButton;
-
 namespace Quadrel {
-
-class Prompter;
 
 // Frmtycl ("统一更改材料来源"): one source for the selected 表四 materials.
 // Value out: source() after OK; the window applies it. OK with no option
 // picked, or without a material row to change, stays open; so does No to
 // the question.
-class Frmtycl : public QDialog
+class Frmtycl : public OptionDialog
 {
     Q_OBJECT
 
@@ -27,19 +21,14 @@ public:
     QString source() const;
 
     QRadioButton *option(int index) const;
-    QPushButton *okButton() const { return m_ok; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
     static QString caption();
 
 private:
-    void confirm();
+    bool confirm() override;
 
-    Prompter &m_prompter;
     bool m_hasRows = false;
     QButtonGroup *m_options = nullptr;
-    QPushButton *m_ok = nullptr;
-    QPushButton *m_cancel = nullptr;
 };
 
 using FrmtyclRunner = std::function<bool(Frmtycl &)>;

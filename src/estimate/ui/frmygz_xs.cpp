@@ -2,14 +2,11 @@
 
 #include "engine/materialcommands.h"
 #include "platform/ui/prompter.h"
-#include "platform/ui/widgets/dialogbuttons.h"
 
+#include <QButtonGroup>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace Quadrel {
 
@@ -19,34 +16,19 @@ QString Frmygz_xs::caption()
 }
 
 Frmygz_xs::Frmygz_xs(Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_prompter(prompter)
+    : OptionDialog(prompter, caption(), parent)
 {
-    setWindowTitle(caption());
-    setModal(true);
-    m_selected = new QRadioButton(QStringLiteral("选中行"), this);
-    m_all = new QRadioButton(QStringLiteral("全部行"), this);
+    const QButtonGroup *rows = addOptions({QStringLiteral("选中行"), QStringLiteral("全部行")}, 2);
+    m_selected = optionOf(rows, 0);
+    m_all = optionOf(rows, 1);
     m_selected->setChecked(true);
-    auto *options = new QHBoxLayout;
-    options->addWidget(m_selected);
-    options->addWidget(m_all);
-    options->addStretch();
 
     m_rateBox = new QLineEdit(this);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("税率(%)"), m_rateBox);
-
-    const DialogButtons buttons = okCancelButtons(this);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(options);
-    layout->addLayout(form);
-    layout->addLayout(buttons.row);
+    addRow(form);
+    addButtons();
     setMinimumWidth(240);
-
-    connect(m_ok, &QPushButton::clicked, this, &Frmygz_xs::confirm);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool Frmygz_xs::allRows() const
@@ -54,13 +36,13 @@ bool Frmygz_xs::allRows() const
     return m_all->isChecked();
 }
 
-void Frmygz_xs::confirm()
+bool Frmygz_xs::confirm()
 {
     if (!vatRateValue(m_rateBox->text(), &m_rate)) {
         m_prompter.info(vatRateMissingMessage());
-        return;
+        return false;
     }
-    accept();
+    return true;
 }
 
 } // namespace Quadrel

@@ -1,5 +1,7 @@
 #include "platform/db/database.h"
 
+#include "platform/base/errortext.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -55,12 +57,6 @@ QString sqliteMessage(sqlite3 *db)
         return own;
     }
     return said + QStringLiteral("（") + own + QStringLiteral("）");
-}
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
 }
 
 // SQLite calls it for every write transaction about to commit; never for a

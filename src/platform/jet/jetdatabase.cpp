@@ -1,4 +1,5 @@
 #include "platform/jet/jetdatabase.h"
+#include "platform/base/errortext.h"
 #include "platform/jet/jetvalues.h"
 
 #include "platform/db/database.h"
@@ -51,12 +52,6 @@ double jetSingleAsDouble(float value)
 }
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // Big enough for the memo fields of ordinary tables; libmdb writes every
 // bound column up to this size, so each column's buffer has it.

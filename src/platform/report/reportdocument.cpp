@@ -1,5 +1,6 @@
 #include "platform/report/reportdocument.h"
 
+#include "platform/base/utf8.h"
 #include "platform/report/reportlayout.h"
 
 #include <QRegularExpression>
@@ -9,11 +10,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 constexpr int maxHeaderRows = 3;
 constexpr double minimumColumnWidth = 1;

@@ -1,5 +1,6 @@
 #include "platform/report/reportpainter.h"
 
+#include "platform/base/errortext.h"
 #include "platform/report/reportfont.h"
 
 #include <QFileInfo>
@@ -18,12 +19,6 @@ namespace {
 
 constexpr double mmPerInch = 25.4;
 constexpr double pointsPerInch = 72;
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // Draws a laid-out page: millimetres scaled to the device's dots, fonts at
 // their point size on the device.

@@ -1,5 +1,7 @@
 #include "platform/report/reporttemplate.h"
 
+#include "platform/base/errortext.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,12 +17,6 @@ namespace {
 const QString formatName = QStringLiteral("qdrt");
 constexpr int formatVersion = 1;
 constexpr int maxHeaderRows = 3;
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 // Reads one JSON object's known keys; the first fault is kept with the path
 // of the key, so the message says where the file is wrong.

@@ -3,6 +3,7 @@
 // libraries trust the header they are given.
 
 #include "platform/jet/jetdatabase.h"
+#include "platform/base/errortext.h"
 #include "platform/tables/tabletext.h"
 
 #include <QDate>
@@ -23,12 +24,6 @@ namespace Quadrel {
 namespace TableText {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 bool checkIndex(int index, QString *error)
 {

@@ -1,5 +1,6 @@
 #include "platform/tables/outsidereader.h"
 
+#include "platform/base/errortext.h"
 #include "platform/db/database.h"
 #include "platform/jet/jetdatabase.h"
 #include "platform/tables/tabletext.h"
@@ -38,12 +39,6 @@ constexpr int kRefusedExit = 2;
 constexpr int kReaderNotStarted = -2;
 
 OutsideReaderLimits currentLimits;
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 QString tableOfPosition(int position)
 {

@@ -1,5 +1,6 @@
 #include "platform/xlsx/workbookmerge.h"
 
+#include "platform/base/utf8.h"
 #include "platform/xlsx/stagedfile.h"
 #include "platform/xlsx/xlsxpackage.h"
 
@@ -23,11 +24,6 @@ const char packageRelationships[] = "http://schemas.openxmlformats.org/package/2
 
 // Excel's limit for a sheet name.
 constexpr int maxSheetName = 31;
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QByteArray saved(const pugi::xml_document &doc)
 {

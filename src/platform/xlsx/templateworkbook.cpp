@@ -1,5 +1,6 @@
 #include "platform/xlsx/templateworkbook.h"
 
+#include "platform/base/errortext.h"
 #include "platform/xlsx/xlsxpackage.h"
 
 #include <QFile>
@@ -15,12 +16,6 @@
 namespace Quadrel {
 
 namespace {
-
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
 
 QByteArray xmlBytes(const pugi::xml_document &document)
 {

@@ -1,5 +1,6 @@
 #include "platform/xlsx/workbookreader.h"
 
+#include "platform/base/utf8.h"
 #include "platform/xlsx/xlsxpackage.h"
 
 #include <pugixml.hpp>
@@ -12,11 +13,6 @@ namespace Quadrel {
 namespace {
 
 constexpr double mmPerInch = 25.4;
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString builtInNumberFormat(int id)
 {

@@ -1,5 +1,7 @@
 #include "platform/xlsx/xlsxpackage.h"
 
+#include "platform/base/utf8.h"
+
 #include <QFile>
 
 #include <pugixml.hpp>
@@ -53,11 +55,6 @@ QString relsOf(const QString &part)
 {
     const int slash = part.lastIndexOf(QLatin1Char('/'));
     return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
-}
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "common/askfilename.h"
 #include "engine/feetotals.h"
+#include "platform/base/utf8.h"
 #include "platform/ui/prompter.h"
 #include "reports/reportfolder.h"
 #include "reports/reportparameters.h"
@@ -20,11 +21,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString templateFilter = QStringLiteral("通信报表|*.qdrt|");
 

@@ -4,6 +4,7 @@
 #include "platform/numbers/numberformat.h"
 #include "engine/materialtables.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 
 #include <QVector>
 
@@ -14,11 +15,6 @@ namespace Quadrel {
 namespace {
 
 using Fee = MaterialFeeRates::Fee;
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // T6 to T12 hold the transport distances of the seven categories.
 constexpr int FirstDistanceSetting = 6;

@@ -2,6 +2,7 @@
 
 #include "common/formula.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "feerules/bands.h"
 #include "feerules/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
@@ -14,11 +15,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The library's numbers of the categories the fees treat apart.
 constexpr int OpticalCableCode = 2;

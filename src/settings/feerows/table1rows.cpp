@@ -4,6 +4,7 @@
 #include "platform/numbers/numberformat.h"
 #include "engine/feeformulas.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "feerules/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
 
@@ -13,11 +14,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // One candidate row of 表一. An invalid QVariant leaves its column empty.
 struct Table1Candidate

@@ -7,6 +7,7 @@
 #include "platform/numbers/rounding.h"
 #include "engine/feeparents.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 #include "feerules/feeratetree.h"
 
 #include <QVariant>
@@ -20,12 +21,6 @@ namespace {
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
 }
 
 // A setting that is empty selects nothing: an empty text is part of every name.

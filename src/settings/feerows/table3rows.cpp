@@ -3,6 +3,7 @@
 #include "common/formula.h"
 #include "platform/numbers/numberformat.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "feerules/bands.h"
 #include "feerules/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
@@ -15,11 +16,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // One structure row; rate stays unset on the rows the computation sums
 // without a factor, so that they keep the column's default.

@@ -6,6 +6,7 @@
 #include "engine/feeformulas.h"
 #include "engine/feeparents.h"
 #include "common/rowkinds.h"
+#include "platform/base/utf8.h"
 #include "feerules/bands.h"
 #include "feerules/feeratetree.h"
 #include "feerules/managementfee.h"
@@ -17,11 +18,6 @@ namespace Quadrel {
 namespace {
 
 using Selector = FeeRateTree::Selector;
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 void fail(QString *error, const QString &message)
 {

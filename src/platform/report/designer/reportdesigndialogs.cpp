@@ -1,5 +1,6 @@
 #include "platform/report/designer/reportdesigndialogs.h"
 
+#include "platform/base/utf8.h"
 #include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QCheckBox>
@@ -22,11 +23,6 @@
 namespace Quadrel {
 
 namespace {
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 void addButtons(QDialog *dialog, QBoxLayout *layout)
 {

@@ -1,5 +1,6 @@
 #include "platform/report/designer/reportdesigner.h"
 
+#include "platform/base/utf8.h"
 #include "platform/report/designer/reportdesigndialogs.h"
 #include "platform/report/preview/reportpreview.h"
 #include "platform/report/reportpainter.h"
@@ -26,11 +27,6 @@ constexpr double pageOffsetPx = 12;
 // to take hold of it.
 constexpr double gripMm = 1.2;
 constexpr double mmPerInch = 25.4;
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Placeholders stay as written in the design view: each name the texts use
 // is "replaced" by its own placeholder.

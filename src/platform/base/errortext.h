@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace Quadrel {
+
+// Readers and writers report a failure through an optional `QString *error`
+// (nullptr when the caller does not want the text); these fill it.
+
+// Sets the text; a later failure replaces an earlier one.
+void setError(QString *error, const QString &text);
+
+// Sets the text only when none is there yet: in a chain of steps the first
+// failure is the cause, and what fails after it must not hide it.
+void setFirstError(QString *error, const QString &text);
+
+} // namespace Quadrel
