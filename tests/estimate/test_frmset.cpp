@@ -1,4 +1,5 @@
 #include "platform/grid/sqltablemodel.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "settings/ui/frmset.h"
 #include "support/settingsproject.h"
 
@@ -152,7 +153,8 @@ TEST(Frmset, RefusedOkKeepsTheDialogOpenWithWhatWasTyped)
         return agree;
     };
     bool accepted = false;
-    Frmset::setRunner([&](Frmset &shown) {
+    ScriptedDialogs scripts;
+    scripts.answer<Frmset>([&](Frmset &shown) {
         shown.show();
         auto *distance = qobject_cast<QLineEdit *>(shown.controlWidget({SettingKind::Text, 4}));
         distance->insert(u("150"));
@@ -164,8 +166,7 @@ TEST(Frmset, RefusedOkKeepsTheDialogOpenWithWhatWasTyped)
         accepted = shown.result() == QDialog::Accepted;
         return accepted;
     });
-    EXPECT_TRUE(dialog.run());
-    Frmset::setRunner({});
+    EXPECT_TRUE(dialogAccepted(dialog));
     EXPECT_TRUE(accepted);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(asked, 2);

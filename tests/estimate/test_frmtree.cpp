@@ -1,6 +1,7 @@
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
 
+#include "platform/ui/widgets/dialogrunner.h"
 #include "support/itemfixture.h"
 #include "support/stringlist.h"
 
@@ -40,7 +41,7 @@ protected:
             m_events.append(QStringLiteral("changed:") + code + (node(code) ? QString() : QStringLiteral(" (no node)")));
         });
         // The item dialog is filled and pressed instead of being shown.
-        m_pane->setDialogRunner([this](Frmnewgc &dialog) {
+        m_scripts.answer<Frmnewgc>([this](Frmnewgc &dialog) {
             m_dialogCaptions.append(dialog.windowTitle());
             m_dialogStart.append(dialog.code() + QLatin1Char('|') + dialog.name());
             while (!m_answers.isEmpty()) {
@@ -98,6 +99,7 @@ protected:
     AppState m_state;
     ScriptedPrompter m_prompter;
     ScriptedFileDialogs m_dialogs;
+    ScriptedDialogs m_scripts;
     std::unique_ptr<Frmtree> m_pane;
     QStringList m_events;
     QVector<QStringList> m_answers;

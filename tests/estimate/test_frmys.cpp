@@ -9,6 +9,7 @@
 #include "estimate/ui/librarypanel.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmnewgc.h"
@@ -341,7 +342,8 @@ TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
              Frmtree *tree = p.window->itemTree();
              clickItem(tree, QStringLiteral("A1"));
              triggerTool(tree, "miecopy");
-             tree->setDialogRunner(answerItemDialog(QStringLiteral("A3"), QStringLiteral("副本")));
+             ScriptedDialogs scripts;
+             scripts.answer<Frmnewgc>(answerItemDialog(QStringLiteral("A3"), QStringLiteral("副本")));
              triggerTool(tree, "miepaste");
          }},
         {"delete",
@@ -361,7 +363,8 @@ TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
          [](OpenProject &p) {
              Frmtree *tree = p.window->itemTree();
              clickItem(tree, QString());
-             tree->setDialogRunner(answerItemDialog(QStringLiteral("S2"), QStringLiteral("单项二")));
+             ScriptedDialogs scripts;
+             scripts.answer<Frmnewgc>(answerItemDialog(QStringLiteral("S2"), QStringLiteral("单项二")));
              triggerTool(tree, "minew0");
          }},
         {"new unit item",
@@ -375,7 +378,8 @@ TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
          [](OpenProject &p) {
              Frmtree *tree = p.window->itemTree();
              clickItem(tree, QStringLiteral("S1"));
-             tree->setDialogRunner(answerItemDialog(QStringLiteral("S1"), QStringLiteral("改名单项")));
+             ScriptedDialogs scripts;
+             scripts.answer<Frmnewgc>(answerItemDialog(QStringLiteral("S1"), QStringLiteral("改名单项")));
              triggerTool(tree, "miedit");
          }},
         {"sort",
@@ -607,9 +611,10 @@ TEST(Frmys, ItemPropertiesOpenTheSettingsWhoseOkRegeneratesAndCancelWritesNothin
 // 材料计算费率设置: the distance typed for 钢材及其它 is its setting T8.
 TEST(Frmys, MaterialFeeRatesKeepTheDistanceTyped)
 {
+    ScriptedDialogs scripts;
     OpenProject p;
     int shown = 0;
-    p.window->setMaterialFeeRatesRunner([&shown](Frmzcjs &d) {
+    scripts.answer<Frmzcjs>([&shown](Frmzcjs &d) {
         ++shown;
         d.grid()->item(2, Frmzcjs::DistanceColumn)->setText(QStringLiteral("80"));
         d.okButton()->click();

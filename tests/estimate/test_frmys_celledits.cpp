@@ -10,6 +10,7 @@
 #include "estimate/ui/librarypanel.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
@@ -145,10 +146,11 @@ TEST(FrmysCellEdits, AShiftPriceTypedInTheGridRecomputesAtOnceAndSurvivesTheNext
 // comes first, and No leaves the row as it was.
 TEST(FrmysCellEdits, EnterAddsARowAndACodeTypedIntoItFillsIt)
 {
+    ScriptedDialogs scripts;
     EditedProject p;
     Frmys &window = *p.window;
     window.openTableBand(QStringLiteral("but3"));
-    window.setQuantityDialogRunner([](Frmhs &d) {
+    scripts.answer<Frmhs>([](Frmhs &d) {
         d.quantityBox()->setText(QStringLiteral("2"));
         d.okButton()->click();
         return true;
@@ -399,12 +401,13 @@ TEST(FrmysCellEdits, APrefixRowSavedByAnOlderVersionIsGoneWhenTheProjectOpens)
 // builds it, and the next entries use the same one.
 TEST(FrmysCellEdits, TheQuantityDialogIsBuiltForTheFirstQuotaEntered)
 {
+    ScriptedDialogs scripts;
     EditedProject p;
     Frmys &window = *p.window;
     EXPECT_TRUE(window.findChildren<Frmhs *>().isEmpty());
     window.openTableBand(QStringLiteral("but3"));
     QVector<Frmhs *> asked;
-    window.setQuantityDialogRunner([&asked](Frmhs &d) {
+    scripts.answer<Frmhs>([&asked](Frmhs &d) {
         asked.append(&d);
         d.quantityBox()->setText(QStringLiteral("2"));
         d.okButton()->click();

@@ -4,6 +4,7 @@
 #include "common/appstate.h"
 #include "common/quotalibrary.h"
 #include "common/rowkinds.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectschema.h"
 #include "settings/ui/frmzcjs.h"
 #include "support/projectfixture.h"
@@ -152,14 +153,14 @@ TEST(Frmzcjs, OkSavesTheTypedRatesAndCancelWritesNothing)
         RatesProject p;
         bool accepted = !ok;
         QString error;
-        ASSERT_TRUE(editMaterialFeeRates(nullptr, p.state, p.totals, &accepted, &error,
-                                         [&](Frmzcjs &dialog) {
-                                             EXPECT_EQ(dialog.grid()->item(0, Frmzcjs::FirstFeeColumn)->text(), u("1.5"));
-                                             typeInto(dialog, 0, Frmzcjs::FirstFeeColumn + Fee::Freight, u("2"));
-                                             (ok ? dialog.okButton() : dialog.cancelButton())->click();
-                                             return dialog.result() == QDialog::Accepted;
-                                         }))
-            << error.toStdString();
+        ScriptedDialogs scripts;
+        scripts.answer<Frmzcjs>([&](Frmzcjs &dialog) {
+            EXPECT_EQ(dialog.grid()->item(0, Frmzcjs::FirstFeeColumn)->text(), u("1.5"));
+            typeInto(dialog, 0, Frmzcjs::FirstFeeColumn + Fee::Freight, u("2"));
+            (ok ? dialog.okButton() : dialog.cancelButton())->click();
+            return dialog.result() == QDialog::Accepted;
+        });
+        ASSERT_TRUE(editMaterialFeeRates(nullptr, p.state, p.totals, &accepted, &error)) << error.toStdString();
         EXPECT_EQ(accepted, ok);
         const QStringList expected = ok ? QStringList {u("光缆运杂费(类小计×2%):2.0"), u("(局领)光缆运杂费(类小计×2%):2.0")}
                                         : QStringList {u("光缆运杂费(类小计×1.5%):1.5"),

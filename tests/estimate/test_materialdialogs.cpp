@@ -15,6 +15,7 @@
 #include "estimate/ui/optiondialog.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
@@ -116,6 +117,7 @@ struct MaterialWindow : QuadrelTest::EstimateWindow
 // with the defaults again (the marker is used once).
 TEST(MaterialDialogs, InsertOpens增加AndWritesItsRow)
 {
+    ScriptedDialogs scripts;
     MaterialWindow w;
     ASSERT_EQ(w.window->model().rowCount(), 3);
     const int copied = w.rowOf("ZC2");
@@ -124,7 +126,7 @@ TEST(MaterialDialogs, InsertOpens增加AndWritesItsRow)
 
     SupplementaryMaterial shown;
     bool accept = true;
-    w.window->setSupplementaryMaterialRunner([&](Frmbczc &dialog) {
+    scripts.answer<Frmbczc>([&](Frmbczc &dialog) {
         shown = dialog.material();
         dialog.quantityBox()->setText(QStringLiteral("4"));
         dialog.okButton()->click();
@@ -153,6 +155,7 @@ TEST(MaterialDialogs, InsertOpens增加AndWritesItsRow)
 // the row outside it keeps its source.
 TEST(MaterialDialogs, OneSourceForTheSelectionWhicheverWayItWasMade)
 {
+    ScriptedDialogs scripts;
     for (const bool upwards : {true, false}) {
         SCOPED_TRACE(upwards);
         MaterialWindow w;
@@ -160,7 +163,7 @@ TEST(MaterialDialogs, OneSourceForTheSelectionWhicheverWayItWasMade)
         const int lower = w.rowOf("ZC3");
         upwards ? w.drag(lower, upper) : w.drag(upper, lower);
         w.prompter.queueAnswer(Prompter::Answer::Yes);
-        w.window->setMaterialSourceRunner([](Frmtycl &dialog) {
+        scripts.answer<Frmtycl>([](Frmtycl &dialog) {
             dialog.option(1)->setChecked(true);
             dialog.okButton()->click();
             return dialog.result() == QDialog::Accepted;
@@ -180,9 +183,10 @@ TEST(MaterialDialogs, OneSourceForTheSelectionWhicheverWayItWasMade)
 // No to the question keeps the dialog open.
 TEST(MaterialDialogs, SortKeysComeFromTheDialogsColumns)
 {
+    ScriptedDialogs scripts;
     MaterialWindow w;
     QStringList keys;
-    w.window->setMaterialSortRunner([&](Frmsort &dialog) {
+    scripts.answer<Frmsort>([&](Frmsort &dialog) {
         keys = dialog.keys();
         dialog.option(0, 1)->setChecked(true);   // 材料名称
         dialog.option(1, 0)->setChecked(true);   // 材料编码
@@ -211,10 +215,11 @@ TEST(MaterialDialogs, SortKeysComeFromTheDialogsColumns)
 // 600 + 200 + 50 = 850 in slot 3.
 TEST(MaterialDialogs, BatchVatRatesOnTheSelectedRows)
 {
+    ScriptedDialogs scripts;
     MaterialWindow w;
     w.drag(w.rowOf("ZC2"), w.rowOf("ZC1"));
     int shown = 0;
-    w.window->setVatRateRunner([&](Frmygz_xs &dialog) {
+    scripts.answer<Frmygz_xs>([&](Frmygz_xs &dialog) {
         ++shown;
         EXPECT_TRUE(dialog.selectedRowsOption()->isChecked());
         dialog.rateBox()->setText(QStringLiteral("abc"));

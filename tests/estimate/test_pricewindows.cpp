@@ -15,6 +15,7 @@
 #include "libraries/ui/priceimportdialog.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/mappinggrid.h"
 #include "platform/xlsx/workbookwriter.h"
 #include "projectfiles/projectloader.h"
@@ -118,10 +119,11 @@ QStringList listed(const PriceFileList *files)
 // engine's worked numbers) and counts one price; ZC2 is at its price.
 TEST(PriceWindows, AdoptingMarketPricesUpdatesTheShownMaterials)
 {
+    ScriptedDialogs scripts;
     PriceWindow w;
     ASSERT_EQ(w.window->model().rowCount(), 2);
     QFile::copy(priceFile(u("信息价")), priceFile(u("通信价格库")));
-    w.window->setPriceFileRunner([&](Frmjg &dialog) {
+    scripts.answer<Frmjg>([&](Frmjg &dialog) {
         EXPECT_EQ(listed(dialog.files()), QStringList({u("信息价"), u("通信材料信息价2017")}));
         dialog.files()->list()->setCurrentItem(dialog.files()->list()->topLevelItem(0));
         return true;
@@ -143,6 +145,7 @@ TEST(PriceWindows, AdoptingMarketPricesUpdatesTheShownMaterials)
 // itself changes nothing and says nothing.
 TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
 {
+    ScriptedDialogs scripts;
     PriceWindow w;
     ASSERT_TRUE(w.state.projectConnection.exec(
         u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 数量, sort) VALUES ('A1', 'ZC1', '测量', 5, 1)")));
@@ -150,7 +153,7 @@ TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
     ASSERT_EQ(w.state.currentTableName, u("b3j"));
     for (const ShownMaterial &material : w.window->shownMaterials())
         EXPECT_TRUE(material.code.isEmpty());
-    w.window->setPriceFileRunner([&](Frmjg &dialog) {
+    scripts.answer<Frmjg>([&](Frmjg &dialog) {
         dialog.files()->list()->setCurrentItem(dialog.files()->list()->topLevelItem(0));
         return true;
     });
@@ -165,6 +168,7 @@ TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
 // closing the count is shown.
 TEST(PriceWindows, ReplacingMaterialsFromAPriceTable)
 {
+    ScriptedDialogs scripts;
     PriceWindow w;
     const QString table = w.home.file(u("价格表.mdb"));
     {
@@ -177,7 +181,7 @@ TEST(PriceWindows, ReplacingMaterialsFromAPriceTable)
                                     "INSERT INTO 价格表 VALUES ('', '3', '钢管件', 'φ50', '根', '9', '');")));
     }
     w.dialogs.queuePath(table);
-    w.window->setPriceTableRunner([&](Frmfindjg &dialog) {
+    scripts.answer<Frmfindjg>([&](Frmfindjg &dialog) {
         EXPECT_EQ(dialog.materialBox()->text(), u("ZC1|光缆||米|100"));
         ASSERT_EQ(dialog.exactList()->topLevelItemCount(), 2);
         dialog.pick(true, 0);
@@ -374,7 +378,8 @@ TEST(PriceWindows, TheEditorImportsAPreviewedPriceWorkbook)
 
     // Cancelled in the file dialog: no window.
     int shown = 0;
-    PriceImportDialog::setRunner([&](PriceImportDialog &) { return ++shown, false; });
+    ScriptedDialogs scripts;
+    scripts.answer<PriceImportDialog>([&](PriceImportDialog &) { return ++shown, false; });
     butdr->trigger();
     EXPECT_EQ(shown, 0);
 
@@ -385,7 +390,7 @@ TEST(PriceWindows, TheEditorImportsAPreviewedPriceWorkbook)
                                     {u("GL002B01"), u("光缆"), u("GYTA-48B1"), u("m"), u("2.9")},
                                     {u("GL003"), u("光缆"), u("GYTA53-36B1"), u("m"), u("3.5")},
                                     {u("GL002"), u("光缆"), u("GYTA-72B1"), u("m"), u("3.6")}}));
-    PriceImportDialog::setRunner([&](PriceImportDialog &dialog) {
+    scripts.answer<PriceImportDialog>([&](PriceImportDialog &dialog) {
         ++shown;
         EXPECT_EQ(dialog.sheets()->count(), 2);
         dialog.sheets()->setCurrentIndex(1);
@@ -404,7 +409,6 @@ TEST(PriceWindows, TheEditorImportsAPreviewedPriceWorkbook)
         return dialog.result() == QDialog::Accepted;
     });
     butdr->trigger();
-    PriceImportDialog::setRunner({});
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(prompter.texts(), QStringList({u("导入价格成功！新增[1]项，更新[2]项")}));
 
@@ -434,7 +438,8 @@ TEST(PriceWindows, APriceWorkbookWithABadPriceImportsNothing)
     const QVector<QVariantList> before = editor.priceFile().database().queryRows(u("SELECT cjid, scdj FROM jgk ORDER BY id"));
     dialogs.queuePath(makeBulletin(home.file(u("坏.xlsx")), {{u("GL001"), u("光缆"), u("GYTA-36B1"), u("m"), u("2.3")},
                                                              {u("GL003"), u("光缆"), u("GYTA53-36B1"), u("m"), u("约3元")}}));
-    PriceImportDialog::setRunner([&](PriceImportDialog &dialog) {
+    ScriptedDialogs scripts;
+    scripts.answer<PriceImportDialog>([&](PriceImportDialog &dialog) {
         emit dialog.sheets()->activated(1);
         dialog.previewButton()->click();
         EXPECT_EQ(prompter.texts(), QStringList({priceRowNotNumberMessage(3, u("约3元"))}));
@@ -444,6 +449,5 @@ TEST(PriceWindows, APriceWorkbookWithABadPriceImportsNothing)
         return false;
     });
     editor.tool(u("butdr"))->trigger();
-    PriceImportDialog::setRunner({});
     EXPECT_EQ(editor.priceFile().database().queryRows(u("SELECT cjid, scdj FROM jgk ORDER BY id")), before);
 }

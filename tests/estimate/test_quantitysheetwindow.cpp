@@ -14,6 +14,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "support/projectfixture.h"
@@ -204,11 +205,12 @@ TEST(QuantitySheetWindow, ThePopupBelongsToTheQuotaRowsSheet)
 // values and count.
 TEST(QuantitySheetWindow, AGraphicFormulaWritesTheLineWhichReopensWithItsValues)
 {
+    ScriptedDialogs scripts;
     SheetWindow p;
     Frmys &window = *p.window;
     window.gs(1);
     const QString name = u("沟槽土方(放坡)");
-    window.setGraphicFormulaRunner([&](Forgs &f) {
+    scripts.answer<Forgs>([&](Forgs &f) {
         const QList<QTreeWidgetItem *> nodes = f.tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(nodes.size(), 1);
         f.chooseNode(nodes.first());
@@ -234,7 +236,7 @@ TEST(QuantitySheetWindow, AGraphicFormulaWritesTheLineWhichReopensWithItsValues)
         p.forgs.setCell(2, column, u("9"));
     p.forgs.countBox()->setText(u("5"));
     QStringList reopened;
-    window.setGraphicFormulaRunner([&](Forgs &f) {
+    scripts.answer<Forgs>([&](Forgs &f) {
         for (int column = 1; column <= 4; ++column)
             reopened << f.cell(2, column);
         reopened << f.countBox()->text() << f.nameBox()->text() << f.calculationBox()->text() << f.resultBox()->text();
@@ -289,9 +291,10 @@ TEST(QuantitySheetWindow, ExpressionCalculatorEvaluatesSelectionsAndNotesEachLin
 // master list; below 表三乙 the machine becomes a line.
 TEST(QuantitySheetWindow, DoubleClickedMaterialsAndMachinesAreEntered)
 {
+    ScriptedDialogs scripts;
     SheetWindow p;
     Frmys &window = *p.window;
-    window.setQuantityDialogRunner([](Frmhs &d) {
+    scripts.answer<Frmhs>([](Frmhs &d) {
         d.quantityBox()->setText(u("3"));
         d.okButton()->click();
         return true;

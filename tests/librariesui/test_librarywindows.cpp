@@ -7,6 +7,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -154,6 +155,7 @@ TEST_F(LibraryWindows, ChaptersAreFoundByTheirRowNotTheirPlace)
 // from the picker and the quantities typed into the detail grid.
 TEST_F(LibraryWindows, UserItemGetsPickedMaterialsAndMachines)
 {
+    ScriptedDialogs scripts;
     Frmdek window(state, prompter, dialogs);
     window.chooseChapter(node(window.chapterTree(), "第一章 光缆"));
     run(state.libraryConnection, "INSERT INTO dek (编号, 标志, 索引) VALUES ('BC-007', 0, 'TXL9')");
@@ -162,7 +164,7 @@ TEST_F(LibraryWindows, UserItemGetsPickedMaterialsAndMachines)
     EXPECT_EQ(window.currentItemCode(), u("BC-008"));
 
     QStringList modes;
-    window.setPickerRunner([&](Frmjgk &picker) {
+    scripts.answer<Frmjgk>([&](Frmjgk &picker) {
         modes.append(QString::number(state.libraryPickerMode) + picker.kindTag()
                      + picker.tool(u("butsc"))->text());
         if (picker.kindTag() == u("0")) {

@@ -13,6 +13,7 @@
 #include "platform/report/designer/reportdesigner.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "reports/reportdesign.h"
@@ -74,6 +75,7 @@ QString headerText(const ReportLayout &layout, int row, int column)
 // the header cell of row 0.
 class DesignerTest : public ::testing::Test
 {
+    ScriptedDialogs scripts;
 protected:
     void SetUp() override
     {
@@ -108,7 +110,7 @@ protected:
     void design(const std::function<void(Frmbbsj &)> &work)
     {
         bool ran = false;
-        view.setDesignerRunner([&](Frmbbsj &designer) {
+        scripts.answer<Frmbbsj>([&](Frmbbsj &designer) {
             ran = true;
             work(designer);
         });
@@ -258,6 +260,7 @@ TEST_F(DesignerTest, AReportNamedWithAQuoteSavesIntoItsOwnEntry)
 
 TEST_F(DesignerTest, AnUnloadableReportOpensEmptyAndAFolderOpensNothing)
 {
+    ScriptedDialogs scripts;
     // Stored text that is no template, while 表二 is on screen.
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE bb SET bg=? WHERE id=?"), {u("{ broken template text"), id}));
     select(u("表二"));
@@ -278,7 +281,7 @@ TEST_F(DesignerTest, AnUnloadableReportOpensEmptyAndAFolderOpensNothing)
     EXPECT_TRUE(stored.detail.columns.isEmpty()); // nothing of 表二
 
     bool ran = false;
-    view.setDesignerRunner([&](Frmbbsj &) { ran = true; });
+    scripts.answer<Frmbbsj>([&](Frmbbsj &) { ran = true; });
     view.tree()->setCurrentItem(node(view.tree(), u("单项工程报表")));
     view.tool(u("butset"))->trigger();
     EXPECT_FALSE(ran);
@@ -595,6 +598,7 @@ void mouse(QWidget *widget, QEvent::Type type, const QPointF &at)
 // viewer and a PDF show it, and so does the project saved and opened again.
 TEST(DesignerRoad, AChangedReportPrintsAndStaysWithTheProject)
 {
+    ScriptedDialogs scripts;
     QuadrelTest::EstimateWindow w;
     const QuadrelTest::TestHome &home = w.home;
     const QString project = home.file(u("我的工程/设计.qdrp"));
@@ -630,7 +634,7 @@ TEST(DesignerRoad, AChangedReportPrintsAndStaysWithTheProject)
     view->tree()->setCurrentItem(report);
     emit view->tree()->itemClicked(report, 0);
 
-    view->setDesignerRunner([&](Frmbbsj &designer) {
+    scripts.answer<Frmbbsj>([&](Frmbbsj &designer) {
         ReportDesigner *d = designer.designer();
         ReportDesignCanvas *canvas = d->canvas();
         const ReportTemplate &t = designer.document().report();

@@ -8,6 +8,7 @@
 #include "common/rowkinds.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/xlsx/workbookreader.h"
 #include "reports/reportexport.h"
 #include "reports/ui/frmnew.h"
@@ -300,10 +301,11 @@ TEST_F(ReportPane, PrintAndExportStopAtAnEndlessQueryAndOutputNothing)
 
 TEST_F(ReportPane, TheReportDialogAddsAReportAfterTheSelectedOneAndRefusesATakenName)
 {
+    ScriptedDialogs scripts;
     view.tree()->setCurrentItem(node(view.tree(), u("表二")));
     const QString form = programFile(u("报表文件/表三甲.qdrt"));
     QStringList refused;
-    view.setReportDialogRunner([&](Frmnew &dialog) {
+    scripts.answer<Frmnew>([&](Frmnew &dialog) {
         dialog.setEntry({u("表一"), form, QString()});
         if (dialog.confirm())
             return true;
@@ -323,9 +325,10 @@ TEST_F(ReportPane, TheReportDialogAddsAReportAfterTheSelectedOneAndRefusesATaken
 
 TEST_F(ReportPane, PropertiesRenameTheSelectedReportAndSaveWritesItsTemplate)
 {
+    ScriptedDialogs scripts;
     view.tree()->setCurrentItem(node(view.tree(), u("表二")));
     ReportEntryInput shown;
-    view.setReportDialogRunner([&](Frmnew &dialog) {
+    scripts.answer<Frmnew>([&](Frmnew &dialog) {
         shown = dialog.entry();
         dialog.setEntry({u("表二 费用"), shown.path, QString()});
         return dialog.confirm();
@@ -367,6 +370,7 @@ QString writeCutOffTemplate(const QString &name)
 // with the file and the place of the fault, and the dialog stays open.
 TEST_F(ReportPane, TheReportDialogRefusesATemplateItCannotRead)
 {
+    ScriptedDialogs scripts;
     const QString cut = writeCutOffTemplate(u("半截.qdrt"));
     // The file ends after `  "page": { "size": "A4"` (24 characters) on
     // line 3: it breaks off at column 25.
@@ -385,7 +389,7 @@ TEST_F(ReportPane, TheReportDialogRefusesATemplateItCannotRead)
         view.tree()->setCurrentItem(node(view.tree(), u("表二")));
         ASSERT_TRUE(view.loadview(u("表二")));
         bool stayedOpen = false;
-        view.setReportDialogRunner([&](Frmnew &dialog) {
+        scripts.answer<Frmnew>([&](Frmnew &dialog) {
             dialog.setEntry({u("坏表"), c.path, QString()});
             stayedOpen = !dialog.confirm();
             return !stayedOpen;

@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "shell/tips.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
@@ -24,6 +25,7 @@ namespace {
 
 struct Program
 {
+    ScriptedDialogs scripts;
     explicit Program(const TestHome &home)
     {
         QFile ini(home.file(QStringLiteral("MainPro.ini")));
@@ -34,7 +36,7 @@ struct Program
         start = std::make_unique<Forgy>(state, QString());
         start->start();
         QuadrelTest::holdStartSequence(*start);
-        main()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+        scripts.answerAny([](QDialog &) { return int(QDialog::Rejected); });
     }
     ~Program() { delete main(); }
 

@@ -8,6 +8,7 @@
 #include "estimate/ui/frmys.h"
 #include "platform/db/database.h"
 #include "platform/ui/widgets/chineseui.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectsession.h"
@@ -55,6 +56,7 @@ QString u(const char *text)
 // recorded; browserPresent says whether the desktop took them.
 struct Program
 {
+    ScriptedDialogs scripts;
     Program()
     {
         EXPECT_TRUE(seedProgramFolder());
@@ -66,7 +68,7 @@ struct Program
         auto scripted = std::make_unique<ScriptedPrompter>();
         answers = scripted.get();
         main->setPrompter(std::move(scripted));
-        main->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+        scripts.answerAny([](QDialog &) { return int(QDialog::Rejected); });
         main->setUrlOpener([this](const QUrl &url) {
             opened.append(url);
             return browserPresent;

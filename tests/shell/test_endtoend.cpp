@@ -11,6 +11,7 @@
 #include "estimate/ui/frmys.h"
 #include "estimate/ui/librarypanel.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectbrowser.h"
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectsession.h"
@@ -89,7 +90,7 @@ Frmys *newLineItem(RunningProgram &program, TestHome &home, const QuadrelTest::S
     EXPECT_EQ(state.rootItemName, QStringLiteral("光缆工程"));
 
     Frmtree *tree = window->itemTree();
-    tree->setDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("01"), QStringLiteral("一标段")); });
+    program.scripts.answer<Frmnewgc>([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("01"), QStringLiteral("一标段")); });
     tree->tool(QStringLiteral("minew0"))->trigger();
     QuadrelTest::SettingsAnswer answer(QStringLiteral("A1"), QStringLiteral("架空光缆"), edit);
     tree->tool(QStringLiteral("minew1"))->trigger();
@@ -110,9 +111,10 @@ const Quota lineQuotas[] = {
 // the quantity dialog.
 void enterQuotas(Frmys *window)
 {
+    ScriptedDialogs scripts;
     window->openTableBand(QStringLiteral("but3"));
     for (const Quota &quota : lineQuotas) {
-        window->setQuantityDialogRunner([&quota](Frmhs &d) {
+        scripts.answer<Frmhs>([&quota](Frmhs &d) {
             d.quantityBox()->setText(QString::fromUtf8(quota.quantity));
             d.okButton()->click();
             return true;
@@ -604,7 +606,7 @@ TEST(EndToEnd, APastedUnitItemIsAskedAboutAtCloseAndYesKeepsItInTheFile)
     tree->tree()->setCurrentItem(item);
     emit tree->tree()->itemClicked(item, 0);
     tree->tool(QStringLiteral("miecopy"))->trigger();
-    tree->setDialogRunner([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("A3"), QStringLiteral("管道副本")); });
+    program.scripts.answer<Frmnewgc>([](Frmnewgc &d) { return answerItemDialog(d, QStringLiteral("A3"), QStringLiteral("管道副本")); });
     tree->tool(QStringLiteral("miepaste"))->trigger();
     ASSERT_NE(treeNode(tree, QStringLiteral("A3")), nullptr);
 

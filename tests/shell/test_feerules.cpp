@@ -61,7 +61,7 @@ Frmys *newWirelessItem(RunningProgram &program, TestHome &home)
     if (!window)
         return nullptr;
     window->openTableBand(QStringLiteral("but3"));
-    window->setQuantityDialogRunner([](Frmhs &d) {
+    program.scripts.answer<Frmhs>([](Frmhs &d) {
         d.quantityBox()->setText(QStringLiteral("10"));
         d.okButton()->click();
         return true;
@@ -276,7 +276,7 @@ TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
         const char *code, *quantity;
     } quotas[] = {{"TGD1-001", "4"}, {"TGD1-020", "3"}, {"TGD2-010", "5"}};
     for (const auto &q : quotas) {
-        window->setQuantityDialogRunner([&q](Frmhs &d) {
+        program.scripts.answer<Frmhs>([&q](Frmhs &d) {
             d.quantityBox()->setText(u(q.quantity));
             d.okButton()->click();
             return true;
@@ -385,7 +385,7 @@ void checkEquipmentItem(const EquipmentItem &c)
     ASSERT_NE(window, nullptr);
     window->openTableBand(QStringLiteral("but3"));
     QString quantity;
-    window->setQuantityDialogRunner([&quantity](Frmhs &d) {
+    program.scripts.answer<Frmhs>([&quantity](Frmhs &d) {
         d.quantityBox()->setText(quantity);
         d.okButton()->click();
         return true;

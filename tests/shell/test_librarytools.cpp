@@ -6,6 +6,7 @@
 #include "libraries/ui/frmsc.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "settings/surveydesignfee.h"
 #include "settings/ui/frmgcbl.h"
 #include "settings/ui/frmsjf.h"
@@ -62,6 +63,7 @@ struct OpenProgram
     }
 
     TestHome home;
+    ScriptedDialogs scripts;
     AppState state {Configuration::load()};
     std::unique_ptr<MDIForm1> main;
     ScriptedPrompter *answers = nullptr;
@@ -79,7 +81,7 @@ TEST(LibraryTools, SurveyFeesReachTable5ThroughTheMenu)
     ASSERT_NE(p.main->projects().window(), nullptr);
     ASSERT_EQ(p.state.currentItemCode, u("A1"));
     QString survey;
-    p.main->projects().setDialogRunner([&](QDialog &dialog) {
+    p.scripts.answerAny([&](QDialog &dialog) {
         auto *fees = qobject_cast<Frmsjf *>(&dialog);
         EXPECT_NE(fees, nullptr);
         if (fees) {
@@ -103,7 +105,7 @@ TEST(LibraryTools, TheDialogsOpenFromTheirToolsAndTheHandbookHidesUntilShutdown)
     OpenProgram p;
     QStringList shown;
     QVector<QDialog *> macroDialogs;
-    p.main->projects().setDialogRunner([&](QDialog &dialog) {
+    p.scripts.answerAny([&](QDialog &dialog) {
         shown << dialog.windowTitle();
         if (qobject_cast<Frmgcbl *>(&dialog))
             macroDialogs << &dialog;

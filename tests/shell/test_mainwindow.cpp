@@ -4,6 +4,7 @@
 #include "estimate/ui/frmys.h"
 #include "estimate/ui/librarypanel.h"
 #include "platform/db/database.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/ui/frmxd.h"
 #include "reports/reportexport.h"
@@ -63,6 +64,7 @@ protected:
 
 struct StartedProgram
 {
+    ScriptedDialogs scripts;
     explicit StartedProgram(const QByteArray &ini)
     {
         EXPECT_TRUE(seedProgramFolder());
@@ -71,7 +73,7 @@ struct StartedProgram
         start = std::make_unique<Forgy>(state, QString());
         start->start();
         QuadrelTest::holdStartSequence(*start);
-        start->mainWindow()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+        scripts.answerAny([](QDialog &) { return int(QDialog::Rejected); });
     }
     ~StartedProgram()
     {
@@ -158,7 +160,8 @@ TEST(MainWindow, IsUsableOnTheFirstTurnOfTheEventLoop)
     start.start();
     MDIForm1 *main = start.mainWindow();
     ASSERT_NE(main, nullptr);
-    main->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+    ScriptedDialogs scripts;
+    scripts.answerAny([](QDialog &) { return int(QDialog::Rejected); });
     // Well below the old fixed 3 s wait, with room for a loaded machine.
     while (!main->isVisible() && clock.elapsed() < 2500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -179,7 +182,7 @@ TEST(MainWindow, TheBrowserReadsTheFoldersOnlyWhenItShowsThem)
     const QDir folder(program.home.file(QStringLiteral("我的工程")));
     ASSERT_TRUE(QuadrelTest::createProjectAtVersion(folder.filePath(QStringLiteral("早先.qdrp")), QStringLiteral("6")));
     Frmxd *browser = nullptr;
-    main->projects().setDialogRunner([&browser](QDialog &dialog) {
+    program.scripts.answerAny([&browser](QDialog &dialog) {
         browser = qobject_cast<Frmxd *>(&dialog);
         return int(QDialog::Rejected);
     });

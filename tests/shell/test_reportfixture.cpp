@@ -10,6 +10,7 @@
 #include "estimate/ui/frmys.h"
 #include "estimate/ui/librarypanel.h"
 #include "platform/grid/sqltablemodel.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/ui/frmtree.h"
 #include "settings/settingsmodel.h"
 #include "shell/tips.h"
@@ -54,9 +55,10 @@ struct Entry
 // quantity dialog.
 void enterQuotas(Frmys *window, std::initializer_list<Entry> quotas)
 {
+    ScriptedDialogs scripts;
     window->openTableBand(QStringLiteral("but3"));
     for (const Entry &quota : quotas) {
-        window->setQuantityDialogRunner([&quota](Frmhs &d) {
+        scripts.answer<Frmhs>([&quota](Frmhs &d) {
             d.quantityBox()->setText(u(quota.quantity));
             d.okButton()->click();
             return true;
@@ -88,6 +90,7 @@ int rowOf(Frmys *window, const char *code)
 // given source option (the 统一设置材料来源 dialog's option) on its own.
 void enterEquipment(Frmys *window, const Entry &material, int sourceOption)
 {
+    ScriptedDialogs scripts;
     window->clickTableTool(QStringLiteral("but41"));
     window->addh(u(material.code), 2);
     const int row = rowOf(window, material.code);
@@ -98,7 +101,7 @@ void enterEquipment(Frmys *window, const Entry &material, int sourceOption)
         << material.code;
     grid->setCurrentIndex(window->model().index(row, 1));
     grid->selectionModel()->select(window->model().index(row, 1), QItemSelectionModel::ClearAndSelect);
-    window->setMaterialSourceRunner([sourceOption](Frmtycl &dialog) {
+    scripts.answer<Frmtycl>([sourceOption](Frmtycl &dialog) {
         dialog.option(sourceOption)->setChecked(true);
         dialog.okButton()->click();
         return dialog.result() == QDialog::Accepted;

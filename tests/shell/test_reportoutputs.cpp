@@ -9,6 +9,7 @@
 #include "exchange/ui/frmdcwj.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/xlsx/workbookreader.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
@@ -82,7 +83,6 @@ protected:
     }
     void TearDown() override
     {
-        Frmdcwj::setRunner({});
         delete main;
     }
 
@@ -103,7 +103,7 @@ protected:
     QString standardExcel()
     {
         QString merged;
-        Frmdcwj::setRunner([this, &merged](Frmdcwj &dialog) {
+        scripts.answer<Frmdcwj>([this, &merged](Frmdcwj &dialog) {
             dialog.tickAll(false);
             for (int i = 0; i < dialog.list()->count(); ++i) {
                 if (dialog.list()->item(i)->text().startsWith(u("B1")))
@@ -124,6 +124,7 @@ protected:
     QString path;
     AppState state {Configuration::load()};
     Forgy start {state, QString()};
+    ScriptedDialogs scripts;
     MDIForm1 *main = nullptr;
     ScriptedPrompter *answers = nullptr;
     Frmys *window = nullptr;

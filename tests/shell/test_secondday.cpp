@@ -10,6 +10,7 @@
 #include "estimate/ui/frmys.h"
 #include "estimate/ui/librarypanel.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectbrowser.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/workingcopies.h"
@@ -83,7 +84,7 @@ Frmys *computedLineItem(Program &program, TestHome &home, const QString &target,
         return nullptr;
     window->openTableBand(u("but3"));
     for (const auto &quota : {std::pair<const char *, const char *> {"TXL2-020", "2"}, {"TXL3-010", "10"}}) {
-        window->setQuantityDialogRunner([&quota](Frmhs &d) {
+        program.scripts.answer<Frmhs>([&quota](Frmhs &d) {
             d.quantityBox()->setText(u(quota.second));
             d.okButton()->click();
             return true;
@@ -313,7 +314,7 @@ TEST(SecondDay, MacroVariablesShowTheItemsCurrentAmounts)
     Program program;
     ASSERT_EQ(program.main->projects().openProject(target, false), ProjectSession::OpenOutcome::Opened);
     Frmgcbl *dialog = nullptr;
-    program.main->projects().setDialogRunner([&dialog](QDialog &d) {
+    program.scripts.answerAny([&dialog](QDialog &d) {
         dialog = qobject_cast<Frmgcbl *>(&d);
         return int(QDialog::Rejected);
     });

@@ -9,6 +9,7 @@
 #include "platform/net/sitedownloader.h"
 #include "libraries/ui/frmxj.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "shell/tips.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/frmxtxx.h"
@@ -67,6 +68,7 @@ QByteArray readAll(const QString &path)
 // scripted prompter and the pages it opens recorded.
 struct SiteProgram
 {
+    ScriptedDialogs scripts;
     SiteProgram()
     {
         EXPECT_TRUE(seedProgramFolder());
@@ -74,7 +76,7 @@ struct SiteProgram
         start = std::make_unique<Forgy>(state, QString());
         start->start();
         QuadrelTest::holdStartSequence(*start);
-        main()->projects().setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+        scripts.answerAny([](QDialog &) { return int(QDialog::Rejected); });
         auto scripted = std::make_unique<ScriptedPrompter>();
         answers = scripted.get();
         main()->setPrompter(std::move(scripted));
@@ -135,7 +137,7 @@ TEST(SiteServices, PriceDownloadFetchesOnlyPriceFiles)
 
     bool okWasEnabled = false;
     QStringList listed;
-    program.main()->setPriceDownloadRunner([&](Frmdown &dialog) {
+    program.scripts.answer<Frmdown>([&](Frmdown &dialog) {
         okWasEnabled = dialog.okButton()->isEnabled();
         EXPECT_EQ(dialog.noticeBox()->toPlainText(), QStringLiteral("本月信息价,请勾选"));
         for (int n = 0; n < dialog.entries()->count(); ++n) {
@@ -170,7 +172,7 @@ TEST(SiteServices, PriceDownloadWithoutAnIndexSaysSo)
 {
     SiteProgram program;
     bool shown = false;
-    program.main()->setPriceDownloadRunner([&](Frmdown &) {
+    program.scripts.answer<Frmdown>([&](Frmdown &) {
         shown = true;
         return false;
     });

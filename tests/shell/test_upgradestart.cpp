@@ -6,6 +6,7 @@
 #include "net/nethelpers.h"
 #include "platform/db/database.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/ui/frmnewgc.h"
 #include "projectfiles/ui/frmtree.h"
 #include "shell/tips.h"
@@ -68,6 +69,7 @@ const QString saveQuestion = QStringLiteral("退出本系统，是否保存[机�
 // with a package signed by the installation's key.
 struct UpgradeProgram
 {
+    ScriptedDialogs scripts;
     UpgradeProgram(const QByteArray &package)
     {
         EXPECT_TRUE(seedProgramFolder());
@@ -105,7 +107,7 @@ struct UpgradeProgram
             }
         }
         tree->tool(QStringLiteral("miecopy"))->trigger();
-        tree->setDialogRunner([](Frmnewgc &d) {
+        scripts.answer<Frmnewgc>([](Frmnewgc &d) {
             d.codeEdit()->setText(QStringLiteral("A3"));
             d.nameEdit()->setText(QStringLiteral("管道副本"));
             d.okButton()->click();

@@ -7,6 +7,7 @@
 #include "estimate/ui/frmys.h"
 #include "estimate/ui/librarypanel.h"
 #include "platform/grid/sqltablemodel.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "shell/tips.h"
 #include "shell/ui/symbolpicker.h"
 #include "shell/windowarrangement.h"
@@ -68,7 +69,7 @@ Frmys *projectWithAQuota(ShownProgram &shown)
     if (!window)
         return nullptr;
     window->openTableBand(QStringLiteral("but3"));
-    window->setQuantityDialogRunner([](Frmhs &d) {
+    shown.program.scripts.answer<Frmhs>([](Frmhs &d) {
         d.quantityBox()->setText(QStringLiteral("5"));
         d.okButton()->click();
         return true;

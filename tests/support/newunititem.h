@@ -1,6 +1,7 @@
 #pragma once
 
 #include "estimate/ui/frmys.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectbrowser.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmnewgc.h"
@@ -37,7 +38,8 @@ inline Quadrel::Frmys *newProjectWithUnitItem(RunningProgram &program, TestHome 
     if (!window)
         return nullptr;
     Quadrel::Frmtree *tree = window->itemTree();
-    tree->setDialogRunner([](Quadrel::Frmnewgc &d) {
+    Quadrel::ScriptedDialogs scripts;
+    scripts.answer<Quadrel::Frmnewgc>([](Quadrel::Frmnewgc &d) {
         d.codeEdit()->setText(QStringLiteral("01"));
         d.nameEdit()->setText(QStringLiteral("一标段"));
         d.okButton()->click();

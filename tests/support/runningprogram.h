@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/widgets/dialogrunner.h"
 #include "startsequence.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
@@ -12,8 +13,9 @@
 namespace QuadrelTest {
 
 // The program started as main() starts it, on the test's program folder,
-// its questions answered by a scripted prompter. The start timer is left to
-// the test (Forgy::onStartTimer).
+// its questions answered by a scripted prompter and its dialogs by scripts
+// (a dialog without one is cancelled). The start timer is left to the test
+// (Forgy::onStartTimer).
 struct RunningProgram
 {
     RunningProgram()
@@ -30,6 +32,8 @@ struct RunningProgram
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
 
+    // Before the window: a script outlives every dialog the window runs.
+    Quadrel::ScriptedDialogs scripts;
     Quadrel::AppState state {Quadrel::Configuration::load()};
     Quadrel::Forgy start {state, QString()};
     Quadrel::MDIForm1 *main = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/widgets/dialogrunner.h"
 #include "settings/ui/frmset.h"
 
 #include <QPushButton>
@@ -18,7 +19,7 @@ public:
 
     SettingsAnswer(const QString &code, const QString &name, Edit edit = {}, bool confirm = true)
     {
-        Quadrel::Frmset::setRunner([this, code, name, edit, confirm](Quadrel::Frmset &dialog) {
+        m_scripts.answer<Quadrel::Frmset>([this, code, name, edit, confirm](Quadrel::Frmset &dialog) {
             ++shown;
             caption = dialog.windowTitle();
             page = dialog.currentPage();
@@ -34,13 +35,15 @@ public:
             return dialog.result() == QDialog::Accepted;
         });
     }
-    ~SettingsAnswer() { Quadrel::Frmset::setRunner({}); }
     SettingsAnswer(const SettingsAnswer &) = delete;
     SettingsAnswer &operator=(const SettingsAnswer &) = delete;
 
     int shown = 0;
     QString caption;
     int page = -1;
+
+private:
+    Quadrel::ScriptedDialogs m_scripts;
 };
 
 } // namespace QuadrelTest

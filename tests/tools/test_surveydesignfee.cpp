@@ -5,6 +5,7 @@
 
 #include "common/programfolder.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "settings/feerows/surveyfeeproject.h"
 #include "settings/surveydesignfee.h"
 #include "settings/ui/frmsjf.h"
@@ -190,6 +191,15 @@ TEST(SurveyDesignFee, TheShippedTablesHoldWhatTheRulesNeed)
 }
 
 namespace {
+
+// 生成勘察及设计费 with its dialog filled by answer instead of a user.
+bool runSurveyDesignFee(QWidget *parent, AppState &state, FeeTotals *totals, Prompter &prompter,
+                        const std::function<void(Frmsjf &)> &answer)
+{
+    ScriptedDialogs scripts;
+    scripts.answer<Frmsjf>(answer);
+    return Quadrel::runSurveyDesignFee(parent, state, totals, prompter);
+}
 
 // A project with 表五甲 written from the shipped tree (it holds 勘察设计费)
 // and dl.sjk in its program folder.

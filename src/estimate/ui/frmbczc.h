@@ -4,8 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -58,8 +56,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
-
-// Shows Frmbczc modally; true after OK. Tests answer it without showing it.
-using FrmbczcRunner = std::function<bool(Frmbczc &)>;
 
 } // namespace Quadrel

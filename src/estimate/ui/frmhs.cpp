@@ -2,6 +2,7 @@
 
 #include "engine/adjustmentcomposition.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -304,7 +305,7 @@ QuotaEntryDialog makeFrmhsDialog(Frmhs &dialog)
 {
     return [&dialog](const QuotaEntryDialogInput &input) {
         dialog.setInput(input);
-        dialog.exec();
+        runDialog(dialog);
         return dialog.result();
     };
 }

@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <functional>
-
 namespace Quadrel {
 
 // Frmsort ("排序"): up to three columns the 表四 master list is sorted by,
@@ -32,7 +30,5 @@ private:
 
     QButtonGroup *m_frames[FrameCount] = {};
 };
-
-using FrmsortRunner = std::function<bool(Frmsort &)>;
 
 } // namespace Quadrel

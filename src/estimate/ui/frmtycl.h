@@ -2,8 +2,6 @@
 
 #include "estimate/ui/optiondialog.h"
 
-#include <functional>
-
 namespace Quadrel {
 
 // Frmtycl ("统一更改材料来源"): one source for the selected 表四 materials.
@@ -30,7 +28,5 @@ private:
     bool m_hasRows = false;
     QButtonGroup *m_options = nullptr;
 };
-
-using FrmtyclRunner = std::function<bool(Frmtycl &)>;
 
 } // namespace Quadrel

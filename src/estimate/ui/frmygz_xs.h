@@ -2,8 +2,6 @@
 
 #include "estimate/ui/optiondialog.h"
 
-#include <functional>
-
 class QLineEdit;
 
 namespace Quadrel {
@@ -36,7 +34,5 @@ private:
     QRadioButton *m_selected = nullptr;
     QRadioButton *m_all = nullptr;
 };
-
-using Frmygz_xsRunner = std::function<bool(Frmygz_xs &)>;
 
 } // namespace Quadrel

@@ -11,16 +11,6 @@
 
 namespace Quadrel {
 
-namespace {
-
-Frmdcwj::Runner &runner()
-{
-    static Frmdcwj::Runner hook;
-    return hook;
-}
-
-} // namespace
-
 Frmdcwj::Frmdcwj(AppState &state, FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
                  QWidget *parent)
     : QDialog(parent),
@@ -87,18 +77,6 @@ QString Frmdcwj::output()
     else if (!merged.isEmpty())
         offerWrittenFiles(m_prompter, {merged}, merged, open);
     return merged;
-}
-
-bool Frmdcwj::run()
-{
-    if (runner())
-        return runner()(*this);
-    return exec() == QDialog::Accepted;
-}
-
-void Frmdcwj::setRunner(Runner hook)
-{
-    runner() = std::move(hook);
 }
 
 } // namespace Quadrel

@@ -24,8 +24,6 @@ class Frmdcwj : public QDialog
     Q_OBJECT
 
 public:
-    using Runner = std::function<bool(Frmdcwj &)>;
-
     Frmdcwj(AppState &state, FeeTotals &totals, Prompter &prompter, const ExportPlaces &places,
             QWidget *parent = nullptr);
 
@@ -39,9 +37,6 @@ public:
     void tickAll(bool ticked);
     // 输出; the merged workbook's path (empty when handed over or none).
     QString output();
-
-    bool run();
-    static void setRunner(Runner runner);
 
     QListWidget *list() const { return m_list; }
 

@@ -25,12 +25,6 @@ namespace Quadrel {
 
 namespace {
 
-Frmdrgc::Runner &runner()
-{
-    static Frmdrgc::Runner hook;
-    return hook;
-}
-
 // Rows below the last row taken from a library are the table's summary rows.
 const QColor summaryColour(0xE1, 0xFF, 0xFF);
 const QColor labourColour(0xFF, 0xFF, 0xC8);
@@ -176,18 +170,6 @@ bool Frmdrgc::take()
     if (taken)
         taken();
     return true;
-}
-
-bool Frmdrgc::run()
-{
-    if (runner())
-        return runner()(*this);
-    return exec() == QDialog::Accepted;
-}
-
-void Frmdrgc::setRunner(Runner hook)
-{
-    runner() = std::move(hook);
 }
 
 } // namespace Quadrel

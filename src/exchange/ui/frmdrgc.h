@@ -28,8 +28,6 @@ class Frmdrgc : public QDialog
     Q_OBJECT
 
 public:
-    using Runner = std::function<bool(Frmdrgc &)>;
-
     Frmdrgc(AppState &state, FeeTotals &totals, Prompter &prompter, QWidget *parent = nullptr);
     ~Frmdrgc() override;
 
@@ -47,9 +45,6 @@ public:
     std::function<int()> currentRow;
     // After rows were taken: the window reloads its table.
     std::function<void()> taken;
-
-    bool run();
-    static void setRunner(Runner runner);
 
     QTreeWidget *tree() const { return m_tree; }
     QTableView *grid() const { return m_grid; }

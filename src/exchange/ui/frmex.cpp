@@ -26,16 +26,6 @@
 
 namespace Quadrel {
 
-namespace {
-
-Frmex::Runner &runner()
-{
-    static Frmex::Runner hook;
-    return hook;
-}
-
-} // namespace
-
 Frmex::Frmex(AppState &state, Prompter &prompter, QWidget *parent)
     : QDialog(parent),
       m_state(state),
@@ -162,18 +152,6 @@ bool Frmex::importNow()
     if (imported)
         imported(rows);
     return true;
-}
-
-bool Frmex::run()
-{
-    if (runner())
-        return runner()(*this);
-    return exec() == QDialog::Accepted;
-}
-
-void Frmex::setRunner(Runner hook)
-{
-    runner() = std::move(hook);
 }
 
 bool Frmex::chooseFile(FileDialogs &dialogs)

@@ -33,8 +33,6 @@ class Frmex : public QDialog
     Q_OBJECT
 
 public:
-    using Runner = std::function<bool(Frmex &)>;
-
     Frmex(AppState &state, Prompter &prompter, QWidget *parent = nullptr);
     ~Frmex() override;
 
@@ -64,9 +62,6 @@ public:
     std::vector<QStringList> rowsToImport() const;
     // 确定.
     bool importNow();
-
-    bool run();
-    static void setRunner(Runner runner);
 
     QTableWidget *grid() const { return m_grid; }
     QComboBox *tables() const { return m_tables; }

@@ -18,12 +18,6 @@ namespace Quadrel {
 
 namespace {
 
-Frmhbgc::Runner &runner()
-{
-    static Frmhbgc::Runner hook;
-    return hook;
-}
-
 enum Roles { FileRole = Qt::UserRole + 1, NodeRole };
 
 } // namespace
@@ -164,18 +158,6 @@ bool Frmhbgc::confirm()
     }
     m_result = target;
     return true;
-}
-
-bool Frmhbgc::run()
-{
-    if (runner())
-        return runner()(*this);
-    return exec() == QDialog::Accepted;
-}
-
-void Frmhbgc::setRunner(Runner hook)
-{
-    runner() = std::move(hook);
 }
 
 } // namespace Quadrel

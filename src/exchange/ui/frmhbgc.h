@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -35,8 +34,6 @@ public:
         QString openProjectPath;  // the project open now: never a merge target
         SourceUpgrade upgrade;    // brings an older source up, on a copy
     };
-    using Runner = std::function<bool(Frmhbgc &)>;
-
     explicit Frmhbgc(Context context, QWidget *parent = nullptr);
 
     // 选择工程: the file dialog, then the trees of the chosen files.
@@ -49,10 +46,6 @@ public:
     QString result() const { return m_result; }
     // The files as shown, with the ticks of the tree.
     QVector<MergeFile> tickedFiles() const;
-
-    // Shows the window modally, or hands it to the runner tests set.
-    bool run();
-    static void setRunner(Runner runner);
 
     QTreeWidget *tree() const { return m_tree; }
     QLineEdit *nameEdit() const { return m_name; }

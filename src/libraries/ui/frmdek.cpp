@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/dialogfont.h"
 
 #include <QAction>
@@ -518,10 +519,7 @@ void Frmdek::openPicker(int detailRow)
     Frmjgk picker(m_state, m_prompter, m_dialogs, window());
     picker.dkdek(machine ? 1 : 0);
     picker.setPickTarget(PickerMode::QuotaLibrary, this);
-    if (m_pickerRunner)
-        m_pickerRunner(picker);
-    else
-        picker.exec();
+    runDialog(picker);
     m_state.libraryPickerMode = 0;
 }
 

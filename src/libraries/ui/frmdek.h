@@ -52,10 +52,6 @@ public:
     // value adds.
     void addjg(const QString &lb, int cjid0, const QString &cjid) override;
 
-    // Tests open the picker without running it modally: the runner gets the
-    // prepared picker. By default it runs modally.
-    void setPickerRunner(std::function<void(Frmjgk &)> runner) { m_pickerRunner = std::move(runner); }
-
     QAction *tool(const QString &id) const;
     QTreeWidget *chapterTree() const { return m_tree; }
     QTableView *itemGrid() const { return m_items; }
@@ -104,7 +100,6 @@ private:
     AppState &m_state;
     Prompter &m_prompter;
     FileDialogs &m_dialogs;
-    std::function<void(Frmjgk &)> m_pickerRunner;
 
     QString m_chapterKey = QStringLiteral("0");
     qint64 m_chapterRowId = 0;

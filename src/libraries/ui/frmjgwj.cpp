@@ -7,6 +7,7 @@
 #include "libraries/ui/priceimportdialog.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 
 #include <QAction>
 #include <QFont>
@@ -321,7 +322,7 @@ void Frmjgwj::importPrices()
     if (!m_file.isOpen())
         return;
     PriceImportDialog dialog(m_dialogs, m_prompter, m_file, this);
-    if (dialog.chooseFile() && dialog.run())
+    if (dialog.chooseFile() && dialogAccepted(dialog))
         fill(showsAllMaterials());
 }
 

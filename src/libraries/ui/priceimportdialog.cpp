@@ -22,12 +22,6 @@ namespace Quadrel {
 
 namespace {
 
-PriceImportDialog::Runner &runner()
-{
-    static PriceImportDialog::Runner hook;
-    return hook;
-}
-
 QString priceText(double price)
 {
     return QString::number(price, 'g', 15);
@@ -196,18 +190,6 @@ bool PriceImportDialog::importNow()
     m_prompter.info(pricesImportedMessage(m_import));
     accept();
     return true;
-}
-
-bool PriceImportDialog::run()
-{
-    if (runner())
-        return runner()(*this);
-    return exec() == QDialog::Accepted;
-}
-
-void PriceImportDialog::setRunner(Runner hook)
-{
-    runner() = std::move(hook);
 }
 
 } // namespace Quadrel

@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -29,8 +28,6 @@ class PriceImportDialog : public QDialog
     Q_OBJECT
 
 public:
-    using Runner = std::function<bool(PriceImportDialog &)>;
-
     PriceImportDialog(FileDialogs &dialogs, Prompter &prompter, PriceFile &file, QWidget *parent = nullptr);
     ~PriceImportDialog() override;
 
@@ -50,9 +47,6 @@ public:
     bool importNow();
     // What the last import wrote.
     const PriceImport &imported() const { return m_import; }
-
-    bool run();
-    static void setRunner(Runner runner);
 
     MappingGrid *grid() const { return m_grid; }
     QComboBox *sheets() const { return m_sheets; }

@@ -1,4 +1,5 @@
 #include "projectfiles/ui/frmnewmc.h"
+#include "platform/ui/widgets/dialogrunner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +47,7 @@ QString Frmnewmc::name() const
 QString Frmnewmc::ask(QWidget *parent, const QString &caption, const QString &name)
 {
     Frmnewmc prompt(caption, name, parent);
-    prompt.exec();
+    runDialog(prompt);
     return prompt.name();
 }
 

@@ -1,6 +1,7 @@
 #include "projectfiles/ui/frmtree.h"
 
 #include "platform/numbers/numberformat.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/ui/frmnewgc.h"
 
 #include <QAction>
@@ -49,8 +50,6 @@ Frmtree::Frmtree(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWid
 {
     setObjectName(QStringLiteral("Frmtree"));
     qRegisterMetaType<Quadrel::NewUnitItemPreset>();
-    m_runDialog = [](Frmnewgc &dialog) { return dialog.exec() == QDialog::Accepted; };
-
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("abFiles"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -317,7 +316,7 @@ bool Frmtree::runItemDialog(const QString &caption, const QString &code, const Q
     dialog.setWindowTitle(caption);
     dialog.setValues(code, name);
     dialog.setCheck(check);
-    if (!m_runDialog(dialog))
+    if (!dialogAccepted(dialog))
         return false;
     *typedCode = dialog.code();
     *typedName = dialog.name();

@@ -37,9 +37,6 @@ public:
     ItemTree &items() { return m_items; }
     // zjs of the estimate window, run before the current item changes.
     void setPendingRecomputation(std::function<void()> zjs);
-    // How the item dialog is shown; by default modally. Tests fill and press
-    // it instead.
-    void setDialogRunner(std::function<bool(Frmnewgc &)> runner) { m_runDialog = std::move(runner); }
 
     // Batch printing and export (midprint, midexcel) of the reports ticked
     // in the report list for the items ticked in the tree. The report pane
@@ -138,7 +135,6 @@ private:
     FileDialogs &m_dialogs;
     ItemTree m_items;
     std::function<void()> m_zjs;
-    std::function<bool(Frmnewgc &)> m_runDialog;
     QToolBar *m_toolBar = nullptr;
     QHash<QString, QAction *> m_tools;
     QTreeWidget *m_tree = nullptr;

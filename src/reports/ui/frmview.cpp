@@ -7,6 +7,7 @@
 #include "engine/fullcomputation.h"
 #include "platform/report/preview/reportpreview.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/xlsx/workbookmerge.h"
 #include "reports/reportpreparation.h"
 #include "reports/reportselection.h"
@@ -451,13 +452,6 @@ QString Frmview::dcexcel(ReportExportKind kind)
     return merged;
 }
 
-bool Frmview::runDialog(Frmnew &dialog)
-{
-    if (m_runFrmnew)
-        return m_runFrmnew(dialog);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 void Frmview::reloadTree(qint64 select)
 {
     LoadReportTree();
@@ -492,7 +486,7 @@ void Frmview::newReport()
             status = addReport(m_state.projectConnection, selectedId(), entry, &added, &error);
         return !refused(status, true, entry.name, error);
     };
-    if (runDialog(dialog) && added > 0)
+    if (dialogAccepted(dialog) && added > 0)
         reloadTree(added);
 }
 
@@ -515,7 +509,7 @@ void Frmview::editReport()
         changed = status == ReportEditStatus::Done;
         return true;
     };
-    if (runDialog(dialog) && changed)
+    if (dialogAccepted(dialog) && changed)
         reloadTree(id);
 }
 
@@ -548,10 +542,7 @@ void Frmview::designReport()
     Frmbbsj designer(m_state, m_totals, m_prompter, m_dialogs, design, window());
     std::optional<ReportTemplate> posted;
     designer.posted = [&posted](const ReportTemplate &report) { posted = report; };
-    if (m_runFrmbbsj)
-        m_runFrmbbsj(designer);
-    else
-        designer.exec();
+    runDialog(designer);
     m_state.pageNumber = 1;
     if (designer.outcome() == Frmbbsj::Outcome::Cancelled && posted) {
         LoadedReport shown;

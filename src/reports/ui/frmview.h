@@ -24,8 +24,6 @@ namespace Quadrel {
 struct AppState;
 class FeeTotals;
 class FileDialogs;
-class Frmbbsj;
-class Frmnew;
 class Prompter;
 
 // The report pane of the estimate window: on the left the project's report
@@ -117,10 +115,6 @@ public:
     // the job. A failure is said in a message. False when nothing printed
     // (cancelled or failed).
     bool printLayouts(const QVector<ReportLayout> &job, bool dialog, const QString &docName);
-    // Runs the report dialog; tests answer it without showing it.
-    void setReportDialogRunner(std::function<bool(Frmnew &)> runner) { m_runFrmnew = std::move(runner); }
-    // Runs the designer window; tests drive it without showing it.
-    void setDesignerRunner(std::function<void(Frmbbsj &)> runner) { m_runFrmbbsj = std::move(runner); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -145,7 +139,6 @@ private:
     // and named in failed, each with its reason. None at all when the user
     // stopped a query (*cancelled).
     QVector<ReportForExport> tickedLayouts(QStringList *failed, bool *cancelled);
-    bool runDialog(Frmnew &dialog);
     bool refused(ReportEditStatus status, bool creating, const QString &name, const QString &error);
     void reloadTree(qint64 select);
     void loadSelected();
@@ -168,8 +161,6 @@ private:
     OutputOpener m_open;
     std::function<bool(QPrinter &, bool)> m_printerSetup;
     std::function<bool()> m_hasDefaultPrinter;
-    std::function<bool(Frmnew &)> m_runFrmnew;
-    std::function<void(Frmbbsj &)> m_runFrmbbsj;
 };
 
 } // namespace Quadrel

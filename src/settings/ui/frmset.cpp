@@ -24,12 +24,6 @@ namespace Quadrel {
 
 namespace {
 
-Frmset::Runner &runner()
-{
-    static Frmset::Runner hook;
-    return hook;
-}
-
 // Each control cell takes three grid columns: label, control, text behind.
 constexpr int kCellColumns = 3;
 
@@ -348,18 +342,6 @@ void Frmset::confirm()
     if (apply && !apply(m_model))
         return;
     accept();
-}
-
-bool Frmset::run()
-{
-    if (runner())
-        return runner()(*this);
-    return exec() == QDialog::Accepted;
-}
-
-void Frmset::setRunner(Runner hook)
-{
-    runner() = std::move(hook);
 }
 
 } // namespace Quadrel

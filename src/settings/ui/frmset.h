@@ -28,8 +28,6 @@ class Frmset : public QDialog
     Q_OBJECT
 
 public:
-    using Runner = std::function<bool(Frmset &)>;
-
     explicit Frmset(AppState &state, QWidget *parent = nullptr);
     ~Frmset() override;
 
@@ -45,11 +43,6 @@ public:
     void refresh();
     void setCurrentPage(int page);
     int currentPage() const;
-
-    // Shows the dialog modally, or hands it to the runner tests set; true
-    // when it was accepted.
-    bool run();
-    static void setRunner(Runner runner);
 
     // The caller's OK: false keeps the dialog open with what was typed.
     std::function<bool(SettingsModel &)> apply;

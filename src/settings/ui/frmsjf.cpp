@@ -2,6 +2,7 @@
 
 #include "platform/numbers/numberformat.h"
 #include "engine/feeformulas.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "settings/feerows/surveyfeeproject.h"
 #include "platform/ui/widgets/dialogfont.h"
 
@@ -334,8 +335,7 @@ void Frmsjf::sheetEdited(int row, int column)
     showBoxes();
 }
 
-bool runSurveyDesignFee(QWidget *parent, AppState &state, FeeTotals *totals, Prompter &prompter,
-                        const FrmsjfRunner &runner)
+bool runSurveyDesignFee(QWidget *parent, AppState &state, FeeTotals *totals, Prompter &prompter)
 {
     const QString path = surveyFeeDatabasePath();
     Database sjk;
@@ -350,10 +350,7 @@ bool runSurveyDesignFee(QWidget *parent, AppState &state, FeeTotals *totals, Pro
     if (projectOpen)
         base = [&state, totals](const QString &formula) { return FeeFormulas(state, *totals).jsgs(formula); };
     Frmsjf dialog(sjk, projectOpen, saved, base, parent);
-    if (runner)
-        runner(dialog);
-    else
-        dialog.exec();
+    runDialog(dialog);
     sjk.close();
     if (!projectOpen)
         return false;

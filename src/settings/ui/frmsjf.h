@@ -8,7 +8,6 @@
 #include <QDialog>
 
 #include <array>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -75,16 +74,12 @@ private:
     QTableWidget *m_sheet = nullptr;
 };
 
-// Shows the dialog modally; tests pass a runner that drives it instead.
-using FrmsjfRunner = std::function<void(Frmsjf &)>;
-
 // 生成勘察及设计费: opens dl.sjk (missing: "对不起,没有找到勘察设计费文件!"),
 // runs the dialog on the open project's saved inputs and, with a project
 // open, asks "是否生成勘察设计费!"; Yes saves the inputs and writes the fees
 // into 表五甲 (saveSurveyDesignFee), saying so when a fee is faulty or the
 // item has no 勘察设计费 row. totals is the estimate window's (null without
 // a project). True when 表五甲 changed: the caller shows it again.
-bool runSurveyDesignFee(QWidget *parent, AppState &state, FeeTotals *totals, Prompter &prompter,
-                        const FrmsjfRunner &runner = {});
+bool runSurveyDesignFee(QWidget *parent, AppState &state, FeeTotals *totals, Prompter &prompter);
 
 } // namespace Quadrel

@@ -1,5 +1,6 @@
 #include "settings/ui/frmzcjs.h"
 
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/dialogfont.h"
 
 #include <QHBoxLayout>
@@ -158,8 +159,7 @@ void Frmzcjs::fitToGrid()
     adjustSize();
 }
 
-bool editMaterialFeeRates(QWidget *parent, AppState &state, FeeTotals &totals, bool *accepted, QString *error,
-                          const FrmzcjsRunner &runner)
+bool editMaterialFeeRates(QWidget *parent, AppState &state, FeeTotals &totals, bool *accepted, QString *error)
 {
     if (accepted)
         *accepted = false;
@@ -168,7 +168,7 @@ bool editMaterialFeeRates(QWidget *parent, AppState &state, FeeTotals &totals, b
         return false;
     Frmzcjs dialog(parent);
     dialog.setRates(rates);
-    const bool ok = runner ? runner(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok = dialogAccepted(dialog);
     if (!ok)
         return true;
     if (accepted)

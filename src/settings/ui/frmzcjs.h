@@ -6,8 +6,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QPushButton;
 class QTableWidget;
 
@@ -50,16 +48,12 @@ private:
     QPushButton *m_cancel = nullptr;
 };
 
-// Shows the dialog modally and tells whether OK was pressed. Tests pass a
-// runner that answers the dialog without showing it.
-using FrmzcjsRunner = std::function<bool(Frmzcjs &)>;
-
 // 材料计算费率设置 for the current item: reads the rates, runs the dialog and,
 // after OK, saves them and rebuilds 表四 in one transaction
 // (applyMaterialFeeRates). *accepted tells whether OK was pressed. False
 // with error when reading or saving failed, which left the project as it
 // was; the caller shows it and refreshes the table on view.
 bool editMaterialFeeRates(QWidget *parent, AppState &state, FeeTotals &totals, bool *accepted,
-                          QString *error = nullptr, const FrmzcjsRunner &runner = {});
+                          QString *error = nullptr);
 
 } // namespace Quadrel

@@ -4,6 +4,7 @@
 #include "common/textfile.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "shell/versioncheck.h"
 #include "shell/startup.h"
 #include "shell/tips.h"
@@ -166,7 +167,7 @@ void Forgy::onStartTimer()
     if (m_state.projectPath.isEmpty()) {
         if (frmTip::shouldShowTipsAtStartup()) {
             frmTip tips(programFile(tipsFileName()), m_main);
-            tips.exec();
+            runDialog(tips);
         }
         if (m_state.projectPath.isEmpty())
             m_main->projects().showBrowser(Frmxd::Tabs::All);

@@ -13,6 +13,7 @@
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
 #include "platform/ui/widgets/desktop.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtprompter.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/workingcopies.h"
@@ -609,7 +610,7 @@ void MDIForm1::downloadPriceFiles()
     // been said and no empty dialog follows.
     if (!dialog.load())
         return;
-    const bool ok = m_runFrmdown ? m_runFrmdown(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok = dialogAccepted(dialog);
     if (!ok || dialog.resultNotice().isEmpty())
         return;
     Frmxtxx *popup = notificationPopup();

@@ -22,7 +22,6 @@ class QToolBar;
 
 namespace Quadrel {
 
-class Frmdown;
 class Frmxj;
 class Frmxtxx;
 class ProjectController;
@@ -113,9 +112,6 @@ public:
     // The title's mark of unsaved changes, read from the open project's
     // changes; every command and every edit passes here.
     void refreshModified();
-    // Tests answer Frmdown, opened with its index read: they click its
-    // buttons and return true when it was accepted.
-    void setPriceDownloadRunner(std::function<bool(Frmdown &)> runner) { m_runFrmdown = std::move(runner); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -171,7 +167,6 @@ private:
     QPointer<SymbolPicker> m_symbols;
     std::function<bool(const QUrl &)> m_openUrl;
     bool m_modifiedCheckQueued = false;
-    std::function<bool(Frmdown &)> m_runFrmdown;
 };
 
 } // namespace Quadrel

@@ -21,6 +21,7 @@
 #include "exchange/ui/frmhbgc.h"
 #include "exchange/foreignjet.h"
 #include "exchange/foreignparadox.h"
+#include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtfiledialogs.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectloader.h"
@@ -180,7 +181,7 @@ void ProjectController::showBrowser(Frmxd::Tabs tabs)
         m_browser->load();
     }
     m_browser->showTabs(tabs);
-    const int answer = m_runDialog ? m_runDialog(*m_browser) : m_browser->exec();
+    const int answer = runDialog(*m_browser);
     if (answer != QDialog::Accepted)
         return;
     const BrowserChoice choice = m_browser->choice();
@@ -345,14 +346,13 @@ void ProjectController::registerCommands()
             return;
         }
         m_frmdek = new Frmdek(m_state, m_main.prompter(), fileDialogs());
-        m_frmdek->setPickerRunner([this](Frmjgk &picker) { m_runDialog ? m_runDialog(picker) : picker.exec(); });
         m_main.mdiArea()->addSubWindow(m_frmdek)->showMaximized();
     });
     const auto libraries = [this](int lb, PickerMode mode, LibraryPickTarget *target) {
         Frmjgk picker(m_state, m_main.prompter(), fileDialogs(), &m_main);
         picker.dkdek(lb);
         picker.setPickTarget(mode, target);
-        m_runDialog ? m_runDialog(picker) : picker.exec();
+        runDialog(picker);
         m_state.libraryPickerMode = 0;
     };
     m_main.registerTool(QStringLiteral("midjgk"), [libraries] { libraries(0, PickerMode::Maintenance, nullptr); });
@@ -362,7 +362,7 @@ void ProjectController::registerCommands()
     }));
     m_main.registerTool(QStringLiteral("midflk"), [this] {
         Frmfl editor(m_state.libraryConnection, m_main.prompter(), &m_main);
-        m_runDialog ? m_runDialog(editor) : editor.exec();
+        runDialog(editor);
     });
 
     // Price files: the wizard and editor (not bound to a project), and
@@ -370,7 +370,7 @@ void ProjectController::registerCommands()
     // and the table bars switch with the project and the table.
     m_main.registerTool(QStringLiteral("midjgwj"), [this] {
         Frmnewjg wizard(*m_dialogs, m_main.prompter(), programFile(QStringLiteral("价格文件")), &m_main);
-        if (wizard.exec() != QDialog::Accepted)
+        if (!dialogAccepted(wizard))
             return;
         auto *editor = new Frmjgwj(*m_dialogs, m_main.prompter(), m_state.progress);
         if (!editor->loadjgwj(wizard.fileToOpen(), 1)) {
@@ -413,7 +413,7 @@ void ProjectController::registerCommands()
         context.openProjectPath = m_session->isProjectOpen() ? m_state.projectPath : QString();
         context.upgrade = upgradeWithLibrary(m_state);
         Frmhbgc window(context, &m_main);
-        if (!window.run() || !FileExists(window.result()))
+        if (!dialogAccepted(window) || !FileExists(window.result()))
             return;
         openProject(window.result(), false);
     });
@@ -432,7 +432,7 @@ void ProjectController::registerCommands()
             if (m_frmys && (key == QLatin1String("but31") || key == QLatin1String("but41")))
                 m_frmys->loadbg(key);
         };
-        window.run();
+        runDialog(window);
     });
     // The import window stays (hidden) between imports, with its file and
     // mapping; the file dialog comes first every time.
@@ -454,7 +454,7 @@ void ProjectController::registerCommands()
         Frmex *window = *importWindow;
         if (!window->chooseFile(*m_dialogs) && window->tables()->count() == 0)
             return;
-        window->run();
+        runDialog(*window);
     });
     m_main.registerTool(QStringLiteral("miEex"), [this] {
         if (!m_frmys)
@@ -466,7 +466,7 @@ void ProjectController::registerCommands()
         places.installFolder = QCoreApplication::applicationDirPath();
         Frmdcwj window(m_state, m_frmys->feeTotals(), m_main.prompter(), places, &m_main);
         window.open = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-        window.run();
+        runDialog(window);
     });
     // Both need the project's tables: closecd and the table bars switch them.
     m_main.setToolEnabled(QStringLiteral("miFyygc"), false);
@@ -493,11 +493,8 @@ void ProjectController::registerCommands()
     // common lists, the budget handbook.
     m_main.registerTool(QStringLiteral("miEgcbl"), [this] { showMacroVariables(); });
     m_main.registerTool(QStringLiteral("mifsjf"), [this] {
-        FrmsjfRunner runner;
-        if (m_runDialog)
-            runner = [this](Frmsjf &dialog) { m_runDialog(dialog); };
         FeeTotals *totals = m_frmys ? &m_frmys->feeTotals() : nullptr;
-        if (runSurveyDesignFee(&m_main, m_state, totals, m_main.prompter(), runner) && m_frmys)
+        if (runSurveyDesignFee(&m_main, m_state, totals, m_main.prompter()) && m_frmys)
             m_frmys->loadbg(m_state.currentTableKey);
     });
     m_main.registerTool(QStringLiteral("midxxk"), [this] {
@@ -512,11 +509,6 @@ void ProjectController::registerCommands()
 Frmdek *ProjectController::quotaLibraryWindow() const
 {
     return m_frmdek;
-}
-
-int ProjectController::runDialog(QDialog &dialog)
-{
-    return m_runDialog ? m_runDialog(dialog) : dialog.exec();
 }
 
 void ProjectController::showMacroVariables()

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QMdiSubWindow;
@@ -50,8 +49,6 @@ public:
     // for good; the main window calls it as it shuts down.
     void closeServiceWindows();
 
-    // How modal windows run; tests answer them without an event loop.
-    void setDialogRunner(std::function<int(QDialog &)> runner) { m_runDialog = std::move(runner); }
     // The quota library window, while it is open.
     Frmdek *quotaLibraryWindow() const;
 
@@ -63,7 +60,6 @@ public:
 
 private:
     void registerCommands();
-    int runDialog(QDialog &dialog);
     void showMacroVariables();
     void showHandbook();
     void askAndOpen(const QString &title, const QString &filterWord, bool inPlace);
@@ -87,7 +83,6 @@ private:
     QPointer<Frmsc> m_handbook;
     QPointer<Forgs> m_forgs;
     QPointer<Frmjsq> m_frmjsq;
-    std::function<int(QDialog &)> m_runDialog;
 };
 
 } // namespace Quadrel

@@ -2,6 +2,7 @@
 
 #include "platform/base/utf8.h"
 #include "platform/ui/widgets/dialogbuttons.h"
+#include "platform/ui/widgets/dialogrunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,7 +100,7 @@ ReportTextInput ReportTextDialog::result() const
 bool ReportTextDialog::run(QWidget *parent, ReportTextInput &input)
 {
     ReportTextDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -137,7 +138,7 @@ ReportColumnInput ReportColumnDialog::result() const
 bool ReportColumnDialog::run(QWidget *parent, ReportColumnInput &input)
 {
     ReportColumnDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -162,7 +163,7 @@ QString ReportQueryDialog::result() const
 bool ReportQueryDialog::run(QWidget *parent, QString &query)
 {
     ReportQueryDialog dialog(query, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     query = dialog.result();
     return true;
@@ -225,7 +226,7 @@ ReportPageInput ReportPageDialog::result() const
 bool ReportPageDialog::run(QWidget *parent, ReportPageInput &input)
 {
     ReportPageDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -347,7 +348,7 @@ ReportTitleInput ReportTitleDialog::result() const
 bool ReportTitleDialog::run(QWidget *parent, ReportTitleInput &input)
 {
     ReportTitleDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
@@ -391,7 +392,7 @@ ReportColumnFormat ReportFormatDialog::result() const
 bool ReportFormatDialog::run(QWidget *parent, ReportColumnFormat &input)
 {
     ReportFormatDialog dialog(input, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!dialogAccepted(dialog))
         return false;
     input = dialog.result();
     return true;
