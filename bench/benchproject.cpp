@@ -2,7 +2,7 @@
 
 #include "common/programfolder.h"
 #include "common/quotalibrary.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/projectschema.h"
 

@@ -5,7 +5,7 @@
 #include "benchproject.h"
 
 #include "engine/pricefileapply.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "libraries/pricefile.h"
 #include "platform/db/database.h"
 

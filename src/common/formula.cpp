@@ -1,7 +1,7 @@
 #include "common/formula.h"
 
-#include "common/numberformat.h"
-#include "common/rounding.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "common/queryscalar.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 
 namespace Quadrel {
 

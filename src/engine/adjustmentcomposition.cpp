@@ -1,7 +1,7 @@
 #include "engine/adjustmentcomposition.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 
 namespace Quadrel {
 

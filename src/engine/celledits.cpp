@@ -1,11 +1,11 @@
 #include "engine/celledits.h"
 
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "common/formula.h"
 #include "engine/materialentry.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"

@@ -1,9 +1,9 @@
 #include "engine/consumption.h"
 
 #include "common/appstate.h"
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "engine/quotacode.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 
 #include <initializer_list>

@@ -1,11 +1,11 @@
 #include "engine/dispatch.h"
 
 #include "common/formula.h"
-#include "common/rounding.h"
-#include "engine/rowkinds.h"
+#include "platform/numbers/rounding.h"
+#include "common/rowkinds.h"
 #include "projectfiles/settingcodes.h"
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
 
 namespace Quadrel {
 

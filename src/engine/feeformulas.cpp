@@ -1,9 +1,9 @@
 #include "engine/feeformulas.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
-#include "common/rounding.h"
-#include "engine/rowkinds.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
 #include "projectfiles/settingcodes.h"
 

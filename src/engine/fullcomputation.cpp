@@ -1,7 +1,7 @@
 #include "engine/fullcomputation.h"
 
 #include "engine/materialtables.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/shifttables.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"

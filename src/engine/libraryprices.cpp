@@ -1,6 +1,6 @@
 #include "engine/libraryprices.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 
 #include <QVector>

@@ -4,7 +4,7 @@
 #include "engine/computationtransaction.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 
 #include <QSet>

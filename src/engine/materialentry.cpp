@@ -1,6 +1,6 @@
 #include "engine/materialentry.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"
 

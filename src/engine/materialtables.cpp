@@ -1,9 +1,9 @@
 #include "engine/materialtables.h"
 
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "common/texthelpers.h"
 #include "engine/computationtransaction.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 #include "projectfiles/settingcodes.h"
 

@@ -3,7 +3,7 @@
 #include "common/formula.h"
 #include "engine/computationtransaction.h"
 #include "engine/materialtables.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "projectfiles/projectsession.h"
 
 namespace Quadrel {

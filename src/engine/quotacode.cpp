@@ -1,7 +1,7 @@
 #include "engine/quotacode.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 
 namespace Quadrel {
 

@@ -2,14 +2,14 @@
 
 #include "common/appstate.h"
 #include "common/formula.h"
-#include "common/numberformat.h"
-#include "common/rounding.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
 #include "engine/adjustmentcomposition.h"
 #include "engine/consumption.h"
 #include "engine/materialentry.h"
 #include "engine/quotacode.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 #include "platform/ui/prompter.h"
 

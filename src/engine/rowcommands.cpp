@@ -6,7 +6,7 @@
 #include "engine/fullcomputation.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"

@@ -3,7 +3,7 @@
 #include "common/formula.h"
 #include "engine/celledits.h"
 #include "engine/quotacode.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
 

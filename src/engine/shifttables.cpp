@@ -1,6 +1,6 @@
 #include "engine/shifttables.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
 

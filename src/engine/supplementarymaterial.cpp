@@ -1,9 +1,9 @@
 #include "engine/supplementarymaterial.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "libraries/codeseries.h"
 #include "platform/ui/prompter.h"
 

@@ -2,10 +2,10 @@
 
 #include "common/formula.h"
 #include "common/progresssteps.h"
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 #include "platform/base/utf8.h"
 #include "projectfiles/itemcopy.h"

@@ -1,15 +1,15 @@
 #include "engine/table2computation.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "common/progresssteps.h"
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "common/texthelpers.h"
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 #include "platform/base/utf8.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,13 +1,13 @@
 #include "engine/table3computation.h"
 
 #include "common/exactsum.h"
-#include "common/numberformat.h"
-#include "common/rounding.h"
-#include "engine/rowkinds.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
 #include "projectfiles/settingcodes.h"
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
 
 #include <QHash>
 #include <QVector>

@@ -1,14 +1,14 @@
 #include "engine/table5computation.h"
 
 #include "common/progresssteps.h"
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "engine/computationtransaction.h"
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
-#include "settings/feeratetree.h"
-#include "settings/managementfee.h"
+#include "feerules/feeratetree.h"
+#include "feerules/managementfee.h"
 
 #include <QHash>
 #include <QStringList>

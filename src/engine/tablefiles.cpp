@@ -2,7 +2,7 @@
 
 #include "common/programfolder.h"
 #include "engine/feeparents.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table5computation.h"

@@ -1,6 +1,6 @@
 #include "estimate/celllists.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 namespace Quadrel {
 

@@ -1,7 +1,7 @@
 #include "estimate/graphicformula.h"
 
-#include "common/numberformat.h"
-#include "common/rounding.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
 #include "common/formula.h"
 #include "platform/base/errortext.h"
 

@@ -1,6 +1,6 @@
 #include "estimate/quantitysheet.h"
 
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "common/texthelpers.h"
 #include "engine/table3computation.h"
 #include "estimate/graphicformula.h"

@@ -1,7 +1,7 @@
 #include "estimate/tableviews.h"
 
 #include "common/appstate.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/grid/columnlayout.h"
 #include "platform/db/database.h"
 

@@ -1,9 +1,9 @@
 #include "exchange/foreignjet.h"
 
 #include "common/askfilename.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/quotacode.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
 #include "platform/db/database.h"
 #include "platform/tables/outsidereader.h"

@@ -2,9 +2,9 @@
 
 #include "common/askfilename.h"
 #include "common/fileutil.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/quotacode.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
 #include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"

@@ -5,7 +5,7 @@
 #include "engine/feetotals.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"

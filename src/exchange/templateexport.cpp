@@ -8,8 +8,8 @@
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
 #include "engine/fullcomputation.h"
-#include "engine/rowkinds.h"
-#include "common/rounding.h"
+#include "common/rowkinds.h"
+#include "platform/numbers/rounding.h"
 #include "reports/outputfiles.h"
 #include "reports/reportparameters.h"
 

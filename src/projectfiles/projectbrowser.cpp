@@ -2,7 +2,7 @@
 
 #include "common/fileutil.h"
 #include "common/programfolder.h"
-#include "projectfiles/frmfs.h"
+#include "common/frmfs.h"
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/settingsdatabase.h"
 

@@ -1,7 +1,7 @@
 #include "reports/reportparameters.h"
 
 #include "common/capitals.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "platform/base/utf8.h"
 #include "platform/report/reportlayout.h"
 #include "projectfiles/settingcodes.h"

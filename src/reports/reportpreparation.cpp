@@ -1,11 +1,11 @@
 #include "reports/reportpreparation.h"
 
-#include "common/numberformat.h"
-#include "common/rounding.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
 #include "engine/feebasis.h"
 #include "engine/formnumbers.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
 #include "reports/reportparameters.h"
 

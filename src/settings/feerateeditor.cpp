@@ -1,7 +1,7 @@
 #include "settings/feerateeditor.h"
 
-#include "common/numberformat.h"
-#include "settings/feeratetree.h"
+#include "platform/numbers/numberformat.h"
+#include "feerules/feeratetree.h"
 
 namespace Quadrel {
 

@@ -3,7 +3,7 @@
 #include "common/formula.h"
 #include "platform/base/errortext.h"
 #include "projectfiles/projectsession.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "settings/surveydesignfee.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "common/programfolder.h"
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "platform/base/errortext.h"
 
 namespace Quadrel {

@@ -1,6 +1,6 @@
 #include "shell/upgradedownload.h"
 
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "platform/net/signature.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"

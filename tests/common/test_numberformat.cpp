@@ -1,4 +1,4 @@
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 
 #include <gtest/gtest.h>
 

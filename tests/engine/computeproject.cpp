@@ -3,10 +3,10 @@
 #include "common/quotalibrary.h"
 #include "engine/feeformulas.h"
 #include "engine/feeparents.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "projectfiles/applyvatrate.h"
 #include "projectfiles/projectschema.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 #include "support/projectfixture.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "support/projectfixture.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/itemtree.h"
-#include "settings/bands.h"
+#include "feerules/bands.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/settingsmodel.h"
 

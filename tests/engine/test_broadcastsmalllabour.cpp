@@ -4,11 +4,11 @@
 // 5YD…) makes up the labour the adjustment is charged on.
 #include "common/quotalibrary.h"
 #include "engine/quotaentry.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/ui/prompter.h"
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
 

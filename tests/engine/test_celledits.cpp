@@ -3,7 +3,7 @@
 #include "engine/celledits.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/shifttables.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "engine/dispatch.h"
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <gtest/gtest.h>
 

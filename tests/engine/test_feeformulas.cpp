@@ -4,7 +4,7 @@
 #include "computeproject.h"
 
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "computeproject.h"
 
 #include "engine/materialcommands.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/ui/prompter.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "engine/materialentry.h"
 #include "engine/quotaentry.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "settings/feerows/feerowphases.h"
 #include "engine/table3computation.h"
 

@@ -5,7 +5,7 @@
 #include "computeproject.h"
 
 #include "engine/materialtables.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "settings/feerows/materialfeerates.h"
 
 #include <gtest/gtest.h>

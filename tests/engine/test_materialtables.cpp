@@ -2,7 +2,7 @@
 
 #include "engine/feeformulas.h"
 #include "engine/materialtables.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "computeproject.h"
 
 #include "engine/pricefileapply.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <gtest/gtest.h>
 

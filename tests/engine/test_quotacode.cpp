@@ -1,5 +1,5 @@
 #include "engine/quotacode.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "engine/materialtables.h"
 #include "engine/rowcommands.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 
 #include <gtest/gtest.h>

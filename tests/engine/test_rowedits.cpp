@@ -1,7 +1,7 @@
 #include "computeproject.h"
 
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "computeproject.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/shifttables.h"
 
 #include <gtest/gtest.h>

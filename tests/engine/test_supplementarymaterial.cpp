@@ -5,7 +5,7 @@
 
 #include "engine/materialtables.h"
 #include "engine/quotaentry.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/supplementarymaterial.h"
 
 #include <gtest/gtest.h>

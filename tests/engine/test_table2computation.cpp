@@ -7,7 +7,7 @@
 #include "computeproject.h"
 
 #include "engine/feeparents.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table2computation.h"
 
 #include <gtest/gtest.h>

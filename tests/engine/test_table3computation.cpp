@@ -1,7 +1,7 @@
 #include "computeproject.h"
 
 #include "common/quotalibrary.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "projectfiles/projectschema.h"
 

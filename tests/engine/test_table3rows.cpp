@@ -4,7 +4,7 @@
 #include "computeproject.h"
 
 #include "common/quotalibrary.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "settings/feerows/feerowphases.h"
 #include "support/projectfixture.h"

@@ -4,7 +4,7 @@
 #include "computeproject.h"
 
 #include "engine/feeparents.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table5computation.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // shown rows under 0102.
 #include "computeproject.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table5computation.h"
 #include "settings/feerows/feerowphases.h"
 

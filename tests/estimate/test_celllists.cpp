@@ -1,5 +1,5 @@
 // The drop-down lists of the grid cells, by table and column.
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "estimate/celllists.h"
 
 #include <gtest/gtest.h>

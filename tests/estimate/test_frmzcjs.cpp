@@ -3,7 +3,7 @@
 // typed; its OK saves through the material fee rate core.
 #include "common/appstate.h"
 #include "common/quotalibrary.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/projectschema.h"
 #include "settings/ui/frmzcjs.h"

@@ -4,7 +4,7 @@
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/supplementarymaterial.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmbczc.h"

@@ -1,7 +1,7 @@
 // The quantity take-off sheet of a 表三甲 quota row: lines, their numbers,
 // the row quantity they give and what follows from it.
 #include "common/quotalibrary.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "estimate/graphicformula.h"
 #include "estimate/quantitysheet.h"
 #include "projectfiles/projectschema.h"

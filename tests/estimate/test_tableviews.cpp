@@ -1,5 +1,5 @@
 #include "common/appstate.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "estimate/detailpane.h"
 #include "estimate/tableviews.h"
 #include "platform/db/database.h"

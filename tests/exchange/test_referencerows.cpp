@@ -2,7 +2,7 @@
 #include "exchange/ui/frmdrgc.h"
 
 #include "engine/feetotals.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "entryfixture.h"
 #include "platform/grid/sqltablemodel.h"
 #include "support/projectfixture.h"

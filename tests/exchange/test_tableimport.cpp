@@ -1,7 +1,7 @@
 #include "exchange/tableimport.h"
 
 #include "engine/feetotals.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "entryfixture.h"
 
 #include <gtest/gtest.h>

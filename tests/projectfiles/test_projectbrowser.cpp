@@ -1,6 +1,6 @@
 #include "common/programfolder.h"
 #include "projectfiles/filelock.h"
-#include "projectfiles/frmfs.h"
+#include "common/frmfs.h"
 #include "projectfiles/projectbrowser.h"
 #include "projectfiles/projectfileutil.h"
 

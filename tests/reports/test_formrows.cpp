@@ -3,7 +3,7 @@
 // each item's 表一 with the sums of the tree.
 #include "computeproject.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/shifttables.h"
 #include "reports/reportexport.h"
 #include "reports/reportpreparation.h"

@@ -4,7 +4,7 @@
 
 #include "engine/feeformulas.h"
 #include "engine/materialtables.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/report/reportlayout.h"
 #include "reports/reportpreparation.h"
 #include "support/testhome.h"

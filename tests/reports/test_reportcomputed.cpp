@@ -3,7 +3,7 @@
 
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/xlsx/workbookreader.h"
 #include "reports/reportexport.h"
 #include "reports/reportpreparation.h"

@@ -3,7 +3,7 @@
 // what is paid abroad.
 #include "computeproject.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table1computation.h"
 #include "reports/reportexport.h"
 #include "reports/reportpreparation.h"

@@ -5,7 +5,7 @@
 #include "common/programfolder.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/widgets/dialogrunner.h"

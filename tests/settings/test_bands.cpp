@@ -1,4 +1,4 @@
-#include "settings/bands.h"
+#include "feerules/bands.h"
 
 #include <gtest/gtest.h>
 

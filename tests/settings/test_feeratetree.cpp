@@ -1,5 +1,5 @@
 #include "libraries/libraryschema.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 
 #include <QVector>
 

@@ -3,8 +3,8 @@
 // today's, and leaves what the user wrote.
 #include "common/programfolder.h"
 #include "common/quotalibrary.h"
-#include "settings/feeratetree.h"
-#include "settings/managementfee.h"
+#include "feerules/feeratetree.h"
+#include "feerules/managementfee.h"
 #include "support/feeonamount.h"
 #include "support/testhome.h"
 

@@ -4,7 +4,7 @@
 // silently leaves a fee without its formula. These checks keep the trees in
 // the shape the settings, the computations and the VAT rates read.
 #include "common/formula.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 #include "support/feeonamount.h"
 #include "support/testhome.h"
 

@@ -1,6 +1,6 @@
 #include "estimate/ui/celldelegate.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "platform/grid/sqltablemodel.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "estimate/ui/frmjsq.h"
 
 #include "common/formula.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "estimate/ui/frmtycl.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/ui/prompter.h"
 
 #include <QButtonGroup>

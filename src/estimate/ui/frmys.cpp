@@ -4,7 +4,7 @@
 #include "engine/fullcomputation.h"
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/shifttables.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"

@@ -6,7 +6,7 @@
 #include "engine/materialtables.h"
 #include "engine/quotaentry.h"
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "estimate/tableviews.h"
 #include "estimate/ui/celldelegate.h"

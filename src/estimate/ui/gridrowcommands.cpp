@@ -3,7 +3,7 @@
 #include "common/askfilename.h"
 #include "common/programfolder.h"
 #include "engine/libraryprices.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/tablefiles.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmys.h"

@@ -4,7 +4,7 @@
 #include "common/programfolder.h"
 #include "engine/materialcommands.h"
 #include "engine/pricefileapply.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "engine/supplementarymaterial.h"
 #include "estimate/ui/frmbczc.h"
 #include "estimate/ui/frmsort.h"

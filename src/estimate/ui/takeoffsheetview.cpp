@@ -1,7 +1,7 @@
 #include "estimate/ui/takeoffsheetview.h"
 
 #include "engine/rowedits.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "estimate/tableviews.h"
 #include "estimate/ui/celldelegate.h"
 #include "estimate/ui/commandhost.h"

@@ -1,6 +1,6 @@
 #include "libraries/ui/categorydelegate.h"
 
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
 #include <QComboBox>
 

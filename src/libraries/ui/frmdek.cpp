@@ -10,7 +10,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/widgets/dialogrunner.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QAction>
 #include <QComboBox>

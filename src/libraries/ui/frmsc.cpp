@@ -1,7 +1,7 @@
 #include "libraries/ui/frmsc.h"
 
 #include "platform/grid/sqltablemodel.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

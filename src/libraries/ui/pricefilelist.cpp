@@ -2,7 +2,7 @@
 
 #include "common/askfilename.h"
 #include "common/fileutil.h"
-#include "projectfiles/frmfs.h"
+#include "common/frmfs.h"
 
 #include <QComboBox>
 #include <QDir>

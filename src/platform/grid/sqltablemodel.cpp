@@ -1,7 +1,7 @@
 #include "platform/grid/sqltablemodel.h"
 
-#include "common/numberformat.h"
-#include "common/rounding.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
 #include "platform/db/database.h"
 
 #include <QBrush>

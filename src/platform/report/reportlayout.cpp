@@ -1,6 +1,6 @@
 #include "platform/report/reportlayout.h"
 
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 #include "platform/report/reportfont.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "projectfiles/ui/frmtree.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/ui/frmnewgc.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/askfilename.h"
 #include "common/programfolder.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 #include "platform/ui/widgets/dialogbuttons.h"
 
 #include <QComboBox>

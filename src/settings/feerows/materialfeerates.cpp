@@ -1,10 +1,10 @@
 #include "settings/feerows/materialfeerates.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "projectfiles/settingcodes.h"
 #include "engine/materialtables.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
 
 #include <QVector>

@@ -1,10 +1,10 @@
 #include "settings/feerows/feerowphases.h"
 
 #include "common/formula.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
 
 #include <QVariant>

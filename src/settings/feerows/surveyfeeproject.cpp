@@ -1,6 +1,6 @@
 #include "settings/feerows/surveyfeeproject.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/table5computation.h"
 
 namespace Quadrel {

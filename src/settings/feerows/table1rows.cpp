@@ -1,11 +1,11 @@
 #include "settings/feerows/feerowphases.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/feeformulas.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 #include "settings/feerows/phaseerror.h"
 
 #include <QVariant>

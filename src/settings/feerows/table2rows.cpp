@@ -3,12 +3,12 @@
 // rate rows that fit the item.
 #include "settings/feerows/feerowphases.h"
 
-#include "common/numberformat.h"
-#include "common/rounding.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
 #include "engine/feeparents.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/errortext.h"
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 
 #include <QVariant>
 

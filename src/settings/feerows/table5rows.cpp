@@ -1,15 +1,15 @@
 #include "settings/feerows/feerowphases.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
-#include "common/rounding.h"
+#include "platform/numbers/numberformat.h"
+#include "platform/numbers/rounding.h"
 #include "engine/feeformulas.h"
 #include "engine/feeparents.h"
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
-#include "settings/managementfee.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
+#include "feerules/managementfee.h"
 
 #include <optional>
 

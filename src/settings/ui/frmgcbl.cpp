@@ -3,7 +3,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/ui/widgets/dialogbuttons.h"
 #include "settings/macrovariables.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QHeaderView>
 #include <QLabel>

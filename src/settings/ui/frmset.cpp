@@ -1,7 +1,7 @@
 #include "settings/ui/frmset.h"
 
 #include "platform/grid/sqltablemodel.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>

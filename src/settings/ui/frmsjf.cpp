@@ -1,10 +1,10 @@
 #include "settings/ui/frmsjf.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 #include "engine/feeformulas.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "settings/feerows/surveyfeeproject.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QComboBox>
 #include <QFileInfo>

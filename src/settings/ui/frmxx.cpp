@@ -1,6 +1,6 @@
 #include "settings/ui/frmxx.h"
 
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

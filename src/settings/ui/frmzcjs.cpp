@@ -1,7 +1,7 @@
 #include "settings/ui/frmzcjs.h"
 
 #include "platform/ui/widgets/dialogrunner.h"
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

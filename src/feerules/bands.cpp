@@ -1,7 +1,7 @@
-#include "settings/bands.h"
+#include "feerules/bands.h"
 
 #include "common/formula.h"
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "settings/ui/dialogfont.h"
+#include "platform/ui/widgets/dialogfont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

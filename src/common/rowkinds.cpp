@@ -1,6 +1,6 @@
-#include "engine/rowkinds.h"
+#include "common/rowkinds.h"
 
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 
 namespace Quadrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/database.h"
-#include "settings/bands.h"
+#include "feerules/bands.h"
 
 #include <QString>
 #include <QStringList>

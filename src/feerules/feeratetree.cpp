@@ -1,4 +1,4 @@
-#include "settings/feeratetree.h"
+#include "feerules/feeratetree.h"
 
 namespace Quadrel {
 

@@ -1,4 +1,4 @@
-#include "projectfiles/frmfs.h"
+#include "common/frmfs.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 
 namespace Quadrel {
 
-// The font the settings dialogs were laid out in (宋体), or the installed
+// The font the dialogs were laid out in (宋体), or the installed
 // CJK font that stands in for it where it is missing.
 QFont songTiFont();
 

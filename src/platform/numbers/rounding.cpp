@@ -1,6 +1,6 @@
-#include "common/rounding.h"
+#include "platform/numbers/rounding.h"
 
-#include "common/numberformat.h"
+#include "platform/numbers/numberformat.h"
 
 #include <QByteArray>
 

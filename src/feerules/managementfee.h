@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/bands.h"
-#include "settings/feeratetree.h"
+#include "feerules/bands.h"
+#include "feerules/feeratetree.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "settings/managementfee.h"
+#include "feerules/managementfee.h"
 
 namespace Quadrel {
 
