@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/configuration.h"
+#include "common/projectcontext.h"
 #include "platform/db/database.h"
 
 #include <QString>
@@ -140,6 +141,11 @@ struct AppState
     bool isVatLayout() const { return vatMode == QStringLiteral("营改增"); }
     // The title every message box carries.
     QString messageTitle() const;
+
+    // The open project as the engine sees it: what it may read and write,
+    // never what the window shows.
+    Edition edition() const { return Edition {editionFamily, quotaStandardCode, vatMode}; }
+    ProjectContext projectContext() { return ProjectContext {projectConnection, libraryConnection, edition(), progress}; }
 };
 
 } // namespace Quadrel
