@@ -1,25 +1,37 @@
-// Opening a project in the estimate window, beside the bare work it cannot
-// avoid: copying the file, opening the copy with SQLite, reading the item
-// tree and the first item's 表三甲 rows. Two projects: 100 unit items of 200
-// quota rows, and 1,000 unit items of 200 rows as the program enters and
-// copies them (a thousand items must open in under a second). The window
-// runs on Qt's offscreen platform unless another one is set.
+// Opening a project in the estimate window until it is painted, beside the
+// bare work it cannot avoid: copying the file, opening the copy with SQLite,
+// reading the item tree and the first item's 表三甲 rows, and painting a
+// window of the tree and one grid of the rows on the first screen. Two
+// projects: 100 unit items of 200 quota rows, and 1,000 unit items of 200
+// rows as the program enters and copies them (a thousand items must open in
+// under a second). The window runs on Qt's offscreen platform unless
+// another one is set.
 #include "benchproject.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
+#include "estimate/ui/frmys.h"
 #include "platform/db/database.h"
+#include "platform/grid/sqltablemodel.h"
 #include "platform/ui/prompter.h"
+#include "projectfiles/ui/frmtree.h"
 #include "shell/tips.h"
 #include "shell/ui/forgy.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/projectcontroller.h"
 
+#include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -123,24 +135,58 @@ struct RunningProgram
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         main->setPrompter(std::make_unique<ScriptedPrompter>());
     }
+    // The main window up on the screen, as it is when the user opens a
+    // project: the start form steps aside while a project is open, so it
+    // asks for none.
+    void showMainWindow(const QString &path)
+    {
+        if (main->projects().openProject(path, false) == ProjectSession::OpenOutcome::Opened) {
+            QCoreApplication::processEvents();
+            main->projects().session().closeProject();
+        }
+        QCoreApplication::processEvents();
+    }
     ~RunningProgram() { delete main; }
     AppState state {Configuration::load()};
     Forgy start {state, QString()};
     MDIForm1 *main = nullptr;
 };
 
+// Counts the paintings of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Opening the file from the recent list: working copy, loading, the window
-// with its item tree, library panel and first table. Closing is not timed.
+// with its item tree, library panel and first table, painted on the
+// screen. Closing is not timed.
 void timeOpening(benchmark::State &state, const QString &path, const QString &firstItem)
 {
     RunningProgram program;
+    program.showMainWindow(path);
     ProjectController &projects = program.main->projects();
+    PaintCounter painted;
     for (auto _ : state) {
+        const int before = painted.count;
         const auto start = Clock::now();
         const ProjectSession::OpenOutcome outcome = projects.openProject(path, false);
+        if (projects.window())
+            projects.window()->itemTree()->tree()->viewport()->installEventFilter(&painted);
+        QCoreApplication::processEvents();
         state.SetIterationTime(seconds(start));
-        if (outcome != ProjectSession::OpenOutcome::Opened || program.state.currentItemCode != firstItem) {
-            state.SkipWithError("the project did not open on its first unit item");
+        if (outcome != ProjectSession::OpenOutcome::Opened || program.state.currentItemCode != firstItem
+            || painted.count == before) {
+            state.SkipWithError("the project did not open on its first unit item, painted");
             break;
         }
         projects.session().closeProject();
@@ -185,8 +231,122 @@ void readValue(sqlite3_stmt *rows, int column)
     }
 }
 
+// What the program's opening puts on the screen: its window's size, where
+// the item tree and the grid sit in it, the grid's shown columns and how
+// many rows fit. Taken from one untimed opening, so the floor paints the
+// same area and the same cells.
+struct Screen
+{
+    QSize window;
+    QRect tree;
+    QRect grid;
+    QStringList fields;
+    QStringList captions;
+    QVector<int> widths;
+    bool rowNumbers = true;
+    bool gridShown = false;
+    QString table;              // the grid's table: the window opens on 表一, not always on 表三甲
+    int gridRows = 0;           // the rows the grid holds
+    int rows = 0;               // the rows on screen
+};
+
+// The rows the grid shows, whole or in part.
+int rowsOnScreen(const QTableView &grid)
+{
+    const int top = grid.rowAt(0);
+    const int bottom = grid.rowAt(grid.viewport()->height() - 1);
+    return top < 0 ? 0 : (bottom < 0 ? grid.model()->rowCount() - 1 : bottom) - top + 1;
+}
+
+bool programScreen(const QString &path, Screen *screen)
+{
+    RunningProgram program;
+    program.showMainWindow(path);
+    ProjectController &projects = program.main->projects();
+    if (projects.openProject(path, false) != ProjectSession::OpenOutcome::Opened || !projects.window())
+        return false;
+    QCoreApplication::processEvents();
+    Frmys &window = *projects.window();
+    QTableView *grid = window.grid();
+    QWidget *tree = window.itemTree()->tree();
+    screen->window = program.main->size();
+    screen->tree = QRect(tree->mapTo(program.main, QPoint(0, 0)), tree->size());
+    screen->grid = QRect(grid->mapTo(program.main, QPoint(0, 0)), grid->size());
+    const GridQuery &query = window.model().query();
+    for (int c = 0; c < query.columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        screen->fields.append(query.columns.at(c).field);
+        screen->captions.append(query.columns.at(c).title());
+        screen->widths.append(grid->columnWidth(c));
+    }
+    screen->rowNumbers = !grid->verticalHeader()->isHidden();
+    screen->gridShown = grid->isVisible();
+    screen->rows = screen->gridShown ? rowsOnScreen(*grid) : 0;
+    screen->table = query.table;
+    screen->gridRows = window.model().rowCount();
+    const bool treeShown = tree->isVisible();
+    projects.session().closeProject();
+    QCoreApplication::processEvents();
+    return treeShown;
+}
+
+// The grid's rows: every row counted, the values of the first screen kept
+// as stored (numbers are formatted by the delegate as the cell is painted).
+class ScreenRows : public QAbstractTableModel
+{
+public:
+    ScreenRows(const QStringList &captions, int rows, QVector<QVariant> values)
+        : m_captions(captions), m_rows(rows), m_values(std::move(values))
+    {
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_captions.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const qsizetype at = qsizetype(index.row()) * m_captions.size() + index.column();
+        if (role != Qt::DisplayRole || at >= m_values.size())
+            return QVariant();
+        return m_values.at(at);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return orientation == Qt::Horizontal ? QVariant(m_captions.value(section)) : QVariant(section + 1);
+    }
+
+private:
+    QStringList m_captions;
+    int m_rows;
+    QVector<QVariant> m_values;
+};
+
+QVariant storedValue(sqlite3_stmt *rows, int column)
+{
+    switch (sqlite3_column_type(rows, column)) {
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, column)),
+                                 sqlite3_column_bytes(rows, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(rows, column);
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(rows, column);
+    default:
+        return QVariant();
+    }
+}
+
 void timeFloor(benchmark::State &state, const QString &path)
 {
+    Screen screen;
+    if (!programScreen(path, &screen)) {
+        state.SkipWithError("the program showed no item tree");
+        return;
+    }
     const QString copy = programFile(QStringLiteral("floor.qdrp"));
     for (auto _ : state) {
         QFile::remove(copy);
@@ -198,29 +358,73 @@ void timeFloor(benchmark::State &state, const QString &path)
             && sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引", -1, &tree, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT * FROM b3j WHERE 项目编号=? ORDER BY sort, id", -1, &rows, nullptr) == SQLITE_OK;
+        auto *items = new QStandardItemModel;
+        QHash<QByteArray, QStandardItem *> byIndex;
         QByteArray first;
         while (ok && sqlite3_step(tree) == SQLITE_ROW) {
-            const int indexLength = sqlite3_column_bytes(tree, 0);
-            benchmark::DoNotOptimize(sqlite3_column_text(tree, 2));
-            if (first.isEmpty() && indexLength != 2 && indexLength != 4)
+            const QByteArray index(reinterpret_cast<const char *>(sqlite3_column_text(tree, 0)),
+                                   sqlite3_column_bytes(tree, 0));
+            auto *node = new QStandardItem(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tree, 2)),
+                                                             sqlite3_column_bytes(tree, 2)));
+            QStandardItem *parent = byIndex.value(index.left(index.size() - 2));
+            (parent ? parent : items->invisibleRootItem())->appendRow(node);
+            byIndex.insert(index, node);
+            if (first.isEmpty() && index.size() != 2 && index.size() != 4)
                 first = reinterpret_cast<const char *>(sqlite3_column_text(tree, 1));
         }
         int count = 0;
+        QVector<QVariant> values;
         if (ok) {
             sqlite3_bind_text(rows, 1, first.constData(), -1, SQLITE_STATIC);
             const int columns = sqlite3_column_count(rows);
+            QVector<int> shown;
+            for (const QString &field : screen.fields) {
+                int c = 0;
+                while (c < columns && QString::fromUtf8(sqlite3_column_name(rows, c)) != field)
+                    ++c;
+                shown.append(c);
+            }
+            values.reserve(screen.rows * shown.size());
             while (sqlite3_step(rows) == SQLITE_ROW) {
-                ++count;
                 for (int c = 0; c < columns; ++c)
                     readValue(rows, c);
+                if (count++ < screen.rows && screen.table == QLatin1String("b3j")) {
+                    for (const int c : shown)
+                        values.append(c < columns ? storedValue(rows, c) : QVariant());
+                }
             }
         }
         sqlite3_finalize(tree);
         sqlite3_finalize(rows);
         sqlite3_close(db);
+        // The window: the tree, every node open, and one grid, painted once.
+        QWidget window;
+        window.resize(screen.window);
+        auto *treeView = new QTreeView(&window);
+        treeView->setHeaderHidden(true);
+        treeView->setModel(items);
+        items->setParent(treeView);
+        treeView->expandAll();
+        treeView->setGeometry(screen.tree);
+        PaintCounter painted;
+        treeView->viewport()->installEventFilter(&painted);
+        QTableView *grid = nullptr;
+        if (screen.gridShown) {
+            grid = new QTableView(&window);
+            auto *model = new ScreenRows(screen.captions, screen.table == QLatin1String("b3j") ? count : screen.gridRows,
+                                         std::move(values));
+            grid->setModel(model);
+            model->setParent(grid);
+            grid->verticalHeader()->setVisible(screen.rowNumbers);
+            for (int c = 0; c < screen.widths.size(); ++c)
+                grid->setColumnWidth(c, screen.widths.at(c));
+            grid->setGeometry(screen.grid);
+        }
+        window.show();
+        QCoreApplication::processEvents();
         state.SetIterationTime(seconds(start));
-        if (!ok || count == 0) {
-            state.SkipWithError("the floor found no rows");
+            if (!ok || count == 0 || painted.count == 0 || (grid && rowsOnScreen(*grid) != screen.rows)) {
+            state.SkipWithError("the floor found no rows or painted another screen than the program's");
             break;
         }
     }
