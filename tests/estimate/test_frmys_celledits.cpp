@@ -459,14 +459,13 @@ TEST(FrmysCellEdits, EachActionLeavesStaleWhatItsTablesFeed)
     struct Case
     {
         const char *action;
+        const char *tool;  // the table on screen
         bool allStaleBefore;
         std::function<void(EditedProject &)> run;
         const char *staleAfter;
     };
-    const auto typeInto = [](const char *tool, const char *column, const char *rowColumn, const char *rowText,
-                             const char *text) {
+    const auto typeInto = [](const char *column, const char *rowColumn, const char *rowText, const char *text) {
         return [=](EditedProject &p) {
-            p.window->clickTableTool(QString::fromUtf8(tool));
             const int row = p.rowShowing(QString::fromUtf8(rowColumn), QString::fromUtf8(rowText));
             ASSERT_GE(row, 0);
             const QModelIndex cell = p.window->model().index(row, p.window->model().columnOf(QString::fromUtf8(column)));
@@ -476,24 +475,29 @@ TEST(FrmysCellEdits, EachActionLeavesStaleWhatItsTablesFeed)
     };
     const Case cases[] = {
         // jsb3 makes 表二 stale, the new quantity the consumption-based tables.
-        {"表三甲 数量 2 → 3", false, typeInto("but31", "数量", "定额编号", "TXL1-002", "3"),
+        {"表三甲 数量 2 → 3", "but31", false, typeInto("数量", "定额编号", "TXL1-002", "3"),
          "machines materials table2"},
         // The quantity the grid showed, typed again as a formula: nothing to compute.
-        {"表三甲 数量 2 → 4/2", false, typeInto("but31", "数量", "定额编号", "TXL1-002", "4/2"), ""},
+        {"表三甲 数量 2 → 4/2", "but31", false, typeInto("数量", "定额编号", "TXL1-002", "4/2"), ""},
         // jsb32 makes 表二 stale, and every table but 表三甲 makes 表二 and 表一 stale.
-        {"表三乙 单位单价 1038 → 2000", false, typeInto("but32", "单位单价", "机械名称", "汽车", "2000"),
+        {"表三乙 单位单价 1038 → 2000", "but32", false, typeInto("单位单价", "机械名称", "汽车", "2000"),
          "table2 table1"},
-        {"造价计算", true, [](EditedProject &p) { EXPECT_TRUE(p.window->computeCost()); }, ""},
-        {"band 表一", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but1")); }, ""},
+        {"造价计算", "but31", true, [](EditedProject &p) { EXPECT_TRUE(p.window->computeCost()); }, ""},
+        {"band 表一", "but31", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but1")); }, ""},
         // 表一 waits for its own band.
-        {"band 表五", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but5")); }, "table1"},
-        {"band 表四", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but4")); },
+        {"band 表五", "but31", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but5")); },
+         "table1"},
+        {"band 表四", "but31", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but4")); },
          "table2 table1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         EditedProject p;
+        // 表三乙 gets its generated line from the consumption list.
         p.window->openTableBand(QStringLiteral("but3"));
+        setStale(p.state, StaleKind::Machines, true);
+        p.window->clickTableTool(QStringLiteral("but32"));
+        p.window->clickTableTool(QString::fromUtf8(c.tool));
         for (StaleKind kind : {StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1})
             setStale(p.state, kind, c.allStaleBefore);
         c.run(p);

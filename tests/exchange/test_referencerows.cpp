@@ -6,6 +6,7 @@
 #include "entryfixture.h"
 #include "platform/grid/sqltablemodel.h"
 #include "support/projectfixture.h"
+#include "support/staleness.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -181,7 +182,6 @@ TEST_F(ReferenceRows, WindowShowsTheClickedItemAndTakesTheSelectionTopToBottom)
 } // namespace
 
 #include "exchange/projectmerge.h"
-#include "support/staleness.h"
 
 namespace {
 
