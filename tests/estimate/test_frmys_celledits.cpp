@@ -502,6 +502,6 @@ TEST(FrmysCellEdits, EachActionLeavesStaleWhatItsTablesFeed)
             setStale(p.state, kind, c.allStaleBefore);
         c.run(p);
         EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(staleKinds(p.state), QString::fromUtf8(c.staleAfter));
+        EXPECT_EQ(staleKinds(p.state).toStdString(), std::string(c.staleAfter));
     }
 }
