@@ -257,7 +257,7 @@ TEST(TableBars, ToolClicks)
     struct Case
     {
         const char *tool;
-        bool machinesDirty;
+        bool machinesStale;
         const char *calls;
         const char *caption;
         LibraryPane pane;
@@ -280,7 +280,7 @@ TEST(TableBars, ToolClicks)
         openProject(state);
         FakeEngine engine(state);
         state.currentTableKey = QStringLiteral("but21");
-        setStale(state, StaleKind::Machines, c.machinesDirty);
+        setStale(state, StaleKind::Machines, c.machinesStale);
         const BarOutcome outcome = tableToolClicked(state, engine.hooks, QString::fromUtf8(c.tool));
         EXPECT_EQ(outcome.releasedTool, QStringLiteral("but21"));
         EXPECT_EQ(outcome.pressedTool, QString::fromUtf8(c.tool));
