@@ -6,6 +6,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
@@ -62,9 +63,10 @@ QString sourceOfPrintTable(const QString &table)
     return QString();
 }
 
-AfterCellEdit::AfterCellEdit(AppState &state, FeeTotals &totals)
+AfterCellEdit::AfterCellEdit(AppState &state, FeeTotals &totals, double previousQuantity)
     : m_state(state),
-      m_totals(totals)
+      m_totals(totals),
+      m_previousQuantity(previousQuantity)
 {
 }
 
@@ -76,7 +78,7 @@ bool AfterCellEdit::run(const QString &table, qint64 id, const QString &field, c
     if (sameTableName(table, Tables::b2))
         return !isField(field, "依据和算法") || jsb2(m_state, m_totals, error);
     if (sameTableName(table, Tables::b3j))
-        return afterQuotaCellEdit(m_state, m_totals, id, field, error);
+        return afterQuotaCellEdit(m_state, m_totals, id, field, m_previousQuantity, error);
     if (sameTableName(table, Tables::b3y) || sameTableName(table, Tables::b3b))
         return shiftLine(sameTableName(table, Tables::b3y) ? QString(Tables::b3y) : QString(Tables::b3b), id, field,
                          error);
@@ -336,9 +338,9 @@ ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, 
             return ConsumptionEdit::Refused;
         cjid = renewed;
     }
-    if (!transaction.commit(error))
+    if (!Staleness(db).mark(machines ? StaleKind::Machines : StaleKind::Materials, error)
+        || !transaction.commit(error))
         return ConsumptionEdit::Refused;
-    (machines ? state.machinesDirty : state.materialsDirty) = true;
     if (code)
         *code = cjid;
     return ConsumptionEdit::Saved;

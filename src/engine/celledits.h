@@ -28,7 +28,8 @@ namespace Quadrel {
 class AfterCellEdit
 {
 public:
-    AfterCellEdit(AppState &state, FeeTotals &totals);
+    // previousQuantity: 数量 of a 表三甲 row as it stood before the edit.
+    AfterCellEdit(AppState &state, FeeTotals &totals, double previousQuantity);
 
     // table: CurrentTableName; oldValue: what the field held before the edit.
     bool run(const QString &table, qint64 id, const QString &field, const QVariant &oldValue,
@@ -43,6 +44,7 @@ private:
 
     AppState &m_state;
     FeeTotals &m_totals;
+    double m_previousQuantity = 0;
 };
 
 // A cell of the consumption list (hlb) typed in the detail pane: materials
@@ -51,7 +53,7 @@ private:
 // refused with cellNotSavedMessage through the caller. A new name, price or
 // 规格程式 of a material gives the row the code newcjid derives from its old
 // one (a machine keeps its code); code receives the row's code afterwards.
-// Marks MaterialsDirty or MachinesDirty. One transaction.
+// Marks StaleKind::Materials or Machines. One transaction.
 enum class ConsumptionEdit { Saved, Refused };
 ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, const QString &field,
                                      const QVariant &value, QString *code = nullptr, QString *error = nullptr);

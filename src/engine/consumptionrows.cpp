@@ -1,10 +1,13 @@
 #include "engine/consumptionrows.h"
 
+#include "common/staleness.h"
+
 namespace Quadrel {
 
 bool addConsumptionRow(AppState &state, qint64 quotaRowId, bool material, qint64 *newId, QString *error)
 {
     Database &project = state.projectConnection;
+    Transaction transaction(project);
     const QVariantList values = material
         ? QVariantList {quotaRowId, state.currentItemCode, QStringLiteral("ZC01"), QStringLiteral("钢材及其它"),
                         QStringLiteral("自购主材"), 0}
@@ -16,11 +19,8 @@ bool addConsumptionRow(AppState &state, qint64 quotaRowId, bool material, qint64
         return false;
     if (newId)
         *newId = project.lastInsertId();
-    if (material)
-        state.materialsDirty = true;
-    else
-        state.machinesDirty = true;
-    return true;
+    return Staleness(project).mark(material ? StaleKind::Materials : StaleKind::Machines, error)
+        && transaction.commit(error);
 }
 
 QString deleteConsumptionRowQuestion(const QString &name)
@@ -30,14 +30,18 @@ QString deleteConsumptionRowQuestion(const QString &name)
 
 bool deleteConsumptionRow(AppState &state, const QVariant &lineId, QString *error)
 {
-    state.materialsDirty = true;
-    state.machinesDirty = true;
+    // Stale even when there is no line to delete, as the command always was.
+    Database &project = state.projectConnection;
+    Transaction transaction(project);
+    if (!Staleness(project).mark({StaleKind::Materials, StaleKind::Machines}, error))
+        return false;
     bool numeric = false;
     const qint64 id = lineId.toString().trimmed().toLongLong(&numeric);
-    if (!state.hasConsumptionList || !numeric)
-        return true;
-    return state.projectConnection.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"),
-                                        {id, state.currentItemCode}, error);
+    if (state.hasConsumptionList && numeric
+        && !project.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"), {id, state.currentItemCode},
+                         error))
+        return false;
+    return transaction.commit(error);
 }
 
 } // namespace Quadrel

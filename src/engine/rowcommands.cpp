@@ -7,6 +7,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
@@ -23,32 +24,13 @@ namespace Quadrel {
 
 namespace {
 
-// The recompute flags a command's computation may change: a rolled-back
-// command puts them back.
-struct FlagsKeeper
-{
-    explicit FlagsKeeper(AppState &state)
-        : state(state), t1(state.table1Dirty), t2(state.table2Dirty), m(state.materialsDirty), s(state.machinesDirty)
-    {
-    }
-    void restore()
-    {
-        state.table1Dirty = t1;
-        state.table2Dirty = t2;
-        state.materialsDirty = m;
-        state.machinesDirty = s;
-    }
-    AppState &state;
-    bool t1, t2, m, s;
-};
-
 // One user action: its writes and its computation commit together or not
 // at all; the totals change only with the commit.
 class Action
 {
 public:
     Action(AppState &state, FeeTotals &totals)
-        : m_state(state), m_totals(totals), m_computed(totals), m_flags(state), m_transaction(state.projectConnection)
+        : m_state(state), m_totals(totals), m_computed(totals), m_transaction(state.projectConnection)
     {
     }
     FeeTotals &computed() { return m_computed; }
@@ -60,7 +42,6 @@ public:
             return true;
         }
         m_transaction.rollback();
-        m_flags.restore();
         if (failure.isEmpty())
             failure = m_state.projectConnection.errorString();
         setFirstError(error, failure);
@@ -71,7 +52,6 @@ private:
     AppState &m_state;
     FeeTotals &m_totals;
     FeeTotals m_computed;
-    FlagsKeeper m_flags;
     Transaction m_transaction;
 };
 
@@ -170,16 +150,23 @@ bool renumberFeeTable(Database &db, const QString &table, const QString &item, c
 
 // The item that rows were cut from, when it is not the one on screen: its
 // tables are computed again as a whole (consumption-based tables included),
-// as the cost command would on screen, with its own fee totals.
+// as the cost command would on screen, with its own fee totals. What is
+// stale stays stale: it is the item on screen that still waits for it.
 bool recomputeOtherItem(AppState &state, const QString &item, QString *error)
 {
+    Staleness staleness(state.projectConnection);
+    QVector<StaleKind> pending;
+    for (StaleKind kind : {StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1}) {
+        if (staleness.isStale(kind))
+            pending.append(kind);
+    }
     const QString onScreen = state.currentItemCode;
-    FlagsKeeper flags(state);
     state.currentItemCode = item;
     FeeTotals totals;
-    const bool ok = LoadFeeTotals(state, totals, error) && computeCost(state, totals, error);
+    bool ok = LoadFeeTotals(state, totals, error) && computeCost(state, totals, error);
     state.currentItemCode = onScreen;
-    flags.restore();
+    for (StaleKind kind : pending)
+        ok = ok && staleness.mark(kind, error);
     return ok;
 }
 
@@ -374,10 +361,9 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
         }
         if (!placed)
             next += pasted;
-        if (!writeSorts(db, QStringLiteral("b3j"), next, &failure))
+        if (!writeSorts(db, QStringLiteral("b3j"), next, &failure)
+            || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure))
             return false;
-        state.materialsDirty = true;
-        state.machinesDirty = true;
         if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
             return false;
         if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(state, clip.itemCode, &failure))
@@ -706,9 +692,7 @@ private:
             m_state.progress(0, int(ids.size()));
         if (!m_out.changed)
             return true;
-        m_state.materialsDirty = true;
-        m_state.machinesDirty = true;
-        return newbh(m_state, Renumbering::Whole, 0, {}, 0, m_failure) && jsb3(m_state, computed, m_failure);
+        return Staleness(m_db).mark({StaleKind::Materials, StaleKind::Machines}, m_failure) && newbh(m_state, Renumbering::Whole, 0, {}, 0, m_failure) && jsb3(m_state, computed, m_failure);
     }
 
     bool shiftLines(FeeTotals &computed)

@@ -34,23 +34,24 @@ CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table,
 
 // After editxx saved a cell of a 表三甲 row: what that column asks for. 定额编号
 // gives the row its 章号 when it has none; 数量 (unless it equals
-// PreviousQuantity), 单位技工, 单位普工, rate and rate1 recompute the row's
-// settled labour and then the table (jsb3); a new quantity also marks the
-// consumption-based tables stale (MaterialsDirty, MachinesDirty). One
-// transaction.
-bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QString &field,
+// previousQuantity, the quantity the grid showed before the edit), 单位技工,
+// 单位普工, rate and rate1 recompute the row's settled labour and then the
+// table (jsb3); a new quantity also marks the consumption-based tables stale
+// (StaleKind::Materials, Machines). One transaction.
+bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QString &field, double previousQuantity,
                         QString *error = nullptr);
 
 // A cell edit of the table on screen with everything it recomputes, as one
 // transaction: editxx, then what the edited field asks for (AfterCellEdit,
 // engine/celledits.h); any other table than 表三甲 also marks the tables
-// computed from it stale (Table2Dirty, Table1Dirty). When the recomputation
-// fails, the new value goes back with it, totals and the flags stay as they
-// were, and cellNotSavedMessage with the reason is shown through prompter
-// (Refused).
+// computed from it stale (StaleKind::Table2, Table1). previousQuantity goes
+// to afterQuotaCellEdit for an edit of 表三甲's 数量. When the recomputation
+// fails, the new value goes back with it, totals and what is stale stay as
+// they were, and cellNotSavedMessage with the reason is shown through
+// prompter (Refused).
 CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals, const QString &table, qint64 id,
-                         const QString &field, const QVariant &value, QString *shown = nullptr,
-                         QString *error = nullptr);
+                         const QString &field, const QVariant &value, double previousQuantity,
+                         QString *shown = nullptr, QString *error = nullptr);
 
 // How newbh numbers the rows of a table other than 表三甲.
 enum class Renumbering {
