@@ -2,13 +2,13 @@
 
 namespace Quadrel {
 
-bool addConsumptionRow(AppState &state, qint64 quotaRowId, bool material, qint64 *newId, QString *error)
+bool addConsumptionRow(Database &project, AppState &state, const QString &itemCode, qint64 quotaRowId, bool material,
+                       qint64 *newId, QString *error)
 {
-    Database &project = state.projectConnection;
     const QVariantList values = material
-        ? QVariantList {quotaRowId, state.currentItemCode, QStringLiteral("ZC01"), QStringLiteral("钢材及其它"),
+        ? QVariantList {quotaRowId, itemCode, QStringLiteral("ZC01"), QStringLiteral("钢材及其它"),
                         QStringLiteral("自购主材"), 0}
-        : QVariantList {quotaRowId, state.currentItemCode, QStringLiteral("JX01"), QStringLiteral("机械费"), QVariant(),
+        : QVariantList {quotaRowId, itemCode, QStringLiteral("JX01"), QStringLiteral("机械费"), QVariant(),
                         1};
     if (!project.exec(QStringLiteral("INSERT INTO hlb (bh, 项目编号, 材料编号, 类别, 来源, 输出, 数量, 系数) "
                                      "VALUES (?, ?, ?, ?, ?, ?, 0, 1)"),
@@ -28,16 +28,16 @@ QString deleteConsumptionRowQuestion(const QString &name)
     return QStringLiteral("是否删除[") + name + QStringLiteral("]材料?");
 }
 
-bool deleteConsumptionRow(AppState &state, const QVariant &lineId, QString *error)
+bool deleteConsumptionRow(Database &project, AppState &state, const QString &itemCode, bool hasConsumptionList,
+                          const QVariant &lineId, QString *error)
 {
     state.materialsDirty = true;
     state.machinesDirty = true;
     bool numeric = false;
     const qint64 id = lineId.toString().trimmed().toLongLong(&numeric);
-    if (!state.hasConsumptionList || !numeric)
+    if (!hasConsumptionList || !numeric)
         return true;
-    return state.projectConnection.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"),
-                                        {id, state.currentItemCode}, error);
+    return project.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"), {id, itemCode}, error);
 }
 
 } // namespace Quadrel

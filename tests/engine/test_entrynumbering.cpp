@@ -45,7 +45,8 @@ TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
     EXPECT_EQ(incremental.last(), QStringLiteral("TXL1-003/5/5"));
 
     project.state.currentTableName = QStringLiteral("b3j");
-    ASSERT_TRUE(newbh(project.state, Renumbering::Whole, 0));
+    ASSERT_TRUE(newbh(project.state.projectConnection, project.state.currentItemCode, project.state.currentTableName,
+                      Renumbering::Whole, 0));
     EXPECT_EQ(numbering(project), incremental);
 }
 
