@@ -6,6 +6,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
@@ -63,12 +64,13 @@ QString sourceOfPrintTable(const QString &table)
 }
 
 AfterCellEdit::AfterCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, double exchangeRate,
-                             FeeTotals &totals)
+                             FeeTotals &totals, double previousQuantity)
     : m_ctx(ctx),
       m_state(state),
       m_itemCode(itemCode),
       m_exchangeRate(exchangeRate),
-      m_totals(totals)
+      m_totals(totals),
+      m_previousQuantity(previousQuantity)
 {
 }
 
@@ -80,7 +82,7 @@ bool AfterCellEdit::run(const QString &table, qint64 id, const QString &field, c
     if (sameTableName(table, Tables::b2))
         return !isField(field, "依据和算法") || jsb2(m_state, m_totals, error);
     if (sameTableName(table, Tables::b3j))
-        return afterQuotaCellEdit(m_ctx, m_state, m_itemCode, m_totals, id, field, error);
+        return afterQuotaCellEdit(m_ctx, m_state, m_itemCode, m_totals, id, field, m_previousQuantity, error);
     if (sameTableName(table, Tables::b3y) || sameTableName(table, Tables::b3b))
         return shiftLine(sameTableName(table, Tables::b3y) ? QString(Tables::b3y) : QString(Tables::b3b), id, field,
                          error);
@@ -341,9 +343,9 @@ ConsumptionEdit storeConsumptionCell(Database &project, AppState &state, const Q
             return ConsumptionEdit::Refused;
         cjid = renewed;
     }
-    if (!transaction.commit(error))
+    if (!Staleness(db).mark(machines ? StaleKind::Machines : StaleKind::Materials, error)
+        || !transaction.commit(error))
         return ConsumptionEdit::Refused;
-    (machines ? state.machinesDirty : state.materialsDirty) = true;
     if (code)
         *code = cjid;
     return ConsumptionEdit::Saved;

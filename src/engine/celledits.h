@@ -31,8 +31,9 @@ namespace Quadrel {
 class AfterCellEdit
 {
 public:
+    // previousQuantity: 数量 of a 表三甲 row as it stood before the edit.
     AfterCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, double exchangeRate,
-                  FeeTotals &totals);
+                  FeeTotals &totals, double previousQuantity);
 
     // table: CurrentTableName; oldValue: what the field held before the edit.
     bool run(const QString &table, qint64 id, const QString &field, const QVariant &oldValue,
@@ -50,6 +51,7 @@ private:
     const QString m_itemCode;
     const double m_exchangeRate;
     FeeTotals &m_totals;
+    double m_previousQuantity = 0;
 };
 
 // A cell of the consumption list (hlb) typed in the detail pane: materials
@@ -58,8 +60,8 @@ private:
 // refused with cellNotSavedMessage through the caller. A new name, price or
 // 规格程式 of a material gives the row the code newcjid derives from its old
 // one (a machine keeps its code); code receives the row's code afterwards.
-// The row belongs to item itemCode. Marks MaterialsDirty or MachinesDirty of
-// state (nothing else of it is read). One transaction.
+// The row belongs to item itemCode. Marks StaleKind::Materials or Machines.
+// One transaction.
 enum class ConsumptionEdit { Saved, Refused };
 ConsumptionEdit storeConsumptionCell(Database &project, AppState &state, const QString &itemCode, bool machines,
                                      qint64 id, const QString &field, const QVariant &value, QString *code = nullptr,

@@ -21,13 +21,6 @@ struct ConsumptionContext
     static ConsumptionContext of(const Edition &edition);
 };
 
-// The recompute flags a breakdown raises.
-struct ConsumptionFlags
-{
-    bool materialsDirty = false; // MaterialsDirty: 表四 must be rebuilt
-    bool machinesDirty = false;  // MachinesDirty: 表三乙/丙 must be rebuilt
-};
-
 // Builds consumption lists (hlb) from the quota library. One builder keeps
 // its prepared statements, so a rebuild of many rows prepares them once.
 class ConsumptionBuilder
@@ -47,12 +40,11 @@ public:
     // instruments come from A and, for a merged code, from B with k in
     // 系数; their price is that of the item's 表三乙/丙 line of the same
     // machine when there is one. Codes the library lacks add nothing.
-    // Replace raises both flags, since the lines it replaced are gone.
+    // Lines written mark their tables stale (StaleKind::Materials,
+    // Machines) in the same transaction; Replace marks both, since the
+    // lines it replaced are gone.
     bool addrcj(ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
                 double machineCoefficient, double instrumentCoefficient, QString *error = nullptr);
-
-    // Flags raised since construction.
-    ConsumptionFlags flags() const;
 
 private:
     struct Statements;

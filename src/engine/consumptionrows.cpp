@@ -1,10 +1,13 @@
 #include "engine/consumptionrows.h"
 
+#include "common/staleness.h"
+
 namespace Quadrel {
 
 bool addConsumptionRow(Database &project, AppState &state, const QString &itemCode, qint64 quotaRowId, bool material,
                        qint64 *newId, QString *error)
 {
+    Transaction transaction(project);
     const QVariantList values = material
         ? QVariantList {quotaRowId, itemCode, QStringLiteral("ZC01"), QStringLiteral("钢材及其它"),
                         QStringLiteral("自购主材"), 0}
@@ -16,11 +19,8 @@ bool addConsumptionRow(Database &project, AppState &state, const QString &itemCo
         return false;
     if (newId)
         *newId = project.lastInsertId();
-    if (material)
-        state.materialsDirty = true;
-    else
-        state.machinesDirty = true;
-    return true;
+    return Staleness(project).mark(material ? StaleKind::Materials : StaleKind::Machines, error)
+        && transaction.commit(error);
 }
 
 QString deleteConsumptionRowQuestion(const QString &name)
@@ -31,13 +31,16 @@ QString deleteConsumptionRowQuestion(const QString &name)
 bool deleteConsumptionRow(Database &project, AppState &state, const QString &itemCode, bool hasConsumptionList,
                           const QVariant &lineId, QString *error)
 {
-    state.materialsDirty = true;
-    state.machinesDirty = true;
+    // Stale even when there is no line to delete, as the command always was.
+    Transaction transaction(project);
+    if (!Staleness(project).mark({StaleKind::Materials, StaleKind::Machines}, error))
+        return false;
     bool numeric = false;
     const qint64 id = lineId.toString().trimmed().toLongLong(&numeric);
-    if (!hasConsumptionList || !numeric)
-        return true;
-    return project.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"), {id, itemCode}, error);
+    if (hasConsumptionList && numeric
+        && !project.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"), {id, itemCode}, error))
+        return false;
+    return transaction.commit(error);
 }
 
 } // namespace Quadrel

@@ -1,6 +1,7 @@
 #include "engine/fullcomputation.h"
 
 #include "engine/materialtables.h"
+#include "common/staleness.h"
 #include "common/rowkinds.h"
 #include "engine/shifttables.h"
 #include "engine/table1computation.h"
@@ -13,27 +14,9 @@ namespace Quadrel {
 
 namespace {
 
-struct Flags
-{
-    bool machines, materials, table2, table1;
-};
-
-Flags flagsOf(const AppState &state)
-{
-    return {state.machinesDirty, state.materialsDirty, state.table2Dirty, state.table1Dirty};
-}
-
-void restoreFlags(AppState &state, const Flags &flags)
-{
-    state.machinesDirty = flags.machines;
-    state.materialsDirty = flags.materials;
-    state.table2Dirty = flags.table2;
-    state.table1Dirty = flags.table1;
-}
-
 // Runs work as one transaction on a copy of the totals. The computations it
-// calls commit their savepoints and set their flags as they go; when a later
-// one fails, all of that is rolled back, so the flags and totals go back too.
+// calls commit their savepoints and mark or clear what is stale as they go;
+// when a later one fails, all of that is rolled back with the rows.
 template<typename Work>
 bool asOneTransaction(AppState &state, FeeTotals &totals, QString *error, Work work)
 {
@@ -42,12 +25,10 @@ bool asOneTransaction(AppState &state, FeeTotals &totals, QString *error, Work w
         setError(error, state.projectConnection.errorString());
         return false;
     }
-    const Flags before = flagsOf(state);
     FeeTotals computed = totals;
     QString failure;
     if (!work(computed, &failure) || !transaction.commit(&failure)) {
         transaction.rollback();
-        restoreFlags(state, before);
         setError(error, failure);
         return false;
     }
@@ -73,6 +54,23 @@ bool table5And1(AppState &state, FeeTotals &totals, QString *error)
 
 } // namespace
 
+bool runPending(AppState &state, FeeTotals &totals, PendingComputation computation, QString *error)
+{
+    switch (computation) {
+    case PendingComputation::Rejxb:
+        return rejxb(state, totals, error);
+    case PendingComputation::Rcj:
+        return rcj(state, totals, error);
+    case PendingComputation::Jsb2:
+        return jsb2(state, totals, error);
+    case PendingComputation::Jsb5:
+        return jsb5(state, totals, error);
+    case PendingComputation::Jsb1:
+        return jsb1(state, totals, error);
+    }
+    return false;
+}
+
 bool settleShiftLines(AppState &state, QString *error)
 {
     Database &db = state.projectConnection;
@@ -95,19 +93,16 @@ bool jsall(AppState &state, FeeTotals &totals, QString *error)
 
 bool zjs(AppState &state, FeeTotals &totals, QString *error)
 {
-    const Flags stale = flagsOf(state);
-    if (!stale.machines && !stale.materials && !stale.table2 && !stale.table1)
+    Staleness staleness(state.projectConnection);
+    if (!staleness.anyStale())
         return true;
     return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        if (state.machinesDirty && !rejxb(state, computed, failure))
-            return false;
-        if (state.materialsDirty && !rcj(state, computed, failure))
-            return false;
-        if (state.table2Dirty && !jsb2(state, computed, failure))
-            return false;
-        // jsb2 leaves 表五甲 and 表一 stale; an edit of 表五甲 alone does too.
-        if (state.table1Dirty)
-            return table5And1(state, computed, failure);
+        for (const ScheduledComputation &step : pendingSchedule()) {
+            if (!staleness.isStale(step.due))
+                continue;
+            if (!runPending(state, computed, step.computation, failure))
+                return false;
+        }
         return true;
     });
 }
@@ -118,9 +113,26 @@ bool computeCost(AppState &state, FeeTotals &totals, QString *error)
     // machines and fee rates then share one lock and one check of the file.
     Transaction libraryRead(state.libraryConnection);
     const bool ok = asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        // 表三乙/丙 are totalled once, by jsall, after their lines are settled.
-        return rebuildShiftLines(state, failure) && rcj(state, computed, failure)
-            && jsall(state, computed, failure);
+        // Every step of the schedule, stale or not. 表三乙/丙 are totalled
+        // once, with 表三甲, after their lines are settled.
+        for (const ScheduledComputation &step : pendingSchedule()) {
+            bool done = false;
+            switch (step.computation) {
+            case PendingComputation::Rejxb:
+                done = rebuildShiftLines(state, failure);
+                break;
+            case PendingComputation::Jsb2:
+                done = jsb3(state, computed, failure) && settleShiftLines(state, failure)
+                    && jsb32(state, computed, failure) && jsb2(state, computed, failure);
+                break;
+            default:
+                done = runPending(state, computed, step.computation, failure);
+                break;
+            }
+            if (!done)
+                return false;
+        }
+        return true;
     });
     libraryRead.commit();
     return ok;

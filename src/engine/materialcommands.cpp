@@ -5,6 +5,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "platform/base/errortext.h"
 
 #include <QSet>
@@ -16,7 +17,7 @@ bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &pro
 {
     Database &db = ctx.project;
     const QString item = itemCode;
-    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    return runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
         for (const qint64 id : rowIds) {
             const QVector<QVariantList> rows = db.queryRows(
                 QStringLiteral("SELECT 材料编号, SOURCE FROM b4 WHERE id=? AND 项目编号=?"), {id, item}, failure);
@@ -35,13 +36,8 @@ bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &pro
             if (!rercj(state, computed, code, oldSource, source, failure))
                 return false;
         }
-        return true;
+        return Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, failure);
     });
-    if (!ok)
-        return false;
-    state.table2Dirty = true;
-    state.table1Dirty = true;
-    return true;
 }
 
 const QVector<MaterialSortColumn> &materialSortColumns()
@@ -122,7 +118,7 @@ bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, 
                        failure);
     };
 
-    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    return runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
         const bool consumptionRates = db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
         QSet<QString> written;
         for (const qint64 id : rowIds) {
@@ -164,13 +160,8 @@ bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, 
             if (written.contains(table) && !jsb4(state, computed, table, QString(), QString(), failure))
                 return false;
         }
-        return true;
+        return Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, failure);
     });
-    if (!ok)
-        return false;
-    state.table2Dirty = true;
-    state.table1Dirty = true;
-    return true;
 }
 
 } // namespace Quadrel

@@ -1,6 +1,7 @@
 #include "engine/materialentry.h"
 
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"
 
@@ -115,17 +116,15 @@ bool addjg(const ProjectContext &ctx, AppState &state, const QString &itemCode, 
                      all, error))
             return false;
     }
-    if (!transaction.commit(error))
-        return false;
-
     // Whichever kind the list gained or lost, its table is now stale.
     const bool replacedMachine = !replaced.isEmpty() && replaced.first().value(1).toBool();
     const bool replacedMaterial = !replaced.isEmpty() && !replaced.first().value(1).toBool();
-    if (machine || replacedMachine)
-        state.machinesDirty = true;
-    if (!machine || replacedMaterial)
-        state.materialsDirty = true;
-    return true;
+    Staleness staleness(db);
+    if ((machine || replacedMachine) && !staleness.mark(StaleKind::Machines, error))
+        return false;
+    if ((!machine || replacedMaterial) && !staleness.mark(StaleKind::Materials, error))
+        return false;
+    return transaction.commit(error);
 }
 
 QString materialDescription(const QString &name, const QString &spec)

@@ -1,5 +1,6 @@
 #include "engine/materialtables.h"
 
+#include "common/staleness.h"
 #include "platform/numbers/rounding.h"
 #include "common/texthelpers.h"
 #include "engine/computationtransaction.h"
@@ -298,7 +299,8 @@ bool MaterialTables::writeFeeRows(const FeeRowCopy &copy)
 
 bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly)
 {
-    m_state.table2Dirty = true;
+    if (!Staleness(m_state.projectConnection).mark(StaleKind::Table2, m_error))
+        return false;
     const QString table = printTableNamed(tname);
     if (table.isEmpty()) {
         setError(m_error, QStringLiteral("jsb4: %1 is no 表四 print table").arg(tname));
@@ -842,10 +844,10 @@ bool rercj(AppState &state, FeeTotals &totals, const QString &cjid, const QStrin
 
 bool rcj(AppState &state, FeeTotals &totals, QString *error)
 {
-    if (!inTables(state, totals, error, [](MaterialTables &tables) { return tables.rcj(); }))
-        return false;
-    state.materialsDirty = false;
-    return true;
+    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
+        MaterialTables tables(state, computed, failure);
+        return tables.rcj() && Staleness(state.projectConnection).clear(StaleKind::Materials, failure);
+    });
 }
 
 } // namespace Quadrel

@@ -10,6 +10,7 @@
 #include "engine/quotacode.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "platform/base/errortext.h"
 #include "platform/ui/prompter.h"
 
@@ -493,23 +494,17 @@ private:
     bool finishMaterialRow(Transaction &transaction, qint64 rowId, const QString &code, const QString &from,
                            const QString &to)
     {
-        if (m_services.rercj && !m_services.rercj(code, from, to, m_error))
+        if (m_services.rercj ? !m_services.rercj(code, from, to, m_error)
+                             : !Staleness(m_db).mark(StaleKind::Materials, m_error))
             return false;
-        if (!finishEdit(transaction, rowId, 5))
-            return false;
-        if (!m_services.rercj)
-            m_state.materialsDirty = true;
-        return true;
+        return finishEdit(transaction, rowId, 5);
     }
 
     // finish for a table whose totals feed 表二 and 表一.
     bool finishEdit(Transaction &transaction, qint64 rowId, int column)
     {
-        if (!finish(transaction, rowId, column))
-            return false;
-        m_state.table2Dirty = true;
-        m_state.table1Dirty = true;
-        return true;
+        return Staleness(m_db).mark({StaleKind::Table2, StaleKind::Table1}, m_error)
+            && finish(transaction, rowId, column);
     }
 
     bool quotaTable(const EntryAnchor &anchor, const QString &deh, EntryMode mode)
@@ -681,7 +676,6 @@ private:
         if (!replaceMachine(answer.other, rowId))
             return false;
 
-        m_state.previousQuantity = quantity;
         if (renumberAll && !newbh(m_db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_error))
             return false;
         if (m_services.jsb3 && !m_services.jsb3(m_error))

@@ -102,7 +102,7 @@ struct EntryServices
     // rercj (code, old source, new source): copies a material written into
     // 表四 into the print table of its source and recomputes that table.
     // Optional: without it the entry marks 表四 for rebuilding
-    // (MaterialsDirty) instead.
+    // (StaleKind::Materials) instead.
     std::function<bool(const QString &, const QString &, const QString &, QString *)> rercj;
     // The supplementary material dialog of the 表四 insert: true with the
     // material the user confirmed, false after Cancel. Without it the

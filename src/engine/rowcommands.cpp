@@ -7,6 +7,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
@@ -23,32 +24,13 @@ namespace Quadrel {
 
 namespace {
 
-// The recompute flags a command's computation may change: a rolled-back
-// command puts them back.
-struct FlagsKeeper
-{
-    explicit FlagsKeeper(AppState &state)
-        : state(state), t1(state.table1Dirty), t2(state.table2Dirty), m(state.materialsDirty), s(state.machinesDirty)
-    {
-    }
-    void restore()
-    {
-        state.table1Dirty = t1;
-        state.table2Dirty = t2;
-        state.materialsDirty = m;
-        state.machinesDirty = s;
-    }
-    AppState &state;
-    bool t1, t2, m, s;
-};
-
 // One user action: its writes and its computation commit together or not
 // at all; the totals change only with the commit.
 class Action
 {
 public:
-    Action(Database &project, AppState &state, FeeTotals &totals)
-        : m_project(project), m_totals(totals), m_computed(totals), m_flags(state), m_transaction(project)
+    Action(Database &project, FeeTotals &totals)
+        : m_project(project), m_totals(totals), m_computed(totals), m_transaction(project)
     {
     }
     FeeTotals &computed() { return m_computed; }
@@ -60,7 +42,6 @@ public:
             return true;
         }
         m_transaction.rollback();
-        m_flags.restore();
         if (failure.isEmpty())
             failure = m_project.errorString();
         setFirstError(error, failure);
@@ -71,7 +52,6 @@ private:
     Database &m_project;
     FeeTotals &m_totals;
     FeeTotals m_computed;
-    FlagsKeeper m_flags;
     Transaction m_transaction;
 };
 
@@ -170,16 +150,23 @@ bool renumberFeeTable(Database &db, const QString &table, const QString &item, c
 
 // The item that rows were cut from, when it is not the one on screen: its
 // tables are computed again as a whole (consumption-based tables included),
-// as the cost command would on screen, with its own fee totals.
+// as the cost command would on screen, with its own fee totals. What is
+// stale stays stale: it is the item on screen that still waits for it.
 bool recomputeOtherItem(AppState &state, const QString &item, QString *error)
 {
+    Staleness staleness(state.projectConnection);
+    QVector<StaleKind> pending;
+    for (StaleKind kind : {StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1}) {
+        if (staleness.isStale(kind))
+            pending.append(kind);
+    }
     const QString onScreen = state.currentItemCode;
-    FlagsKeeper flags(state);
     state.currentItemCode = item;
     FeeTotals totals;
-    const bool ok = LoadFeeTotals(state, totals, error) && computeCost(state, totals, error);
+    bool ok = LoadFeeTotals(state, totals, error) && computeCost(state, totals, error);
     state.currentItemCode = onScreen;
-    flags.restore();
+    for (StaleKind kind : pending)
+        ok = ok && staleness.mark(kind, error);
     return ok;
 }
 
@@ -323,7 +310,7 @@ bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, co
     const bool cut = clip.mode == RowClipboard::Mode::Cut;
     const QString item = table.itemCode;
     Database &db = ctx.project;
-    Action action(db, state, totals);
+    Action action(db, totals);
 
     QString failure;
     const auto run = [&]() -> bool {
@@ -375,10 +362,9 @@ bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, co
         }
         if (!placed)
             next += pasted;
-        if (!writeSorts(db, QStringLiteral("b3j"), next, &failure))
+        if (!writeSorts(db, QStringLiteral("b3j"), next, &failure)
+            || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure))
             return false;
-        state.materialsDirty = true;
-        state.machinesDirty = true;
         if (!newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
             || !jsb3(state, action.computed(), &failure))
             return false;
@@ -433,7 +419,7 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
             order = grid.ids.mid(0, row) + grid.ids.mid(sibling, siblingEnd - sibling + 1)
                     + grid.ids.mid(row, end - row + 1) + grid.ids.mid(siblingEnd + 1);
         }
-        Action action(db, state, totals);
+        Action action(db, totals);
         QString failure;
         // The computation numbers the rows (一, 二, …) in their new order.
         const bool ok = renumberFeeTable(db, table, item, order, &failure)
@@ -472,7 +458,7 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
     else
         order.move(last + 1, first);
 
-    Action action(db, state, totals);
+    Action action(db, totals);
     const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure)
                     && newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
                     && jsb3(state, action.computed(), &failure);
@@ -497,7 +483,7 @@ bool sortTable(const ProjectContext &ctx, AppState &state, Prompter &prompter, F
     const QString item = table.itemCode;
     Database &db = ctx.project;
     const Database &library = ctx.library;
-    Action action(db, state, totals);
+    Action action(db, totals);
     QString failure;
 
     const auto chapterTitle = [&library](const QString &chapter, QString *title) {
@@ -711,9 +697,8 @@ private:
         m_ctx.reportProgress(0, int(ids.size()));
         if (!m_out.changed)
             return true;
-        m_state.materialsDirty = true;
-        m_state.machinesDirty = true;
-        return newbh(m_db, m_table.itemCode, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_failure)
+        return Staleness(m_db).mark({StaleKind::Materials, StaleKind::Machines}, m_failure)
+            && newbh(m_db, m_table.itemCode, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_failure)
             && jsb3(m_state, computed, m_failure);
     }
 
@@ -818,7 +803,7 @@ bool deleteRows(const ProjectContext &ctx, AppState &state, Prompter &prompter, 
     RowCommandOutcome &out = outcome ? *outcome : local;
     if (!grid.hasBlock())
         return true;
-    Action action(ctx.project, state, totals);
+    Action action(ctx.project, totals);
     QString failure;
     DeleteRun run(ctx, state, prompter, table, grid, out, &failure);
     const bool ok = run.run(action.computed());

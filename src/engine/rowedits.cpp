@@ -4,6 +4,7 @@
 #include "engine/celledits.h"
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
 
@@ -183,7 +184,7 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
 }
 
 bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
-                        qint64 id, const QString &field, QString *error)
+                        qint64 id, const QString &field, double previousQuantity, QString *error)
 {
     Database &db = ctx.project;
     Transaction transaction(db);
@@ -213,23 +214,22 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QStrin
     if (quantity) {
         const QVariant stored = db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {id});
         const double newQuantity = stored.isNull() ? 0.0 : stored.toDouble();
-        if (newQuantity == state.previousQuantity)
+        if (newQuantity == previousQuantity)
             return transaction.commit(error);
     }
     FeeTotals computed = totals;
-    if (!recomputeQuotaLabour(state, id, error) || !jsb3(state, computed, error) || !transaction.commit(error))
+    if (!recomputeQuotaLabour(state, id, error) || !jsb3(state, computed, error)
+        || (quantity && !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error))
+        || !transaction.commit(error))
         return false;
     totals = computed;
-    if (quantity) {
-        state.materialsDirty = true;
-        state.machinesDirty = true;
-    }
     return true;
 }
 
 CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
                          const QString &itemCode, double exchangeRate, const QString &table, qint64 id,
-                         const QString &field, const QVariant &value, QString *shown, QString *error)
+                         const QString &field, const QVariant &value, double previousQuantity, QString *shown,
+                         QString *error)
 {
     // One transaction: a recomputation that fails takes the new value back
     // with it, so a quantity never stands beside the labour of the old one.
@@ -249,28 +249,19 @@ CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &p
         return result;
     const bool quotaTable = sameTableName(table, Tables::b3j);
     FeeTotals computed = totals;
-    const bool materialsDirty = state.materialsDirty;
-    const bool machinesDirty = state.machinesDirty;
-    const bool table2Dirty = state.table2Dirty;
-    const bool table1Dirty = state.table1Dirty;
     QString failure;
-    if (!AfterCellEdit(ctx, state, itemCode, exchangeRate, computed).run(tableName, id, field, oldValue, &failure)
+    // Any other table than 表三甲 feeds the tables computed from it, which
+    // wait for their band to open.
+    if (!AfterCellEdit(ctx, state, itemCode, exchangeRate, computed, previousQuantity)
+             .run(tableName, id, field, oldValue, &failure)
+        || (!quotaTable && !Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, &failure))
         || !transaction.commit(&failure)) {
         transaction.rollback();
-        state.materialsDirty = materialsDirty;
-        state.machinesDirty = machinesDirty;
-        state.table2Dirty = table2Dirty;
-        state.table1Dirty = table1Dirty;
         prompter.exclamation(cellNotSavedMessage() + QLatin1Char('\n') + failure);
         setError(error, failure);
         return CellEditResult::Refused;
     }
     totals = computed;
-    if (!quotaTable) {
-        // Tables computed from this one wait for their band to open.
-        state.table2Dirty = true;
-        state.table1Dirty = true;
-    }
     return CellEditResult::Saved;
 }
 

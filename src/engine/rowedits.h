@@ -34,27 +34,27 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
 
 // After editxx saved a cell of a 表三甲 row: what that column asks for. 定额编号
 // gives the row its 章号 when it has none; 数量 (unless it equals
-// PreviousQuantity), 单位技工, 单位普工, rate and rate1 recompute the row's
-// settled labour and then the table (jsb3); a new quantity also marks the
-// consumption-based tables stale (MaterialsDirty, MachinesDirty). One
-// transaction. The row belongs to item itemCode. state is read and written
-// only for its recompute flags and PreviousQuantity, and handed on to the
-// table computation.
+// previousQuantity, the quantity the grid showed before the edit), 单位技工,
+// 单位普工, rate and rate1 recompute the row's settled labour and then the
+// table (jsb3); a new quantity also marks the consumption-based tables stale
+// (StaleKind::Materials, Machines). One transaction. The row belongs to item
+// itemCode. state is handed on to the table computation.
 bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
-                        qint64 id, const QString &field, QString *error = nullptr);
+                        qint64 id, const QString &field, double previousQuantity, QString *error = nullptr);
 
 // A cell edit of table (of item itemCode) with everything it recomputes, as one
 // transaction: editxx, then what the edited field asks for (AfterCellEdit,
 // engine/celledits.h); any other table than 表三甲 also marks the tables
-// computed from it stale (Table2Dirty, Table1Dirty). When the recomputation
-// fails, the new value goes back with it, totals and the flags stay as they
-// were, and cellNotSavedMessage with the reason is shown through prompter
-// (Refused). exchangeRate is the item's (表五乙 converts its prices with it);
-// state is used only for its recompute flags, as afterQuotaCellEdit.
+// computed from it stale (StaleKind::Table2, Table1). previousQuantity goes
+// to afterQuotaCellEdit for an edit of 表三甲's 数量. When the recomputation
+// fails, the new value goes back with it, totals and what is stale stay as
+// they were, and cellNotSavedMessage with the reason is shown through
+// prompter (Refused). exchangeRate is the item's (表五乙 converts its prices
+// with it); state is handed on to the table computation, as afterQuotaCellEdit.
 CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
                          const QString &itemCode, double exchangeRate, const QString &table, qint64 id,
-                         const QString &field, const QVariant &value, QString *shown = nullptr,
-                         QString *error = nullptr);
+                         const QString &field, const QVariant &value, double previousQuantity,
+                         QString *shown = nullptr, QString *error = nullptr);
 
 // How newbh numbers the rows of a table other than 表三甲.
 enum class Renumbering {

@@ -1,5 +1,6 @@
 #include "engine/shifttables.h"
 
+#include "common/staleness.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
@@ -121,10 +122,7 @@ bool rebuildShiftLines(AppState &state, QString *error)
         }
     }
 
-    if (!transaction.commit(error))
-        return false;
-    state.machinesDirty = false;
-    return true;
+    return Staleness(db).clear(StaleKind::Machines, error) && transaction.commit(error);
 }
 
 bool rejxb(AppState &state, FeeTotals &totals, QString *error)
@@ -135,11 +133,8 @@ bool rejxb(AppState &state, FeeTotals &totals, QString *error)
         return false;
     }
     FeeTotals computed = totals;
-    const bool wasDirty = state.machinesDirty;
-    if (!rebuildShiftLines(state, error) || !jsb32(state, computed, error) || !transaction.commit(error)) {
-        state.machinesDirty = wasDirty;
+    if (!rebuildShiftLines(state, error) || !jsb32(state, computed, error) || !transaction.commit(error))
         return false;
-    }
     totals = computed;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/table1computation.h"
 
+#include "common/staleness.h"
 #include "common/formula.h"
 #include "common/progresssteps.h"
 #include "platform/numbers/rounding.h"
@@ -346,12 +347,10 @@ bool jsb1(AppState &state, FeeTotals &totals, QString *error)
 {
     // The fee formulas may leave labour shares and dispatch slots behind:
     // they reach the caller only with the rows that were computed from them.
-    if (!runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
-            return Table1Computation(state, computed, failure).run();
-        }))
-        return false;
-    state.table1Dirty = false;
-    return true;
+    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
+        return Table1Computation(state, computed, failure).run()
+            && Staleness(state.projectConnection).clear(StaleKind::Table1, failure);
+    });
 }
 
 } // namespace Quadrel

@@ -1,5 +1,6 @@
 #include "engine/table2computation.h"
 
+#include "common/staleness.h"
 #include "platform/numbers/numberformat.h"
 #include "common/progresssteps.h"
 #include "platform/numbers/rounding.h"
@@ -344,13 +345,11 @@ private:
 
 bool jsb2(AppState &state, FeeTotals &totals, QString *error)
 {
-    if (!runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
-            return Table2Computation(state, computed, failure).run();
-        }))
-        return false;
-    state.table2Dirty = false;
-    state.table1Dirty = true;
-    return true;
+    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
+        Staleness staleness(state.projectConnection);
+        return Table2Computation(state, computed, failure).run() && staleness.clear(StaleKind::Table2, failure)
+            && staleness.mark(StaleKind::Table1, failure);
+    });
 }
 
 } // namespace Quadrel

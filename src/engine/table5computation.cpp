@@ -1,5 +1,6 @@
 #include "engine/table5computation.h"
 
+#include "common/staleness.h"
 #include "common/progresssteps.h"
 #include "platform/numbers/rounding.h"
 #include "engine/computationtransaction.h"
@@ -265,20 +266,18 @@ bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *erro
 
 bool jsb5(AppState &state, FeeTotals &totals, QString *error)
 {
-    state.table1Dirty = true;
-    return runComputation(state, totals, error,
-                         [&state](FeeTotals &computed, QString *failure) {
-                             return computeOtherCosts(state, computed, failure);
-                         });
+    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
+        return Staleness(state.projectConnection).mark(StaleKind::Table1, failure)
+            && computeOtherCosts(state, computed, failure);
+    });
 }
 
 bool jsb52(AppState &state, FeeTotals &totals, QString *error)
 {
-    state.table1Dirty = true;
-    return runComputation(state, totals, error,
-                         [&state](FeeTotals &computed, QString *failure) {
-                             return computeImportedOtherCosts(state, computed, failure);
-                         });
+    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
+        return Staleness(state.projectConnection).mark(StaleKind::Table1, failure)
+            && computeImportedOtherCosts(state, computed, failure);
+    });
 }
 
 } // namespace Quadrel

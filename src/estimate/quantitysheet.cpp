@@ -1,5 +1,6 @@
 #include "estimate/quantitysheet.h"
 
+#include "common/staleness.h"
 #include "platform/numbers/rounding.h"
 #include "common/texthelpers.h"
 #include "engine/table3computation.h"
@@ -177,15 +178,12 @@ SheetEdit QuantitySheet::finish(qint64 rowId, bool quantityChanges, bool alwaysW
     FeeTotals computed = m_totals;
     if ((quantityChanges && !updateRowQuantity(rowId, alwaysWrite, &written, &quantity, &failure))
         || !recomputeQuotaLabour(m_state, rowId, &failure) || !jsb3(m_state, computed, &failure)
+        || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure)
         || !transaction.commit(&failure)) {
         setError(error, failure);
         return SheetEdit::Failed;
     }
     m_totals = computed;
-    if (written)
-        m_state.previousQuantity = quantity;
-    m_state.materialsDirty = true;
-    m_state.machinesDirty = true;
     return SheetEdit::Saved;
 }
 

@@ -1,5 +1,6 @@
 #include "exchange/tableimport.h"
 
+#include "common/staleness.h"
 #include "common/appstate.h"
 #include "engine/consumption.h"
 #include "engine/feetotals.h"
@@ -245,13 +246,12 @@ int importRows(AppState &state, FeeTotals &totals, ImportTarget target, const QS
     const QHash<QString, int> columns = mappedColumns(mapping);
     const int written = target == ImportTarget::Table3 ? importTable3(state, totals, columns, rows, options, error)
                                                        : importTable4(state, totals, columns, rows, options, error);
-    if (written < 0 || !transaction.commit(error)) {
+    if (written < 0
+        || (target == ImportTarget::Table3
+            && !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error))
+        || !transaction.commit(error)) {
         totals = before;
         return -1;
-    }
-    if (target == ImportTarget::Table3) {
-        state.materialsDirty = true;
-        state.machinesDirty = true;
     }
     return written;
 }

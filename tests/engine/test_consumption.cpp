@@ -2,6 +2,7 @@
 
 #include "engine/adjustmentcomposition.h"
 #include "engine/consumption.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(Addrcj, MergedCodeGivesBsMaterialsFactorKAndProjectPricesWin)
         EXPECT_EQ(rows.at(i).value(5).toString(), u(expected[i].source));
         EXPECT_DOUBLE_EQ(rows.at(i).value(6).toDouble(), expected[i].rate);
     }
-    EXPECT_TRUE(p.state.materialsDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
 }
 
 TEST(Addrcj, ExistingListsAreNeverDoubledWhateverTheItem)
@@ -115,7 +116,7 @@ TEST(Addrcj, EmptyCodeOrRowDoesNothing)
     EXPECT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), 7, QString(),
                        1, 1, &error));
     EXPECT_EQ(p.count(QStringLiteral("hlb")), 0);
-    EXPECT_FALSE(p.state.materialsDirty || p.state.machinesDirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Materials) || stale(p.state, StaleKind::Machines));
 }
 
 TEST(Hbdeh, MergedLabourOfAPlusThreeB)

@@ -5,10 +5,13 @@
 #include "engine/materialcommands.h"
 #include "common/rowkinds.h"
 #include "platform/ui/prompter.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -107,7 +110,7 @@ TEST(SetVatRates, RatesEveryHandedRowAndRecomputesItsPrintTables)
     const QVariantList line = printed(p, u("hlb"), "ZC1", u("单价, 税率"));
     EXPECT_DOUBLE_EQ(line.value(0).toDouble(), 200);
     EXPECT_DOUBLE_EQ(line.value(1).toDouble(), 13);
-    EXPECT_TRUE(p.state.table2Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table2));
 }
 
 TEST(SetVatRates, TheRateMustBeANumber)

@@ -3,6 +3,7 @@
 #include "engine/consumption.h"
 #include "engine/quotaentry.h"
 #include "engine/table3computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ TEST(QuotaEntry, StepPartsOfTheBreakdownCarryK)
         seen << str(line.value(0)) + QLatin1Char('*') + str(line.value(3));
     EXPECT_EQ(seen.join(QLatin1Char(' ')),
               u("GC032*1 TXJ001*1 TXJ001*2 TXJ003*1 TXJ005*1 TXY001*1 TXY001*2"));
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
 }
 
 TEST(QuotaEntry, LabourBoxFactorAndAddend)
@@ -113,7 +114,6 @@ TEST(QuotaEntry, LabourBoxFactorAndAddend)
     EXPECT_NEAR(row.value(4).toDouble(), 1.2, eps);
     EXPECT_NEAR(row.value(5).toDouble(), 1.2, eps);
     EXPECT_NEAR(row.value(6).toDouble(), 2, eps);
-    EXPECT_DOUBLE_EQ(p.state.previousQuantity, 2);
 }
 
 TEST(QuotaEntry, CancelWritesNothing)
@@ -142,7 +142,8 @@ TEST(QuotaEntry, ModeOneRefillsTheRowAndItsList)
     EntryProject p;
     ASSERT_TRUE(p.ready());
     const qint64 id = p.enterQuantity(QStringLiteral("TXL3-001"), 3);
-    p.state.materialsDirty = p.state.machinesDirty = false;
+    setStale(p.state, StaleKind::Materials, false);
+    setStale(p.state, StaleKind::Machines, false);
     p.libraryExec(u("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日, 索引, 参数) VALUES ('TST-002', '无料子目', '个', 1, 1, 'TST-002', 0)"));
     const EntryOutcome outcome
         = p.enter(QStringLiteral("TST-002"), EntryMode::FillAnchor, accepted(QStringLiteral("3")), id);
@@ -150,8 +151,8 @@ TEST(QuotaEntry, ModeOneRefillsTheRowAndItsList)
     EXPECT_EQ(str(p.row(QStringLiteral("定额编号"), id).value(0)), u("TST-002"));
     EXPECT_TRUE(p.lines(id).isEmpty());
     // The old lines fed both tables: both must be rebuilt.
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
     EXPECT_EQ(p.count(QStringLiteral("b3j")), 1);
 }
 

@@ -6,10 +6,13 @@
 #include "engine/rowcommands.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -139,8 +142,8 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     EXPECT_EQ(count(p, u("SELECT count(*) FROM hlb")), 2);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl WHERE 记录号=?"), {pasted}), 1);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl")), 1);
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
     // The item the row left is computed again: its 小计 is 1 + 1.
     EXPECT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 2);
     EXPECT_EQ(p.state.currentItemCode, u("T2"));
@@ -256,7 +259,7 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     for (const FeeRowSpec &spec : standardTable2())
         grid.levels.append(spec.option);
     grid.current = 11;   // (二) 措施项目费, after (一) 直接工程费 and its nine rows
-    p.state.table2Dirty = true;
+    setStale(p.state, StaleKind::Table2, true);
     ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), grid, 0, nullptr, &error))
         << error.toStdString();
 
@@ -269,7 +272,7 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     EXPECT_EQ(p.value("b2", b2.at(3), "subsort").toInt(), 6);    // 人工费 under 直接工程费
     EXPECT_EQ(p.value("b2", b2.at(4), "subsort").toInt(), 7);    // 技工费 under 人工费
     EXPECT_EQ(p.value("b2", b2.at(2), "subsort").toInt(), 2);    // 直接工程费 under 直接费
-    EXPECT_FALSE(p.state.table2Dirty);                           // computed in the new order
+    EXPECT_FALSE(stale(p.state, StaleKind::Table2));                           // computed in the new order
 
     // The first child cannot go further up; the root has no sibling.
     grid.ids = ids(p, u("SELECT id FROM b2 ORDER BY sort"));
@@ -383,7 +386,7 @@ TEST(DeleteRows, Table2DeletesTheBranchOfTheLastRow)
         EXPECT_EQ(p.value("b2", b2.at(11), "sort").toInt(), 3);      // (二) 措施项目费
         EXPECT_EQ(p.value("b2", b2.at(12), "subsort").toInt(), 3);   // 文明施工费 under it
         EXPECT_EQ(p.value("b2", b2.at(12), "base").toLongLong(), b2.at(11));
-        EXPECT_FALSE(p.state.table2Dirty);
+        EXPECT_FALSE(stale(p.state, StaleKind::Table2));
     }
 }
 
@@ -405,7 +408,7 @@ TEST(DeleteRows, Table3DeletesQuotaRowsWithTheirLinesAfterTheListedQuestion)
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE 项目编号='T1' AND SUBSORT=2")), 1);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM hlb")), 0);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl")), 0);
-    EXPECT_TRUE(p.state.materialsDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
 }
 
 // 表四 over two print tables: a self-bought material and a reused one in

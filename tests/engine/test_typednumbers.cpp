@@ -115,7 +115,6 @@ TEST(QuotaEntry, QuantityFormulasCountAndWhatDoesNotEvaluateEntersNothing)
     const QVariantList row = p.row(QStringLiteral("数量, 结算技工"), outcome.rowId);
     EXPECT_DOUBLE_EQ(row.value(0).toDouble(), 6);
     EXPECT_NEAR(row.value(1).toDouble(), 20.52, 1e-9);
-    EXPECT_DOUBLE_EQ(p.state.previousQuantity, 6);
     EXPECT_TRUE(p.prompter.messages().isEmpty());
 
     for (const char *text : {"1,000", "inf", "2*"}) {

@@ -1,5 +1,6 @@
 #include "estimate/ui/frmys.h"
 
+#include "common/staleness.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "engine/materialtables.h"
@@ -521,7 +522,7 @@ bool Frmys::zjs(QString *error)
     // holding only a code prefix goes first.
     if (!m_editing->dropPrefixRows(0, error))
         return false;
-    const bool stale = m_state.machinesDirty || m_state.materialsDirty || m_state.table2Dirty || m_state.table1Dirty;
+    const bool stale = Staleness(m_state.projectConnection).anyStale();
     if (!Quadrel::zjs(m_state, m_totals, error))
         return false;
     if (stale)

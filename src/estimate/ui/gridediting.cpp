@@ -58,12 +58,13 @@ bool GridEditing::storeCell(int row, int column, QVariant &value, QString *error
         value = before;
         return true;
     }
-    if (m_window.currentView().table == QLatin1String("b3j") && field == QLatin1String("数量"))
-        m_state.previousQuantity = before.toDouble();
+    // A quantity typed as the grid showed it before recomputes nothing.
+    const double previousQuantity = before.toDouble();
     QString shown;
     // A refused or rolled-back edit leaves the row as the grid shows it.
     if (Quadrel::storeCell(m_state.projectContext(), m_state, m_prompter, m_totals, m_state.currentItemCode,
-                           m_state.exchangeRate, m_window.currentView().table, id, field, value, &shown, error)
+                           m_state.exchangeRate, m_window.currentView().table, id, field, value, previousQuantity,
+                           &shown, error)
         != CellEditResult::Saved)
         return false;
     value = shown;
