@@ -145,10 +145,12 @@ void EditQuantity(benchmark::State &state)
         AppState &app = project.state;
         const double previousQuantity =
             app.projectConnection.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {row}).toDouble();
-        if (editxx(app, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"), QString::number(quantity))
+        if (editxx(app.projectConnection, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"),
+                   QString::number(quantity))
             != CellEditResult::Saved)
             return fail(state, QStringLiteral("the edit was refused"));
-        return afterQuotaCellEdit(app, project.totals, row, QStringLiteral("数量"), previousQuantity, &error)
+        return afterQuotaCellEdit(app.projectContext(), app, app.currentItemCode, project.totals, row,
+                                  QStringLiteral("数量"), previousQuantity, &error)
             || fail(state, error);
     });
 }

@@ -32,11 +32,11 @@ struct CodePart
 
 } // namespace
 
-ConsumptionContext ConsumptionContext::of(const AppState &state)
+ConsumptionContext ConsumptionContext::of(const Edition &edition)
 {
     ConsumptionContext context;
-    context.vatLayout = state.vatMode == vatLayoutMode();
-    context.vatEraLibrary = state.isVatEraLibrary();
+    context.vatLayout = edition.isVatLayout();
+    context.vatEraLibrary = edition.isVatEraLibrary();
     return context;
 }
 
@@ -262,10 +262,10 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
     return !transaction || transaction->commit(error);
 }
 
-bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+bool addrcj(const ProjectContext &ctx, AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
             const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient, QString *error)
 {
-    ConsumptionBuilder builder(state.projectConnection, state.libraryConnection, ConsumptionContext::of(state));
+    ConsumptionBuilder builder(ctx.project, ctx.library, ConsumptionContext::of(ctx.edition));
     return builder.addrcj(lines, itemCode, rowId, breakdownCode, machineCoefficient, instrumentCoefficient, error);
 }
 
@@ -298,25 +298,12 @@ bool hbdeh(Database &project, const Database &library, const QString &mergedCode
                         {skilled, ordinary, settledSkilled, settledOrdinary, rowId}, error);
 }
 
-bool hbdeh(AppState &state, const QString &mergedCode, qint64 rowId, QString *error)
-{
-    return hbdeh(state.projectConnection, state.libraryConnection, mergedCode, rowId, error);
-}
-
-AddrcjFunction makeAddrcjHook(AppState &state)
-{
-    return [&state](ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &code, double machine,
-                    double instrument, QString *error) {
-        return addrcj(state, lines, itemCode, rowId, code, machine, instrument, error);
-    };
-}
-
-AddrcjFunction makeUpgradeAddrcjHook(AppState &state)
+AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx, AppState &state)
 {
     ConsumptionContext context;
     context.vatLayout = true;
-    context.vatEraLibrary = state.isVatEraLibrary();
-    auto builder = std::make_shared<ConsumptionBuilder>(state.projectConnection, state.libraryConnection, context);
+    context.vatEraLibrary = ctx.edition.isVatEraLibrary();
+    auto builder = std::make_shared<ConsumptionBuilder>(ctx.project, ctx.library, context);
     return [builder](ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &code,
                      double machine, double instrument, QString *error) {
         return builder->addrcj(lines, itemCode, rowId, code, machine, instrument, error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/projectcontext.h"
 #include "platform/db/database.h"
 #include "projectfiles/projectupgrade.h"
 #include <QString>
@@ -17,7 +18,7 @@ struct ConsumptionContext
 {
     bool vatLayout = false;      // VatMode 营改增: hlb carries 税率
     bool vatEraLibrary = false;  // QuotaStandardCode holds "#": library rates count
-    static ConsumptionContext of(const AppState &state);
+    static ConsumptionContext of(const Edition &edition);
 };
 
 // Builds consumption lists (hlb) from the quota library. One builder keeps
@@ -50,8 +51,9 @@ private:
     std::unique_ptr<Statements> m;
 };
 
-// addrcj on the open project and library of state; raises state's flags.
-bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+// addrcj on the project and library of ctx; raises state's recompute flags
+// (nothing else of state is read).
+bool addrcj(const ProjectContext &ctx, AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
             const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient,
             QString *error = nullptr);
 
@@ -61,26 +63,21 @@ bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qi
 // library lacks adds nothing. False for a code without a step part.
 bool hbdeh(Database &project, const Database &library, const QString &mergedCode, qint64 rowId,
            QString *error = nullptr);
-bool hbdeh(AppState &state, const QString &mergedCode, qint64 rowId, QString *error = nullptr);
 
 // addrcj as a function value: the same type as the project upgrades'
-// AddrcjHook, so makeAddrcjHook(state) goes straight into UpgradeHooks.
+// AddrcjHook, so it goes straight into UpgradeHooks.
 using AddrcjFunction
     = std::function<bool(ConsumptionLines lines, const QString &itemCode, qint64 quotaRowId, const QString &libraryCode,
                          double machineCoefficient, double instrumentCoefficient, QString *error)>;
 
-// addrcj on state's connections, raising state's flags. state must outlive
-// the function.
-AddrcjFunction makeAddrcjHook(AppState &state);
-
 // The addrcj of the format upgrades (UpgradeHooks::addrcj), for one run of
-// the version chain on state's connections: one builder whose statements
+// the version chain on the connections of ctx: one builder whose statements
 // are prepared at the first row and reused for every other, so rebuilding
 // the lists of a large project stays set-wise. VAT rates are written when
 // the list has its 税率 column by then (the chain adds it before the
-// rebuild) and the library is of the VAT era. Raises state's flags. Do not
-// keep it past the upgrade: its statements belong to the connections as
-// they are open now.
-AddrcjFunction makeUpgradeAddrcjHook(AppState &state);
+// rebuild) and the library is of the VAT era. Raises state's recompute
+// flags; state must outlive the function. Do not keep it past the upgrade:
+// its statements belong to the connections as they are open now.
+AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx, AppState &state);
 
 } // namespace Quadrel

@@ -142,12 +142,12 @@ QString cellNotSavedMessage()
     return QStringLiteral("当前数据无法保存！请检查输入是否有误！");
 }
 
-CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table, qint64 id, const QString &field,
+CellEditResult editxx(Database &project, Prompter &prompter, const QString &table, qint64 id, const QString &field,
                       const QVariant &value, QString *shown)
 {
     if (id <= 0)
         return CellEditResult::NoRow;
-    Database &db = state.projectConnection;
+    Database &db = project;
     const auto refuse = [&prompter] {
         prompter.info(cellNotSavedMessage());
         return CellEditResult::Refused;
@@ -183,10 +183,10 @@ CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table,
     return CellEditResult::Saved;
 }
 
-bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QString &field, double previousQuantity,
-                        QString *error)
+bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+                        qint64 id, const QString &field, double previousQuantity, QString *error)
 {
-    Database &db = state.projectConnection;
+    Database &db = ctx.project;
     Transaction transaction(db);
     if (!transaction.isActive()) {
         setError(error, db.errorString());
@@ -226,13 +226,14 @@ bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QSt
     return true;
 }
 
-CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals, const QString &table, qint64 id,
+CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+                         const QString &itemCode, double exchangeRate, const QString &table, qint64 id,
                          const QString &field, const QVariant &value, double previousQuantity, QString *shown,
                          QString *error)
 {
     // One transaction: a recomputation that fails takes the new value back
     // with it, so a quantity never stands beside the labour of the old one.
-    Database &db = state.projectConnection;
+    Database &db = ctx.project;
     Transaction transaction(db);
     // What the cell held before: a moved material leaves the print table of
     // its old source, a new code is looked for under the old one.
@@ -243,7 +244,7 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
         : db.queryValue(QStringLiteral("SELECT ") + quoteIdentifier(column) + QStringLiteral(" FROM ")
                             + quoteIdentifier(tableName) + QStringLiteral(" WHERE id=?"),
                         {id});
-    const CellEditResult result = editxx(state, prompter, table, id, field, value, shown);
+    const CellEditResult result = editxx(db, prompter, table, id, field, value, shown);
     if (result != CellEditResult::Saved)
         return result;
     const bool quotaTable = sameTableName(table, Tables::b3j);
@@ -251,7 +252,8 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
     QString failure;
     // Any other table than 表三甲 feeds the tables computed from it, which
     // wait for their band to open.
-    if (!AfterCellEdit(state, computed, previousQuantity).run(tableName, id, field, oldValue, &failure)
+    if (!AfterCellEdit(ctx, state, itemCode, exchangeRate, computed, previousQuantity)
+             .run(tableName, id, field, oldValue, &failure)
         || (!quotaTable && !Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, &failure))
         || !transaction.commit(&failure)) {
         transaction.rollback();
@@ -282,10 +284,11 @@ bool renumberQuotaRows(Database &db, const QString &itemCode, QString *error)
 
 } // namespace
 
-bool newbh(AppState &state, Renumbering how, int row, const QVector<qint64> &gridRowIds, int currentRow, QString *error)
+bool newbh(Database &project, const QString &itemCode, const QString &tableName, Renumbering how, int row,
+           const QVector<qint64> &gridRowIds, int currentRow, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString table = knownTable(state.currentTableName);
+    Database &db = project;
+    const QString table = knownTable(tableName);
     if (table.isEmpty()) {
         setError(error, QStringLiteral("当前没有显示预算表"));
         return false;
@@ -298,7 +301,7 @@ bool newbh(AppState &state, Renumbering how, int row, const QVector<qint64> &gri
     }
 
     if (table == Tables::b3j)
-        return renumberQuotaRows(db, state.currentItemCode, error) && transaction.commit(error);
+        return renumberQuotaRows(db, itemCode, error) && transaction.commit(error);
 
     Statement write = db.prepare(
         QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET sort=? WHERE id=?"), error);

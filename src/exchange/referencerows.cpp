@@ -201,10 +201,7 @@ bool takeReferenceRows(AppState &state, FeeTotals &totals, const Database &refer
     }
 
     // 表三甲 got the rows, whatever table is on screen: it is renumbered.
-    const QString shown = state.currentTableName;
-    state.currentTableName = QStringLiteral("b3j");
-    const bool numbered = newbh(state, Renumbering::Whole, 0, {}, 0, error);
-    state.currentTableName = shown;
+    const bool numbered = newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, error);
     if (!numbered || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error)
         || !transaction.commit(error))
         return false;

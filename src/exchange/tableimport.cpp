@@ -42,11 +42,8 @@ private:
 // Runs the renumbering of 表三甲 whatever table is on screen.
 bool renumberTable3(AppState &state, QString *error)
 {
-    const QString shown = state.currentTableName;
-    state.currentTableName = QStringLiteral("b3j");
-    const bool ok = newbh(state, Renumbering::Whole, 0, {}, 0, error);
-    state.currentTableName = shown;
-    return ok;
+    return newbh(state.projectConnection, state.currentItemCode, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0,
+                 error);
 }
 
 int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &columns,
@@ -69,7 +66,7 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         "结算技工, 结算普工, 章号, MainSORT, SUBSORT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), error);
     if (!quota.isValid() || !insert.isValid())
         return -1;
-    ConsumptionBuilder builder(db, state.libraryConnection, ConsumptionContext::of(state));
+    ConsumptionBuilder builder(db, state.libraryConnection, ConsumptionContext::of(state.edition()));
     const bool hasList = db.hasTable(QStringLiteral("hlb"));
     int sort = options.startSort;
     int written = 0;

@@ -255,14 +255,14 @@ TEST_F(SettingsOk, TheProjectsOwnLibraryIsOpenedForTheSettings)
     ASSERT_TRUE(QFile::copy(QuadrelTest::shareDir() + u("/定额文件/广电定额2016.qdlb"), p.home.file(u("定额文件/广电定额2016.qdlb"))));
     ASSERT_TRUE(OpenQuotaLibrary(p.state, u("广电定额2016")));
     p.state.projectLibraryName = u("db");
-    ASSERT_FALSE(isProjectLibraryOpen(p.state));
+    ASSERT_FALSE(isProjectLibraryOpen(p.state.libraryConnection, p.state.projectLibraryName));
     ASSERT_TRUE(openProjectLibraryForSettings(p.state));
-    EXPECT_TRUE(isProjectLibraryOpen(p.state));
+    EXPECT_TRUE(isProjectLibraryOpen(p.state.libraryConnection, p.state.projectLibraryName));
 
     p.state.projectLibraryName = u("没有的库");
     QString error;
     EXPECT_FALSE(openProjectLibraryForSettings(p.state, &error));
     EXPECT_FALSE(error.isEmpty());
     p.state.projectLibraryName = u("db");
-    EXPECT_TRUE(isProjectLibraryOpen(p.state));
+    EXPECT_TRUE(isProjectLibraryOpen(p.state.libraryConnection, p.state.projectLibraryName));
 }

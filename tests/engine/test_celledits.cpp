@@ -22,7 +22,8 @@ CellEditResult edit(ComputeProject &p, const char *table, qint64 id, const char 
     ScriptedPrompter prompter;
     QString error;
     const CellEditResult result
-        = storeCell(p.state, prompter, p.totals, u(table), id, u(field), value, previousQuantity, nullptr, &error);
+        = storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u(table), id, u(field), value,
+                    previousQuantity, nullptr, &error);
     EXPECT_TRUE(prompter.messages().isEmpty()) << error.toStdString();
     return result;
 }
@@ -342,7 +343,9 @@ TEST(ConsumptionCellEdit, NewDescriptionOrPriceRenewsAMaterialsCodeOnly)
         setStale(p.state, StaleKind::Materials, false);
         setStale(p.state, StaleKind::Machines, false);
         QString code;
-        EXPECT_EQ(storeConsumptionCell(p.state, c.machines, id, u(c.field), u(c.typed), &code), c.result);
+        EXPECT_EQ(storeConsumptionCell(p.state.projectConnection, p.state, p.state.currentItemCode, c.machines, id,
+                                       u(c.field), u(c.typed), &code),
+                  c.result);
         EXPECT_EQ(p.value("hlb", id, "材料编号").toString(), u(c.code));
         if (c.result == ConsumptionEdit::Saved) {
             EXPECT_EQ(code, u(c.code));
@@ -422,7 +425,9 @@ TEST(AfterCellEdit, AFailedRecomputationTakesTheTypedPriceBack)
     ASSERT_TRUE(p.state.projectConnection.exec(
         u("CREATE TEMP TRIGGER failing BEFORE UPDATE OF 单价 ON main.hlb BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
     ScriptedPrompter prompter;
-    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3y"), line, u("单位单价"), u("2000"), 0), CellEditResult::Refused);
+    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3y"), line,
+                        u("单位单价"), u("2000"), 0),
+              CellEditResult::Refused);
     EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "单位单价"), 1038);
     EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "结算合价"), 1660.8);
     ASSERT_EQ(prompter.messages().size(), 1);

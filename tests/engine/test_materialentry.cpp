@@ -44,7 +44,9 @@ struct MaterialEntry
             };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(p.state, p.prompter, EntryAnchor {anchor}, code, mode, services, &outcome, &error))
+        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+                         EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
+                         EntryAnchor {anchor}, code, mode, services, &outcome, &error))
             << error.toStdString();
         return outcome;
     }
@@ -184,8 +186,10 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     const int rows = e.p.count(QStringLiteral("b4"));
     EntryOutcome outcome;
     QString error;
-    EXPECT_FALSE(addh(e.p.state, e.p.prompter, EntryAnchor {first}, QStringLiteral("GL002B01"), EntryMode::ListMaterial,
-                      failing, &outcome, &error));
+    EXPECT_FALSE(addh(e.p.state.projectContext(), e.p.state, e.p.prompter,
+                      EntryTarget {e.p.state.currentItemCode, e.p.state.currentTableKey, e.p.state.projectLibraryName},
+                      EntryAnchor {first}, QStringLiteral("GL002B01"), EntryMode::ListMaterial, failing, &outcome,
+                      &error));
     EXPECT_EQ(error, QStringLiteral("disk full"));
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(e.p.count(QStringLiteral("b4")), rows);
@@ -234,8 +238,8 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
         setStale(p.state, StaleKind::Materials, false);
         setStale(p.state, StaleKind::Machines, false);
         QString error;
-        ASSERT_TRUE(addjg(p.state, QString::fromUtf8(c.lb), quota, QString::fromUtf8(c.replaced),
-                          QString::fromUtf8(c.code), &error))
+        ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QString::fromUtf8(c.lb), quota,
+                          QString::fromUtf8(c.replaced), QString::fromUtf8(c.code), &error))
             << error.toStdString();
         EXPECT_EQ(line(QString::fromUtf8(c.code)), c.expected);
         EXPECT_EQ(stale(p.state, StaleKind::Materials), c.materials);
@@ -244,7 +248,8 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
     }
     // A row of another item is not the picker's.
     p.state.currentItemCode = QStringLiteral("02");
-    ASSERT_TRUE(addjg(p.state, QStringLiteral("0"), quota, QString(), QStringLiteral("GL002")));
+    ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QStringLiteral("0"), quota, QString(),
+                      QStringLiteral("GL002")));
     EXPECT_TRUE(line(QStringLiteral("GL002")).isEmpty());
 }
 
@@ -289,7 +294,8 @@ TEST(MaterialEntry, VariantCodes)
         const qint64 edited = p.state.projectConnection.lastInsertId();
         QString code = QString::fromUtf8(c.edited);
         QString error;
-        EXPECT_EQ(newcjid(p.state, edited, code, QString::fromUtf8(c.name), c.price, &error),
+        EXPECT_EQ(newcjid(p.state.projectConnection, p.state.currentItemCode, edited, code, QString::fromUtf8(c.name),
+                          c.price, &error),
                   QString::fromUtf8(c.expected));
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(code, QString::fromUtf8(c.edited).section(QLatin1Char('-'), 0, 0));

@@ -19,6 +19,11 @@ namespace {
 
 using Answer = Prompter::Answer;
 
+ItemTable shownTable(const AppState &state)
+{
+    return {state.currentItemCode, state.currentTableKey, state.currentTableName};
+}
+
 QVector<qint64> ids(ComputeProject &p, const QString &sql, const QVariantList &values = {})
 {
     QVector<qint64> result;
@@ -116,12 +121,15 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
     ASSERT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 5);   // 1 + 3 + 1
 
-    takeRows(p.state, quotaGrid(p, 1), RowClipboard::Mode::Cut);
+    takeRows(shownTable(p.state), p.state.projectPath, quotaGrid(p, 1), RowClipboard::Mode::Cut, p.state.rowClipboard,
+             p.state.copiedRowMarker);
     // A sort puts another row where Q2 stood.
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=5 WHERE id=?"), {rows.q2}));
     p.state.currentItemCode = u("T2");
     RowCommandOutcome outcome;
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), &outcome, &error)) << error.toStdString();
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), &outcome, &error))
+        << error.toStdString();
 
     ASSERT_EQ(outcome.selectIds.size(), 1);
     const qint64 pasted = outcome.selectIds.first();
@@ -152,11 +160,15 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     QuotaItems rows(p);
 
-    takeRows(p.state, quotaGrid(p, 1, 0), RowClipboard::Mode::Copy);   // selected upwards
+    takeRows(shownTable(p.state), p.state.projectPath, quotaGrid(p, 1, 0), RowClipboard::Mode::Copy,
+             p.state.rowClipboard,
+             p.state.copiedRowMarker); // selected upwards
     EXPECT_EQ(p.state.rowClipboard.ids, (QVector<qint64> {rows.q1, rows.q2}));
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
     QString error;
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error))
+        << error.toStdString();
     EXPECT_EQ(quotaOrder(p, u("T1")),
               QStringList({u("TXL1-001"), u("TXL1-001"), u("TXL1-002"), u("TXL1-002"), u("TXL2-001")}));
     expectSortsRunOneToN(p, u("T1"));
@@ -170,11 +182,13 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     // The ids name rows of the project they were taken from: in another
     // project, and elsewhere than 表三甲, a paste changes nothing.
     p.state.projectPath = u("/tmp/另一个.qdrp");
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
     p.state.projectPath = u("/tmp/样例.qdrp");
     p.state.currentTableKey = u("but32");
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
 }
 
@@ -187,9 +201,11 @@ TEST(RowClipboard, CopyOnTheMaterialListLeavesTheMarker)
     GridRows grid;
     grid.ids = {7, 9};
     grid.current = 1;
-    takeRows(p.state, grid, RowClipboard::Mode::Copy);
+    takeRows(shownTable(p.state), p.state.projectPath, grid, RowClipboard::Mode::Copy, p.state.rowClipboard,
+             p.state.copiedRowMarker);
     EXPECT_EQ(p.state.copiedRowMarker, u("but41:9"));
-    takeRows(p.state, grid, RowClipboard::Mode::Cut);
+    takeRows(shownTable(p.state), p.state.projectPath, grid, RowClipboard::Mode::Cut, p.state.rowClipboard,
+             p.state.copiedRowMarker);
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
 }
 
@@ -219,7 +235,8 @@ TEST(MoveRows, QuotaRowsMoveOnePlace)
         for (const qint64 id : {rows.q1, rows.q2, rows.q3, q4})
             ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=? WHERE id=?"), {++sort, id}));
         QString error;
-        ASSERT_TRUE(moveRows(p.state, p.totals, quotaGrid(p, c.current, c.selectionEnd), c.direction, nullptr, &error))
+        ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state),
+                             quotaGrid(p, c.current, c.selectionEnd), c.direction, nullptr, &error))
             << error.toStdString();
         EXPECT_EQ(quotaOrder(p, u("T1")), c.order);
         expectSortsRunOneToN(p, u("T1"));
@@ -243,7 +260,8 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
         grid.levels.append(spec.option);
     grid.current = 11;   // (二) 措施项目费, after (一) 直接工程费 and its nine rows
     setStale(p.state, StaleKind::Table2, true);
-    ASSERT_TRUE(moveRows(p.state, p.totals, grid, 0, nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), grid, 0, nullptr, &error))
+        << error.toStdString();
 
     const auto sortOf = [&p](qint64 id) { return p.value("b2", id, "sort").toInt(); };
     EXPECT_EQ(sortOf(b2.at(11)), 3);
@@ -259,7 +277,7 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     // The first child cannot go further up; the root has no sibling.
     grid.ids = ids(p, u("SELECT id FROM b2 ORDER BY sort"));
     grid.current = 2;
-    ASSERT_TRUE(moveRows(p.state, p.totals, grid, 0, nullptr, &error));
+    ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), grid, 0, nullptr, &error));
     EXPECT_EQ(sortOf(b2.at(11)), 3);
 }
 
@@ -279,7 +297,9 @@ TEST(SortTable, ChapterHeadingsAreNotDoubledByASecondSort)
         ScriptedPrompter prompter;
         prompter.queueAnswer(Answer::Yes);
         QString error;
-        ASSERT_TRUE(sortTable(p.state, prompter, p.totals, nullptr, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            sortTable(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), nullptr, &error))
+            << error.toStdString();
         EXPECT_EQ(prompter.texts(), QStringList {sortQuestion()});
         EXPECT_EQ(quotaOrder(p, u("T1")), sorted);
         expectSortsRunOneToN(p, u("T1"));
@@ -291,7 +311,7 @@ TEST(SortTable, ChapterHeadingsAreNotDoubledByASecondSort)
     ScriptedPrompter prompter;
     prompter.queueAnswer(Answer::No);
     ASSERT_TRUE(p.state.projectConnection.exec(u("DELETE FROM b3j WHERE MainSORT=-1")));
-    ASSERT_TRUE(sortTable(p.state, prompter, p.totals));
+    ASSERT_TRUE(sortTable(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state)));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE MainSORT=-1")), 0);
     EXPECT_EQ(quotaOrder(p, u("T2")), QStringList({u("TXL3-001"), u("TXL3-002")}));
 }
@@ -325,7 +345,9 @@ TEST(DeleteRows, Table1DeletesOnlyARowTypedByHand)
         grid.current = 1;
         RowCommandOutcome outcome;
         QString error;
-        ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, grid, &outcome, &error)) << error.toStdString();
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
+                               &outcome, &error))
+            << error.toStdString();
         EXPECT_EQ(prompter.texts(), QStringList {deleteFeeRowQuestion()});
         EXPECT_EQ(count(p, u("SELECT count(*) FROM b1 WHERE id=?"), {id}), c.deleted ? 0 : 1);
         EXPECT_EQ(outcome.changed, c.deleted);
@@ -352,7 +374,9 @@ TEST(DeleteRows, Table2DeletesTheBranchOfTheLastRow)
         grid.current = 2;   // (一) 直接工程费 with nine rows below it
         ScriptedPrompter prompter;
         prompter.queueAnswer(answer);
-        ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, grid, nullptr, &error)) << error.toStdString();
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
+                               nullptr, &error))
+            << error.toStdString();
         if (answer == Answer::No) {
             EXPECT_EQ(count(p, u("SELECT count(*) FROM b2")), 18);
             continue;
@@ -375,7 +399,9 @@ TEST(DeleteRows, Table3DeletesQuotaRowsWithTheirLinesAfterTheListedQuestion)
     prompter.queueAnswer(Answer::Yes);
     QString error;
     // Q2, Q3 and the 小计 row selected: the structure row stays.
-    ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, quotaGrid(p, 3, 1), nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state),
+                           quotaGrid(p, 3, 1), nullptr, &error))
+        << error.toStdString();
     EXPECT_EQ(prompter.texts(),
               QStringList {u("是否删除[\nTXL1-002 TXL1-002\nTXL2-001 TXL2-001]子目?")});
     EXPECT_EQ(quotaOrder(p, u("T1")), QStringList {u("TXL1-001")});
@@ -438,7 +464,9 @@ TEST(DeleteRows, Table4DeletesFromEveryPrintTableOfTheSources)
         grid.selectionEnd = 0;
         ScriptedPrompter prompter;
         prompter.queueAnswer(c.answer);
-        ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, grid, nullptr, &error)) << error.toStdString();
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
+                               nullptr, &error))
+            << error.toStdString();
         ASSERT_EQ(prompter.messages().size(), 1);
         EXPECT_EQ(prompter.messages().first().kind, ScriptedPrompter::Kind::YesNoCancel);
         EXPECT_EQ(prompter.texts().first(), u("【是】只删除当前表的主材,【否】彻底删除本表主材及定额关联主材？\n"
@@ -455,20 +483,20 @@ TEST(DeleteRows, Table4DeletesFromEveryPrintTableOfTheSources)
 TEST(Bookmarks, SetMoveToAndFree)
 {
     AppState state;
-    EXPECT_TRUE(toggleBookmark(state, 1));
-    EXPECT_TRUE(toggleBookmark(state, 4));
+    EXPECT_TRUE(toggleBookmark(state.bookmarkRows, 1));
+    EXPECT_TRUE(toggleBookmark(state.bookmarkRows, 4));
     EXPECT_EQ(state.bookmarkRows, (std::array<int, 4> {2, 5, 0, 0}));
-    EXPECT_EQ(nextBookmark(state, 0, 1, 10), 1);
-    EXPECT_EQ(nextBookmark(state, 1, 1, 10), 4);
-    EXPECT_EQ(nextBookmark(state, 4, 1, 10), -1);
-    EXPECT_EQ(nextBookmark(state, 9, -1, 10), 4);
-    EXPECT_EQ(nextBookmark(state, 4, -1, 10), 1);
-    EXPECT_EQ(nextBookmark(state, 1, -1, 10), -1);
-    EXPECT_TRUE(toggleBookmark(state, 1));   // off again: its slot is free
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 0, 1, 10), 1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 1, 1, 10), 4);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 4, 1, 10), -1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 9, -1, 10), 4);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 4, -1, 10), 1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 1, -1, 10), -1);
+    EXPECT_TRUE(toggleBookmark(state.bookmarkRows, 1)); // off again: its slot is free
     EXPECT_EQ(state.bookmarkRows, (std::array<int, 4> {0, 5, 0, 0}));
-    EXPECT_EQ(nextBookmark(state, 3, -1, 10), -1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 3, -1, 10), -1);
     for (int row : {6, 7, 8})
-        EXPECT_TRUE(toggleBookmark(state, row));
-    EXPECT_FALSE(toggleBookmark(state, 9));  // all four taken
+        EXPECT_TRUE(toggleBookmark(state.bookmarkRows, row));
+    EXPECT_FALSE(toggleBookmark(state.bookmarkRows, 9)); // all four taken
     EXPECT_EQ(state.bookmarkRows, (std::array<int, 4> {7, 5, 8, 9}));
 }

@@ -49,7 +49,8 @@ TEST(Editxx, StoresNumbersFormulasAndTextAndRefusesTextInNumberColumns)
         ScriptedPrompter prompter;
         QString shown = u("unchanged");
 
-        const CellEditResult result = editxx(p.state, prompter, u(c.table), id, u(c.field), c.typed, &shown);
+        const CellEditResult result
+            = editxx(p.state.projectConnection, prompter, u(c.table), id, u(c.field), c.typed, &shown);
         EXPECT_EQ(result, c.result);
         if (c.result == CellEditResult::Refused) {
             ASSERT_EQ(prompter.messages().size(), 1);
@@ -75,8 +76,10 @@ TEST(Editxx, NoRowMeansNothingHappens)
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     ScriptedPrompter prompter;
-    EXPECT_EQ(editxx(p.state, prompter, u("b3j"), 0, u("数量"), u("1"), nullptr), CellEditResult::NoRow);
-    EXPECT_EQ(editxx(p.state, prompter, u("b3j"), 4711, u("数量"), u("1"), nullptr), CellEditResult::NoRow);
+    EXPECT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), 0, u("数量"), u("1"), nullptr),
+              CellEditResult::NoRow);
+    EXPECT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), 4711, u("数量"), u("1"), nullptr),
+              CellEditResult::NoRow);
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
@@ -100,7 +103,7 @@ TEST(QuotaCellEdit, SettledLabourCountsEmptyOrZeroCoefficientsAsOne)
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         const qint64 id = p.insert("b3j", row({{"定额编号", u("TXL1-001")}, {"数量", 2}, {"单位技工", 3}, {"单位普工", 5},
                                                {"rate", c.rate}, {"rate1", c.rate1}}));
-        ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("rate"), 0));
+        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("rate"), 0));
         EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), c.skilled);
         EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算普工").toDouble(), c.ordinary);
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);   // no 总计 row in this item
@@ -119,13 +122,13 @@ TEST(QuotaCellEdit, QuantityEditRecomputesTheTableUnlessUnchanged)
     ScriptedPrompter prompter;
 
     // The same quantity typed again (here as a formula) changes nothing.
-    ASSERT_EQ(editxx(p.state, prompter, u("b3j"), id, u("数量"), u("4/2")), CellEditResult::Saved);
-    ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("数量"), 2));
+    ASSERT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), id, u("数量"), u("4/2")), CellEditResult::Saved);
+    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("数量"), 2));
     EXPECT_FALSE(stale(p.state, StaleKind::Materials));
     EXPECT_TRUE(p.value("b3j", total, "结算技工").isNull());
 
-    ASSERT_EQ(editxx(p.state, prompter, u("b3j"), id, u("数量"), u("3")), CellEditResult::Saved);
-    ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("数量"), 2));
+    ASSERT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), id, u("数量"), u("3")), CellEditResult::Saved);
+    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("数量"), 2));
     EXPECT_TRUE(stale(p.state, StaleKind::Materials));
     EXPECT_TRUE(stale(p.state, StaleKind::Machines));
     EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 9);
@@ -154,7 +157,8 @@ TEST(QuotaCellEdit, AQuantityAndAllItRecomputesAreOneTransaction)
     setStale(p.state, StaleKind::Table1, true);
     ScriptedPrompter prompter;
     QString error;
-    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3j"), id, u("数量"), u("3"), 2, nullptr, &error),
+    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3j"), id,
+                        u("数量"), u("3"), 2, nullptr, &error),
               CellEditResult::Refused);
 
     // Quantity 2 with its labour 2 × 3 = 6, as before, and nothing stale.
@@ -174,7 +178,9 @@ TEST(QuotaCellEdit, AQuantityAndAllItRecomputesAreOneTransaction)
 
     // Once the disk has room, the same edit goes through: 3 × 3 = 9.
     ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral("DROP TRIGGER temp.full_disk")));
-    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3j"), id, u("数量"), u("3"), 2), CellEditResult::Saved);
+    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3j"), id,
+                        u("数量"), u("3"), 2),
+              CellEditResult::Saved);
     EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 9);
     EXPECT_DOUBLE_EQ(p.value("b3j", total, "结算技工").toDouble(), 9);
     EXPECT_TRUE(stale(p.state, StaleKind::Machines));
@@ -198,7 +204,7 @@ TEST(QuotaCellEdit, CodeEditGivesTheRowAChapterWhenItHasNone)
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         const qint64 id = p.insert("b3j", row({{"定额编号", u(c.code)}, {"章号", u(c.chapterBefore)}}));
-        ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("定额编号"), 0));
+        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("定额编号"), 0));
         EXPECT_EQ(p.value("b3j", id, "章号").toString(), u(c.chapterAfter));
     }
 }
@@ -217,7 +223,8 @@ TEST(Newbh, QuotaRowsAreNumberedAndChapterRowsKeepTheirNumber)
                                             {"MainSORT", B3jMainSort::Total}, {"SUBSORT", B3jSubSort::Total}}));
     p.insert("b3j", row({{"项目编号", u("T2")}, {"定额编号", u("X-1")}, {"sort", 1}}));   // another item
 
-    ASSERT_TRUE(newbh(p.state, Renumbering::Whole, 0));
+    ASSERT_TRUE(
+        newbh(p.state.projectConnection, p.state.currentItemCode, p.state.currentTableName, Renumbering::Whole, 0));
     const struct
     {
         qint64 id;
@@ -256,7 +263,8 @@ TEST(Newbh, OtherTablesFollowTheGridWithOrWithoutAGap)
         QVector<qint64> grid;
         for (int i = 0; i < 5; ++i)
             grid.append(p.insert("B5j", row({{"费用名称", QString::number(i)}, {"sort", (i + 1) * 10}})));
-        ASSERT_TRUE(newbh(p.state, c.how, c.row, grid, c.currentRow));
+        ASSERT_TRUE(newbh(p.state.projectConnection, p.state.currentItemCode, p.state.currentTableName, c.how, c.row,
+                          grid, c.currentRow));
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(p.value("B5j", grid.at(i), "sort").toInt(), c.sorts[i]) << "grid row " << i + 1;
     }

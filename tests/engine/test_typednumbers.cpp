@@ -39,7 +39,8 @@ TEST(Editxx, RefusesNumbersThatAreNotFinite)
             SCOPED_TRACE(std::string(cell[0]) + " " + cell[1] + " " + value.toString().toStdString());
             ScriptedPrompter prompter;
             QString shown = u("unchanged");
-            EXPECT_EQ(editxx(p.state, prompter, u(cell[0]), id, u(cell[1]), value, &shown), CellEditResult::Refused);
+            EXPECT_EQ(editxx(p.state.projectConnection, prompter, u(cell[0]), id, u(cell[1]), value, &shown),
+                      CellEditResult::Refused);
             ASSERT_EQ(prompter.messages().size(), 1);
             EXPECT_EQ(prompter.messages().first().text, cellNotSavedMessage());
             EXPECT_EQ(shown, u("unchanged"));

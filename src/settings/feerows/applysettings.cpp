@@ -74,7 +74,7 @@ bool runPhases(AppState &state, FeeTotals &totals, SettingsApplyRequest &request
 
 bool openProjectLibraryForSettings(AppState &state, QString *error)
 {
-    if (state.projectLibraryName.isEmpty() || isProjectLibraryOpen(state))
+    if (state.projectLibraryName.isEmpty() || isProjectLibraryOpen(state.libraryConnection, state.projectLibraryName))
         return true;
     return OpenQuotaLibrary(state, state.projectLibraryName, error);
 }

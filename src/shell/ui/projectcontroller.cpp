@@ -78,7 +78,7 @@ SessionHooks ProjectController::sessionHooks()
     SessionHooks hooks;
     // The rebuild of consumption lists belongs to the opening that asks for
     // it: its statements live on the connections as they are then.
-    hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
+    hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext(), m_state); };
     hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) { return sjfyb(m_state, scope, error); };
     hooks.zjs = [this](QString *error) { return !m_frmys || m_frmys->zjs(error); };
     hooks.projectOpened = [this](const ProjectLoadResult &result) {
