@@ -18,36 +18,36 @@ struct Flags
     bool machines, materials, table2, table1;
 };
 
-Flags flagsOf(const AppState &state)
+Flags flagsOf(const AppState &flags)
 {
-    return {state.machinesDirty, state.materialsDirty, state.table2Dirty, state.table1Dirty};
+    return {flags.machinesDirty, flags.materialsDirty, flags.table2Dirty, flags.table1Dirty};
 }
 
-void restoreFlags(AppState &state, const Flags &flags)
+void restoreFlags(AppState &flags, const Flags &before)
 {
-    state.machinesDirty = flags.machines;
-    state.materialsDirty = flags.materials;
-    state.table2Dirty = flags.table2;
-    state.table1Dirty = flags.table1;
+    flags.machinesDirty = before.machines;
+    flags.materialsDirty = before.materials;
+    flags.table2Dirty = before.table2;
+    flags.table1Dirty = before.table1;
 }
 
 // Runs work as one transaction on a copy of the totals. The computations it
 // calls commit their savepoints and set their flags as they go; when a later
 // one fails, all of that is rolled back, so the flags and totals go back too.
 template<typename Work>
-bool asOneTransaction(AppState &state, FeeTotals &totals, QString *error, Work work)
+bool asOneTransaction(Database &project, FeeTotals &totals, AppState &flags, QString *error, Work work)
 {
-    Transaction transaction(state.projectConnection);
+    Transaction transaction(project);
     if (!transaction.isActive()) {
-        setError(error, state.projectConnection.errorString());
+        setError(error, project.errorString());
         return false;
     }
-    const Flags before = flagsOf(state);
+    const Flags before = flagsOf(flags);
     FeeTotals computed = totals;
     QString failure;
     if (!work(computed, &failure) || !transaction.commit(&failure)) {
         transaction.rollback();
-        restoreFlags(state, before);
+        restoreFlags(flags, before);
         setError(error, failure);
         return false;
     }
@@ -66,61 +66,65 @@ bool settleLines(Database &db, const QString &table, const QString &item, QStrin
 }
 
 // 表五甲, then 表一 from it.
-bool table5And1(AppState &state, FeeTotals &totals, QString *error)
+bool table5And1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                AppState &flags, QString *error)
 {
-    return jsb5(state, totals, error) && jsb1(state, totals, error);
+    return jsb5(ctx, itemCode, totals, flags, error) && jsb1(ctx, itemCode, exchangeRate, totals, flags, error);
 }
 
 } // namespace
 
-bool settleShiftLines(AppState &state, QString *error)
+bool settleShiftLines(Database &db, const QString &itemCode, QString *error)
 {
-    Database &db = state.projectConnection;
     Transaction transaction(db);
     if (!transaction.isActive()) {
         setError(error, db.errorString());
         return false;
     }
-    return settleLines(db, Tables::b3y, state.currentItemCode, error)
-        && settleLines(db, Tables::b3b, state.currentItemCode, error) && transaction.commit(error);
+    return settleLines(db, Tables::b3y, itemCode, error) && settleLines(db, Tables::b3b, itemCode, error)
+        && transaction.commit(error);
 }
 
-bool jsall(AppState &state, FeeTotals &totals, QString *error)
+bool jsall(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+           AppState &flags, QString *error)
 {
-    return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return jsb3(state, computed, failure) && settleShiftLines(state, failure) && jsb32(state, computed, failure)
-            && jsb2(state, computed, failure) && table5And1(state, computed, failure);
+    return asOneTransaction(ctx.project, totals, flags, error, [&](FeeTotals &computed, QString *failure) {
+        return jsb3(ctx, itemCode, computed, flags, failure) && settleShiftLines(ctx.project, itemCode, failure)
+            && jsb32(ctx, itemCode, computed, flags, failure) && jsb2(ctx, itemCode, computed, flags, failure)
+            && table5And1(ctx, itemCode, exchangeRate, computed, flags, failure);
     });
 }
 
-bool zjs(AppState &state, FeeTotals &totals, QString *error)
+bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+         AppState &flags, QString *error)
 {
-    const Flags stale = flagsOf(state);
+    const Flags stale = flagsOf(flags);
     if (!stale.machines && !stale.materials && !stale.table2 && !stale.table1)
         return true;
-    return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        if (state.machinesDirty && !rejxb(state, computed, failure))
+    return asOneTransaction(ctx.project, totals, flags, error, [&](FeeTotals &computed, QString *failure) {
+        if (flags.machinesDirty && !rejxb(ctx, itemCode, computed, flags, failure))
             return false;
-        if (state.materialsDirty && !rcj(state, computed, failure))
+        if (flags.materialsDirty && !rcj(ctx, itemCode, computed, flags, failure))
             return false;
-        if (state.table2Dirty && !jsb2(state, computed, failure))
+        if (flags.table2Dirty && !jsb2(ctx, itemCode, computed, flags, failure))
             return false;
         // jsb2 leaves 表五甲 and 表一 stale; an edit of 表五甲 alone does too.
-        if (state.table1Dirty)
-            return table5And1(state, computed, failure);
+        if (flags.table1Dirty)
+            return table5And1(ctx, itemCode, exchangeRate, computed, flags, failure);
         return true;
     });
 }
 
-bool computeCost(AppState &state, FeeTotals &totals, QString *error)
+bool computeCost(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                 AppState &flags, QString *error)
 {
     // One read of the library for the whole computation: its lookups of
     // machines and fee rates then share one lock and one check of the file.
-    Transaction libraryRead(state.libraryConnection);
-    const bool ok = asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    Transaction libraryRead(ctx.library);
+    const bool ok = asOneTransaction(ctx.project, totals, flags, error, [&](FeeTotals &computed, QString *failure) {
         // 表三乙/丙 are totalled once, by jsall, after their lines are settled.
-        return rebuildShiftLines(state, failure) && rcj(state, computed, failure)
-            && jsall(state, computed, failure);
+        return rebuildShiftLines(ctx, itemCode, flags, failure) && rcj(ctx, itemCode, computed, flags, failure)
+            && jsall(ctx, itemCode, exchangeRate, computed, flags, failure);
     });
     libraryRead.commit();
     return ok;

@@ -16,7 +16,7 @@ bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, c
 {
     Database &db = state.projectConnection;
     const QString item = state.currentItemCode;
-    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    const bool ok = runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
         for (const qint64 id : rowIds) {
             const QVector<QVariantList> rows = db.queryRows(
                 QStringLiteral("SELECT 材料编号, SOURCE FROM b4 WHERE id=? AND 项目编号=?"), {id, item}, failure);
@@ -32,7 +32,8 @@ bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, c
                 setFirstError(failure, cellNotSavedMessage());
                 return false;
             }
-            if (!rercj(state, computed, code, oldSource, source, failure))
+            if (!rercj(state.projectContext(), state.currentItemCode, computed, state, code, oldSource, source,
+                       failure))
                 return false;
         }
         return true;
@@ -121,7 +122,7 @@ bool setVatRates(AppState &state, FeeTotals &totals, const QVector<qint64> &rowI
                        failure);
     };
 
-    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    const bool ok = runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
         const bool consumptionRates = db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
         QSet<QString> written;
         for (const qint64 id : rowIds) {
@@ -160,7 +161,9 @@ bool setVatRates(AppState &state, FeeTotals &totals, const QVector<qint64> &rowI
             written.insert(printTable);
         }
         for (const QString &table : printTables()) {
-            if (written.contains(table) && !jsb4(state, computed, table, QString(), QString(), failure))
+            if (written.contains(table)
+                && !jsb4(state.projectContext(), state.currentItemCode, computed, state, table, QString(), QString(),
+                         failure))
                 return false;
         }
         return true;

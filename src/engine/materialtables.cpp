@@ -56,17 +56,18 @@ QStringList domesticPrintTables()
     return {QString(Tables::b4j), QString(Tables::b4jBX), QString(Tables::b4jJL), QString(Tables::b4jXY)};
 }
 
-// The work of one computation on the current item. Procedures call one
+// The work of one computation on one item. Procedures call one
 // another through here, inside the one transaction the public entry opened.
 class MaterialTables
 {
 public:
-    MaterialTables(AppState &state, FeeTotals &totals, QString *error)
-        : m_state(state),
-          m_db(state.projectConnection),
+    MaterialTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+                   QString *error)
+        : m_flags(flags),
+          m_db(ctx.project),
           m_totals(totals),
-          m_item(state.currentItemCode),
-          m_vat(state.vatMode == vatLayoutMode()),
+          m_item(itemCode),
+          m_vat(ctx.edition.vatMode == vatLayoutMode()),
           m_error(error)
     {
     }
@@ -128,7 +129,7 @@ private:
     bool computePrintTable(const QString &table, bool zeroUncharged);
     bool itemSettingIsOne(Check box) const;
 
-    AppState &m_state;
+    AppState &m_flags;   // the recompute flags only
     Database &m_db;
     FeeTotals &m_totals;
     const QString m_item;
@@ -298,7 +299,7 @@ bool MaterialTables::writeFeeRows(const FeeRowCopy &copy)
 
 bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly)
 {
-    m_state.table2Dirty = true;
+    m_flags.table2Dirty = true;
     const QString table = printTableNamed(tname);
     if (table.isEmpty()) {
         setError(m_error, QStringLiteral("jsb4: %1 is no 表四 print table").arg(tname));
@@ -819,32 +820,36 @@ bool MaterialTables::rcj()
 // The 表四 computations share their statements through one MaterialTables
 // made on the totals of the transaction.
 template<typename Work>
-bool inTables(AppState &state, FeeTotals &totals, QString *error, Work work)
+bool inTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error,
+              Work work)
 {
-    return runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        MaterialTables tables(state, computed, failure);
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        MaterialTables tables(ctx, itemCode, computed, flags, failure);
         return work(tables);
     });
 }
 
 } // namespace
 
-bool jsb4(AppState &state, FeeTotals &totals, const QString &tname, const QString &lb, const QString &ly, QString *error)
+bool jsb4(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, const QString &tname,
+          const QString &lb, const QString &ly, QString *error)
 {
-    return inTables(state, totals, error, [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
+    return inTables(ctx, itemCode, totals, flags, error,
+                    [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
 }
 
-bool rercj(AppState &state, FeeTotals &totals, const QString &cjid, const QString &mc1, const QString &mc2,
-           QString *error)
+bool rercj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, const QString &cjid,
+           const QString &mc1, const QString &mc2, QString *error)
 {
-    return inTables(state, totals, error, [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
+    return inTables(ctx, itemCode, totals, flags, error,
+                    [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
 }
 
-bool rcj(AppState &state, FeeTotals &totals, QString *error)
+bool rcj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    if (!inTables(state, totals, error, [](MaterialTables &tables) { return tables.rcj(); }))
+    if (!inTables(ctx, itemCode, totals, flags, error, [](MaterialTables &tables) { return tables.rcj(); }))
         return false;
-    state.materialsDirty = false;
+    flags.materialsDirty = false;
     return true;
 }
 

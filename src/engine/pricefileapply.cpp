@@ -108,7 +108,7 @@ bool writePrices(AppState &state, const QHash<QString, double> &prices, QString 
 bool recomputeDomestic(AppState &state, FeeTotals &totals, QString *error)
 {
     for (const QString &table : domesticPrintTables()) {
-        if (!jsb4(state, totals, table, QString(), QString(), error))
+        if (!jsb4(state.projectContext(), state.currentItemCode, totals, state, table, QString(), QString(), error))
             return false;
     }
     return true;
@@ -137,7 +137,7 @@ bool applyMarketPrices(AppState &state, FeeTotals &totals, const QHash<QString, 
         changed.insert(row.code, *found);
         ++count;
     }
-    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    const bool ok = runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
         if (changed.isEmpty())
             return true;
         return writePrices(state, changed, failure) && recomputeDomestic(state, computed, failure);
@@ -189,8 +189,9 @@ bool replaceMaterial(AppState &state, const QString &code, const PriceTableEntry
 
 bool recomputeDomesticPrintTables(AppState &state, FeeTotals &totals, QString *error)
 {
-    return runComputation(state, totals, error,
-                          [&](FeeTotals &computed, QString *failure) { return recomputeDomestic(state, computed, failure); });
+    return runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
+        return recomputeDomestic(state, computed, failure);
+    });
 }
 
 QString pricesUpdatedMessage(int count)

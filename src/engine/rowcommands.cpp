@@ -177,7 +177,8 @@ bool recomputeOtherItem(AppState &state, const QString &item, QString *error)
     FlagsKeeper flags(state);
     state.currentItemCode = item;
     FeeTotals totals;
-    const bool ok = LoadFeeTotals(state, totals, error) && computeCost(state, totals, error);
+    const bool ok = LoadFeeTotals(state.projectConnection, state.currentItemCode, totals, error)
+        && computeCost(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, state, error);
     state.currentItemCode = onScreen;
     flags.restore();
     return ok;
@@ -378,7 +379,8 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
             return false;
         state.materialsDirty = true;
         state.machinesDirty = true;
-        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
+        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure)
+            || !jsb3(state.projectContext(), state.currentItemCode, action.computed(), state, &failure))
             return false;
         if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(state, clip.itemCode, &failure))
             return false;
@@ -434,8 +436,9 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
         QString failure;
         // The computation numbers the rows (一, 二, …) in their new order.
         const bool ok = renumberFeeTable(db, table, state.currentItemCode, order, &failure)
-                        && (sameTableName(table, Tables::b2) ? jsb2(state, action.computed(), &failure)
-                                                             : jsb5(state, action.computed(), &failure));
+            && (sameTableName(table, Tables::b2)
+                    ? jsb2(state.projectContext(), state.currentItemCode, action.computed(), state, &failure)
+                    : jsb5(state.projectContext(), state.currentItemCode, action.computed(), state, &failure));
         if (!action.finish(ok, &failure)) {
             setFirstError(error, failure);
             return false;
@@ -471,7 +474,8 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
 
     Action action(state, totals);
     const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure)
-                    && newbh(state, Renumbering::Whole, 0, {}, 0, &failure) && jsb3(state, action.computed(), &failure);
+        && newbh(state, Renumbering::Whole, 0, {}, 0, &failure)
+        && jsb3(state.projectContext(), state.currentItemCode, action.computed(), state, &failure);
     if (!action.finish(ok, &failure)) {
         setFirstError(error, failure);
         return false;
@@ -555,7 +559,8 @@ bool sortTable(AppState &state, Prompter &prompter, FeeTotals &totals, RowComman
             if (!place.exec(&failure))
                 return false;
         }
-        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure) || !jsb3(state, action.computed(), &failure))
+        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure)
+            || !jsb3(state.projectContext(), state.currentItemCode, action.computed(), state, &failure))
             return false;
         out.changed = true;
         return true;
@@ -636,7 +641,9 @@ private:
         if (!deleteById(m_db, QStringLiteral("b1"), id, QString(), m_failure, &deleted))
             return false;
         m_out.changed = deleted;
-        return !deleted || jsb1(m_state, computed, m_failure);
+        return !deleted
+            || jsb1(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, computed, m_state,
+                    m_failure);
     }
 
     bool feeTree(FeeTotals &computed, bool table2)
@@ -656,7 +663,8 @@ private:
         m_out.changed = true;
         if (!renumberFeeTable(m_db, table, m_state.currentItemCode, remaining(m_grid.ids, deleted), m_failure))
             return false;
-        return table2 ? jsb2(m_state, computed, m_failure) : jsb5(m_state, computed, m_failure);
+        return table2 ? jsb2(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure)
+                      : jsb5(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
     }
 
     bool foreignCosts(FeeTotals &computed)
@@ -673,7 +681,7 @@ private:
             return true;
         m_out.changed = true;
         return writeSorts(m_db, QStringLiteral("B5y"), remaining(m_grid.ids, deleted), m_failure)
-               && jsb52(m_state, computed, m_failure);
+               && jsb52(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
     }
 
     bool quotaRows(FeeTotals &computed)
@@ -708,7 +716,8 @@ private:
             return true;
         m_state.materialsDirty = true;
         m_state.machinesDirty = true;
-        return newbh(m_state, Renumbering::Whole, 0, {}, 0, m_failure) && jsb3(m_state, computed, m_failure);
+        return newbh(m_state, Renumbering::Whole, 0, {}, 0, m_failure)
+            && jsb3(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
     }
 
     bool shiftLines(FeeTotals &computed)
@@ -729,7 +738,7 @@ private:
                 return false;
             m_out.changed = m_out.changed || deleted;
         }
-        return !m_out.changed || jsb32(m_state, computed, m_failure);
+        return !m_out.changed || jsb32(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
     }
 
     bool materials(FeeTotals &computed)
@@ -787,7 +796,9 @@ private:
         }
         // Every print table that lost a row is computed again.
         for (const QString &printTable : printTables()) {
-            if (touched.contains(printTable.toLower()) && !jsb4(m_state, computed, printTable, QString(), QString(), m_failure))
+            if (touched.contains(printTable.toLower())
+                && !jsb4(m_state.projectContext(), m_state.currentItemCode, computed, m_state, printTable, QString(),
+                         QString(), m_failure))
                 return false;
         }
         return true;

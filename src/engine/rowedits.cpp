@@ -216,7 +216,8 @@ bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QSt
             return transaction.commit(error);
     }
     FeeTotals computed = totals;
-    if (!recomputeQuotaLabour(state, id, error) || !jsb3(state, computed, error) || !transaction.commit(error))
+    if (!recomputeQuotaLabour(state.projectConnection, id, error)
+        || !jsb3(state.projectContext(), state.currentItemCode, computed, state, error) || !transaction.commit(error))
         return false;
     totals = computed;
     if (quantity) {

@@ -62,11 +62,13 @@ QStringList sharedColumns(const Database &project, const Database &file, const Q
 bool computeLoadedTable(AppState &state, FeeTotals &totals, const QString &key, QString *error)
 {
     if (key == TableKeys::b1)
-        return jsb1(state, totals, error);
+        return jsb1(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, state, error);
     if (key == TableKeys::b2)
-        return sjfyb(state, FeeParentScope::Table2, error) && jsb2(state, totals, error);
+        return sjfyb(state.projectConnection, FeeParentScope::Table2, state.currentItemCode, error)
+            && jsb2(state.projectContext(), state.currentItemCode, totals, state, error);
     if (key == TableKeys::b5j)
-        return sjfyb(state, FeeParentScope::Table5j, error) && jsb5(state, totals, error);
+        return sjfyb(state.projectConnection, FeeParentScope::Table5j, state.currentItemCode, error)
+            && jsb5(state.projectContext(), state.currentItemCode, totals, state, error);
     return true;
 }
 
