@@ -18,17 +18,17 @@ struct Flags
     bool machines, materials, table2, table1;
 };
 
-Flags flagsOf(const AppState &flags)
+Flags flagsOf(const AppState &state)
 {
-    return {flags.machinesDirty, flags.materialsDirty, flags.table2Dirty, flags.table1Dirty};
+    return {state.machinesDirty, state.materialsDirty, state.table2Dirty, state.table1Dirty};
 }
 
-void restoreFlags(AppState &flags, const Flags &before)
+void restoreFlags(AppState &state, const Flags &flags)
 {
-    flags.machinesDirty = before.machines;
-    flags.materialsDirty = before.materials;
-    flags.table2Dirty = before.table2;
-    flags.table1Dirty = before.table1;
+    state.machinesDirty = flags.machines;
+    state.materialsDirty = flags.materials;
+    state.table2Dirty = flags.table2;
+    state.table1Dirty = flags.table1;
 }
 
 // Runs work as one transaction on a copy of the totals. The computations it
