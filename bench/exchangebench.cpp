@@ -174,13 +174,37 @@ struct MergeTable
     QByteArray sourceColumns; // the same as "s.a, s.b, …"
 };
 
-QVector<MergeTable> mergeTables(const QString &path)
+// What the floor knows of the format before it starts: the statements that
+// make its tables and its indexes (kept up row by row: built at the end
+// over all rows they cost more), the per-item tables, and the tables of
+// project-wide rows (settings and the like) the new file takes from the
+// first source.
+struct MergeSchema
 {
-    QVector<MergeTable> tables;
+    QVector<QByteArray> tables;
+    QVector<QByteArray> indexes;
+    QVector<MergeTable> items;
+    QVector<QByteArray> projectTables;
+};
+
+MergeSchema mergeSchema(const QString &path)
+{
+    MergeSchema schema;
     Database db;
     if (!db.open(path, nullptr, Database::Access::ReadOnly))
-        return tables;
-    for (const QString &table : itemCopyTables(QString())) {
+        return schema;
+    const QStringList perItem = itemCopyTables(QString());
+    for (const QVariantList &row : db.queryRows(QStringLiteral(
+             "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+             "AND type IN ('table', 'index') ORDER BY rowid"))) {
+        const QString name = row.value(1).toString();
+        (row.value(0).toString() == QStringLiteral("index") ? schema.indexes : schema.tables)
+            .append(row.value(2).toString().toUtf8());
+        if (row.value(0).toString() == QStringLiteral("table") && name.compare(QStringLiteral("gcxx"), Qt::CaseInsensitive) != 0
+            && !perItem.contains(name, Qt::CaseInsensitive))
+            schema.projectTables.append(quoteIdentifier(name).toUtf8());
+    }
+    for (const QString &table : perItem) {
         if (!db.hasTable(table))
             continue;
         MergeTable t {table.toUtf8(), {}, {}};
@@ -191,29 +215,30 @@ QVector<MergeTable> mergeTables(const QString &path)
             t.columns += (t.columns.isEmpty() ? "" : ", ") + quoted;
             t.sourceColumns += (t.sourceColumns.isEmpty() ? "s." : ", s.") + quoted;
         }
-        tables.append(t);
+        schema.items.append(t);
     }
-    return tables;
+    return schema;
 }
 
-// The least work of the same merge: the first file copied and its items
-// emptied without a journal (the copy is the program's own until it is
-// renamed), then each source attached and every table filled with one
-// INSERT … SELECT of the ticked units' rows under their new codes, the ids
-// shifted past the rows already there and the consumption lines' 表三甲 ids
-// with them.
-bool floorMerge(const MergeSources &sources, const QVector<MergeTable> &tables)
+// The least work of the same merge: a new file without a journal (it is
+// the program's own until it is renamed) given the format's tables, the
+// first source's project-wide rows, then each source attached and every
+// per-item table filled with one INSERT … SELECT of the ticked units' rows
+// under their new codes, the ids shifted past the rows already there and
+// the consumption lines' 表三甲 ids with them, in id order so that each row
+// goes on the end of its table.
+bool floorMerge(const MergeSources &sources, const MergeSchema &schema)
 {
-    if (!QFile::copy(sources.paths.first(), sources.target))
-        return false;
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(sources.target).constData(), &db) != SQLITE_OK)
         return false;
-    QByteArray empty = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; DELETE FROM gcxx;";
-    for (const MergeTable &t : tables)
-        empty += " DELETE FROM " + t.name + ";";
-    empty += " CREATE TEMP TABLE codes (old TEXT PRIMARY KEY, new TEXT); COMMIT;";
-    bool ok = sqlite3_exec(db, empty.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    QByteArray create = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; BEGIN;";
+    for (const QByteArray &table : schema.tables)
+        create += " " + table + ";";
+    for (const QByteArray &index : schema.indexes)
+        create += " " + index + ";";
+    create += " CREATE TEMP TABLE codes (old TEXT PRIMARY KEY, new TEXT); COMMIT;";
+    bool ok = sqlite3_exec(db, create.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     const auto maxId = [db](const QByteArray &table) {
         sqlite3_stmt *read = nullptr;
         const QByteArray sql = "SELECT ifnull(max(id),0) FROM main." + table;
@@ -226,6 +251,10 @@ bool floorMerge(const MergeSources &sources, const QVector<MergeTable> &tables)
     for (int f = 0; ok && f < sources.paths.size(); ++f) {
         const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sources.paths.at(f)) + "' AS src";
         QByteArray codes = "BEGIN; DELETE FROM temp.codes;";
+        if (f == 0) {
+            for (const QByteArray &table : schema.projectTables)
+                codes += " INSERT INTO main." + table + " SELECT * FROM src." + table + ";";
+        }
         for (const MergeNode &node : sources.files.at(f).nodes) {
             if (node.kind != MergeNode::Kind::Unit)
                 continue;
@@ -238,7 +267,7 @@ bool floorMerge(const MergeSources &sources, const QVector<MergeTable> &tables)
         ok = sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
              && sqlite3_exec(db, codes.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         QByteArray quotaShift = "0";
-        for (const MergeTable &t : tables) {
+        for (const MergeTable &t : schema.items) {
             if (!ok)
                 break;
             const QByteArray shift = maxId(t.name);
@@ -249,7 +278,7 @@ bool floorMerge(const MergeSources &sources, const QVector<MergeTable> &tables)
                 quotaShift = shift;
             const QByteArray insert = "INSERT INTO main." + t.name + " (id, 项目编号, " + t.columns + ") SELECT s.id+" + shift
                                       + ", c.new, " + values + " FROM src." + t.name
-                                      + " s JOIN temp.codes c ON c.old=s.项目编号";
+                                      + " s JOIN temp.codes c ON c.old=s.项目编号 ORDER BY s.rowid";
             ok = sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         ok = ok && sqlite3_exec(db, "COMMIT; DETACH DATABASE src", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -266,9 +295,9 @@ void MergeProjectsFloor(benchmark::State &state)
             fail(state, QStringLiteral("set-up failed"));
             break;
         }
-        const QVector<MergeTable> tables = mergeTables(sources.paths.first());
+        const MergeSchema schema = mergeSchema(sources.paths.first());
         const auto start = Clock::now();
-        if (!floorMerge(sources, tables)) {
+        if (!floorMerge(sources, schema)) {
             fail(state, QStringLiteral("the floor failed"));
             break;
         }

@@ -28,6 +28,9 @@
 #include <map>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Quadrel;
 using namespace QuadrelBench;
 
@@ -145,6 +148,43 @@ void timeOpening(benchmark::State &state, const QString &path, const QString &fi
     }
 }
 
+// The file copied by the kernel, as a program that copies the file it opens
+// has it copied: no round trip of every byte through the process.
+bool kernelCopy(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = in >= 0 && out >= 0;
+    while (ok) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n == 0)
+            break;
+        ok = n > 0;
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return ok;
+}
+
+// Each value as it is stored: numbers are formatted only when a cell on
+// screen is painted, not all of them on opening.
+void readValue(sqlite3_stmt *rows, int column)
+{
+    switch (sqlite3_column_type(rows, column)) {
+    case SQLITE_TEXT:
+        benchmark::DoNotOptimize(sqlite3_column_text(rows, column));
+        break;
+    case SQLITE_FLOAT:
+        benchmark::DoNotOptimize(sqlite3_column_double(rows, column));
+        break;
+    default:
+        benchmark::DoNotOptimize(sqlite3_column_int64(rows, column));
+        break;
+    }
+}
+
 void timeFloor(benchmark::State &state, const QString &path)
 {
     const QString copy = programFile(QStringLiteral("floor.qdrp"));
@@ -154,7 +194,7 @@ void timeFloor(benchmark::State &state, const QString &path)
         sqlite3 *db = nullptr;
         sqlite3_stmt *tree = nullptr;
         sqlite3_stmt *rows = nullptr;
-        bool ok = QFile::copy(path, copy)
+        bool ok = kernelCopy(path, copy)
             && sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引", -1, &tree, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT * FROM b3j WHERE 项目编号=? ORDER BY sort, id", -1, &rows, nullptr) == SQLITE_OK;
@@ -172,7 +212,7 @@ void timeFloor(benchmark::State &state, const QString &path)
             while (sqlite3_step(rows) == SQLITE_ROW) {
                 ++count;
                 for (int c = 0; c < columns; ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(rows, c));
+                    readValue(rows, c);
             }
         }
         sqlite3_finalize(tree);

@@ -159,9 +159,18 @@ void timedApply(benchmark::State &state, Work work)
             fail(state, project.errorText() + files.errorText() + error);
             break;
         }
+        // Each run starts from an empty log and ends with its pages in the
+        // file. Left to the log's own checkpoint (every thousand pages), a
+        // run of 20,000 materials paid for copying and syncing its pages
+        // into the file in its commit, while one of 2,000 stayed under the
+        // mark and left that work to whatever wrote next: ten times the
+        // materials measured more than ten times the work.
+        Database &db = project.state.projectConnection;
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const auto start = Clock::now();
         if (!work(project, files))
             break;
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // Material 1 costs 11 in the library and 11.5 in the file: 增值税
         // 11.5 × 13 % = 1.495 → 1.50, 含税价 13.

@@ -6,6 +6,7 @@
 #include "benchproject.h"
 
 #include "engine/fullcomputation.h"
+#include "platform/db/database.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,13 @@ void timedProject(benchmark::State &state, Work work)
             fail(state, project.errorText() + error);
             break;
         }
+        // As with 采用信息价: each run starts from an empty log and ends with
+        // its pages in the file, so that a run under the log's checkpoint
+        // mark (a thousand pages, about 25 items) does not leave its share
+        // of that work to whatever writes next while a larger one pays for
+        // its own.
+        Database &db = project.state.projectConnection;
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const auto start = Clock::now();
         for (const QString &item : items) {
             project.state.currentItemCode = item;
@@ -38,6 +46,7 @@ void timedProject(benchmark::State &state, Work work)
                 return;
             }
         }
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // Every item must have come out with its total.
         const int costed = project.state.projectConnection

@@ -7,6 +7,9 @@
 #include "platform/base/errortext.h"
 
 #include <initializer_list>
+#include <optional>
+
+#include <sqlite3.h>
 
 namespace Quadrel {
 
@@ -222,7 +225,12 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
         code.base = breakdownCode.trimmed();
     }
 
-    Transaction transaction(m->project);
+    // Inside the caller's transaction (an entry, an import, an upgrade) the
+    // lines are one step of its action, undone with it when this fails; a
+    // savepoint of their own would copy every page they write once more.
+    std::optional<Transaction> transaction;
+    if (sqlite3_get_autocommit(m->project.handle()) != 0)
+        transaction.emplace(m->project);
     if (lines == ConsumptionLines::Replace) {
         m->deleteLines.reset();
         m->deleteLines.bind(1, rowId);
@@ -248,7 +256,7 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
         if (!m->addMachines(itemCode, rowId, part, machineCoefficient, instrumentCoefficient, error))
             return false;
     }
-    return transaction.commit(error);
+    return !transaction || transaction->commit(error);
 }
 
 bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,

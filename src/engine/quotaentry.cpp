@@ -42,7 +42,7 @@ struct TableOrder
 // goes at the end), so an entry costs the same in a long table as in a
 // short one. Returns false (and changes nothing) when the case does not hold.
 bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &itemCode, qint64 anchorId,
-                        int *newSort, bool *anchorFound, QString *error)
+                        int *newSort, bool *anchorFound, bool *rowsAfter, QString *error)
 {
     if (order.links != TableOrder::Links::None)
         return false;
@@ -50,12 +50,15 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
     QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
     if (!order.filter.isEmpty())
         rowsOfItem += QStringLiteral(" AND ") + order.filter;
-    // One read answers all three questions: whether a row lacks a number,
-    // the anchor's number, and whether that number is the anchor's alone.
+    // One read answers all four questions: whether a row lacks a number,
+    // the anchor's number, whether that number is the anchor's alone, and
+    // whether any row comes after it. The last spares the common entry, one
+    // row after another at the end, a write that would move nothing.
     const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
     const QVector<QVariantList> facts = db.queryRows(
         QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
             + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
+            + anchorSort + QStringLiteral("), EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort > ")
             + anchorSort + QStringLiteral(")"),
         {itemCode, anchorId});
     const QVariantList fact = facts.value(0);
@@ -67,26 +70,35 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
         // After a row that is not one of these: the new row goes at the end.
         const QVariant last = db.queryValue(QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem, {itemCode});
         *anchorFound = false;
+        *rowsAfter = false;
         *newSort = last.isNull() ? 1 : last.toInt() + 1;
         return true;
     }
     const int sort = anchorSortValue.toInt();
     if (fact.value(2).toInt() != 1)
         return false;
-    if (!db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
-                     + QStringLiteral(" AND sort > ?2"),
-                 {itemCode, sort}, error))
+    *rowsAfter = fact.value(3).toInt() != 0;
+    if (*rowsAfter
+        && !db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
+                        + QStringLiteral(" AND sort > ?2"),
+                    {itemCode, sort}, error))
         return false;
     *anchorFound = true;
     *newSort = sort + 1;
     return true;
 }
 
+// rowsAfter, when asked, tells whether any row follows the new one: false
+// only when that is known for certain.
 bool makeRoomAfter(Database &db, const TableOrder &order, const QString &itemCode, qint64 anchorId, int *newSort,
-                   bool *anchorFound, QString *error)
+                   bool *anchorFound, QString *error, bool *rowsAfter = nullptr)
 {
     QString failure;
-    if (makeRoomByShifting(db, order, itemCode, anchorId, newSort, anchorFound, &failure))
+    bool after = true;
+    const bool shifted = makeRoomByShifting(db, order, itemCode, anchorId, newSort, anchorFound, &after, &failure);
+    if (rowsAfter)
+        *rowsAfter = !shifted || after;
+    if (shifted)
         return true;
     if (!failure.isEmpty()) {
         setFirstError(error, failure);
@@ -634,10 +646,11 @@ private:
         if (mode == EntryMode::Insert) {
             int sort = 0;
             bool found = false;
-            if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error))
+            bool rowsAfter = true;
+            if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error, &rowsAfter))
                 return false;
             QString number = QString::number(sort);
-            if (!numberNewQuotaRow(sort, &number, &renumberAll))
+            if (!numberNewQuotaRow(sort, rowsAfter, &number, &renumberAll))
                 return false;
             QVariantList all {item, number, sort};
             all += values;
@@ -742,7 +755,8 @@ private:
     // by one. Every other change of the rows renumbers the whole table
     // (newbh), so the numbers before the new row already run 1, 2, …; a
     // number that is not one sends this entry the same way, once the row is in.
-    bool numberNewQuotaRow(int sort, QString *number, bool *renumberAll)
+    // Without rows after it (rowsAfter false) no number moves.
+    bool numberNewQuotaRow(int sort, bool rowsAfter, QString *number, bool *renumberAll)
     {
         const QString item = m_state.currentItemCode;
         bool found = false;
@@ -756,9 +770,10 @@ private:
             *renumberAll = true;
             return true;
         }
-        if (!m_db.exec(QStringLiteral("UPDATE b3j SET 序号 = CAST(CAST(序号 AS INTEGER) + 1 AS TEXT) WHERE 项目编号 = ? "
-                                      "AND SUBSORT = 1 AND sort > ? AND ifnull(定额编号, '') <> ''"),
-                       {item, sort}, m_error))
+        if (rowsAfter
+            && !m_db.exec(QStringLiteral("UPDATE b3j SET 序号 = CAST(CAST(序号 AS INTEGER) + 1 AS TEXT) WHERE 项目编号 = ? "
+                                         "AND SUBSORT = 1 AND sort > ? AND ifnull(定额编号, '') <> ''"),
+                          {item, sort}, m_error))
             return false;
         *number = QString::number(before + 1);
         return true;

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include <sqlite3.h>
 
 namespace Quadrel {
 
@@ -291,10 +294,17 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
     const QString item = itemCode;
     const bool broadcast = ctx.edition.isBroadcast();
 
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        setError(error, db.errorString());
-        return false;
+    // Called inside an action's transaction (an entry, an edit) jsb3 is one
+    // step of it: a failure fails the action, which undoes every step. A
+    // savepoint of its own would only make SQLite copy each page it writes
+    // once more, on every entry.
+    std::optional<Transaction> transaction;
+    if (sqlite3_get_autocommit(db.handle()) != 0) {
+        transaction.emplace(db);
+        if (!transaction->isActive()) {
+            setError(error, db.errorString());
+            return false;
+        }
     }
 
     // The item's labour, brought up to date from the changes since the last
@@ -466,7 +476,7 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         }
     }
     keep(db, item, fresh, kept);
-    if (!transaction.commit(error))
+    if (transaction && !transaction->commit(error))
         return false;
 
     totals.set(FeeTotals::SkilledDays, grandSkilled);

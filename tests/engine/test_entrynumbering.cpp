@@ -1,6 +1,8 @@
 // Entries number their rows without renumbering the whole item; the numbers
 // must come out exactly as a full renumbering would give them.
+#include "engine/feetotals.h"
 #include "engine/rowedits.h"
+#include "engine/table3computation.h"
 #include "entryfixture.h"
 
 #include <gtest/gtest.h>
@@ -64,30 +66,104 @@ TEST(EntryNumbering, ANumberThatIsNoNumberRenumbersTheWholeTable)
                                                QStringLiteral("TXL1-003/3/3")}));
 }
 
+// Counts the statements run on the project connection whose text holds
+// needle while it lives.
+class StatementCount
+{
+public:
+    StatementCount(sqlite3 *db, const char *needle) : m_db(db), m_needle(QString::fromUtf8(needle))
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, &StatementCount::seen, this);
+    }
+    ~StatementCount() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    int count = 0;
+
+private:
+    static int seen(unsigned, void *context, void *statement, void *)
+    {
+        auto *self = static_cast<StatementCount *>(context);
+        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))).contains(self->m_needle))
+            ++self->count;
+        return 0;
+    }
+    sqlite3 *m_db;
+    QString m_needle;
+};
+
 // Placing and numbering a row costs an entry five statements on 表三甲
 // however long the table: one read of the anchor's place, the rows after it
 // moved, one read of the number before it, the numbers after it moved, and
-// the row itself with its number.
-TEST(EntryNumbering, AnEntryTouchesTheQuotaTableFiveTimes)
+// the row itself with its number. After the last row nothing moves: the
+// read of the anchor's place tells so, and the two moves are left out.
+TEST(EntryNumbering, AnEntryTouchesTheQuotaTableFiveTimesOrThreeTimesAtTheEnd)
+{
+    const struct
+    {
+        const char *name;
+        int anchor;            // index of the row the new one follows
+        int statements;
+        const char *numbering; // the item's rows afterwards, as code/sort/序号
+    } cases[] = {
+        {"after the last row", 2, 3, "TXL1-001/1/1 TXL1-002/2/2 TXL1-003/3/3 TXL1-005/4/4"},
+        {"in the middle", 0, 5, "TXL1-001/1/1 TXL1-005/2/2 TXL1-002/3/3 TXL1-003/4/4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryProject project;
+        ASSERT_TRUE(project.ready());
+        QVector<qint64> rows;
+        qint64 anchor = 0;
+        for (const char *code : {"TXL1-001", "TXL1-002", "TXL1-003"}) {
+            anchor = project.enter(QString::fromLatin1(code), EntryMode::Insert, accepted(QStringLiteral("1")), anchor).rowId;
+            rows.append(anchor);
+        }
+        int statements = 0;
+        {
+            StatementCount quotaTable(project.state.projectConnection.handle(), "b3j");
+            project.enter(QStringLiteral("TXL1-005"), EntryMode::Insert, accepted(QStringLiteral("1")), rows.at(c.anchor));
+            statements = quotaTable.count;
+        }
+        EXPECT_EQ(statements, c.statements);
+        EXPECT_EQ(numbering(project).join(QLatin1Char(' ')), QString::fromLatin1(c.numbering));
+    }
+}
+
+// An entry is one action: its row, its consumption lines and the item's
+// 表三甲 sums go in together or not at all, under the one savepoint the entry
+// opens. The steps take no savepoint of their own inside it, each of which
+// would copy every page they write once more.
+TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
 {
     EntryProject project;
     ASSERT_TRUE(project.ready());
-    qint64 anchor = 0;
-    for (const char *code : {"TXL1-001", "TXL1-002", "TXL1-003"})
-        anchor = project.enter(QString::fromLatin1(code), EntryMode::Insert, accepted(QStringLiteral("1")), anchor).rowId;
+    const qint64 first = project.enterQuantity(QStringLiteral("TXL1-001"), 1);
+    FeeTotals totals;
+    EntryServices services;
+    services.dialog = [](const QuotaEntryDialogInput &) { return accepted(QStringLiteral("2")); };
+    services.jsb3 = [&](QString *error) { return jsb3(project.state, totals, error); };
+    EntryOutcome outcome;
+    QString error;
+    int savepoints = 0;
+    {
+        StatementCount opened(project.state.projectConnection.handle(), "SAVEPOINT");
+        ASSERT_TRUE(addh(project.state, project.prompter, EntryAnchor {first}, QStringLiteral("TXL1-002"), EntryMode::Insert,
+                         services, &outcome, &error))
+            << error.toStdString();
+        savepoints = opened.count;
+    }
+    EXPECT_EQ(savepoints, 1);
+    ASSERT_NE(outcome.rowId, 0);
+    EXPECT_EQ(project.row(QStringLiteral("数量"), outcome.rowId).value(0).toDouble(), 2.0);
 
-    int statements = 0;
-    const auto count = [](unsigned, void *context, void *statement, void *) -> int {
-        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-        if (sql.contains(QStringLiteral("b3j")))
-            ++*static_cast<int *>(context);
-        return 0;
+    // A step that fails still takes the whole entry back with it.
+    const int quotaRows = project.count(QStringLiteral("b3j"));
+    const int lines = project.count(QStringLiteral("hlb"));
+    services.jsb3 = [](QString *failure) {
+        *failure = QStringLiteral("磁盘已满");
+        return false;
     };
-    sqlite3 *db = project.state.projectConnection.handle();
-    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, count, &statements);
-    project.enter(QStringLiteral("TXL1-005"), EntryMode::Insert, accepted(QStringLiteral("1")), anchor);
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-
-    EXPECT_EQ(statements, 5);
-    EXPECT_EQ(numbering(project).last(), QStringLiteral("TXL1-005/4/4"));
+    EXPECT_FALSE(addh(project.state, project.prompter, EntryAnchor {outcome.rowId}, QStringLiteral("TXL1-003"),
+                      EntryMode::Insert, services, &outcome, &error));
+    EXPECT_EQ(project.count(QStringLiteral("b3j")), quotaRows);
+    EXPECT_EQ(project.count(QStringLiteral("hlb")), lines);
 }

@@ -258,6 +258,65 @@ TEST(MainWindow, BarStyleIsKeptInTheSettingsDatabase)
     }
 }
 
+namespace {
+
+// Counts the style changes a widget is sent: each style sheet set on it
+// polishes it and its children anew.
+class StyleChanges : public QObject
+{
+public:
+    explicit StyleChanges(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// Start-up asks for the bars' look when they are built, when the settings
+// are read and when the colour is applied: the bars are dressed again only
+// when the settings want another look than the one they wear.
+TEST(MainWindow, LoadingDressesTheBarsAgainOnlyForAnotherLook)
+{
+    const struct
+    {
+        const char *name;
+        int style;
+        bool dressed;
+    } cases[] = {
+        {"the style the bars were built with", 2, false},
+        {"text only", 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        ASSERT_TRUE(seedProgramFolder());
+        {
+            AppState before {Configuration::load()};
+            SettingsDatabase settings(before);
+            ASSERT_TRUE(settings.open());
+            settings.read();
+            settings.setBarStyle(c.style);
+            ASSERT_TRUE(settings.write());
+        }
+        AppState state {Configuration::load()};
+        MDIForm1 main(state, StartupSettings());
+        main.setPrompter(std::make_unique<ScriptedPrompter>());
+        StyleChanges menuBar(main.menuBar());
+        main.load();
+        EXPECT_EQ(menuBar.count > 0, c.dressed) << menuBar.count;
+        EXPECT_EQ(main.barStyle(), c.style);
+        EXPECT_EQ(main.findChild<QToolBar *>(QStringLiteral("barTable"))->toolButtonStyle(),
+                  c.style == 0 ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    }
+}
+
 TEST(MainWindow, MissingConfiguredLibraryIsReportedAndTheProgramGoesOn)
 {
     TestHome home;

@@ -65,5 +65,10 @@ TEST(ProgramIcon, TheDesktopEntryNamesTheInstalledIconThatEveryWindowShows)
     EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(256, 256)));
     ASSERT_NE(start.mainWindow(), nullptr);
     EXPECT_TRUE(start.mainWindow()->windowIcon().availableSizes().contains(QSize(256, 256)));
+    // Read only when drawn, the window's icon is the shipped picture.
+    const QImage drawn = start.mainWindow()->windowIcon().pixmap(QSize(256, 256)).toImage();
+    const QImage shipped = QImage(programIconFile());
+    ASSERT_EQ(drawn.size(), QSize(256, 256));
+    EXPECT_EQ(drawn.pixel(128, 128), shipped.pixel(128, 128));
     delete start.mainWindow();
 }

@@ -780,6 +780,10 @@ QStringList Database::tableColumns(const QString &table) const
 bool Database::hasColumn(const QString &table, const QString &column) const
 {
     const QStringList columns = tableColumns(table);
+    // Callers mostly spell a column as the schema does: the exact match is
+    // a plain comparison, the case-blind one walks every character.
+    if (columns.contains(column))
+        return true;
     for (const QString &name : columns) {
         if (name.compare(column, Qt::CaseInsensitive) == 0)
             return true;

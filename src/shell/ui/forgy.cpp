@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -53,6 +54,47 @@ QPixmap defaultPicture(const QString &title)
                      QStringLiteral("通信及广电建设工程概预算编制"));
     return picture;
 }
+
+// The program's icon, decoded when a window first draws it rather than
+// before the main window is even built: Qt reads the whole picture when an
+// icon is made from a file.
+class DeferredIcon : public QIconEngine
+{
+public:
+    explicit DeferredIcon(const QString &file) : m_file(file) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        decoded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return decoded().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().actualSize(size, mode, state);
+    }
+    // The shipped picture's one size, known without reading it.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(256, 256)}; }
+    bool isNull() override { return !QFileInfo::exists(m_file); }
+    QIconEngine *clone() const override { return new DeferredIcon(m_file); }
+
+private:
+    const QIcon &decoded()
+    {
+        if (m_icon.isNull())
+            m_icon = QIcon(m_file);
+        return m_icon;
+    }
+
+    QString m_file;
+    QIcon m_icon;
+};
 
 } // namespace
 
@@ -100,7 +142,7 @@ void Forgy::start()
 {
     // Every window of the program carries its own icon, not the toolkit's;
     // a branding icon named in MainPro.ini still marks the main window.
-    QApplication::setWindowIcon(QIcon(programIconFile()));
+    QApplication::setWindowIcon(QIcon(new DeferredIcon(programIconFile())));
     m_settings = readStartupSettings(programFolder());
     applyStartupSettings(m_state, m_settings);
     m_version->setText(m_settings.versionLabel);
@@ -121,12 +163,19 @@ void Forgy::start()
 void Forgy::applyPictures()
 {
     const QString title = m_state.appTitle.isEmpty() ? QStringLiteral("Quadrel") : m_state.appTitle;
-    QPixmap start = m_settings.startPicture.isEmpty() ? defaultPicture(title) : QPixmap(m_settings.startPicture);
-    QPixmap own = m_settings.formPicture.isEmpty() ? defaultPicture(title) : QPixmap(m_settings.formPicture);
+    // The default picture is drawn once, however many places show it.
+    QPixmap drawn;
+    const auto fallback = [&drawn, &title] {
+        if (drawn.isNull())
+            drawn = defaultPicture(title);
+        return drawn;
+    };
+    QPixmap start = m_settings.startPicture.isEmpty() ? QPixmap() : QPixmap(m_settings.startPicture);
+    QPixmap own = m_settings.formPicture.isEmpty() ? QPixmap() : QPixmap(m_settings.formPicture);
     if (start.isNull())
-        start = defaultPicture(title);
+        start = fallback();
     if (own.isNull())
-        own = defaultPicture(title);
+        own = fallback();
     if (!m_settings.startPicture.isEmpty())
         resize(start.size());
     m_image->setPixmap(start);

@@ -401,6 +401,13 @@ void MDIForm1::applyBarLook()
     const bool flat = flatTool && flatTool->isChecked();
     const QColor background = backgroundColorFromText(m_state.backgroundColor);
     const QString sheet = barStyleSheet(m_barStyle, flat, background.isValid());
+    // Start-up asks for the look three times (the bar built, the settings
+    // read, the colour applied), mostly the same one: a sheet set again
+    // polishes every button of the bars anew.
+    const QString look = sheet + QLatin1Char('|') + (background.isValid() ? background.name(QColor::HexArgb) : QString());
+    if (look == m_barLook)
+        return;
+    m_barLook = look;
     if (m_toolbar)
         m_toolbar->setStyleSheet(sheet);
     menuBar()->setStyleSheet(sheet);

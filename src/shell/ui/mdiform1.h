@@ -160,6 +160,7 @@ private:
     QPointer<frmTip> m_tips;
     QStringList m_ownWorkingCopies;
     int m_barStyle = 2;
+    QString m_barLook;   // the sheet and colour the bars wear
     std::function<QColor(const QColor &)> m_chooseColor;
     SiteDownloader *m_downloader = nullptr;
     QPointer<Frmxtxx> m_popup;
