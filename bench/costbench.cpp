@@ -150,12 +150,15 @@ void EditQuantity(benchmark::State &state)
     timedEdits(state, [](BenchProject &) { return true; }, [&state](BenchProject &project, qint64 row, double quantity) {
         QString error;
         AppState &app = project.state;
-        app.previousQuantity =
+        const double previousQuantity =
             app.projectConnection.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {row}).toDouble();
-        if (editxx(app, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"), QString::number(quantity))
+        if (editxx(app.projectConnection, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"),
+                   QString::number(quantity))
             != CellEditResult::Saved)
             return fail(state, QStringLiteral("the edit was refused"));
-        return afterQuotaCellEdit(app, project.totals, row, QStringLiteral("数量"), &error) || fail(state, error);
+        return afterQuotaCellEdit(app.projectContext(), app, app.currentItemCode, project.totals, row,
+                                  QStringLiteral("数量"), previousQuantity, &error)
+            || fail(state, error);
     });
 }
 

@@ -41,8 +41,10 @@ bool enterRows(BenchProject &project, int rows, benchmark::State &state)
     for (n = 0; n < rows; ++n) {
         EntryOutcome outcome;
         QString error;
-        if (!addh(project.state, project.prompter, EntryAnchor {anchor}, codes.at(n % codes.size()), EntryMode::Insert,
-                  services, &outcome, &error))
+        if (!addh(project.state.projectContext(), project.state, project.prompter,
+                  EntryTarget {project.state.currentItemCode, project.state.currentTableKey,
+                               project.state.projectLibraryName},
+                  EntryAnchor {anchor}, codes.at(n % codes.size()), EntryMode::Insert, services, &outcome, &error))
             return fail(state, error);
         if (outcome.rowId)
             anchor = outcome.rowId;

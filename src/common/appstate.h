@@ -91,12 +91,6 @@ struct AppState
     QString vatMode;              // VatMode: "营改增" for format version 6
     bool hasConsumptionList = false;
 
-    // Recompute flags.
-    bool table1Dirty = false;     // 表五甲 and 表一
-    bool table2Dirty = false;     // 表二
-    bool materialsDirty = false;  // 表四
-    bool machinesDirty = false;   // 表三乙 and 表三丙
-
     // The main window's status-bar progress bar, as the long computations
     // drive it: value out of maximum, value 0 when the computation is over.
     // The engine has no widgets; the window binds this, tests record it.
@@ -106,7 +100,6 @@ struct AppState
     // close asks to save only when there are any (ProjectSession).
     ProjectChanges projectChangeCount {projectConnection};
 
-    double previousQuantity = 0;
     double exchangeRate = 0;
     QStringList mainMaterialChoices;
     // The program's own clipboard marker: "but41:" + id after a copy in the

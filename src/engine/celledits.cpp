@@ -6,6 +6,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
@@ -62,9 +63,14 @@ QString sourceOfPrintTable(const QString &table)
     return QString();
 }
 
-AfterCellEdit::AfterCellEdit(AppState &state, FeeTotals &totals)
-    : m_state(state),
-      m_totals(totals)
+AfterCellEdit::AfterCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, double exchangeRate,
+                             FeeTotals &totals, double previousQuantity)
+    : m_ctx(ctx),
+      m_state(state),
+      m_itemCode(itemCode),
+      m_exchangeRate(exchangeRate),
+      m_totals(totals),
+      m_previousQuantity(previousQuantity)
 {
 }
 
@@ -77,7 +83,7 @@ bool AfterCellEdit::run(const QString &table, qint64 id, const QString &field, c
         return !isField(field, "依据和算法")
             || jsb2(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, error);
     if (sameTableName(table, Tables::b3j))
-        return afterQuotaCellEdit(m_state, m_totals, id, field, error);
+        return afterQuotaCellEdit(m_ctx, m_state, m_itemCode, m_totals, id, field, m_previousQuantity, error);
     if (sameTableName(table, Tables::b3y) || sameTableName(table, Tables::b3b))
         return shiftLine(sameTableName(table, Tables::b3y) ? QString(Tables::b3y) : QString(Tables::b3b), id, field,
                          error);
@@ -99,7 +105,7 @@ bool AfterCellEdit::shiftLine(const QString &table, qint64 id, const QString &fi
     const bool price = isField(field, "单位单价");
     if (!price && !isField(field, "数量") && !isField(field, "单位数量"))
         return true;
-    Database &db = m_state.projectConnection;
+    Database &db = m_ctx.project;
     const QString name = quoteIdentifier(table);
     const QVector<QVariantList> rows = db.queryRows(
         QStringLiteral("SELECT 数量, 单位数量, 单位单价, 机械编号 FROM ") + name + QStringLiteral(" WHERE id=?"), {id},
@@ -118,7 +124,7 @@ bool AfterCellEdit::shiftLine(const QString &table, qint64 id, const QString &fi
         // The consumption list holds the price the lines are rebuilt from:
         // without it the next rebuild brings the old price back.
         const QVariant newPrice = line.value(2);
-        const QString item = m_state.currentItemCode;
+        const QString item = m_itemCode;
         if (!db.exec(QStringLiteral("UPDATE hlb SET 单价=? WHERE 材料编号=? AND 项目编号=?"),
                      {newPrice, machine, item}, error)
             || !db.exec(QStringLiteral("UPDATE ") + name
@@ -133,11 +139,11 @@ bool AfterCellEdit::shiftLine(const QString &table, qint64 id, const QString &fi
 bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &field, const QVariant &oldValue,
                                 QString *error)
 {
-    Database &db = m_state.projectConnection;
+    Database &db = m_ctx.project;
     const QString name = quoteIdentifier(table);
     const bool master = table == Tables::b4;
-    const bool vat = m_state.vatMode == vatLayoutMode();
-    const QString item = m_state.currentItemCode;
+    const bool vat = m_ctx.edition.isVatLayout();
+    const QString item = m_itemCode;
 
     const QVector<QVariantList> rows = db.queryRows(
         QStringLiteral("SELECT 材料编号, 数量, 单价, TYPE, ") + (vat ? QStringLiteral("税率, 含税价") : QStringLiteral("NULL, NULL"))
@@ -238,11 +244,11 @@ bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &
 bool AfterCellEdit::table5Row(qint64 id, const QString &field, const QVariant &oldValue, QString *error)
 {
     Q_UNUSED(oldValue);
-    const bool familyOne = m_state.editionFamily == QLatin1String("1");
+    const bool familyOne = m_ctx.edition.isOldestRules();
     // The number, the name (and in the oldest rules the unit) decide no amount.
     if (isAnyField(field, {"序号", "费用名称"}) || (familyOne && isField(field, "单位")))
         return true;
-    Database &db = m_state.projectConnection;
+    Database &db = m_ctx.project;
     if (familyOne && isField(field, "备注")) {
         // Without its formula the row has no amount left.
         const QVariant formula = db.queryValue(QStringLiteral("SELECT 备注 FROM B5j WHERE id=?"), {id});
@@ -255,12 +261,12 @@ bool AfterCellEdit::table5Row(qint64 id, const QString &field, const QVariant &o
 
 bool AfterCellEdit::importedCostRow(qint64 id, const QString &field, QString *error)
 {
-    const bool vat = m_state.vatMode == vatLayoutMode();
+    const bool vat = m_ctx.edition.isVatLayout();
     const bool inputs = vat ? isAnyField(field, {"数量", "单价_外币", "税率"})
                             : isAnyField(field, {"数量", "单价_外币", "单价_折合人民币"});
     if (!inputs)
         return true;
-    Database &db = m_state.projectConnection;
+    Database &db = m_ctx.project;
     const QVector<QVariantList> rows = db.queryRows(
         QStringLiteral("SELECT 数量, 单价_外币, ") + (vat ? QStringLiteral("税率") : QStringLiteral("NULL"))
             + QStringLiteral(" FROM B5y WHERE id=?"),
@@ -269,7 +275,7 @@ bool AfterCellEdit::importedCostRow(qint64 id, const QString &field, QString *er
         return error == nullptr || error->isEmpty();
     const double quantity = number(rows.first().value(0));
     const double price = number(rows.first().value(1));
-    const double exchange = m_state.exchangeRate;
+    const double exchange = m_exchangeRate;
     bool ok = false;
     if (vat) {
         const VatAmounts amounts = vatAmounts(price, number(rows.first().value(2)), quantity);
@@ -287,14 +293,15 @@ bool AfterCellEdit::importedCostRow(qint64 id, const QString &field, QString *er
     return ok && jsb52(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, error);
 }
 
-ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, const QString &field,
-                                     const QVariant &value, QString *code, QString *error)
+ConsumptionEdit storeConsumptionCell(Database &project, AppState &state, const QString &itemCode, bool machines,
+                                     qint64 id, const QString &field, const QVariant &value, QString *code,
+                                     QString *error)
 {
     static const char *const materialFields[] = {"材料编号", "材料名称", "规格程式", "单位", "单价",
                                                  "数量",     "系数",     "类别",     "来源", "税率"};
     static const char *const machineFields[] = {"材料编号", "材料名称", "单位", "单价", "数量", "系数", "类别"};
     static const char *const numberFields[] = {"单价", "数量", "系数", "税率"};
-    Database &db = state.projectConnection;
+    Database &db = project;
     QString column;
     for (const char *name : machines ? QVector<const char *>(std::begin(machineFields), std::end(machineFields))
                                      : QVector<const char *>(std::begin(materialFields), std::end(materialFields))) {
@@ -330,7 +337,7 @@ ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, 
     QString cjid = rows.first().value(0).toString();
     if (!machines && (column == QStringLiteral("材料名称") || column == QStringLiteral("规格程式")
                       || column == QStringLiteral("单价"))) {
-        const QString renewed = newcjid(state, id, cjid,
+        const QString renewed = newcjid(db, itemCode, id, cjid,
                                         materialDescription(rows.first().value(1).toString(),
                                                             rows.first().value(2).toString()),
                                         number(rows.first().value(3)), error);
@@ -339,9 +346,9 @@ ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, 
             return ConsumptionEdit::Refused;
         cjid = renewed;
     }
-    if (!transaction.commit(error))
+    if (!Staleness(db).mark(machines ? StaleKind::Machines : StaleKind::Materials, error)
+        || !transaction.commit(error))
         return ConsumptionEdit::Refused;
-    (machines ? state.machinesDirty : state.materialsDirty) = true;
     if (code)
         *code = cjid;
     return ConsumptionEdit::Saved;

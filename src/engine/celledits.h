@@ -24,11 +24,16 @@ namespace Quadrel {
 // through vatAmounts), a price reaches hlb, and the print table holding the
 // row is recomputed (jsb4); a new source moves the material between print
 // tables (rercj). 表五甲: jsb5. 表五乙, 数量 and prices: the row's amounts
-// with ExchangeRate, then jsb52.
+// with exchangeRate, then jsb52.
+//
+// The row belongs to item itemCode. state is written only for its recompute
+// flags and handed on to the table computations.
 class AfterCellEdit
 {
 public:
-    AfterCellEdit(AppState &state, FeeTotals &totals);
+    // previousQuantity: 数量 of a 表三甲 row as it stood before the edit.
+    AfterCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, double exchangeRate,
+                  FeeTotals &totals, double previousQuantity);
 
     // table: CurrentTableName; oldValue: what the field held before the edit.
     bool run(const QString &table, qint64 id, const QString &field, const QVariant &oldValue,
@@ -41,8 +46,12 @@ private:
     bool table5Row(qint64 id, const QString &field, const QVariant &oldValue, QString *error);
     bool importedCostRow(qint64 id, const QString &field, QString *error);
 
+    const ProjectContext m_ctx;
     AppState &m_state;
+    const QString m_itemCode;
+    const double m_exchangeRate;
     FeeTotals &m_totals;
+    double m_previousQuantity = 0;
 };
 
 // A cell of the consumption list (hlb) typed in the detail pane: materials
@@ -51,10 +60,12 @@ private:
 // refused with cellNotSavedMessage through the caller. A new name, price or
 // 规格程式 of a material gives the row the code newcjid derives from its old
 // one (a machine keeps its code); code receives the row's code afterwards.
-// Marks MaterialsDirty or MachinesDirty. One transaction.
+// The row belongs to item itemCode. Marks StaleKind::Materials or Machines.
+// One transaction.
 enum class ConsumptionEdit { Saved, Refused };
-ConsumptionEdit storeConsumptionCell(AppState &state, bool machines, qint64 id, const QString &field,
-                                     const QVariant &value, QString *code = nullptr, QString *error = nullptr);
+ConsumptionEdit storeConsumptionCell(Database &project, AppState &state, const QString &itemCode, bool machines,
+                                     qint64 id, const QString &field, const QVariant &value, QString *code = nullptr,
+                                     QString *error = nullptr);
 
 // The source a print table shows (the one jsb4 copies fee rows for); empty
 // for any other table.

@@ -4,6 +4,7 @@
 #include "platform/numbers/rounding.h"
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "platform/base/errortext.h"
 
 #include <initializer_list>
@@ -31,11 +32,11 @@ struct CodePart
 
 } // namespace
 
-ConsumptionContext ConsumptionContext::of(const AppState &state)
+ConsumptionContext ConsumptionContext::of(const Edition &edition)
 {
     ConsumptionContext context;
-    context.vatLayout = state.vatMode == vatLayoutMode();
-    context.vatEraLibrary = state.isVatEraLibrary();
+    context.vatLayout = edition.isVatLayout();
+    context.vatEraLibrary = edition.isVatEraLibrary();
     return context;
 }
 
@@ -44,7 +45,9 @@ struct ConsumptionBuilder::Statements
     Database &project;
     const Database &library;
     ConsumptionContext context;
-    ConsumptionFlags flags;
+    // The tables the breakdown under way makes stale.
+    bool materialsStale = false;
+    bool machinesStale = false;
     bool withRates = false;         // hlb gets 税率
     bool libraryRates = false;      // clk carries 税率
     bool projectRates = false;      // b4 carries 税率
@@ -161,7 +164,7 @@ struct ConsumptionBuilder::Statements
                 return false;
         }
         if (any)
-            flags.materialsDirty = true;
+            materialsStale = true;
         return true;
     }
 
@@ -191,7 +194,7 @@ struct ConsumptionBuilder::Statements
                 return false;
         }
         if (any)
-            flags.machinesDirty = true;
+            machinesStale = true;
         return true;
     }
 };
@@ -202,11 +205,6 @@ ConsumptionBuilder::ConsumptionBuilder(Database &project, const Database &librar
 }
 
 ConsumptionBuilder::~ConsumptionBuilder() = default;
-
-ConsumptionFlags ConsumptionBuilder::flags() const
-{
-    return m->flags;
-}
 
 bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode, qint64 rowId,
                                 const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient,
@@ -231,14 +229,15 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
     std::optional<Transaction> transaction;
     if (sqlite3_get_autocommit(m->project.handle()) != 0)
         transaction.emplace(m->project);
+    m->materialsStale = m->machinesStale = false;
     if (lines == ConsumptionLines::Replace) {
         m->deleteLines.reset();
         m->deleteLines.bind(1, rowId);
         if (!m->deleteLines.exec(error))
             return false;
         // The lines replaced may have fed 表四 and 表三乙/丙 alike.
-        m->flags.materialsDirty = true;
-        m->flags.machinesDirty = true;
+        m->materialsStale = true;
+        m->machinesStale = true;
     } else {
         m->lineExists.reset();
         m->lineExists.bind(1, rowId);
@@ -256,19 +255,18 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
         if (!m->addMachines(itemCode, rowId, part, machineCoefficient, instrumentCoefficient, error))
             return false;
     }
+    Staleness staleness(m->project);
+    if ((m->materialsStale && !staleness.mark(StaleKind::Materials, error))
+        || (m->machinesStale && !staleness.mark(StaleKind::Machines, error)))
+        return false;
     return !transaction || transaction->commit(error);
 }
 
-bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+bool addrcj(const ProjectContext &ctx, AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
             const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient, QString *error)
 {
-    ConsumptionBuilder builder(state.projectConnection, state.libraryConnection, ConsumptionContext::of(state));
-    const bool ok
-        = builder.addrcj(lines, itemCode, rowId, breakdownCode, machineCoefficient, instrumentCoefficient, error);
-    const ConsumptionFlags flags = builder.flags();
-    state.materialsDirty = state.materialsDirty || flags.materialsDirty;
-    state.machinesDirty = state.machinesDirty || flags.machinesDirty;
-    return ok;
+    ConsumptionBuilder builder(ctx.project, ctx.library, ConsumptionContext::of(ctx.edition));
+    return builder.addrcj(lines, itemCode, rowId, breakdownCode, machineCoefficient, instrumentCoefficient, error);
 }
 
 bool hbdeh(Database &project, const Database &library, const QString &mergedCode, qint64 rowId, QString *error)
@@ -300,32 +298,15 @@ bool hbdeh(Database &project, const Database &library, const QString &mergedCode
                         {skilled, ordinary, settledSkilled, settledOrdinary, rowId}, error);
 }
 
-bool hbdeh(AppState &state, const QString &mergedCode, qint64 rowId, QString *error)
-{
-    return hbdeh(state.projectConnection, state.libraryConnection, mergedCode, rowId, error);
-}
-
-AddrcjFunction makeAddrcjHook(AppState &state)
-{
-    return [&state](ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &code, double machine,
-                    double instrument, QString *error) {
-        return addrcj(state, lines, itemCode, rowId, code, machine, instrument, error);
-    };
-}
-
-AddrcjFunction makeUpgradeAddrcjHook(AppState &state)
+AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx, AppState &state)
 {
     ConsumptionContext context;
     context.vatLayout = true;
-    context.vatEraLibrary = state.isVatEraLibrary();
-    auto builder = std::make_shared<ConsumptionBuilder>(state.projectConnection, state.libraryConnection, context);
-    return [&state, builder](ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &code,
-                             double machine, double instrument, QString *error) {
-        const bool ok = builder->addrcj(lines, itemCode, rowId, code, machine, instrument, error);
-        const ConsumptionFlags flags = builder->flags();
-        state.materialsDirty = state.materialsDirty || flags.materialsDirty;
-        state.machinesDirty = state.machinesDirty || flags.machinesDirty;
-        return ok;
+    context.vatEraLibrary = ctx.edition.isVatEraLibrary();
+    auto builder = std::make_shared<ConsumptionBuilder>(ctx.project, ctx.library, context);
+    return [builder](ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &code,
+                     double machine, double instrument, QString *error) {
+        return builder->addrcj(lines, itemCode, rowId, code, machine, instrument, error);
     };
 }
 

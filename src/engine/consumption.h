@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/projectcontext.h"
 #include "platform/db/database.h"
 #include "projectfiles/projectupgrade.h"
 #include <QString>
@@ -17,14 +18,7 @@ struct ConsumptionContext
 {
     bool vatLayout = false;      // VatMode 营改增: hlb carries 税率
     bool vatEraLibrary = false;  // QuotaStandardCode holds "#": library rates count
-    static ConsumptionContext of(const AppState &state);
-};
-
-// The recompute flags a breakdown raises.
-struct ConsumptionFlags
-{
-    bool materialsDirty = false; // MaterialsDirty: 表四 must be rebuilt
-    bool machinesDirty = false;  // MachinesDirty: 表三乙/丙 must be rebuilt
+    static ConsumptionContext of(const Edition &edition);
 };
 
 // Builds consumption lists (hlb) from the quota library. One builder keeps
@@ -46,20 +40,20 @@ public:
     // instruments come from A and, for a merged code, from B with k in
     // 系数; their price is that of the item's 表三乙/丙 line of the same
     // machine when there is one. Codes the library lacks add nothing.
-    // Replace raises both flags, since the lines it replaced are gone.
+    // Lines written mark their tables stale (StaleKind::Materials,
+    // Machines) in the same transaction; Replace marks both, since the
+    // lines it replaced are gone.
     bool addrcj(ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
                 double machineCoefficient, double instrumentCoefficient, QString *error = nullptr);
-
-    // Flags raised since construction.
-    ConsumptionFlags flags() const;
 
 private:
     struct Statements;
     std::unique_ptr<Statements> m;
 };
 
-// addrcj on the open project and library of state; raises state's flags.
-bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+// addrcj on the project and library of ctx; raises state's recompute flags
+// (nothing else of state is read).
+bool addrcj(const ProjectContext &ctx, AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
             const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient,
             QString *error = nullptr);
 
@@ -69,26 +63,21 @@ bool addrcj(AppState &state, ConsumptionLines lines, const QString &itemCode, qi
 // library lacks adds nothing. False for a code without a step part.
 bool hbdeh(Database &project, const Database &library, const QString &mergedCode, qint64 rowId,
            QString *error = nullptr);
-bool hbdeh(AppState &state, const QString &mergedCode, qint64 rowId, QString *error = nullptr);
 
 // addrcj as a function value: the same type as the project upgrades'
-// AddrcjHook, so makeAddrcjHook(state) goes straight into UpgradeHooks.
+// AddrcjHook, so it goes straight into UpgradeHooks.
 using AddrcjFunction
     = std::function<bool(ConsumptionLines lines, const QString &itemCode, qint64 quotaRowId, const QString &libraryCode,
                          double machineCoefficient, double instrumentCoefficient, QString *error)>;
 
-// addrcj on state's connections, raising state's flags. state must outlive
-// the function.
-AddrcjFunction makeAddrcjHook(AppState &state);
-
 // The addrcj of the format upgrades (UpgradeHooks::addrcj), for one run of
-// the version chain on state's connections: one builder whose statements
+// the version chain on the connections of ctx: one builder whose statements
 // are prepared at the first row and reused for every other, so rebuilding
 // the lists of a large project stays set-wise. VAT rates are written when
 // the list has its 税率 column by then (the chain adds it before the
-// rebuild) and the library is of the VAT era. Raises state's flags. Do not
-// keep it past the upgrade: its statements belong to the connections as
-// they are open now.
-AddrcjFunction makeUpgradeAddrcjHook(AppState &state);
+// rebuild) and the library is of the VAT era. Raises state's recompute
+// flags; state must outlive the function. Do not keep it past the upgrade:
+// its statements belong to the connections as they are open now.
+AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx, AppState &state);
 
 } // namespace Quadrel

@@ -1,14 +1,17 @@
 #include "engine/consumptionrows.h"
 
+#include "common/staleness.h"
+
 namespace Quadrel {
 
-bool addConsumptionRow(AppState &state, qint64 quotaRowId, bool material, qint64 *newId, QString *error)
+bool addConsumptionRow(Database &project, AppState &state, const QString &itemCode, qint64 quotaRowId, bool material,
+                       qint64 *newId, QString *error)
 {
-    Database &project = state.projectConnection;
+    Transaction transaction(project);
     const QVariantList values = material
-        ? QVariantList {quotaRowId, state.currentItemCode, QStringLiteral("ZC01"), QStringLiteral("钢材及其它"),
+        ? QVariantList {quotaRowId, itemCode, QStringLiteral("ZC01"), QStringLiteral("钢材及其它"),
                         QStringLiteral("自购主材"), 0}
-        : QVariantList {quotaRowId, state.currentItemCode, QStringLiteral("JX01"), QStringLiteral("机械费"), QVariant(),
+        : QVariantList {quotaRowId, itemCode, QStringLiteral("JX01"), QStringLiteral("机械费"), QVariant(),
                         1};
     if (!project.exec(QStringLiteral("INSERT INTO hlb (bh, 项目编号, 材料编号, 类别, 来源, 输出, 数量, 系数) "
                                      "VALUES (?, ?, ?, ?, ?, ?, 0, 1)"),
@@ -16,11 +19,8 @@ bool addConsumptionRow(AppState &state, qint64 quotaRowId, bool material, qint64
         return false;
     if (newId)
         *newId = project.lastInsertId();
-    if (material)
-        state.materialsDirty = true;
-    else
-        state.machinesDirty = true;
-    return true;
+    return Staleness(project).mark(material ? StaleKind::Materials : StaleKind::Machines, error)
+        && transaction.commit(error);
 }
 
 QString deleteConsumptionRowQuestion(const QString &name)
@@ -28,16 +28,19 @@ QString deleteConsumptionRowQuestion(const QString &name)
     return QStringLiteral("是否删除[") + name + QStringLiteral("]材料?");
 }
 
-bool deleteConsumptionRow(AppState &state, const QVariant &lineId, QString *error)
+bool deleteConsumptionRow(Database &project, AppState &state, const QString &itemCode, bool hasConsumptionList,
+                          const QVariant &lineId, QString *error)
 {
-    state.materialsDirty = true;
-    state.machinesDirty = true;
+    // Stale even when there is no line to delete, as the command always was.
+    Transaction transaction(project);
+    if (!Staleness(project).mark({StaleKind::Materials, StaleKind::Machines}, error))
+        return false;
     bool numeric = false;
     const qint64 id = lineId.toString().trimmed().toLongLong(&numeric);
-    if (!state.hasConsumptionList || !numeric)
-        return true;
-    return state.projectConnection.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"),
-                                        {id, state.currentItemCode}, error);
+    if (hasConsumptionList && numeric
+        && !project.exec(QStringLiteral("DELETE FROM hlb WHERE id=? AND 项目编号=?"), {id, itemCode}, error))
+        return false;
+    return transaction.commit(error);
 }
 
 } // namespace Quadrel

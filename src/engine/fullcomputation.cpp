@@ -1,6 +1,7 @@
 #include "engine/fullcomputation.h"
 
 #include "engine/materialtables.h"
+#include "common/staleness.h"
 #include "common/rowkinds.h"
 #include "engine/shifttables.h"
 #include "engine/table1computation.h"
@@ -13,41 +14,21 @@ namespace Quadrel {
 
 namespace {
 
-struct Flags
-{
-    bool machines, materials, table2, table1;
-};
-
-Flags flagsOf(const AppState &state)
-{
-    return {state.machinesDirty, state.materialsDirty, state.table2Dirty, state.table1Dirty};
-}
-
-void restoreFlags(AppState &state, const Flags &flags)
-{
-    state.machinesDirty = flags.machines;
-    state.materialsDirty = flags.materials;
-    state.table2Dirty = flags.table2;
-    state.table1Dirty = flags.table1;
-}
-
 // Runs work as one transaction on a copy of the totals. The computations it
-// calls commit their savepoints and set their flags as they go; when a later
-// one fails, all of that is rolled back, so the flags and totals go back too.
+// calls commit their savepoints and mark or clear what is stale as they go;
+// when a later one fails, all of that is rolled back with the rows.
 template<typename Work>
-bool asOneTransaction(Database &project, FeeTotals &totals, AppState &flags, QString *error, Work work)
+bool asOneTransaction(Database &project, FeeTotals &totals, QString *error, Work work)
 {
     Transaction transaction(project);
     if (!transaction.isActive()) {
         setError(error, project.errorString());
         return false;
     }
-    const Flags before = flagsOf(flags);
     FeeTotals computed = totals;
     QString failure;
     if (!work(computed, &failure) || !transaction.commit(&failure)) {
         transaction.rollback();
-        restoreFlags(flags, before);
         setError(error, failure);
         return false;
     }
@@ -74,6 +55,24 @@ bool table5And1(const ProjectContext &ctx, const QString &itemCode, double excha
 
 } // namespace
 
+bool runPending(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                AppState &flags, PendingComputation computation, QString *error)
+{
+    switch (computation) {
+    case PendingComputation::Rejxb:
+        return rejxb(ctx, itemCode, totals, flags, error);
+    case PendingComputation::Rcj:
+        return rcj(ctx, itemCode, totals, flags, error);
+    case PendingComputation::Jsb2:
+        return jsb2(ctx, itemCode, totals, flags, error);
+    case PendingComputation::Jsb5:
+        return jsb5(ctx, itemCode, totals, flags, error);
+    case PendingComputation::Jsb1:
+        return jsb1(ctx, itemCode, exchangeRate, totals, flags, error);
+    }
+    return false;
+}
+
 bool settleShiftLines(Database &db, const QString &itemCode, QString *error)
 {
     Transaction transaction(db);
@@ -88,7 +87,7 @@ bool settleShiftLines(Database &db, const QString &itemCode, QString *error)
 bool jsall(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
            AppState &flags, QString *error)
 {
-    return asOneTransaction(ctx.project, totals, flags, error, [&](FeeTotals &computed, QString *failure) {
+    return asOneTransaction(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         return jsb3(ctx, itemCode, computed, flags, failure) && settleShiftLines(ctx.project, itemCode, failure)
             && jsb32(ctx, itemCode, computed, flags, failure) && jsb2(ctx, itemCode, computed, flags, failure)
             && table5And1(ctx, itemCode, exchangeRate, computed, flags, failure);
@@ -98,19 +97,16 @@ bool jsall(const ProjectContext &ctx, const QString &itemCode, double exchangeRa
 bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
          AppState &flags, QString *error)
 {
-    const Flags stale = flagsOf(flags);
-    if (!stale.machines && !stale.materials && !stale.table2 && !stale.table1)
+    Staleness staleness(ctx.project);
+    if (!staleness.anyStale())
         return true;
-    return asOneTransaction(ctx.project, totals, flags, error, [&](FeeTotals &computed, QString *failure) {
-        if (flags.machinesDirty && !rejxb(ctx, itemCode, computed, flags, failure))
-            return false;
-        if (flags.materialsDirty && !rcj(ctx, itemCode, computed, flags, failure))
-            return false;
-        if (flags.table2Dirty && !jsb2(ctx, itemCode, computed, flags, failure))
-            return false;
-        // jsb2 leaves 表五甲 and 表一 stale; an edit of 表五甲 alone does too.
-        if (flags.table1Dirty)
-            return table5And1(ctx, itemCode, exchangeRate, computed, flags, failure);
+    return asOneTransaction(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        for (const ScheduledComputation &step : pendingSchedule()) {
+            if (!staleness.isStale(step.due))
+                continue;
+            if (!runPending(ctx, itemCode, exchangeRate, computed, flags, step.computation, failure))
+                return false;
+        }
         return true;
     });
 }
@@ -121,10 +117,27 @@ bool computeCost(const ProjectContext &ctx, const QString &itemCode, double exch
     // One read of the library for the whole computation: its lookups of
     // machines and fee rates then share one lock and one check of the file.
     Transaction libraryRead(ctx.library);
-    const bool ok = asOneTransaction(ctx.project, totals, flags, error, [&](FeeTotals &computed, QString *failure) {
-        // 表三乙/丙 are totalled once, by jsall, after their lines are settled.
-        return rebuildShiftLines(ctx, itemCode, flags, failure) && rcj(ctx, itemCode, computed, flags, failure)
-            && jsall(ctx, itemCode, exchangeRate, computed, flags, failure);
+    const bool ok = asOneTransaction(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        // Every step of the schedule, stale or not. 表三乙/丙 are totalled
+        // once, with 表三甲, after their lines are settled.
+        for (const ScheduledComputation &step : pendingSchedule()) {
+            bool done = false;
+            switch (step.computation) {
+            case PendingComputation::Rejxb:
+                done = rebuildShiftLines(ctx, itemCode, flags, failure);
+                break;
+            case PendingComputation::Jsb2:
+                done = jsb3(ctx, itemCode, computed, flags, failure) && settleShiftLines(ctx.project, itemCode, failure)
+                    && jsb32(ctx, itemCode, computed, flags, failure) && jsb2(ctx, itemCode, computed, flags, failure);
+                break;
+            default:
+                done = runPending(ctx, itemCode, exchangeRate, computed, flags, step.computation, failure);
+                break;
+            }
+            if (!done)
+                return false;
+        }
+        return true;
     });
     libraryRead.commit();
     return ok;

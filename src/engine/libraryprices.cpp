@@ -36,22 +36,22 @@ QString saveLibraryPricesQuestion()
     return QStringLiteral("是否把当前工程的单价及来源信息保存到库中?");
 }
 
-bool saveLibraryPrices(AppState &state, const QString &table, LibraryPriceOutcome *outcome, QString *error)
+bool saveLibraryPrices(const Database &project, Database &library, const QString &itemCode, const QString &table,
+                       LibraryPriceOutcome *outcome, QString *error)
 {
     if (!isMaterialTable(table)) {
         setError(error, QStringLiteral("不是材料表：%1").arg(table));
         return false;
     }
-    Database &library = state.libraryConnection;
     if (!library.isOpen()) {
         setError(error, QStringLiteral("没有打开定额库"));
         return false;
     }
     QString readError;
-    const QVector<QVariantList> rows = state.projectConnection.queryRows(
+    const QVector<QVariantList> rows = project.queryRows(
         QStringLiteral("SELECT 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE FROM ") + quoteIdentifier(table)
             + QStringLiteral(" WHERE 项目编号=? ORDER BY sort, id"),
-        {state.currentItemCode}, &readError);
+        {itemCode}, &readError);
     if (!readError.isEmpty()) {
         setError(error, readError);
         return false;

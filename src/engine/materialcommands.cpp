@@ -5,18 +5,19 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "platform/base/errortext.h"
 
 #include <QSet>
 
 namespace Quadrel {
 
-bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, const QVector<qint64> &rowIds,
-                       const QString &source, QString *error)
+bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+                       const QString &itemCode, const QVector<qint64> &rowIds, const QString &source, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
-    const bool ok = runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
+    Database &db = ctx.project;
+    const QString item = itemCode;
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         for (const qint64 id : rowIds) {
             const QVector<QVariantList> rows = db.queryRows(
                 QStringLiteral("SELECT 材料编号, SOURCE FROM b4 WHERE id=? AND 项目编号=?"), {id, item}, failure);
@@ -27,7 +28,7 @@ bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, c
             const QString code = rows.first().value(0).toString();
             const QString oldSource = rows.first().value(1).toString();
             if (oldSource != source
-                && editxx(state, prompter, QString(Tables::b4), id, QStringLiteral("SOURCE"), source)
+                && editxx(db, prompter, QString(Tables::b4), id, QStringLiteral("SOURCE"), source)
                     != CellEditResult::Saved) {
                 setFirstError(failure, cellNotSavedMessage());
                 return false;
@@ -36,13 +37,8 @@ bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, c
                        failure))
                 return false;
         }
-        return true;
+        return Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, failure);
     });
-    if (!ok)
-        return false;
-    state.table2Dirty = true;
-    state.table1Dirty = true;
-    return true;
 }
 
 const QVector<MaterialSortColumn> &materialSortColumns()
@@ -57,7 +53,7 @@ const QVector<MaterialSortColumn> &materialSortColumns()
     return columns;
 }
 
-bool sortMaterialList(AppState &state, const QStringList &keys, QString *error)
+bool sortMaterialList(Database &project, const QString &itemCode, const QStringList &keys, QString *error)
 {
     QStringList order;
     for (const QString &key : keys) {
@@ -75,12 +71,12 @@ bool sortMaterialList(AppState &state, const QStringList &keys, QString *error)
     // Rows alike in every key keep the order they had.
     order << QStringLiteral("sort") << QStringLiteral("id");
 
-    Database &db = state.projectConnection;
+    Database &db = project;
     Transaction transaction(db);
     QString failure;
     const QVector<QVariantList> rows = db.queryRows(
-        QStringLiteral("SELECT id FROM b4 WHERE 项目编号=? ORDER BY ") + order.join(QLatin1Char(',')),
-        {state.currentItemCode}, &failure);
+        QStringLiteral("SELECT id FROM b4 WHERE 项目编号=? ORDER BY ") + order.join(QLatin1Char(',')), {itemCode},
+        &failure);
     if (!failure.isEmpty()) {
         setFirstError(error, failure);
         return false;
@@ -108,10 +104,11 @@ QString vatRateMissingMessage()
     return QStringLiteral("提示!请录入增值税率!");
 }
 
-bool setVatRates(AppState &state, FeeTotals &totals, const QVector<qint64> &rowIds, double rate, QString *error)
+bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+                 const QVector<qint64> &rowIds, double rate, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
+    Database &db = ctx.project;
+    const QString item = itemCode;
     const QString amountsSet =
         QStringLiteral(" SET 税率=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?");
     const auto writeAmounts = [&](const QString &table, const QVariant &id, double price, double quantity,
@@ -122,7 +119,7 @@ bool setVatRates(AppState &state, FeeTotals &totals, const QVector<qint64> &rowI
                        failure);
     };
 
-    const bool ok = runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         const bool consumptionRates = db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
         QSet<QString> written;
         for (const qint64 id : rowIds) {
@@ -166,13 +163,8 @@ bool setVatRates(AppState &state, FeeTotals &totals, const QVector<qint64> &rowI
                          failure))
                 return false;
         }
-        return true;
+        return Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, failure);
     });
-    if (!ok)
-        return false;
-    state.table2Dirty = true;
-    state.table1Dirty = true;
-    return true;
 }
 
 } // namespace Quadrel

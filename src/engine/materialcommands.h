@@ -11,16 +11,19 @@ namespace Quadrel {
 
 class Prompter;
 
-// Commands over many rows of the current item's 表四 master list (b4). The
+// Commands over many rows of the 表四 master list (b4) of item itemCode. The
 // rows come as b4 ids in the order they are handled (top to bottom on
 // screen). Each command is one transaction: a failure rolls every row back,
-// leaves the fee totals as they were and is returned in error.
+// leaves the fee totals as they were and is returned in error. Of state only
+// the recompute flags are written; it is handed on to the table
+// computations.
 
 // 统一设置材料来源: every row with a 材料编号 gets source (editxx on SOURCE
 // when it differs) and its print tables are brought in step (rercj), a row
 // that already had the source being copied afresh. Marks 表二 and 表一 stale.
-bool setMaterialSource(AppState &state, Prompter &prompter, FeeTotals &totals, const QVector<qint64> &rowIds,
-                       const QString &source, QString *error = nullptr);
+bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+                       const QString &itemCode, const QVector<qint64> &rowIds, const QString &source,
+                       QString *error = nullptr);
 
 // A column the master list can be sorted by: the caption the sort dialog
 // shows and the b4 column behind it.
@@ -37,7 +40,7 @@ const QVector<MaterialSortColumn> &materialSortColumns();
 // (columns of materialSortColumns; a column named twice counts once), rows
 // equal in every key keeping their order. A key outside the list is
 // refused. Always b4, whatever table is on screen.
-bool sortMaterialList(AppState &state, const QStringList &keys, QString *error = nullptr);
+bool sortMaterialList(Database &project, const QString &itemCode, const QStringList &keys, QString *error = nullptr);
 
 // The VAT rate a text gives, in percent; false for an empty text or one
 // that is no number.
@@ -51,7 +54,7 @@ QString vatRateMissingMessage();
 // source the rate and amounts by that row's price and quantity. Every print
 // table a handled row names is then computed again (jsb4). Marks 表二 and
 // 表一 stale.
-bool setVatRates(AppState &state, FeeTotals &totals, const QVector<qint64> &rowIds, double rate,
-                 QString *error = nullptr);
+bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+                 const QVector<qint64> &rowIds, double rate, QString *error = nullptr);
 
 } // namespace Quadrel

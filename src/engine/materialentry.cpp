@@ -1,6 +1,7 @@
 #include "engine/materialentry.h"
 
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"
 
@@ -19,9 +20,9 @@ bool findLibraryMachine(const Database &library, const QString &code, LibraryMac
     return true;
 }
 
-bool entersVatRate(const AppState &state)
+bool entersVatRate(const Edition &edition)
 {
-    return state.vatMode == vatLayoutMode() && state.isVatEraLibrary();
+    return edition.isVatLayout() && edition.isVatEraLibrary();
 }
 
 bool findLibraryMaterial(const Database &library, const QString &code, bool withRate, LibraryMaterial *material)
@@ -48,11 +49,11 @@ bool findLibraryMaterial(const Database &library, const QString &code, bool with
     return false;
 }
 
-bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString &replacedCode, const QString &cjid,
-           QString *error)
+bool addjg(const ProjectContext &ctx, AppState &state, const QString &itemCode, const QString &lb, qint64 quotaRowId,
+           const QString &replacedCode, const QString &cjid, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
+    Database &db = ctx.project;
+    const QString item = itemCode;
     const bool machine = lb == QLatin1String("1");
     if (!machine && lb != QLatin1String("0"))
         return true;
@@ -66,15 +67,15 @@ bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString 
     QVariantList values;
     if (machine) {
         LibraryMachine m;
-        if (!findLibraryMachine(state.libraryConnection, cjid, &m))
+        if (!findLibraryMachine(ctx.library, cjid, &m))
             return true;
         // A machine has no 规格程式: one that replaces a material keeps none.
         columns = QStringLiteral("输出, 材料编号, 材料名称, 规格程式, 单位, 单价, 类别");
         values = {true, m.code, m.name, QString(), m.unit, m.price, m.kind};
     } else {
-        const bool withRate = entersVatRate(state) && db.hasColumn(QStringLiteral("hlb"), QStringLiteral("税率"));
+        const bool withRate = entersVatRate(ctx.edition) && db.hasColumn(QStringLiteral("hlb"), QStringLiteral("税率"));
         LibraryMaterial m;
-        if (!findLibraryMaterial(state.libraryConnection, cjid, withRate, &m))
+        if (!findLibraryMaterial(ctx.library, cjid, withRate, &m))
             return true;
         columns = QStringLiteral("输出, 材料编号, 材料名称, 规格程式, 单位, 单价, 类别, 来源");
         values = {false, m.code, m.name, m.modelSize, m.unit, m.price, m.category, defaultSourceForCategory(m.category)};
@@ -115,17 +116,15 @@ bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString 
                      all, error))
             return false;
     }
-    if (!transaction.commit(error))
-        return false;
-
     // Whichever kind the list gained or lost, its table is now stale.
     const bool replacedMachine = !replaced.isEmpty() && replaced.first().value(1).toBool();
     const bool replacedMaterial = !replaced.isEmpty() && !replaced.first().value(1).toBool();
-    if (machine || replacedMachine)
-        state.machinesDirty = true;
-    if (!machine || replacedMaterial)
-        state.materialsDirty = true;
-    return true;
+    Staleness staleness(db);
+    if ((machine || replacedMachine) && !staleness.mark(StaleKind::Machines, error))
+        return false;
+    if ((!machine || replacedMaterial) && !staleness.mark(StaleKind::Materials, error))
+        return false;
+    return transaction.commit(error);
 }
 
 QString materialDescription(const QString &name, const QString &spec)
@@ -133,11 +132,12 @@ QString materialDescription(const QString &name, const QString &spec)
     return QString(name + QLatin1Char(' ') + spec).trimmed();
 }
 
-QString newcjid(const AppState &state, qint64 bh, QString &cjid, const QString &mc, double dj, QString *error)
+QString newcjid(const Database &project, const QString &itemCode, qint64 bh, QString &cjid, const QString &mc,
+                double dj, QString *error)
 {
     cjid = cjid.section(QLatin1Char('-'), 0, 0);
-    const Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
+    const Database &db = project;
+    const QString item = itemCode;
     QString failure;
     const QVector<QVariantList> sameBase = db.queryRows(
         QStringLiteral("SELECT 材料名称, 规格程式, 单价 FROM hlb WHERE 项目编号 = ? AND id <> ? AND 材料编号 = ?"),

@@ -38,32 +38,33 @@ bool findLibraryMachine(const Database &library, const QString &code, LibraryMac
 
 // Whether materials entered now carry their VAT rate: the VAT layout under a
 // library whose quota standard holds "#".
-bool entersVatRate(const AppState &state);
+bool entersVatRate(const Edition &edition);
 
 // addjg: the picker's target. Puts library material (lb "0") or library
 // machine (lb "1") cjid into the consumption list of the 表三甲 row
-// quotaRowId of the current item: it replaces the row of code replacedCode
+// quotaRowId of item itemCode: it replaces the row of code replacedCode
 // (keeping its quantity and coefficient) when the list holds one, else adds
 // a row with 系数 1 and 数量 0. A code the library does not hold, or a quota
 // row that is not the item's, changes nothing. 表四 (for a material) or
 // 表三乙/丙 (for a machine) is marked for rebuilding, and so is the table of
-// the row replaced. One transaction; false with the reason on failure.
-bool addjg(AppState &state, const QString &lb, qint64 quotaRowId, const QString &replacedCode, const QString &cjid,
-           QString *error = nullptr);
+// the row replaced (state's MaterialsDirty, MachinesDirty: nothing else of
+// state is read). One transaction; false with the reason on failure.
+bool addjg(const ProjectContext &ctx, AppState &state, const QString &itemCode, const QString &lb, qint64 quotaRowId,
+           const QString &replacedCode, const QString &cjid, QString *error = nullptr);
 
 // The text a consumption material is matched by: its name and 规格程式
 // joined by a blank, trimmed. The caller of newcjid passes the edited row's
 // text in this form, and the rows of the list are compared in it too.
 QString materialDescription(const QString &name, const QString &spec);
 
-// newcjid: the code for consumption row bh after its name, 规格程式 or
+// newcjid: the code for consumption row bh of item itemCode after its name, 规格程式 or
 // price was edited. cjid is cut to its base code (before the first "-"), for
 // the caller too. Another row of the item carrying the base code itself with
 // the same description (materialDescription) and price gives the base code;
 // otherwise the next variant base + "-" + at least three digits after the
 // highest variant number the item's other rows use (C-999 and C-1000 give
 // C-1001). Empty when a look-up fails.
-QString newcjid(const AppState &state, qint64 bh, QString &cjid, const QString &mc, double dj,
-                QString *error = nullptr);
+QString newcjid(const Database &project, const QString &itemCode, qint64 bh, QString &cjid, const QString &mc,
+                double dj, QString *error = nullptr);
 
 } // namespace Quadrel

@@ -1,5 +1,6 @@
 #include "engine/materialtables.h"
 
+#include "common/staleness.h"
 #include "platform/numbers/rounding.h"
 #include "common/texthelpers.h"
 #include "engine/computationtransaction.h"
@@ -75,6 +76,7 @@ public:
     bool jsb4(const QString &tname, const QString &lb, const QString &ly);
     bool rercj(const QString &cjid, const QString &mc1, const QString &mc2);
     bool rcj();
+    QString *error() const { return m_error; }
 
 private:
     bool exec(const QString &sql, const QVariantList &params) { return m_db.exec(sql, params, m_error); }
@@ -299,7 +301,8 @@ bool MaterialTables::writeFeeRows(const FeeRowCopy &copy)
 
 bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly)
 {
-    m_flags.table2Dirty = true;
+    if (!Staleness(m_db).mark(StaleKind::Table2, m_error))
+        return false;
     const QString table = printTableNamed(tname);
     if (table.isEmpty()) {
         setError(m_error, QStringLiteral("jsb4: %1 is no 表四 print table").arg(tname));
@@ -847,10 +850,9 @@ bool rercj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
 
 bool rcj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    if (!inTables(ctx, itemCode, totals, flags, error, [](MaterialTables &tables) { return tables.rcj(); }))
-        return false;
-    flags.materialsDirty = false;
-    return true;
+    return inTables(ctx, itemCode, totals, flags, error, [&ctx](MaterialTables &tables) {
+        return tables.rcj() && Staleness(ctx.project).clear(StaleKind::Materials, tables.error());
+    });
 }
 
 } // namespace Quadrel

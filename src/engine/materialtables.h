@@ -18,7 +18,7 @@ namespace Quadrel {
 // from the material fee settings (yfset) when the table has none of that
 // category yet; then every category subtotal, fee, 分类小计, 合计 and 总计 is
 // computed, and the 总计 goes to the fee-total slot of the table (B4j slot 3,
-// B4y slot 15, ...). Sets Table2Dirty. A table that is not a print table is
+// B4y slot 15, ...). Marks StaleKind::Table2. A table that is not a print table is
 // refused.
 bool jsb4(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, const QString &tname,
           const QString &lb, const QString &ly, QString *error = nullptr);
@@ -36,7 +36,7 @@ bool rercj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
 // prices), applies the cable rule (CablesAsInstalledEquipment,
 // CablesAsIssuedMaterial), regenerates the fee rows of the domestic print
 // tables and recomputes every print table that holds a material. Clears
-// MaterialsDirty.
+// StaleKind::Materials.
 bool rcj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
          QString *error = nullptr);
 

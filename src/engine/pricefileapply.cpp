@@ -4,7 +4,6 @@
 #include "engine/computationtransaction.h"
 #include "engine/materialtables.h"
 #include "common/rowkinds.h"
-#include "projectfiles/projectsession.h"
 
 namespace Quadrel {
 
@@ -25,18 +24,19 @@ QStringList domesticPrintTables()
 
 // Every row of code in table takes price, with 合计 and, in the VAT layout,
 // the VAT amounts from the row's own rate and quantity.
-bool writePrice(AppState &state, const QString &table, const QString &code, double price, QString *error)
+bool writePrice(const ProjectContext &ctx, const QString &itemCode, const QString &table, const QString &code,
+                double price, QString *error)
 {
-    Database &db = state.projectConnection;
+    Database &db = ctx.project;
     const QString name = quoteIdentifier(table);
     const QString rows = QStringLiteral(" WHERE 材料编号=? AND 项目编号=?");
-    if (!state.isVatLayout())
+    if (!ctx.edition.isVatLayout())
         return db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=?1*ifnull(数量,0)")
                            + QStringLiteral(" WHERE 材料编号=?2 AND 项目编号=?3"),
-                       {price, code, state.currentItemCode}, error);
+                       {price, code, itemCode}, error);
     QString failure;
     const QVector<QVariantList> found =
-        db.queryRows(QStringLiteral("SELECT id, 税率, 数量 FROM ") + name + rows, {code, state.currentItemCode}, &failure);
+        db.queryRows(QStringLiteral("SELECT id, 税率, 数量 FROM ") + name + rows, {code, itemCode}, &failure);
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;
@@ -56,10 +56,10 @@ bool writePrice(AppState &state, const QString &table, const QString &code, doub
 
 // The prices go into a scratch table of the connection, so that every
 // table takes them with one statement joined on the code.
-bool writePrices(AppState &state, const QHash<QString, double> &prices, QString *error)
+bool writePrices(const ProjectContext &ctx, const QString &item, const QHash<QString, double> &prices,
+                 QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
+    Database &db = ctx.project;
     if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS market_prices (code TEXT PRIMARY KEY, price REAL)"),
                  {}, error)
         || !db.exec(QStringLiteral("DELETE FROM temp.market_prices"), {}, error))
@@ -73,7 +73,7 @@ bool writePrices(AppState &state, const QHash<QString, double> &prices, QString 
     const QString price = QStringLiteral("(SELECT price FROM temp.market_prices WHERE code=材料编号)");
     for (const QString &table : priceTables()) {
         const QString name = quoteIdentifier(table);
-        if (!state.isVatLayout()) {
+        if (!ctx.edition.isVatLayout()) {
             if (!db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=") + price
                              + QStringLiteral(", 合计=") + price + QStringLiteral("*ifnull(数量,0)") + priced,
                          {item}, error))
@@ -116,8 +116,9 @@ bool recomputeDomestic(AppState &state, FeeTotals &totals, QString *error)
 
 } // namespace
 
-bool applyMarketPrices(AppState &state, FeeTotals &totals, const QHash<QString, double> &prices,
-                       const QVector<ShownMaterial> &rows, int *updated, QString *error)
+bool applyMarketPrices(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+                       const QHash<QString, double> &prices, const QVector<ShownMaterial> &rows, int *updated,
+                       QString *error)
 {
     // Which codes take which price is settled first, from the rows shown;
     // each table is then written once for all of them. A statement per
@@ -140,12 +141,11 @@ bool applyMarketPrices(AppState &state, FeeTotals &totals, const QHash<QString, 
     const bool ok = runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
         if (changed.isEmpty())
             return true;
-        return writePrices(state, changed, failure) && recomputeDomestic(state, computed, failure);
+        return writePrices(ctx, itemCode, changed, failure) && recomputeDomestic(state, computed, failure);
     });
     if (!ok)
         return false;
-    if (count > 0)
-        markProjectChanged(state);
+    // The committed prices mark the project changed, as every write does.
     if (updated)
         *updated = count;
     return true;
@@ -161,7 +161,8 @@ QString priceTableEntryNotNumberMessage(const PriceTableEntry &entry)
     return QStringLiteral("价格[") + entry.price.trimmed() + QStringLiteral("]不是数字，不能替换材料！");
 }
 
-bool replaceMaterial(AppState &state, const QString &code, const PriceTableEntry &entry, QString *error)
+bool replaceMaterial(const ProjectContext &ctx, const QString &itemCode, const QString &code,
+                     const PriceTableEntry &entry, QString *error)
 {
     double price = 0;
     if (!priceTableEntryPrice(entry, &price)) {
@@ -169,25 +170,25 @@ bool replaceMaterial(AppState &state, const QString &code, const PriceTableEntry
             *error = priceTableEntryNotNumberMessage(entry);
         return false;
     }
-    Database &db = state.projectConnection;
+    Database &db = ctx.project;
     Transaction transaction(db);
-    const QVariantList values {entry.name, entry.modelSize, entry.unit, price, code, state.currentItemCode};
+    const QVariantList values {entry.name, entry.modelSize, entry.unit, price, code, itemCode};
     for (const QString &table : priceTables()) {
         if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table)
                          + QStringLiteral(" SET 名称=?, 规格程式=?, 单位=? WHERE 材料编号=? AND 项目编号=?"),
-                     {entry.name, entry.modelSize, entry.unit, code, state.currentItemCode}, error)
-            || !writePrice(state, table, code, price, error))
+                     {entry.name, entry.modelSize, entry.unit, code, itemCode}, error)
+            || !writePrice(ctx, itemCode, table, code, price, error))
             return false;
     }
     if (!db.exec(QStringLiteral("UPDATE hlb SET 材料名称=?, 规格程式=?, 单位=?, 单价=? WHERE 材料编号=? AND 项目编号=?"),
                  values, error)
         || !transaction.commit(error))
         return false;
-    markProjectChanged(state);
     return true;
 }
 
-bool recomputeDomesticPrintTables(AppState &state, FeeTotals &totals, QString *error)
+bool recomputeDomesticPrintTables(const ProjectContext &ctx, AppState &state, FeeTotals &totals,
+                                  const QString &itemCode, QString *error)
 {
     return runComputation(state.projectConnection, totals, error, [&](FeeTotals &computed, QString *failure) {
         return recomputeDomestic(state, computed, failure);

@@ -10,6 +10,7 @@
 #include "engine/quotacode.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "platform/base/errortext.h"
 #include "platform/ui/prompter.h"
 
@@ -229,16 +230,16 @@ bool toNumber(const QString &text, double *value)
 class EntryRun
 {
 public:
-    EntryRun(AppState &state, Prompter &prompter, const EntryServices &services, EntryOutcome &outcome,
-             QString *error)
-        : m_state(state), m_db(state.projectConnection), m_prompter(prompter), m_services(services),
-          m_outcome(outcome), m_error(error)
+    EntryRun(const ProjectContext &ctx, AppState &state, const EntryTarget &target, Prompter &prompter,
+             const EntryServices &services, EntryOutcome &outcome, QString *error)
+        : m_ctx(ctx), m_state(state), m_target(target), m_db(ctx.project), m_prompter(prompter),
+          m_services(services), m_outcome(outcome), m_error(error)
     {
     }
 
     bool run(const EntryAnchor &anchor, const QString &deh, EntryMode mode)
     {
-        const QString key = m_state.currentTableKey;
+        const QString key = m_target.tableKey;
         if (key == TableKeys::b3j)
             return quotaTable(anchor, deh, mode);
         if (key == TableKeys::b1)
@@ -269,7 +270,7 @@ private:
     bool siblingRow(const EntryAnchor &anchor, const TableOrder &order, const QString &copied,
                     const QString &insertColumns, const QVariantList &extraValues)
     {
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         if (!anchorExists(m_db, order.table, item, anchor.rowId))
             return true;
         Transaction transaction(m_db);
@@ -297,7 +298,7 @@ private:
     // 表五乙: the total row first when the item has none, then a detail row.
     bool foreignCostRow(const EntryAnchor &anchor)
     {
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         Transaction transaction(m_db);
         bool hasTotal = false;
         m_db.queryValue(QStringLiteral("SELECT id FROM B5y WHERE 项目编号 = ? AND subsort = ? ORDER BY id LIMIT 1"),
@@ -327,7 +328,7 @@ private:
     // which no rebuild from the consumption lists touches.
     bool shiftLine(const EntryAnchor &anchor, const QString &deh, EntryMode mode, const QString &table)
     {
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         const QString code = deh.trimmed();
         const QString name = quoteIdentifier(table);
         Transaction transaction(m_db);
@@ -356,7 +357,7 @@ private:
         }
 
         LibraryMachine machine;
-        if (findLibraryMachine(m_state.libraryConnection, code, &machine)) {
+        if (findLibraryMachine(m_ctx.library, code, &machine)) {
             QString sql = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 机械名称 = ?, 单位 = ?, 单位单价 = ?");
             QVariantList values {machine.name, machine.unit, machine.price};
             if (m_db.hasColumn(table, QStringLiteral("机械编号"))) {
@@ -386,7 +387,7 @@ private:
     {
         if (mode == EntryMode::Insert)
             return supplementaryRow(anchor);
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         const QString code = deh.trimmed();
         const auto listedElsewhere = [&](qint64 exceptId) {
             bool found = false;
@@ -432,9 +433,9 @@ private:
             oldSource = rows.first().value(1).toString();
         }
 
-        const bool withRate = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::b4), QStringLiteral("税率"));
+        const bool withRate = entersVatRate(m_ctx.edition) && m_db.hasColumn(QString(Tables::b4), QStringLiteral("税率"));
         LibraryMaterial material;
-        if (!findLibraryMaterial(m_state.libraryConnection, code, withRate, &material))
+        if (!findLibraryMaterial(m_ctx.library, code, withRate, &material))
             return finishEdit(transaction, rowId, 5);
         const QString source = defaultSourceForCategory(material.category);
         const VatAmounts amounts = vatAmounts(material.price, material.rate.toDouble(), quantity);
@@ -467,7 +468,7 @@ private:
         SupplementaryMaterial material;
         if (!m_services.supplementaryMaterial(&material))
             return true;
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         const QString code = material.code.trimmed();
         bool listed = false;
         m_db.queryValue(QStringLiteral("SELECT id FROM b4 WHERE 项目编号 = ? AND 材料编号 = ? LIMIT 1"), {item, code},
@@ -493,23 +494,17 @@ private:
     bool finishMaterialRow(Transaction &transaction, qint64 rowId, const QString &code, const QString &from,
                            const QString &to)
     {
-        if (m_services.rercj && !m_services.rercj(code, from, to, m_error))
+        if (m_services.rercj ? !m_services.rercj(code, from, to, m_error)
+                             : !Staleness(m_db).mark(StaleKind::Materials, m_error))
             return false;
-        if (!finishEdit(transaction, rowId, 5))
-            return false;
-        if (!m_services.rercj)
-            m_state.materialsDirty = true;
-        return true;
+        return finishEdit(transaction, rowId, 5);
     }
 
     // finish for a table whose totals feed 表二 and 表一.
     bool finishEdit(Transaction &transaction, qint64 rowId, int column)
     {
-        if (!finish(transaction, rowId, column))
-            return false;
-        m_state.table2Dirty = true;
-        m_state.table1Dirty = true;
-        return true;
+        return Staleness(m_db).mark({StaleKind::Table2, StaleKind::Table1}, m_error)
+            && finish(transaction, rowId, column);
     }
 
     bool quotaTable(const EntryAnchor &anchor, const QString &deh, EntryMode mode)
@@ -522,7 +517,7 @@ private:
 
     bool emptyQuotaRow(const EntryAnchor &anchor)
     {
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         Transaction transaction(m_db);
         int sort = 0;
         bool found = false;
@@ -532,7 +527,7 @@ private:
                        {item, QString::number(sort), sort, inheritedPrefix(anchor.rowId)}, m_error))
             return false;
         const qint64 id = m_db.lastInsertId();
-        if (!newbh(m_state, Renumbering::Whole, 0, {}, 0, m_error))
+        if (!newbh(m_db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_error))
             return false;
         return finish(transaction, id, 1);
     }
@@ -544,7 +539,7 @@ private:
         if (anchorId > 0) {
             const QVector<QVariantList> rows = m_db.queryRows(
                 QStringLiteral("SELECT id, 定额编号 FROM b3j WHERE 项目编号 = ? ORDER BY SUBSORT, sort, id"),
-                {m_state.currentItemCode});
+                {m_target.itemCode});
             for (const QVariantList &row : rows) {
                 if (!row.value(1).toString().isEmpty())
                     prefix = quotaCodePrefix(row.value(1).toString());
@@ -562,9 +557,9 @@ private:
 
     bool quotaRow(const EntryAnchor &anchor, const QString &code, EntryMode mode)
     {
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         LibraryQuota quota;
-        if (!readLibraryQuota(m_state.libraryConnection, code, &quota))
+        if (!readLibraryQuota(m_ctx.library, code, &quota))
             return true;
 
         // Filling: only a quota row of the item is filled.
@@ -579,7 +574,7 @@ private:
         }
 
         QuotaEntryDialogInput input;
-        fillQuotaEntry(m_state.libraryConnection, quota, &input);
+        fillQuotaEntry(m_ctx.library, quota, &input);
         if (mode != EntryMode::Insert)
             input.quantity = plainDecimal(existing.value(0).toDouble());
         QuotaEntryDialogResult answer;
@@ -611,7 +606,7 @@ private:
             rowCode.stepCode = input.step.stepCode;
             rowCode.stepCount = steps;
         }
-        rowCode.borrowed = isBorrowedQuota(m_state);
+        rowCode.borrowed = isBorrowedQuota(m_ctx.library, m_target.projectLibraryName);
 
         // Coefficients and labour.
         const double machineCoefficient = parseCoefficientBox(answer.machine);
@@ -671,9 +666,9 @@ private:
 
         // The breakdown: demolition mark only with 拆除子目不计取主材.
         const QString breakdown = rowCode.breakdownCode();
-        if (rowCode.hasStep() && !hbdeh(m_db, m_state.libraryConnection, breakdown, rowId, m_error))
+        if (rowCode.hasStep() && !hbdeh(m_db, m_ctx.library, breakdown, rowId, m_error))
             return false;
-        if (!addrcj(m_state, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
+        if (!addrcj(m_ctx, m_state, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
                     instrumentCoefficient, m_error))
             return false;
         if (!applyMainMaterialChoices(input, answer, rowId))
@@ -681,8 +676,7 @@ private:
         if (!replaceMachine(answer.other, rowId))
             return false;
 
-        m_state.previousQuantity = quantity;
-        if (renumberAll && !newbh(m_state, Renumbering::Whole, 0, {}, 0, m_error))
+        if (renumberAll && !newbh(m_db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_error))
             return false;
         if (m_services.jsb3 && !m_services.jsb3(m_error))
             return false;
@@ -692,14 +686,14 @@ private:
     bool applyMainMaterialChoices(const QuotaEntryDialogInput &input, const QuotaEntryDialogResult &answer,
                                   qint64 rowId)
     {
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         // The rate columns are looked up only for an entry that replaces a
         // material: most entries keep the quota's own.
         std::optional<bool> rateColumns;
         const auto withRate = [&]() {
             if (!rateColumns)
-                rateColumns = entersVatRate(m_state) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
-                    && m_state.libraryConnection.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+                rateColumns = entersVatRate(m_ctx.edition) && m_db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"))
+                    && m_ctx.library.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
             return *rateColumns;
         };
         for (int i = 0; i < input.mainMaterials.size(); ++i) {
@@ -716,7 +710,7 @@ private:
                 continue;
             const QString replacement = choice.section(QLatin1Char('|'), 0, 0);
             LibraryMaterial m;
-            if (!findLibraryMaterial(m_state.libraryConnection, replacement, withRate(), &m))
+            if (!findLibraryMaterial(m_ctx.library, replacement, withRate(), &m))
                 continue;
             QString sql = QStringLiteral("UPDATE hlb SET 材料编号 = ?, 材料名称 = ?, 规格程式 = ?, 单位 = ?, 单价 = ?");
             QVariantList values {m.code, m.name, m.modelSize, m.unit, m.price};
@@ -739,7 +733,7 @@ private:
             return true;
         const QString oldCode = other.left(arrow).trimmed();
         const QString newCode = other.mid(arrow + 2).trimmed();
-        const QVector<QVariantList> machine = m_state.libraryConnection.queryRows(
+        const QVector<QVariantList> machine = m_ctx.library.queryRows(
             QStringLiteral("SELECT 机械编号, 机械名称, 单位, 台班单价 FROM jxk WHERE 机械编号 = ? ORDER BY id LIMIT 1"),
             {newCode});
         if (machine.isEmpty())
@@ -758,7 +752,7 @@ private:
     // Without rows after it (rowsAfter false) no number moves.
     bool numberNewQuotaRow(int sort, bool rowsAfter, QString *number, bool *renumberAll)
     {
-        const QString item = m_state.currentItemCode;
+        const QString item = m_target.itemCode;
         bool found = false;
         const QVariant previous = m_db.queryValue(
             QStringLiteral("SELECT 序号 FROM b3j WHERE 项目编号 = ? AND SUBSORT = 1 AND sort < ? "
@@ -789,7 +783,9 @@ private:
         return true;
     }
 
+    const ProjectContext &m_ctx;
     AppState &m_state;
+    const EntryTarget &m_target;
     Database &m_db;
     Prompter &m_prompter;
     const EntryServices &m_services;
@@ -824,22 +820,19 @@ bool quantityBoxValue(const QString &text, double *quantity)
     return numberOrFormula(text, quantity);
 }
 
-bool isProjectLibraryOpen(const AppState &state)
+bool isProjectLibraryOpen(const Database &library, const QString &projectLibraryName)
 {
-    if (!state.libraryConnection.isOpen())
+    if (!library.isOpen())
         return false;
     // Library names are file names, compared without case as the library
     // list compares them.
-    return QFileInfo(state.libraryConnection.path())
-               .completeBaseName()
-               .compare(state.projectLibraryName, Qt::CaseInsensitive)
-        == 0;
+    return QFileInfo(library.path()).completeBaseName().compare(projectLibraryName, Qt::CaseInsensitive) == 0;
 }
 
-bool isBorrowedQuota(const AppState &state)
+bool isBorrowedQuota(const Database &library, const QString &projectLibraryName)
 {
     // A project that names no library has no other library to borrow from.
-    return !state.projectLibraryName.isEmpty() && !isProjectLibraryOpen(state);
+    return !projectLibraryName.isEmpty() && !isProjectLibraryOpen(library, projectLibraryName);
 }
 
 bool stepCount(const QString &base, const QString &increment, const QString &actual, double *count)
@@ -920,30 +913,31 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEnt
 
 } // namespace
 
-bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDialogInput *input)
+bool prepareQuotaEntry(const Database &library, const QString &deh, QuotaEntryDialogInput *input)
 {
     LibraryQuota quota;
-    if (!readLibraryQuota(state.libraryConnection, deh, &quota))
+    if (!readLibraryQuota(library, deh, &quota))
         return false;
-    fillQuotaEntry(state.libraryConnection, quota, input);
+    fillQuotaEntry(library, quota, input);
     return true;
 }
 
-bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, EntryMode mode,
-          const EntryServices &services, EntryOutcome *outcome, QString *error)
+bool addh(const ProjectContext &ctx, AppState &state, Prompter &prompter, const EntryTarget &target,
+          const EntryAnchor &anchor, const QString &deh, EntryMode mode, const EntryServices &services,
+          EntryOutcome *outcome, QString *error)
 {
     EntryOutcome local;
     EntryOutcome &result = outcome ? *outcome : local;
     result = EntryOutcome();
-    if (!state.projectConnection.isOpen()) {
+    if (!ctx.project.isOpen()) {
         setFirstError(error, QStringLiteral("没有打开的工程"));
         return false;
     }
     // One read transaction on the library for the whole entry: its many
     // small lookups then share one lock and one check of the file, instead
     // of each taking its own.
-    Transaction libraryRead(state.libraryConnection);
-    EntryRun run(state, prompter, services, result, error);
+    Transaction libraryRead(ctx.library);
+    EntryRun run(ctx, state, target, prompter, services, result, error);
     const bool ok = run.run(anchor, deh, mode);
     libraryRead.commit();
     if (!ok)

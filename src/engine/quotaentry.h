@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/projectcontext.h"
 #include "engine/supplementarymaterial.h"
 
 #include <QString>
@@ -101,12 +102,21 @@ struct EntryServices
     // rercj (code, old source, new source): copies a material written into
     // 表四 into the print table of its source and recomputes that table.
     // Optional: without it the entry marks 表四 for rebuilding
-    // (MaterialsDirty) instead.
+    // (StaleKind::Materials) instead.
     std::function<bool(const QString &, const QString &, const QString &, QString *)> rercj;
     // The supplementary material dialog of the 表四 insert: true with the
     // material the user confirmed, false after Cancel. Without it the
     // insert on 表四 adds nothing (unsupported).
     std::function<bool(SupplementaryMaterial *)> supplementaryMaterial;
+};
+
+// Which item and table an entry goes into: a caller names them, whatever
+// the window happens to show.
+struct EntryTarget
+{
+    QString itemCode;              // 项目编号 of the unit item
+    QString tableKey;              // but11 … but61: the table the row joins
+    QString projectLibraryName;    // ProjectLibraryName: a quota from another library is marked "借"
 };
 
 // What addh does with a library code.
@@ -116,8 +126,8 @@ enum class EntryMode {
     ListMaterial, // 表四: a library material added to the master list
 };
 
-// addh: adds a row to the table on screen (state.currentTableKey) after the
-// anchor, or fills the anchor row from library code deh (EntryMode). A
+// addh: adds a row to the table target.tableKey of item target.itemCode
+// after the anchor, or fills the anchor row from library code deh (EntryMode). A
 // quota the library lacks adds nothing and says nothing; a Cancel in the
 // dialog writes nothing, and so does a quantity that is no number
 // (quantityRefusedMessage is shown). A machine or instrument line is saved
@@ -125,13 +135,14 @@ enum class EntryMode {
 // 表四 is refused with materialListedMessage.
 // Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
 // entry is one transaction; a failure rolls it back and is returned.
-// state.currentTableKey and currentTableName name the table on screen.
-bool addh(AppState &state, Prompter &prompter, const EntryAnchor &anchor, const QString &deh, EntryMode mode,
-          const EntryServices &services, EntryOutcome *outcome = nullptr, QString *error = nullptr);
+// Of state only the recompute flags and PreviousQuantity are written.
+bool addh(const ProjectContext &ctx, AppState &state, Prompter &prompter, const EntryTarget &target,
+          const EntryAnchor &anchor, const QString &deh, EntryMode mode, const EntryServices &services,
+          EntryOutcome *outcome = nullptr, QString *error = nullptr);
 
 // The dialog's contents for library code deh (for an insert: empty quantity);
 // false when the library has no such quota.
-bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDialogInput *input);
+bool prepareQuotaEntry(const Database &library, const QString &deh, QuotaEntryDialogInput *input);
 
 // The whole steps a step conversion adds: the ratio (actual − base) /
 // increment taken to one decimal, every started step counted whole on either
@@ -139,13 +150,13 @@ bool prepareQuotaEntry(const AppState &state, const QString &deh, QuotaEntryDial
 // the amounts are not numbers, the increment is 0, or actual equals base.
 bool stepCount(const QString &base, const QString &increment, const QString &actual, double *count);
 
-// True when the open library is the project's own (its file's base name is
-// ProjectLibraryName, compared without case).
-bool isProjectLibraryOpen(const AppState &state);
+// True when library is open and is the project's own (its file's base name
+// is projectLibraryName, compared without case).
+bool isProjectLibraryOpen(const Database &library, const QString &projectLibraryName);
 
-// Whether a quota entered now gets the mark "借": the project names its
-// library and another one is open.
-bool isBorrowedQuota(const AppState &state);
+// Whether a quota entered now from library gets the mark "借": the project
+// names its library (projectLibraryName) and library is another one.
+bool isBorrowedQuota(const Database &library, const QString &projectLibraryName);
 
 // "对不起！当前表格不可以增加行!"
 QString tableTakesNoRowsMessage();

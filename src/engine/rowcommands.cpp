@@ -7,6 +7,7 @@
 #include "engine/materialtables.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table1computation.h"
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
@@ -23,32 +24,13 @@ namespace Quadrel {
 
 namespace {
 
-// The recompute flags a command's computation may change: a rolled-back
-// command puts them back.
-struct FlagsKeeper
-{
-    explicit FlagsKeeper(AppState &state)
-        : state(state), t1(state.table1Dirty), t2(state.table2Dirty), m(state.materialsDirty), s(state.machinesDirty)
-    {
-    }
-    void restore()
-    {
-        state.table1Dirty = t1;
-        state.table2Dirty = t2;
-        state.materialsDirty = m;
-        state.machinesDirty = s;
-    }
-    AppState &state;
-    bool t1, t2, m, s;
-};
-
 // One user action: its writes and its computation commit together or not
 // at all; the totals change only with the commit.
 class Action
 {
 public:
-    Action(AppState &state, FeeTotals &totals)
-        : m_state(state), m_totals(totals), m_computed(totals), m_flags(state), m_transaction(state.projectConnection)
+    Action(Database &project, FeeTotals &totals)
+        : m_project(project), m_totals(totals), m_computed(totals), m_transaction(project)
     {
     }
     FeeTotals &computed() { return m_computed; }
@@ -60,18 +42,16 @@ public:
             return true;
         }
         m_transaction.rollback();
-        m_flags.restore();
         if (failure.isEmpty())
-            failure = m_state.projectConnection.errorString();
+            failure = m_project.errorString();
         setFirstError(error, failure);
         return false;
     }
 
 private:
-    AppState &m_state;
+    Database &m_project;
     FeeTotals &m_totals;
     FeeTotals m_computed;
-    FlagsKeeper m_flags;
     Transaction m_transaction;
 };
 
@@ -170,17 +150,21 @@ bool renumberFeeTable(Database &db, const QString &table, const QString &item, c
 
 // The item that rows were cut from, when it is not the one on screen: its
 // tables are computed again as a whole (consumption-based tables included),
-// as the cost command would on screen, with its own fee totals.
-bool recomputeOtherItem(AppState &state, const QString &item, QString *error)
+// as the cost command would on screen, with its own fee totals. What is
+// stale stays stale: it is the item on screen that still waits for it.
+bool recomputeOtherItem(const ProjectContext &ctx, AppState &state, const QString &item, QString *error)
 {
-    const QString onScreen = state.currentItemCode;
-    FlagsKeeper flags(state);
-    state.currentItemCode = item;
+    Staleness staleness(ctx.project);
+    QVector<StaleKind> pending;
+    for (StaleKind kind : {StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1}) {
+        if (staleness.isStale(kind))
+            pending.append(kind);
+    }
     FeeTotals totals;
-    const bool ok = LoadFeeTotals(state.projectConnection, state.currentItemCode, totals, error)
-        && computeCost(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, state, error);
-    state.currentItemCode = onScreen;
-    flags.restore();
+    bool ok = LoadFeeTotals(ctx.project, item, totals, error)
+        && computeCost(ctx, item, state.exchangeRate, totals, state, error);
+    for (StaleKind kind : pending)
+        ok = ok && staleness.mark(kind, error);
     return ok;
 }
 
@@ -288,40 +272,43 @@ QString sortQuestion()
     return utf8("是否对子目按章节进行排序？");
 }
 
-void takeRows(AppState &state, const GridRows &grid, RowClipboard::Mode mode)
+void takeRows(const ItemTable &table, const QString &projectPath, const GridRows &grid, RowClipboard::Mode mode,
+              RowClipboard &clipboard, QString &copiedRowMarker)
 {
     RowClipboard clip;
     if (!grid.hasBlock())
         return;
     clip.mode = mode;
-    clip.projectPath = state.projectPath;
-    clip.table = state.currentTableName;
-    clip.itemCode = state.currentItemCode;
+    clip.projectPath = projectPath;
+    clip.table = table.name;
+    clip.itemCode = table.itemCode;
     for (int row = grid.upper(); row <= grid.lower(); ++row) {
         if (grid.ids.at(row) != 0)
             clip.ids.append(grid.ids.at(row));
     }
     // The supplementary material dialog takes a copied 表四 row as its
     // model; any other cut or copy forgets it.
-    if (mode == RowClipboard::Mode::Copy && state.currentTableKey == TableKeys::b4)
-        state.copiedRowMarker = copiedMaterialMarker(grid.ids.at(grid.current));
+    if (mode == RowClipboard::Mode::Copy && table.key == TableKeys::b4)
+        copiedRowMarker = copiedMaterialMarker(grid.ids.at(grid.current));
     else
-        state.copiedRowMarker.clear();
-    state.rowClipboard = clip;
+        copiedRowMarker.clear();
+    clipboard = clip;
 }
 
-bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowCommandOutcome *outcome, QString *error)
+bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const ItemTable &table,
+               const QString &projectPath, RowClipboard &clipboard, const GridRows &grid, RowCommandOutcome *outcome,
+               QString *error)
 {
     RowCommandOutcome local;
     RowCommandOutcome &out = outcome ? *outcome : local;
-    const RowClipboard clip = state.rowClipboard;
-    if (!isQuotaKey(state.currentTableKey) || clip.isEmpty() || !sameTableName(clip.table, Tables::b3j)
-        || clip.projectPath != state.projectPath)
+    const RowClipboard clip = clipboard;
+    if (!isQuotaKey(table.key) || clip.isEmpty() || !sameTableName(clip.table, Tables::b3j)
+        || clip.projectPath != projectPath)
         return true;
     const bool cut = clip.mode == RowClipboard::Mode::Cut;
-    const QString item = state.currentItemCode;
-    Database &db = state.projectConnection;
-    Action action(state, totals);
+    const QString item = table.itemCode;
+    Database &db = ctx.project;
+    Action action(db, totals);
 
     QString failure;
     const auto run = [&]() -> bool {
@@ -332,8 +319,7 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
         QSet<qint64> moved;
         int step = 0;
         for (qint64 source : clip.ids) {
-            if (state.progress)
-                state.progress(++step, int(clip.ids.size()));
+            ctx.reportProgress(++step, int(clip.ids.size()));
             bool found = false;
             db.queryValue(QStringLiteral("SELECT id FROM b3j WHERE id = ? AND SUBSORT = ?"),
                           {source, B3jSubSort::Quota}, &found);
@@ -356,8 +342,7 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
             }
             pasted.append(copy);
         }
-        if (state.progress)
-            state.progress(0, int(clip.ids.size()));
+        ctx.reportProgress(0, int(clip.ids.size()));
         if (pasted.isEmpty())
             return true;
 
@@ -375,14 +360,13 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
         }
         if (!placed)
             next += pasted;
-        if (!writeSorts(db, QStringLiteral("b3j"), next, &failure))
+        if (!writeSorts(db, QStringLiteral("b3j"), next, &failure)
+            || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure))
             return false;
-        state.materialsDirty = true;
-        state.machinesDirty = true;
-        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure)
-            || !jsb3(state.projectContext(), state.currentItemCode, action.computed(), state, &failure))
+        if (!newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
+            || !jsb3(ctx, item, action.computed(), state, &failure))
             return false;
-        if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(state, clip.itemCode, &failure))
+        if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(ctx, state, clip.itemCode, &failure))
             return false;
         out.changed = true;
         out.selectIds = pasted;
@@ -394,17 +378,18 @@ bool pasteRows(AppState &state, FeeTotals &totals, const GridRows &grid, RowComm
     }
     // The cut rows now stand where they were pasted: nothing is left to paste.
     if (cut && out.changed)
-        state.rowClipboard = RowClipboard();
+        clipboard = RowClipboard();
     return true;
 }
 
-bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int direction, RowCommandOutcome *outcome,
-              QString *error)
+bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const ItemTable &shown,
+              const GridRows &grid, int direction, RowCommandOutcome *outcome, QString *error)
 {
     RowCommandOutcome local;
     RowCommandOutcome &out = outcome ? *outcome : local;
-    const QString table = state.currentTableName;
-    Database &db = state.projectConnection;
+    const QString table = shown.name;
+    const QString item = shown.itemCode;
+    Database &db = ctx.project;
     if (!grid.hasBlock())
         return true;
     const bool up = direction == 0;
@@ -432,13 +417,12 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
             order = grid.ids.mid(0, row) + grid.ids.mid(sibling, siblingEnd - sibling + 1)
                     + grid.ids.mid(row, end - row + 1) + grid.ids.mid(siblingEnd + 1);
         }
-        Action action(state, totals);
+        Action action(db, totals);
         QString failure;
         // The computation numbers the rows (一, 二, …) in their new order.
-        const bool ok = renumberFeeTable(db, table, state.currentItemCode, order, &failure)
-            && (sameTableName(table, Tables::b2)
-                    ? jsb2(state.projectContext(), state.currentItemCode, action.computed(), state, &failure)
-                    : jsb5(state.projectContext(), state.currentItemCode, action.computed(), state, &failure));
+        const bool ok = renumberFeeTable(db, table, item, order, &failure)
+            && (sameTableName(table, Tables::b2) ? jsb2(ctx, item, action.computed(), state, &failure)
+                                                 : jsb5(ctx, item, action.computed(), state, &failure));
         if (!action.finish(ok, &failure)) {
             setFirstError(error, failure);
             return false;
@@ -451,7 +435,7 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
     if (!sameTableName(table, Tables::b3j))
         return true;
     QString failure;
-    QVector<qint64> order = quotaRowOrder(db, state.currentItemCode, &failure);
+    QVector<qint64> order = quotaRowOrder(db, item, &failure);
     if (!failure.isEmpty()) {
         setFirstError(error, failure);
         return false;
@@ -472,10 +456,10 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
     else
         order.move(last + 1, first);
 
-    Action action(state, totals);
+    Action action(db, totals);
     const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure)
-        && newbh(state, Renumbering::Whole, 0, {}, 0, &failure)
-        && jsb3(state.projectContext(), state.currentItemCode, action.computed(), state, &failure);
+                    && newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
+                    && jsb3(ctx, item, action.computed(), state, &failure);
     if (!action.finish(ok, &failure)) {
         setFirstError(error, failure);
         return false;
@@ -485,18 +469,19 @@ bool moveRows(AppState &state, FeeTotals &totals, const GridRows &grid, int dire
     return true;
 }
 
-bool sortTable(AppState &state, Prompter &prompter, FeeTotals &totals, RowCommandOutcome *outcome, QString *error)
+bool sortTable(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+               const ItemTable &table, RowCommandOutcome *outcome, QString *error)
 {
     RowCommandOutcome local;
     RowCommandOutcome &out = outcome ? *outcome : local;
-    if (!sameTableName(state.currentTableName, Tables::b3j))
+    if (!sameTableName(table.name, Tables::b3j))
         return true;
     if (prompter.yesNo(sortQuestion()) != Prompter::Answer::Yes)
         return true;
-    const QString item = state.currentItemCode;
-    Database &db = state.projectConnection;
-    const Database &library = state.libraryConnection;
-    Action action(state, totals);
+    const QString item = table.itemCode;
+    Database &db = ctx.project;
+    const Database &library = ctx.library;
+    Action action(db, totals);
     QString failure;
 
     const auto chapterTitle = [&library](const QString &chapter, QString *title) {
@@ -559,8 +544,8 @@ bool sortTable(AppState &state, Prompter &prompter, FeeTotals &totals, RowComman
             if (!place.exec(&failure))
                 return false;
         }
-        if (!newbh(state, Renumbering::Whole, 0, {}, 0, &failure)
-            || !jsb3(state.projectContext(), state.currentItemCode, action.computed(), state, &failure))
+        if (!newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
+            || !jsb3(ctx, item, action.computed(), state, &failure))
             return false;
         out.changed = true;
         return true;
@@ -578,9 +563,10 @@ namespace {
 class DeleteRun
 {
 public:
-    DeleteRun(AppState &state, Prompter &prompter, const GridRows &grid, RowCommandOutcome &out, QString *failure)
-        : m_state(state), m_db(state.projectConnection), m_prompter(prompter), m_grid(grid), m_out(out),
-          m_failure(failure)
+    DeleteRun(const ProjectContext &ctx, AppState &state, Prompter &prompter, const ItemTable &table,
+              const GridRows &grid, RowCommandOutcome &out, QString *failure)
+        : m_ctx(ctx), m_state(state), m_table(table), m_db(ctx.project), m_prompter(prompter), m_grid(grid),
+          m_out(out), m_failure(failure)
     {
     }
 
@@ -588,7 +574,7 @@ public:
     // anything was deleted.
     bool run(FeeTotals &computed)
     {
-        const QString key = m_state.currentTableKey;
+        const QString key = m_table.key;
         if (key == TableKeys::b1)
             return table1(computed);
         if (key == TableKeys::b2 || key == TableKeys::b5j)
@@ -661,7 +647,7 @@ private:
         if (deleted.isEmpty())
             return true;
         m_out.changed = true;
-        if (!renumberFeeTable(m_db, table, m_state.currentItemCode, remaining(m_grid.ids, deleted), m_failure))
+        if (!renumberFeeTable(m_db, table, m_table.itemCode, remaining(m_grid.ids, deleted), m_failure))
             return false;
         return table2 ? jsb2(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure)
                       : jsb5(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
@@ -698,8 +684,7 @@ private:
             return true;
         int step = 0;
         for (qint64 id : ids) {
-            if (m_state.progress)
-                m_state.progress(++step, int(ids.size()));
+            m_ctx.reportProgress(++step, int(ids.size()));
             bool deleted = false;
             if (!deleteById(m_db, QStringLiteral("b3j"), id, QStringLiteral(" AND SUBSORT = 1"), m_failure, &deleted))
                 return false;
@@ -710,19 +695,17 @@ private:
                 return false;
             m_out.changed = true;
         }
-        if (m_state.progress)
-            m_state.progress(0, int(ids.size()));
+        m_ctx.reportProgress(0, int(ids.size()));
         if (!m_out.changed)
             return true;
-        m_state.materialsDirty = true;
-        m_state.machinesDirty = true;
-        return newbh(m_state, Renumbering::Whole, 0, {}, 0, m_failure)
-            && jsb3(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
+        return Staleness(m_db).mark({StaleKind::Materials, StaleKind::Machines}, m_failure)
+            && newbh(m_db, m_table.itemCode, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_failure)
+            && jsb3(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool shiftLines(FeeTotals &computed)
     {
-        const QString table = m_state.currentTableKey == TableKeys::b3y ? QStringLiteral("b3y") : QStringLiteral("b3b");
+        const QString table = m_table.key == TableKeys::b3y ? QStringLiteral("b3y") : QStringLiteral("b3b");
         const QVector<qint64> ids = block(m_grid.lower());
         QStringList entries;
         for (qint64 id : ids) {
@@ -743,8 +726,8 @@ private:
 
     bool materials(FeeTotals &computed)
     {
-        const QString table = m_state.currentTableName;
-        const QString item = m_state.currentItemCode;
+        const QString table = m_table.name;
+        const QString item = m_table.itemCode;
         const QVector<qint64> ids = block(m_grid.lower());
         struct Material
         {
@@ -804,7 +787,9 @@ private:
         return true;
     }
 
+    const ProjectContext &m_ctx;
     AppState &m_state;
+    const ItemTable &m_table;
     Database &m_db;
     Prompter &m_prompter;
     const GridRows &m_grid;
@@ -814,16 +799,16 @@ private:
 
 } // namespace
 
-bool deleteRows(AppState &state, Prompter &prompter, FeeTotals &totals, const GridRows &grid,
-                RowCommandOutcome *outcome, QString *error)
+bool deleteRows(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+                const ItemTable &table, const GridRows &grid, RowCommandOutcome *outcome, QString *error)
 {
     RowCommandOutcome local;
     RowCommandOutcome &out = outcome ? *outcome : local;
     if (!grid.hasBlock())
         return true;
-    Action action(state, totals);
+    Action action(ctx.project, totals);
     QString failure;
-    DeleteRun run(state, prompter, grid, out, &failure);
+    DeleteRun run(ctx, state, prompter, table, grid, out, &failure);
     const bool ok = run.run(action.computed());
     if (!action.finish(ok, &failure)) {
         out.changed = false;
@@ -833,16 +818,16 @@ bool deleteRows(AppState &state, Prompter &prompter, FeeTotals &totals, const Gr
     return true;
 }
 
-bool toggleBookmark(AppState &state, int gridRow)
+bool toggleBookmark(BookmarkRows &bookmarks, int gridRow)
 {
     const int mark = gridRow + 1;
-    for (int &slot : state.bookmarkRows) {
+    for (int &slot : bookmarks) {
         if (slot == mark) {
             slot = 0;
             return true;
         }
     }
-    for (int &slot : state.bookmarkRows) {
+    for (int &slot : bookmarks) {
         if (slot == 0) {
             slot = mark;
             return true;
@@ -851,12 +836,12 @@ bool toggleBookmark(AppState &state, int gridRow)
     return false;
 }
 
-int nextBookmark(const AppState &state, int gridRow, int direction, int rowCount)
+int nextBookmark(const BookmarkRows &bookmarks, int gridRow, int direction, int rowCount)
 {
     if (direction == 0)
         return -1;
     for (int row = gridRow + direction; row >= 0 && row < rowCount; row += direction) {
-        if (std::find(state.bookmarkRows.begin(), state.bookmarkRows.end(), row + 1) != state.bookmarkRows.end())
+        if (std::find(bookmarks.begin(), bookmarks.end(), row + 1) != bookmarks.end())
             return row;
     }
     return -1;

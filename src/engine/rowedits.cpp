@@ -4,6 +4,7 @@
 #include "engine/celledits.h"
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
+#include "common/staleness.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
 
@@ -141,12 +142,12 @@ QString cellNotSavedMessage()
     return QStringLiteral("当前数据无法保存！请检查输入是否有误！");
 }
 
-CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table, qint64 id, const QString &field,
+CellEditResult editxx(Database &project, Prompter &prompter, const QString &table, qint64 id, const QString &field,
                       const QVariant &value, QString *shown)
 {
     if (id <= 0)
         return CellEditResult::NoRow;
-    Database &db = state.projectConnection;
+    Database &db = project;
     const auto refuse = [&prompter] {
         prompter.info(cellNotSavedMessage());
         return CellEditResult::Refused;
@@ -182,9 +183,10 @@ CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table,
     return CellEditResult::Saved;
 }
 
-bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QString &field, QString *error)
+bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+                        qint64 id, const QString &field, double previousQuantity, QString *error)
 {
-    Database &db = state.projectConnection;
+    Database &db = ctx.project;
     Transaction transaction(db);
     if (!transaction.isActive()) {
         setError(error, db.errorString());
@@ -212,27 +214,26 @@ bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QSt
     if (quantity) {
         const QVariant stored = db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {id});
         const double newQuantity = stored.isNull() ? 0.0 : stored.toDouble();
-        if (newQuantity == state.previousQuantity)
+        if (newQuantity == previousQuantity)
             return transaction.commit(error);
     }
     FeeTotals computed = totals;
-    if (!recomputeQuotaLabour(state.projectConnection, id, error)
-        || !jsb3(state.projectContext(), state.currentItemCode, computed, state, error) || !transaction.commit(error))
+    if (!recomputeQuotaLabour(db, id, error) || !jsb3(ctx, itemCode, computed, state, error)
+        || (quantity && !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error))
+        || !transaction.commit(error))
         return false;
     totals = computed;
-    if (quantity) {
-        state.materialsDirty = true;
-        state.machinesDirty = true;
-    }
     return true;
 }
 
-CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals, const QString &table, qint64 id,
-                         const QString &field, const QVariant &value, QString *shown, QString *error)
+CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+                         const QString &itemCode, double exchangeRate, const QString &table, qint64 id,
+                         const QString &field, const QVariant &value, double previousQuantity, QString *shown,
+                         QString *error)
 {
     // One transaction: a recomputation that fails takes the new value back
     // with it, so a quantity never stands beside the labour of the old one.
-    Database &db = state.projectConnection;
+    Database &db = ctx.project;
     Transaction transaction(db);
     // What the cell held before: a moved material leaves the print table of
     // its old source, a new code is looked for under the old one.
@@ -243,33 +244,24 @@ CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals,
         : db.queryValue(QStringLiteral("SELECT ") + quoteIdentifier(column) + QStringLiteral(" FROM ")
                             + quoteIdentifier(tableName) + QStringLiteral(" WHERE id=?"),
                         {id});
-    const CellEditResult result = editxx(state, prompter, table, id, field, value, shown);
+    const CellEditResult result = editxx(db, prompter, table, id, field, value, shown);
     if (result != CellEditResult::Saved)
         return result;
     const bool quotaTable = sameTableName(table, Tables::b3j);
     FeeTotals computed = totals;
-    const bool materialsDirty = state.materialsDirty;
-    const bool machinesDirty = state.machinesDirty;
-    const bool table2Dirty = state.table2Dirty;
-    const bool table1Dirty = state.table1Dirty;
     QString failure;
-    if (!AfterCellEdit(state, computed).run(tableName, id, field, oldValue, &failure)
+    // Any other table than 表三甲 feeds the tables computed from it, which
+    // wait for their band to open.
+    if (!AfterCellEdit(ctx, state, itemCode, exchangeRate, computed, previousQuantity)
+             .run(tableName, id, field, oldValue, &failure)
+        || (!quotaTable && !Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, &failure))
         || !transaction.commit(&failure)) {
         transaction.rollback();
-        state.materialsDirty = materialsDirty;
-        state.machinesDirty = machinesDirty;
-        state.table2Dirty = table2Dirty;
-        state.table1Dirty = table1Dirty;
         prompter.exclamation(cellNotSavedMessage() + QLatin1Char('\n') + failure);
         setError(error, failure);
         return CellEditResult::Refused;
     }
     totals = computed;
-    if (!quotaTable) {
-        // Tables computed from this one wait for their band to open.
-        state.table2Dirty = true;
-        state.table1Dirty = true;
-    }
     return CellEditResult::Saved;
 }
 
@@ -292,10 +284,11 @@ bool renumberQuotaRows(Database &db, const QString &itemCode, QString *error)
 
 } // namespace
 
-bool newbh(AppState &state, Renumbering how, int row, const QVector<qint64> &gridRowIds, int currentRow, QString *error)
+bool newbh(Database &project, const QString &itemCode, const QString &tableName, Renumbering how, int row,
+           const QVector<qint64> &gridRowIds, int currentRow, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString table = knownTable(state.currentTableName);
+    Database &db = project;
+    const QString table = knownTable(tableName);
     if (table.isEmpty()) {
         setError(error, QStringLiteral("当前没有显示预算表"));
         return false;
@@ -308,7 +301,7 @@ bool newbh(AppState &state, Renumbering how, int row, const QVector<qint64> &gri
     }
 
     if (table == Tables::b3j)
-        return renumberQuotaRows(db, state.currentItemCode, error) && transaction.commit(error);
+        return renumberQuotaRows(db, itemCode, error) && transaction.commit(error);
 
     Statement write = db.prepare(
         QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET sort=? WHERE id=?"), error);

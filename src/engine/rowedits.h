@@ -29,28 +29,32 @@ enum class CellEditResult {
 // stores 0.67); a formula that does not evaluate is refused the same way.
 // shown receives the text the cell shows afterwards (the formula's result).
 // A table or field outside the project's estimate tables is refused.
-CellEditResult editxx(AppState &state, Prompter &prompter, const QString &table, qint64 id, const QString &field,
+CellEditResult editxx(Database &project, Prompter &prompter, const QString &table, qint64 id, const QString &field,
                       const QVariant &value, QString *shown = nullptr);
 
 // After editxx saved a cell of a 表三甲 row: what that column asks for. 定额编号
 // gives the row its 章号 when it has none; 数量 (unless it equals
-// PreviousQuantity), 单位技工, 单位普工, rate and rate1 recompute the row's
-// settled labour and then the table (jsb3); a new quantity also marks the
-// consumption-based tables stale (MaterialsDirty, MachinesDirty). One
-// transaction.
-bool afterQuotaCellEdit(AppState &state, FeeTotals &totals, qint64 id, const QString &field,
-                        QString *error = nullptr);
+// previousQuantity, the quantity the grid showed before the edit), 单位技工,
+// 单位普工, rate and rate1 recompute the row's settled labour and then the
+// table (jsb3); a new quantity also marks the consumption-based tables stale
+// (StaleKind::Materials, Machines). One transaction. The row belongs to item
+// itemCode. state is handed on to the table computation.
+bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+                        qint64 id, const QString &field, double previousQuantity, QString *error = nullptr);
 
-// A cell edit of the table on screen with everything it recomputes, as one
+// A cell edit of table (of item itemCode) with everything it recomputes, as one
 // transaction: editxx, then what the edited field asks for (AfterCellEdit,
 // engine/celledits.h); any other table than 表三甲 also marks the tables
-// computed from it stale (Table2Dirty, Table1Dirty). When the recomputation
-// fails, the new value goes back with it, totals and the flags stay as they
-// were, and cellNotSavedMessage with the reason is shown through prompter
-// (Refused).
-CellEditResult storeCell(AppState &state, Prompter &prompter, FeeTotals &totals, const QString &table, qint64 id,
-                         const QString &field, const QVariant &value, QString *shown = nullptr,
-                         QString *error = nullptr);
+// computed from it stale (StaleKind::Table2, Table1). previousQuantity goes
+// to afterQuotaCellEdit for an edit of 表三甲's 数量. When the recomputation
+// fails, the new value goes back with it, totals and what is stale stay as
+// they were, and cellNotSavedMessage with the reason is shown through
+// prompter (Refused). exchangeRate is the item's (表五乙 converts its prices
+// with it); state is handed on to the table computation, as afterQuotaCellEdit.
+CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+                         const QString &itemCode, double exchangeRate, const QString &table, qint64 id,
+                         const QString &field, const QVariant &value, double previousQuantity,
+                         QString *shown = nullptr, QString *error = nullptr);
 
 // How newbh numbers the rows of a table other than 表三甲.
 enum class Renumbering {
@@ -58,7 +62,7 @@ enum class Renumbering {
     BelowCurrent, // only the rows below the current one, freeing its successor's number
 };
 
-// newbh: renumbers the rows of the table on screen (CurrentTableName).
+// newbh: renumbers the rows of table (a stored table name) of item itemCode.
 //
 // 表三甲: how, row and the grid are not needed; the item's quota and chapter
 // rows (SUBSORT 1) get sort 1, 2, … in their present order (SUBSORT, sort,
@@ -70,8 +74,8 @@ enum class Renumbering {
 // before grid row row + 1 when row is not 0; BelowCurrent gives the rows
 // below currentRow the sort i + 1 (i their grid row), so the number after
 // the current row is free.
-bool newbh(AppState &state, Renumbering how, int row, const QVector<qint64> &gridRowIds = {}, int currentRow = 0,
-           QString *error = nullptr);
+bool newbh(Database &project, const QString &itemCode, const QString &table, Renumbering how, int row,
+           const QVector<qint64> &gridRowIds = {}, int currentRow = 0, QString *error = nullptr);
 
 // An empty 表三甲 row starts with the code prefix of the row above ("TXL1-",
 // "Tx-") only to help typing a code; a row that holds nothing else (no

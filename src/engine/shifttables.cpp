@@ -1,5 +1,6 @@
 #include "engine/shifttables.h"
 
+#include "common/staleness.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
@@ -121,10 +122,7 @@ bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, AppSt
         }
     }
 
-    if (!transaction.commit(error))
-        return false;
-    flags.machinesDirty = false;
-    return true;
+    return Staleness(db).clear(StaleKind::Machines, error) && transaction.commit(error);
 }
 
 bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
@@ -135,12 +133,9 @@ bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
         return false;
     }
     FeeTotals computed = totals;
-    const bool wasDirty = flags.machinesDirty;
     if (!rebuildShiftLines(ctx, itemCode, flags, error) || !jsb32(ctx, itemCode, computed, flags, error)
-        || !transaction.commit(error)) {
-        flags.machinesDirty = wasDirty;
+        || !transaction.commit(error))
         return false;
-    }
     totals = computed;
     return true;
 }

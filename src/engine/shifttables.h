@@ -13,8 +13,7 @@ namespace Quadrel {
 // then recomputes their totals (jsb32). Lines the user entered and the
 // structure rows stay. Under the quota standard "#3" the machine lines carry
 // the library tonnage, and the transport distance and tonnage typed on a
-// machine's lines survive the rebuild. Clears MachinesDirty (flags is read for
-// the recompute flags only). One transaction:
+// machine's lines survive the rebuild. Clears StaleKind::Machines. One transaction:
 // a failing statement rolls the rebuild back and is reported in error.
 bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
            QString *error = nullptr);

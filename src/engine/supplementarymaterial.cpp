@@ -65,12 +65,13 @@ QString supplementaryListedMessage()
     return QStringLiteral("对不起!当前材料已存在,不能添加!");
 }
 
-SupplementaryMaterialForm::SupplementaryMaterialForm(AppState &state, Prompter &prompter)
-    : m_state(state), m_prompter(prompter)
+SupplementaryMaterialForm::SupplementaryMaterialForm(const ProjectContext &ctx, const QString &itemCode,
+                                                     Prompter &prompter)
+    : m_ctx(ctx), m_itemCode(itemCode), m_prompter(prompter)
 {
 }
 
-SupplementaryMaterial SupplementaryMaterialForm::opening()
+SupplementaryMaterial SupplementaryMaterialForm::opening(QString &copiedRowMarker)
 {
     SupplementaryMaterial material;
     material.code = nextCode(defaultCode());
@@ -78,8 +79,8 @@ SupplementaryMaterial SupplementaryMaterialForm::opening()
     material.unit = supplementaryUnits().first();
     material.source = Sources::selfPurchased();
 
-    const QString marker = m_state.copiedRowMarker;
-    m_state.copiedRowMarker.clear();
+    const QString marker = copiedRowMarker;
+    copiedRowMarker.clear();
     const int at = marker.indexOf(copiedMaterialMarkerPrefix());
     if (at < 0)
         return material;
@@ -87,9 +88,8 @@ SupplementaryMaterial SupplementaryMaterialForm::opening()
     const qint64 id = marker.mid(at + copiedMaterialMarkerPrefix().size()).trimmed().toLongLong(&ok);
     if (!ok)
         return material;
-    const QVector<QVariantList> rows = m_state.projectConnection.queryRows(
-        QStringLiteral("SELECT 单位, 名称, 单价, TYPE, SOURCE FROM b4 WHERE id=? AND 项目编号=?"),
-        {id, m_state.currentItemCode});
+    const QVector<QVariantList> rows = m_ctx.project.queryRows(
+        QStringLiteral("SELECT 单位, 名称, 单价, TYPE, SOURCE FROM b4 WHERE id=? AND 项目编号=?"), {id, m_itemCode});
     if (rows.isEmpty())
         return material;
     const QVariantList &row = rows.first();
@@ -104,16 +104,16 @@ SupplementaryMaterial SupplementaryMaterialForm::opening()
 QString SupplementaryMaterialForm::nextCode(const QString &current) const
 {
     QString error;
-    const QString code = nextSupplementaryMaterialCode(m_state.projectConnection, m_state.currentItemCode, &error);
+    const QString code = nextSupplementaryMaterialCode(m_ctx.project, m_itemCode, &error);
     return code.isEmpty() ? current : code;
 }
 
 bool SupplementaryMaterialForm::lookUp(const QString &code, SupplementaryMaterial *material) const
 {
-    const QVector<QVariantList> rows = m_state.projectConnection.queryRows(
+    const QVector<QVariantList> rows = m_ctx.project.queryRows(
         QStringLiteral("SELECT 材料编号, 单位, 材料名称, 单价, 类别, 来源 FROM hlb WHERE 项目编号=? AND 材料编号=? "
                        "ORDER BY id LIMIT 1"),
-        {m_state.currentItemCode, code.trimmed()});
+        {m_itemCode, code.trimmed()});
     if (rows.isEmpty())
         return false;
     const QVariantList &row = rows.first();
@@ -163,7 +163,7 @@ bool SupplementaryMaterialForm::saveToLibrary(const SupplementaryMaterial &mater
         m_prompter.info(QStringLiteral("请录入市场单价！"));
         return false;
     }
-    Database &library = m_state.libraryConnection;
+    Database &library = m_ctx.library;
     Transaction transaction(library);
     QString error;
     bool found = false;

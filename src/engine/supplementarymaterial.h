@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "platform/db/database.h"
 
 #include <QString>
@@ -30,20 +30,22 @@ QStringList supplementaryUnits();
 QStringList supplementarySources();
 
 // The prefix of the in-process marker a copy in the 表四 master list leaves
-// (AppState::copiedRowMarker): "but41:" followed by the row's id.
+// (takeRows): "but41:" followed by the row's id.
 QString copiedMaterialMarkerPrefix();
 QString copiedMaterialMarker(qint64 rowId);
 
-// The rules of the supplementary material dialog, without its widgets.
+// The rules of the supplementary material dialog of item itemCode's 表四,
+// without its widgets.
 class SupplementaryMaterialForm
 {
 public:
-    SupplementaryMaterialForm(AppState &state, Prompter &prompter);
+    SupplementaryMaterialForm(const ProjectContext &ctx, const QString &itemCode, Prompter &prompter);
 
     // What the dialog shows when it opens: the next BCZC code, 钢材及其它,
     // 台, 自购主材, or the unit, name, price, category and source of the 表四
-    // row a copy marked. The marker is used once: opening clears it.
-    SupplementaryMaterial opening();
+    // row copiedRowMarker names (copiedMaterialMarker). The marker is used
+    // once: opening clears it.
+    SupplementaryMaterial opening(QString &copiedRowMarker);
     // The code after the highest BCZC number of the item's master list
     // (BCZC009 → BCZC010, BCZC999 → BCZC1000); current when the look-up fails.
     QString nextCode(const QString &current) const;
@@ -60,7 +62,8 @@ public:
     bool saveToLibrary(const SupplementaryMaterial &material);
 
 private:
-    AppState &m_state;
+    const ProjectContext m_ctx;
+    const QString m_itemCode;
     Prompter &m_prompter;
 };
 

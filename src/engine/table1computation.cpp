@@ -1,5 +1,6 @@
 #include "engine/table1computation.h"
 
+#include "common/staleness.h"
 #include "common/formula.h"
 #include "common/progresssteps.h"
 #include "platform/numbers/rounding.h"
@@ -350,12 +351,10 @@ bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRat
 {
     // The fee formulas may leave labour shares and dispatch slots behind:
     // they reach the caller only with the rows that were computed from them.
-    if (!runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-            return Table1Computation(ctx, itemCode, exchangeRate, computed, failure).run();
-        }))
-        return false;
-    flags.table1Dirty = false;
-    return true;
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        return Table1Computation(ctx, itemCode, exchangeRate, computed, failure).run()
+            && Staleness(ctx.project).clear(StaleKind::Table1, failure);
+    });
 }
 
 } // namespace Quadrel

@@ -28,10 +28,9 @@ namespace Quadrel {
 //  - The 总计 (RecType 4) becomes 造价 of the item's gcxx row: 总价值_人民币,
 //    in the VAT layout 总价值_含税价. An item without 表一 rows keeps its cost.
 // One transaction (a savepoint inside a caller's): a failing statement rolls
-// it back, keeps Table1Dirty and the fee totals as they were and is reported
-// in error. Clears Table1Dirty on success.
-// exchangeRate is the item's 汇率 setting as the window holds it; flags is
-// read for the recompute flags only.
+// it back, keeps what is stale and the fee totals as they were and is reported
+// in error. Clears StaleKind::Table1 on success.
+// exchangeRate is the item's 汇率 setting as the window holds it.
 bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals, AppState &flags,
           QString *error = nullptr);
 

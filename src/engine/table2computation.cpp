@@ -1,5 +1,6 @@
 #include "engine/table2computation.h"
 
+#include "common/staleness.h"
 #include "platform/numbers/numberformat.h"
 #include "common/progresssteps.h"
 #include "platform/numbers/rounding.h"
@@ -346,13 +347,11 @@ private:
 
 bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    if (!runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-            return Table2Computation(ctx, itemCode, computed, failure).run();
-        }))
-        return false;
-    flags.table2Dirty = false;
-    flags.table1Dirty = true;
-    return true;
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        Staleness staleness(ctx.project);
+        return Table2Computation(ctx, itemCode, computed, failure).run() && staleness.clear(StaleKind::Table2, failure)
+            && staleness.mark(StaleKind::Table1, failure);
+    });
 }
 
 } // namespace Quadrel

@@ -26,8 +26,7 @@ namespace Quadrel {
 //    the row 建安工程费(含税价) where the item has one.
 // One transaction (a savepoint inside a caller's): a failing statement rolls
 // everything back, leaves the totals and the recompute flags as they were and
-// is reported in error. On success clears Table2Dirty and sets Table1Dirty.
-// flags is read for the recompute flags only.
+// is reported in error. On success clears StaleKind::Table2 and marks Table1.
 bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
           QString *error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "engine/table3computation.h"
 
+#include "common/staleness.h"
 #include "common/exactsum.h"
 #include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
@@ -290,7 +291,6 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
 bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
     Database &db = ctx.project;
-    flags.table2Dirty = true;
     const QString item = itemCode;
     const bool broadcast = ctx.edition.isBroadcast();
 
@@ -306,6 +306,8 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
             return false;
         }
     }
+    if (!Staleness(db).mark(StaleKind::Table2, error))
+        return false;
 
     // The item's labour, brought up to date from the changes since the last
     // jsb3 or read whole.
@@ -576,12 +578,13 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
 bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
     Database &db = ctx.project;
-    flags.table2Dirty = true;
     Transaction transaction(db);
     if (!transaction.isActive()) {
         setError(error, db.errorString());
         return false;
     }
+    if (!Staleness(db).mark(StaleKind::Table2, error))
+        return false;
     double machines = 0, instruments = 0;
     if (!computeShiftTable(db, Tables::b3y, itemCode, &machines, error)
         || !computeShiftTable(db, Tables::b3b, itemCode, &instruments, error)

@@ -12,8 +12,7 @@ namespace Quadrel {
 // these procedures only fill them. Each runs as one
 // transaction (a savepoint when the caller's action already holds one): a
 // statement that fails rolls the computation back, leaves the fee totals as
-// they were and is reported in error. Both set Table2Dirty (flags is read for
-// the recompute flags only).
+// they were and is reported in error. Both mark StaleKind::Table2.
 
 // jsb3: 表三甲. Chapter rows, 小计, the coefficient and small-labour
 // adjustments, 合计, the discount or surcharge and 总计; publishes the labour

@@ -1,5 +1,6 @@
 #include "engine/table5computation.h"
 
+#include "common/staleness.h"
 #include "common/progresssteps.h"
 #include "platform/numbers/rounding.h"
 #include "engine/computationtransaction.h"
@@ -263,17 +264,17 @@ bool computeImportedOtherCosts(Database &db, bool vat, const QString &item, FeeT
 
 bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    flags.table1Dirty = true;
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return computeOtherCosts(ctx, itemCode, computed, failure);
+        return Staleness(ctx.project).mark(StaleKind::Table1, failure)
+            && computeOtherCosts(ctx, itemCode, computed, failure);
     });
 }
 
 bool jsb52(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    flags.table1Dirty = true;
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return computeImportedOtherCosts(ctx.project, ctx.edition.vatMode == vatLayoutMode(), itemCode, computed,
+        return Staleness(ctx.project).mark(StaleKind::Table1, failure)
+            && computeImportedOtherCosts(ctx.project, ctx.edition.vatMode == vatLayoutMode(), itemCode, computed,
                                          failure);
     });
 }

@@ -10,8 +10,8 @@ namespace Quadrel {
 // 表五甲 and 表五乙 of item itemCode: the other construction costs and the
 // other costs of imported works. Each runs as one transaction (a savepoint
 // inside a caller's): a failing statement rolls it back, leaves the fee
-// totals as they were and is reported in error. Both set Table1Dirty, since
-// 表一 carries their totals (flags is read for the recompute flags only).
+// totals as they were and is reported in error. Both mark StaleKind::Table1,
+// since 表一 carries their totals.
 
 // jsb5: 表五甲. Rows are computed children first: stage rows (option 2),
 // then the fee rows (an empty option counts as 1), the root 总计 (option 0)

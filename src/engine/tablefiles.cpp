@@ -156,14 +156,14 @@ bool saveTableFile(const Database &project, const TableFileKind &kind, const QSt
     return writeDatabaseFile(file, path, error);
 }
 
-TableFileLoad loadTableFile(AppState &state, FeeTotals &totals, const TableFileKind &kind, const QString &path,
-                            QString *error)
+TableFileLoad loadTableFile(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+                            const TableFileKind &kind, const QString &path, QString *error)
 {
     Database file;
     if (!QFileInfo(path).isFile() || !file.open(path, nullptr, Database::Access::ReadOnly)
         || !file.hasTable(kind.table))
         return TableFileLoad::NoContent;
-    Database &project = state.projectConnection;
+    Database &project = ctx.project;
     const QStringList columns = sharedColumns(project, file, kind.table);
     if (columns.isEmpty())
         return TableFileLoad::NoContent;
@@ -185,7 +185,7 @@ TableFileLoad loadTableFile(AppState &state, FeeTotals &totals, const TableFileK
     }
     if (!project.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(kind.table) + QStringLiteral(" WHERE ")
                           + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=?"),
-                      {state.currentItemCode}, error))
+                      {itemCode}, error))
         return TableFileLoad::Failed;
     QStringList marks {QStringLiteral("?")};
     for (int n = 0; n < columns.size(); ++n)
@@ -200,7 +200,7 @@ TableFileLoad loadTableFile(AppState &state, FeeTotals &totals, const TableFileK
         return TableFileLoad::Failed;
     for (const QVariantList &row : rows) {
         insert.reset();
-        insert.bind(1, state.currentItemCode);
+        insert.bind(1, itemCode);
         for (int n = 0; n < row.size(); ++n)
             insert.bind(n + 2, row.at(n));
         if (!insert.exec(error))

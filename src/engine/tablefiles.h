@@ -42,13 +42,14 @@ enum class TableFileLoad {
     Failed      // a write or the computation failed: rolled back, error says why
 };
 
-// Replaces the current item's rows of kind's table with the rows of the
+// Replaces item itemCode's rows of kind's table with the rows of the
 // table file at path, opened read-only. Columns are matched by name, so a
 // file from a project without VAT columns (or with its columns in another
 // order) loads into any item; columns the file lacks take their defaults.
 // Then the fee parents are linked again (表二, 表五甲) and the table is
-// computed, all in one transaction.
-TableFileLoad loadTableFile(AppState &state, FeeTotals &totals, const TableFileKind &kind, const QString &path,
-                            QString *error = nullptr);
+// computed, all in one transaction. state is handed on to the computation
+// only.
+TableFileLoad loadTableFile(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+                            const TableFileKind &kind, const QString &path, QString *error = nullptr);
 
 } // namespace Quadrel

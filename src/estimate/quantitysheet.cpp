@@ -1,5 +1,6 @@
 #include "estimate/quantitysheet.h"
 
+#include "common/staleness.h"
 #include "platform/numbers/rounding.h"
 #include "common/texthelpers.h"
 #include "engine/table3computation.h"
@@ -178,15 +179,12 @@ SheetEdit QuantitySheet::finish(qint64 rowId, bool quantityChanges, bool alwaysW
     if ((quantityChanges && !updateRowQuantity(rowId, alwaysWrite, &written, &quantity, &failure))
         || !recomputeQuotaLabour(m_state.projectConnection, rowId, &failure)
         || !jsb3(m_state.projectContext(), m_state.currentItemCode, computed, m_state, &failure)
+        || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure)
         || !transaction.commit(&failure)) {
         setError(error, failure);
         return SheetEdit::Failed;
     }
     m_totals = computed;
-    if (written)
-        m_state.previousQuantity = quantity;
-    m_state.materialsDirty = true;
-    m_state.machinesDirty = true;
     return SheetEdit::Saved;
 }
 

@@ -36,11 +36,11 @@ struct SheetLine
 // project (table gcl, lines keyed by 记录号 = the row's id). Lines are
 // addressed by their position 1, 2, …; 行号 always equals it, so two lines
 // never share a number. Each operation is one transaction and ends with
-// the row's labour recomputed, MaterialsDirty and MachinesDirty set and
-// jsb3; operations that change quantities first set the row's 数量 to the
-// sheet total divided by UnitMultiplier of its 单位 (PreviousQuantity
-// follows). A failure rolls everything back and leaves the flags and the
-// totals as they were.
+// the row's labour recomputed, 表四 and 表三乙/丙 marked stale
+// (StaleKind::Materials, Machines) and jsb3; operations that change
+// quantities first set the row's 数量 to the sheet total divided by
+// UnitMultiplier of its 单位. A failure rolls everything back, the marks
+// with it, and leaves the totals as they were.
 class QuantitySheet
 {
 public:

@@ -2,9 +2,12 @@
 
 #include "common/appstate.h"
 #include "common/quotalibrary.h"
+#include "common/staleness.h"
 #include "platform/db/database.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace Quadrel {
 
@@ -41,29 +44,47 @@ ToolChange enabled(const char *id, bool on)
     return {QString::fromUtf8(id), ToolChange::What::Enabled, on};
 }
 
-// Runs a computation when its hook exists, noting it; false when it is
-// missing or failed, so what depends on it waits for the next band change.
-bool run(BarOutcome &outcome, const char *name, const std::function<bool()> &hook)
+// The hook of each step of the pending schedule, and its name in the
+// outcome's calls.
+struct StepHook
 {
-    if (!hook)
-        return false;
-    outcome.calls.append(QString::fromUtf8(name));
-    return hook();
-}
+    PendingComputation computation;
+    const char *name;
+    std::function<bool()> EngineHooks::*hook;
+};
 
-void runTable2(AppState &state, const EngineHooks &hooks, BarOutcome &outcome)
-{
-    if (state.table2Dirty)
-        run(outcome, "jsb2", hooks.jsb2);
-}
+const StepHook stepHooks[] = {
+    {PendingComputation::Rejxb, "rejxb", &EngineHooks::rejxb}, {PendingComputation::Rcj, "rcj", &EngineHooks::rcj},
+    {PendingComputation::Jsb2, "jsb2", &EngineHooks::jsb2},    {PendingComputation::Jsb5, "jsb5", &EngineHooks::jsb5},
+    {PendingComputation::Jsb1, "jsb1", &EngineHooks::jsb1},
+};
 
-// 表一 is computed from 表五甲, so it runs only after 表五甲 succeeded.
-void runTable1(AppState &state, const EngineHooks &hooks, BarOutcome &outcome, bool withTable1)
+// The steps of the pending schedule among wanted whose kind is stale at
+// their turn, in the schedule's order, each its own transaction (its hook),
+// noted in the outcome. A hook missing or failing leaves its kind stale for
+// the next band change, and the steps after it still run but 表一, which is
+// computed from the 表五甲 just computed and waits for it to succeed.
+void runPending(AppState &state, const EngineHooks &hooks, BarOutcome &outcome,
+                std::initializer_list<PendingComputation> wanted)
 {
-    if (!state.table1Dirty)
-        return;
-    if (run(outcome, "jsb5", hooks.jsb5) && withTable1)
-        run(outcome, "jsb1", hooks.jsb1);
+    const Staleness staleness(state.projectConnection);
+    bool table5Computed = false;
+    for (const ScheduledComputation &step : pendingSchedule()) {
+        if (std::find(wanted.begin(), wanted.end(), step.computation) == wanted.end())
+            continue;
+        const bool afterTable5 = step.computation == PendingComputation::Jsb1;
+        if (afterTable5 ? !table5Computed : !staleness.isStale(step.due))
+            continue;
+        const StepHook *stepHook = std::find_if(std::begin(stepHooks), std::end(stepHooks),
+                                                [&](const StepHook &h) { return h.computation == step.computation; });
+        const std::function<bool()> &hook = hooks.*(stepHook->hook);
+        if (!hook)
+            continue;
+        outcome.calls.append(QString::fromUtf8(stepHook->name));
+        const bool ok = hook();
+        if (step.computation == PendingComputation::Jsb5)
+            table5Computed = ok;
+    }
 }
 
 // The library panel may show a library chosen for browsing; a band change
@@ -177,8 +198,7 @@ BarOutcome tableToolClicked(AppState &state, const EngineHooks &hooks, const QSt
     } else if (oneOf(toolId, {"but32", "but33"})) {
         outcome.libraryCaption = toolId == QLatin1String("but32") ? QStringLiteral("机械浏览") : QStringLiteral("仪表浏览");
         outcome.pane = LibraryPane::Machines;
-        if (state.machinesDirty)
-            run(outcome, "rejxb", hooks.rejxb);
+        runPending(state, hooks, outcome, {PendingComputation::Rejxb});
     } else if (toolId == QLatin1String("but41")) {
         outcome.tools = {visible("miEbcjg", true), visible("miEtycl", true)};
         outcome.libraryCaption = QStringLiteral("主材浏览");
@@ -213,10 +233,7 @@ BarOutcome tableBandOpened(AppState &state, const EngineHooks &hooks, const QStr
     // The batch VAT-rate command only means something in the VAT layout.
     outcome.tools.append(visible("miEygzxs", materials && state.vatMode == QStringLiteral("营改增")));
 
-    if (state.machinesDirty)
-        run(outcome, "rejxb", hooks.rejxb);
-    if (state.materialsDirty)
-        run(outcome, "rcj", hooks.rcj);
+    runPending(state, hooks, outcome, {PendingComputation::Rejxb, PendingComputation::Rcj});
 
     if (browsingOtherLibrary(state) && hooks.switchLibrary) {
         outcome.calls.append(QStringLiteral("SwitchLibrary"));
@@ -225,11 +242,11 @@ BarOutcome tableBandOpened(AppState &state, const EngineHooks &hooks, const QStr
 
     if (bandId == QLatin1String("but1")) {
         outcome.libraryBandVisible = false;
-        runTable2(state, hooks, outcome);
-        runTable1(state, hooks, outcome, true);
+        runPending(state, hooks, outcome,
+                   {PendingComputation::Jsb2, PendingComputation::Jsb5, PendingComputation::Jsb1});
     } else if (bandId == QLatin1String("but2")) {
         outcome.libraryBandVisible = false;
-        runTable2(state, hooks, outcome);
+        runPending(state, hooks, outcome, {PendingComputation::Jsb2});
     } else if (bandId == QLatin1String("but3")) {
         outcome.libraryBandVisible = true;
         outcome.libraryCaption = QStringLiteral("定额浏览");
@@ -241,15 +258,14 @@ BarOutcome tableBandOpened(AppState &state, const EngineHooks &hooks, const QStr
     } else if (bandId == QLatin1String("but5")) {
         // 表一 waits for its own band or the reports.
         outcome.libraryBandVisible = false;
-        runTable2(state, hooks, outcome);
-        runTable1(state, hooks, outcome, false);
+        runPending(state, hooks, outcome, {PendingComputation::Jsb2, PendingComputation::Jsb5});
     } else {
         // Reports: no table is loaded and no tool pressed; CurrentTableName
         // stays at the last table.
         state.currentTableKey = QStringLiteral("but61");
         outcome.libraryBandVisible = false;
-        runTable2(state, hooks, outcome);
-        runTable1(state, hooks, outcome, true);
+        runPending(state, hooks, outcome,
+                   {PendingComputation::Jsb2, PendingComputation::Jsb5, PendingComputation::Jsb1});
         outcome.showReportView = true;
         state.pageNumber = 1;
         return outcome;

@@ -60,17 +60,17 @@ struct ToolChange
     }
 };
 
-// The computations a band change may run. Each returns false when it
-// failed; a computation clears its own stale flag (and sets those of the
-// tables after it), so a missing or failing one leaves its flag set and the
-// next band change tries again.
+// The computations a band change may run, the steps of pendingSchedule()
+// (common/staleness.h). Each returns false when it failed; a computation
+// clears its own kind (and marks the tables after it), so a missing or
+// failing one leaves its kind stale and the next band change tries again.
 struct EngineHooks
 {
-    std::function<bool()> rejxb;   // 表三乙/丙 from the consumption lists (MachinesDirty)
-    std::function<bool()> rcj;     // 表四 from the consumption lists (MaterialsDirty)
-    std::function<bool()> jsb2;    // 表二 (Table2Dirty)
-    std::function<bool()> jsb5;    // 表五甲 (Table1Dirty)
-    std::function<bool()> jsb1;    // 表一 (Table1Dirty, after jsb5)
+    std::function<bool()> rejxb;   // 表三乙/丙 from the consumption lists (StaleKind::Machines)
+    std::function<bool()> rcj;     // 表四 from the consumption lists (StaleKind::Materials)
+    std::function<bool()> jsb2;    // 表二 (StaleKind::Table2)
+    std::function<bool()> jsb5;    // 表五甲 (StaleKind::Table1)
+    std::function<bool()> jsb1;    // 表一 (StaleKind::Table1, after jsb5)
     // SwitchLibrary(name, mode): gives the library panel back to the project's library.
     std::function<bool(const QString &name, LibrarySwitchMode mode)> switchLibrary;
 };

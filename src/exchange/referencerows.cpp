@@ -1,5 +1,6 @@
 #include "exchange/referencerows.h"
 
+#include "common/staleness.h"
 #include "common/appstate.h"
 #include "engine/feetotals.h"
 #include "engine/materialtables.h"
@@ -201,15 +202,11 @@ bool takeReferenceRows(AppState &state, FeeTotals &totals, const Database &refer
     }
 
     // 表三甲 got the rows, whatever table is on screen: it is renumbered.
-    const QString shown = state.currentTableName;
-    state.currentTableName = QStringLiteral("b3j");
-    const bool numbered = newbh(state, Renumbering::Whole, 0, {}, 0, error);
-    state.currentTableName = shown;
-    if (!numbered || !transaction.commit(error))
+    const bool numbered = newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, error);
+    if (!numbered || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error)
+        || !transaction.commit(error))
         return false;
     restore.done = true;
-    state.materialsDirty = true;
-    state.machinesDirty = true;
     if (state.progress)
         state.progress(0, ordered.size());
     return true;

@@ -1,5 +1,6 @@
 #include "exchange/tableimport.h"
 
+#include "common/staleness.h"
 #include "common/appstate.h"
 #include "engine/consumption.h"
 #include "engine/feetotals.h"
@@ -41,11 +42,8 @@ private:
 // Runs the renumbering of 表三甲 whatever table is on screen.
 bool renumberTable3(AppState &state, QString *error)
 {
-    const QString shown = state.currentTableName;
-    state.currentTableName = QStringLiteral("b3j");
-    const bool ok = newbh(state, Renumbering::Whole, 0, {}, 0, error);
-    state.currentTableName = shown;
-    return ok;
+    return newbh(state.projectConnection, state.currentItemCode, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0,
+                 error);
 }
 
 int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &columns,
@@ -68,7 +66,7 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         "结算技工, 结算普工, 章号, MainSORT, SUBSORT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), error);
     if (!quota.isValid() || !insert.isValid())
         return -1;
-    ConsumptionBuilder builder(db, state.libraryConnection, ConsumptionContext::of(state));
+    ConsumptionBuilder builder(db, state.libraryConnection, ConsumptionContext::of(state.edition()));
     const bool hasList = db.hasTable(QStringLiteral("hlb"));
     int sort = options.startSort;
     int written = 0;
@@ -248,13 +246,12 @@ int importRows(AppState &state, FeeTotals &totals, ImportTarget target, const QS
     const QHash<QString, int> columns = mappedColumns(mapping);
     const int written = target == ImportTarget::Table3 ? importTable3(state, totals, columns, rows, options, error)
                                                        : importTable4(state, totals, columns, rows, options, error);
-    if (written < 0 || !transaction.commit(error)) {
+    if (written < 0
+        || (target == ImportTarget::Table3
+            && !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error))
+        || !transaction.commit(error)) {
         totals = before;
         return -1;
-    }
-    if (target == ImportTarget::Table3) {
-        state.materialsDirty = true;
-        state.machinesDirty = true;
     }
     return written;
 }

@@ -1,5 +1,6 @@
 #include "projectfiles/itemtree.h"
 
+#include "common/staleness.h"
 #include "common/askfilename.h"
 #include "platform/base/errortext.h"
 #include "projectfiles/itemcopy.h"
@@ -716,18 +717,16 @@ bool ItemTree::deleteItem(const QString &itemCode)
                      {row.code}, &error))
             return report(error);
     }
+    // The deleted item's pending recomputation has nothing left to work on.
+    if (m_state.currentItemCode.compare(row.code, Qt::CaseInsensitive) == 0
+        && !Staleness(db).clear({StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1},
+                                &error))
+        return report(error);
     if (!transaction.commit(&error))
         return report(error);
 
     if (m_state.sourceItemCode.compare(row.code, Qt::CaseInsensitive) == 0)
         m_state.sourceItemCode.clear();
-    if (m_state.currentItemCode.compare(row.code, Qt::CaseInsensitive) == 0) {
-        // The deleted item's pending recomputation has nothing left to work on.
-        m_state.machinesDirty = false;
-        m_state.materialsDirty = false;
-        m_state.table2Dirty = false;
-        m_state.table1Dirty = false;
-    }
     SwitchItem(nextCode);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "projectfiles/projectloader.h"
 
+#include "common/staleness.h"
 #include "common/fileutil.h"
 #include "common/quotalibrary.h"
 #include "projectfiles/itemtree.h"
@@ -103,8 +104,9 @@ CurrentItemChoice chooseCurrentItem(const Database &project, const QString &want
 ItemViewState readItemViewState(AppState &state)
 {
     ItemViewState view;
-    state.table2Dirty = false;
-    state.table1Dirty = false;
+    // Nothing fails here that a window could act on: a mark that stays only
+    // costs the next band change a computation.
+    Staleness(state.projectConnection).clear({StaleKind::Table2, StaleKind::Table1});
     const Database &project = state.projectConnection;
     const QString &item = state.currentItemCode;
 

@@ -45,9 +45,9 @@ struct ItemViewState
     bool hasQuotaRows = false;  // the item has 表三甲 rows
 };
 
-// The common steps of loadfile for state.currentItemCode: clears Table2Dirty
-// and Table1Dirty, sets ExchangeRate (T21) and returns what the window
-// shows.
+// The common steps of loadfile for state.currentItemCode: clears the marks
+// of 表二 and of 表五甲/表一 (StaleKind::Table2, Table1), sets ExchangeRate
+// (T21) and returns what the window shows.
 ItemViewState readItemViewState(AppState &state);
 
 // loadfile(""): the current item changed; its name is remembered in xtxx

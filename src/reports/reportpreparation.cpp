@@ -356,10 +356,7 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
         // looking at a report must not make the close ask to save.
         const quint64 changes = state.projectChangeCount;
         if (ok && table == QLatin1String("B3J")) {
-            const QString onScreen = state.currentTableName;
-            state.currentTableName = QStringLiteral("b3j");
-            newbh(state, Renumbering::Whole, 0);
-            state.currentTableName = onScreen;
+            newbh(state.projectConnection, state.currentItemCode, QString(Tables::b3j), Renumbering::Whole, 0);
             ok = read();
         } else if (ok && isItemTree(table)) {
             sumItemTree(state.projectConnection);

@@ -71,7 +71,9 @@ EntryOutcome EntryProject::enter(const QString &code, Quadrel::EntryMode mode, c
     };
     EntryOutcome outcome;
     QString error;
-    EXPECT_TRUE(addh(state, prompter, EntryAnchor {anchor}, code, mode, services, &outcome, &error))
+    EXPECT_TRUE(addh(state.projectContext(), state, prompter,
+                     EntryTarget {state.currentItemCode, state.currentTableKey, state.projectLibraryName},
+                     EntryAnchor {anchor}, code, mode, services, &outcome, &error))
         << error.toStdString();
     return outcome;
 }

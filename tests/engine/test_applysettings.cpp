@@ -12,12 +12,15 @@
 #include "feerules/bands.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/settingsmodel.h"
+#include "support/staleness.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -112,8 +115,8 @@ TEST_F(SettingsOk, NewUnitItemGetsEveryGeneratedTableAndBecomesCurrent)
         db().queryValue(u("SELECT 税率 FROM B5j WHERE 项目编号=? AND 费用名称='可行性研究费'"), a1).toDouble(), 6);
     EXPECT_DOUBLE_EQ(db().queryValue(u("SELECT 税率 FROM B5j WHERE 项目编号=? AND 费用名称='安全生产费'"), a1).toDouble(),
                      9);
-    EXPECT_TRUE(p.state.table1Dirty);
-    EXPECT_TRUE(p.state.table2Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table1));
+    EXPECT_TRUE(stale(p.state, StaleKind::Table2));
     EXPECT_TRUE(prompter.messages().isEmpty()) << qPrintable(prompter.texts().join(u("|")));
 }
 
@@ -132,7 +135,7 @@ TEST_F(SettingsOk, NewUnitItemChecksStopBeforeAnythingIsWritten)
     };
     for (const Case &c : cases) {
         prompter.clear();
-        p.state.table2Dirty = false;
+        setStale(p.state, StaleKind::Table2, false);
         QString error;
         EXPECT_FALSE(apply(load(u("新建工程"),
                                 [&c](SettingsModel &m) {
@@ -147,7 +150,7 @@ TEST_F(SettingsOk, NewUnitItemChecksStopBeforeAnythingIsWritten)
         EXPECT_EQ(count(u("SELECT count(*) FROM xtbl")), 0);
         EXPECT_EQ(count(u("SELECT count(*) FROM b1")), 0);
         EXPECT_EQ(p.state.currentItemCode, u("T1"));
-        EXPECT_TRUE(p.state.table2Dirty);
+        EXPECT_TRUE(stale(p.state, StaleKind::Table2));
     }
 }
 
@@ -252,14 +255,14 @@ TEST_F(SettingsOk, TheProjectsOwnLibraryIsOpenedForTheSettings)
     ASSERT_TRUE(QFile::copy(QuadrelTest::shareDir() + u("/定额文件/广电定额2016.qdlb"), p.home.file(u("定额文件/广电定额2016.qdlb"))));
     ASSERT_TRUE(OpenQuotaLibrary(p.state, u("广电定额2016")));
     p.state.projectLibraryName = u("db");
-    ASSERT_FALSE(isProjectLibraryOpen(p.state));
+    ASSERT_FALSE(isProjectLibraryOpen(p.state.libraryConnection, p.state.projectLibraryName));
     ASSERT_TRUE(openProjectLibraryForSettings(p.state));
-    EXPECT_TRUE(isProjectLibraryOpen(p.state));
+    EXPECT_TRUE(isProjectLibraryOpen(p.state.libraryConnection, p.state.projectLibraryName));
 
     p.state.projectLibraryName = u("没有的库");
     QString error;
     EXPECT_FALSE(openProjectLibraryForSettings(p.state, &error));
     EXPECT_FALSE(error.isEmpty());
     p.state.projectLibraryName = u("db");
-    EXPECT_TRUE(isProjectLibraryOpen(p.state));
+    EXPECT_TRUE(isProjectLibraryOpen(p.state.libraryConnection, p.state.projectLibraryName));
 }

@@ -68,8 +68,9 @@ public:
         };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(
-            addh(state, m_prompter, EntryAnchor {anchor}, u(code), EntryMode::Insert, services, &outcome, &error))
+        EXPECT_TRUE(addh(state.projectContext(), state, m_prompter,
+                         EntryTarget {state.currentItemCode, state.currentTableKey, state.projectLibraryName},
+                         EntryAnchor {anchor}, u(code), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
         EXPECT_TRUE(outcome.written) << code;
         return outcome.rowId;

@@ -5,19 +5,25 @@
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
 #include "engine/shifttables.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
 
-CellEditResult edit(ComputeProject &p, const char *table, qint64 id, const char *field, const QVariant &value)
+CellEditResult edit(ComputeProject &p, const char *table, qint64 id, const char *field, const QVariant &value,
+                    double previousQuantity = 0)
 {
     ScriptedPrompter prompter;
     QString error;
-    const CellEditResult result = storeCell(p.state, prompter, p.totals, u(table), id, u(field), value, nullptr, &error);
+    const CellEditResult result
+        = storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u(table), id, u(field), value,
+                    previousQuantity, nullptr, &error);
     EXPECT_TRUE(prompter.messages().isEmpty()) << error.toStdString();
     return result;
 }
@@ -62,8 +68,7 @@ TEST(AfterCellEdit, QuotaLabourFollowsEachInput)
                                   {"单位普工", 5}, {"rate", 1.2}, {"rate1", QVariant()}});
         values.insert(u(c.field), c.before);
         const qint64 id = p.insert("b3j", values);
-        p.state.previousQuantity = c.before.toDouble();
-        ASSERT_EQ(edit(p, "b3j", id, c.field, u(c.typed)), CellEditResult::Saved);
+        ASSERT_EQ(edit(p, "b3j", id, c.field, u(c.typed), c.before.toDouble()), CellEditResult::Saved);
         EXPECT_NEAR(amount(p, "b3j", id, "结算技工"), 7.2, 1e-12);
         EXPECT_NEAR(amount(p, "b3j", id, "结算普工"), 10, 1e-12);
     }
@@ -337,18 +342,20 @@ TEST(ConsumptionCellEdit, NewDescriptionOrPriceRenewsAMaterialsCodeOnly)
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         const qint64 id = p.insert("hlb", row({{"bh", 1}, {"材料编号", u("C001")}, {"材料名称", u("接头盒")},
                                               {"单价", 10}, {"数量", 2}, {"输出", c.machines ? 1 : 0}}));
-        p.state.materialsDirty = false;
-        p.state.machinesDirty = false;
+        setStale(p.state, StaleKind::Materials, false);
+        setStale(p.state, StaleKind::Machines, false);
         QString code;
-        EXPECT_EQ(storeConsumptionCell(p.state, c.machines, id, u(c.field), u(c.typed), &code), c.result);
+        EXPECT_EQ(storeConsumptionCell(p.state.projectConnection, p.state, p.state.currentItemCode, c.machines, id,
+                                       u(c.field), u(c.typed), &code),
+                  c.result);
         EXPECT_EQ(p.value("hlb", id, "材料编号").toString(), u(c.code));
         if (c.result == ConsumptionEdit::Saved) {
             EXPECT_EQ(code, u(c.code));
             EXPECT_EQ(p.value("hlb", id, c.field).toString(), u(c.typed));
-            EXPECT_EQ(c.machines ? p.state.machinesDirty : p.state.materialsDirty, true);
+            EXPECT_EQ(c.machines ? stale(p.state, StaleKind::Machines) : stale(p.state, StaleKind::Materials), true);
         } else {
             EXPECT_DOUBLE_EQ(p.value("hlb", id, "数量").toDouble(), 2);
-            EXPECT_FALSE(p.state.materialsDirty || p.state.machinesDirty);
+            EXPECT_FALSE(stale(p.state, StaleKind::Materials) || stale(p.state, StaleKind::Machines));
         }
     }
 }
@@ -420,7 +427,9 @@ TEST(AfterCellEdit, AFailedRecomputationTakesTheTypedPriceBack)
     ASSERT_TRUE(p.state.projectConnection.exec(
         u("CREATE TEMP TRIGGER failing BEFORE UPDATE OF 单价 ON main.hlb BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
     ScriptedPrompter prompter;
-    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3y"), line, u("单位单价"), u("2000")), CellEditResult::Refused);
+    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3y"), line,
+                        u("单位单价"), u("2000"), 0),
+              CellEditResult::Refused);
     EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "单位单价"), 1038);
     EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "结算合价"), 1660.8);
     ASSERT_EQ(prompter.messages().size(), 1);

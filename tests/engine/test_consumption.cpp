@@ -2,6 +2,7 @@
 
 #include "engine/adjustmentcomposition.h"
 #include "engine/consumption.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ TEST(Addrcj, MergedCodeGivesBsMaterialsFactorKAndProjectPricesWin)
     p.projectExec(u("INSERT INTO b4 (项目编号, 材料编号, 名称, 单价, TYPE, SOURCE, 税率) VALUES ('01', 'GL001', '光缆', 9.99, '光缆', '局领主材', 9)"));
     const qint64 id = quotaRow(p, QStringLiteral("01"), 2);
     QString error;
-    ASSERT_TRUE(
-        addrcj(p.state, ConsumptionLines::Replace, QStringLiteral("01"), id, u("TXL3-001+TXL2-007*3"), 1, 1, &error))
+    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), id,
+                       u("TXL3-001+TXL2-007*3"), 1, 1, &error))
         << error.toStdString();
     const auto rows = p.state.projectConnection.queryRows(
         u("SELECT 材料编号, 单价, 数量, 系数, 类别, 来源, 税率 FROM hlb WHERE bh = ? ORDER BY 材料编号"), {id});
@@ -53,7 +54,7 @@ TEST(Addrcj, MergedCodeGivesBsMaterialsFactorKAndProjectPricesWin)
         EXPECT_EQ(rows.at(i).value(5).toString(), u(expected[i].source));
         EXPECT_DOUBLE_EQ(rows.at(i).value(6).toDouble(), expected[i].rate);
     }
-    EXPECT_TRUE(p.state.materialsDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
 }
 
 TEST(Addrcj, ExistingListsAreNeverDoubledWhateverTheItem)
@@ -63,17 +64,20 @@ TEST(Addrcj, ExistingListsAreNeverDoubledWhateverTheItem)
     // A row of another item than the current one, as the upgrade rebuild meets it.
     const qint64 id = quotaRow(p, QStringLiteral("02"), 1);
     QString error;
-    ASSERT_TRUE(addrcj(p.state, ConsumptionLines::KeepExisting, QStringLiteral("02"), id, u("TXL5-003"), 1, 1, &error));
+    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::KeepExisting, QStringLiteral("02"), id,
+                       u("TXL5-003"), 1, 1, &error));
     const int first = p.count(QStringLiteral("hlb"));
     EXPECT_EQ(first, 5);
-    ASSERT_TRUE(addrcj(p.state, ConsumptionLines::KeepExisting, QStringLiteral("02"), id, u("TXL5-003"), 1, 1, &error));
+    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::KeepExisting, QStringLiteral("02"), id,
+                       u("TXL5-003"), 1, 1, &error));
     EXPECT_EQ(p.count(QStringLiteral("hlb")), first);
-    ASSERT_TRUE(addrcj(p.state, ConsumptionLines::Replace, QStringLiteral("02"), id, u("TXL5-003"), 1, 1, &error));
+    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("02"), id,
+                       u("TXL5-003"), 1, 1, &error));
     EXPECT_EQ(p.count(QStringLiteral("hlb")), first);
 
     // Through the upgrade hook, with its statements reused row after row.
     const qint64 other = quotaRow(p, QStringLiteral("03"), 1);
-    const AddrcjFunction hook = makeUpgradeAddrcjHook(p.state);
+    const AddrcjFunction hook = makeUpgradeAddrcjHook(p.state.projectContext(), p.state);
     ASSERT_TRUE(hook(ConsumptionLines::KeepExisting, QStringLiteral("03"), other, u("TXL3-010"), 1, 1, &error));
     ASSERT_TRUE(hook(ConsumptionLines::KeepExisting, QStringLiteral("03"), other, u("TXL3-010"), 1, 1, &error));
     ASSERT_TRUE(hook(ConsumptionLines::KeepExisting, QStringLiteral("02"), id, u("TXL5-003"), 1, 1, &error));
@@ -89,7 +93,8 @@ TEST(Addrcj, MaterialsResolveInClkThenClkYhAndMachinesTakeTheItemsPrice)
     p.projectExec(u("INSERT INTO b3b (项目编号, 机械编号, 单位单价) VALUES ('01', 'TXY001', 160)"));
     const qint64 id = quotaRow(p, QStringLiteral("01"), 1);
     QString error;
-    ASSERT_TRUE(addrcj(p.state, ConsumptionLines::Replace, QStringLiteral("01"), id, u("TXL5-003"), 1.5, 2, &error));
+    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), id,
+                       u("TXL5-003"), 1.5, 2, &error));
     const auto rows = p.state.projectConnection.queryRows(
         u("SELECT 材料编号, 材料名称, 单价, 类别, 系数, 输出 FROM hlb WHERE bh = ? ORDER BY 材料编号"), {id});
     QStringList seen;
@@ -106,10 +111,12 @@ TEST(Addrcj, EmptyCodeOrRowDoesNothing)
     EntryProject p;
     ASSERT_TRUE(p.ready());
     QString error;
-    EXPECT_TRUE(addrcj(p.state, ConsumptionLines::Replace, QStringLiteral("01"), 0, u("TXL5-003"), 1, 1, &error));
-    EXPECT_TRUE(addrcj(p.state, ConsumptionLines::Replace, QStringLiteral("01"), 7, QString(), 1, 1, &error));
+    EXPECT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), 0,
+                       u("TXL5-003"), 1, 1, &error));
+    EXPECT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), 7, QString(),
+                       1, 1, &error));
     EXPECT_EQ(p.count(QStringLiteral("hlb")), 0);
-    EXPECT_FALSE(p.state.materialsDirty || p.state.machinesDirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Materials) || stale(p.state, StaleKind::Machines));
 }
 
 TEST(Hbdeh, MergedLabourOfAPlusThreeB)
@@ -129,14 +136,15 @@ TEST(Hbdeh, MergedLabourOfAPlusThreeB)
         SCOPED_TRACE(c.code);
         const qint64 id = quotaRow(p, QStringLiteral("01"), 2, c.rate);
         QString error;
-        ASSERT_TRUE(hbdeh(p.state, u(c.code), id, &error)) << error.toStdString();
+        ASSERT_TRUE(hbdeh(p.state.projectConnection, p.state.libraryConnection, u(c.code), id, &error))
+            << error.toStdString();
         const QVariantList row = p.row(QStringLiteral("单位技工, 结算技工, 单位普工, 结算普工"), id);
         EXPECT_NEAR(row.value(0).toDouble(), c.skilled, 1e-9);
         EXPECT_DOUBLE_EQ(row.value(1).toDouble(), c.settled);
         EXPECT_DOUBLE_EQ(row.value(3).toDouble(), 0);
     }
     QString error;
-    EXPECT_FALSE(hbdeh(p.state, u("TXL5-003"), 1, &error));
+    EXPECT_FALSE(hbdeh(p.state.projectConnection, p.state.libraryConnection, u("TXL5-003"), 1, &error));
 }
 
 TEST(AdjustmentComposition, BoxesNamesAndMarks)

@@ -2,6 +2,7 @@
 
 #include "engine/consumption.h"
 #include "projectfiles/projectupgrade.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(ConversionB, UpgradeRebuildsMissingListsThroughTheEngine)
                   {ids.at(2).value(0)});
 
     UpgradeHooks hooks;
-    hooks.addrcj = makeUpgradeAddrcjHook(p.state);
+    hooks.addrcj = makeUpgradeAddrcjHook(p.state.projectContext(), p.state);
     UpgradeResult result;
     QString error;
     ASSERT_TRUE(upgradeProject(p.state, p.state.isVatEraLibrary(), hooks, &result, &error)) << error.toStdString();
@@ -43,6 +44,6 @@ TEST(ConversionB, UpgradeRebuildsMissingListsThroughTheEngine)
                          .queryValue(u("SELECT 税率 FROM hlb WHERE 材料编号 = 'GC032'"))
                          .toDouble(),
                      13);
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
 }

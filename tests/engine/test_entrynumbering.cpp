@@ -14,6 +14,11 @@ using namespace QuadrelTest;
 
 namespace {
 
+EntryTarget shownTarget(const AppState &state)
+{
+    return {state.currentItemCode, state.currentTableKey, state.projectLibraryName};
+}
+
 QStringList numbering(const EntryProject &project)
 {
     QStringList out;
@@ -47,7 +52,8 @@ TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
     EXPECT_EQ(incremental.last(), QStringLiteral("TXL1-003/5/5"));
 
     project.state.currentTableName = QStringLiteral("b3j");
-    ASSERT_TRUE(newbh(project.state, Renumbering::Whole, 0));
+    ASSERT_TRUE(newbh(project.state.projectConnection, project.state.currentItemCode, project.state.currentTableName,
+                      Renumbering::Whole, 0));
     EXPECT_EQ(numbering(project), incremental);
 }
 
@@ -148,8 +154,8 @@ TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
     int savepoints = 0;
     {
         StatementCount opened(project.state.projectConnection.handle(), "SAVEPOINT");
-        ASSERT_TRUE(addh(project.state, project.prompter, EntryAnchor {first}, QStringLiteral("TXL1-002"), EntryMode::Insert,
-                         services, &outcome, &error))
+        ASSERT_TRUE(addh(project.state.projectContext(), project.state, project.prompter, shownTarget(project.state),
+                         EntryAnchor {first}, QStringLiteral("TXL1-002"), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
         savepoints = opened.count;
     }
@@ -164,8 +170,9 @@ TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
         *failure = QStringLiteral("磁盘已满");
         return false;
     };
-    EXPECT_FALSE(addh(project.state, project.prompter, EntryAnchor {outcome.rowId}, QStringLiteral("TXL1-003"),
-                      EntryMode::Insert, services, &outcome, &error));
+    EXPECT_FALSE(addh(project.state.projectContext(), project.state, project.prompter, shownTarget(project.state),
+                      EntryAnchor {outcome.rowId}, QStringLiteral("TXL1-003"), EntryMode::Insert, services, &outcome,
+                      &error));
     EXPECT_EQ(project.count(QStringLiteral("b3j")), quotaRows);
     EXPECT_EQ(project.count(QStringLiteral("hlb")), lines);
 }

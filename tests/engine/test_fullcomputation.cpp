@@ -5,12 +5,15 @@
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "common/rowkinds.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -138,10 +141,10 @@ struct Chain
 
 void setFlags(AppState &state, bool machines, bool materials, bool table2, bool table1)
 {
-    state.machinesDirty = machines;
-    state.materialsDirty = materials;
-    state.table2Dirty = table2;
-    state.table1Dirty = table1;
+    setStale(state, StaleKind::Machines, machines);
+    setStale(state, StaleKind::Materials, materials);
+    setStale(state, StaleKind::Table2, table2);
+    setStale(state, StaleKind::Table1, table1);
 }
 
 } // namespace
@@ -180,8 +183,8 @@ TEST(FullComputation, JsallComputesEveryTableAfterTheTablesItReads)
     EXPECT_EQ(chain.progress.last().first, 0);
     for (const auto &[value, maximum] : chain.progress)
         EXPECT_LE(value, maximum);
-    EXPECT_FALSE(p.state.table2Dirty);
-    EXPECT_FALSE(p.state.table1Dirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Table2));
+    EXPECT_FALSE(stale(p.state, StaleKind::Table1));
     // 表五乙 is left to its own edits.
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM B5y")).toLongLong(), table5Before);
     EXPECT_TRUE(p.totals.isEmpty(FeeTotals::ImportedOtherCosts));
@@ -252,8 +255,8 @@ TEST(FullComputation, AFailingStepRollsTheWholeComputationBack)
         EXPECT_DOUBLE_EQ(chain.itemCost(), 1) << table;
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::BuildingAndInstallation), 7) << table;
         EXPECT_TRUE(p.totals.isEmpty(FeeTotals::SkilledDays)) << table;
-        EXPECT_TRUE(p.state.machinesDirty && p.state.materialsDirty) << table;
-        EXPECT_FALSE(p.state.table2Dirty || p.state.table1Dirty) << table;
+        EXPECT_TRUE(stale(p.state, StaleKind::Machines) && stale(p.state, StaleKind::Materials)) << table;
+        EXPECT_FALSE(stale(p.state, StaleKind::Table2) || stale(p.state, StaleKind::Table1)) << table;
         if (!chain.progress.isEmpty())
             EXPECT_EQ(chain.progress.last().first, 0) << table;
     }
@@ -302,7 +305,7 @@ TEST(FullComputation, ZjsRunsWhatTheFlagsMarkStale)
         if (!expected.isEmpty())
             expected.last() = chain.table1Rows + 5;
         EXPECT_EQ(chain.progressRuns(), expected) << c.why;
-        EXPECT_FALSE(p.state.machinesDirty || p.state.materialsDirty || p.state.table2Dirty || p.state.table1Dirty)
+        EXPECT_FALSE(stale(p.state, StaleKind::Machines) || stale(p.state, StaleKind::Materials) || stale(p.state, StaleKind::Table2) || stale(p.state, StaleKind::Table1))
             << c.why;
         EXPECT_NEAR(p.totals.value(FeeTotals::OtherCosts), c.otherCosts, 1e-9) << c.why;
         EXPECT_NEAR(chain.itemCost(), c.itemCost, 1e-9) << c.why;
@@ -326,10 +329,10 @@ TEST(FullComputation, CostComputationClearsEveryFlagAndLeavesTable5bAlone)
     ASSERT_TRUE(
         computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
         << error.toStdString();
-    EXPECT_FALSE(p.state.machinesDirty);
-    EXPECT_FALSE(p.state.materialsDirty);
-    EXPECT_FALSE(p.state.table2Dirty);
-    EXPECT_FALSE(p.state.table1Dirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Machines));
+    EXPECT_FALSE(stale(p.state, StaleKind::Materials));
+    EXPECT_FALSE(stale(p.state, StaleKind::Table2));
+    EXPECT_FALSE(stale(p.state, StaleKind::Table1));
     EXPECT_NEAR(chain.itemCost(), 1779.9, 1e-9);
     EXPECT_DOUBLE_EQ(p.value("B5y", detail, "合计_折合人民币").toDouble(), 680);
     EXPECT_DOUBLE_EQ(p.value("B5y", total, "合计_折合人民币").toDouble(), 0);
@@ -346,7 +349,7 @@ TEST(FullComputation, CostComputationClearsEveryFlagAndLeavesTable5bAlone)
     EXPECT_FALSE(computeCost(q.state.projectContext(), q.state.currentItemCode, q.state.exchangeRate, q.totals, q.state,
                              &error));
     EXPECT_TRUE(error.contains(u("refused")));
-    EXPECT_TRUE(q.state.machinesDirty && q.state.materialsDirty && q.state.table2Dirty && q.state.table1Dirty);
+    EXPECT_TRUE(stale(q.state, StaleKind::Machines) && stale(q.state, StaleKind::Materials) && stale(q.state, StaleKind::Table2) && stale(q.state, StaleKind::Table1));
     EXPECT_DOUBLE_EQ(q.value("b3y", failing.machineLine, "结算合价").toDouble(), 50);
     EXPECT_DOUBLE_EQ(failing.itemCost(), 1);
 }
@@ -454,6 +457,6 @@ TEST(FullComputation, CostComputationTotalsEachShiftTableOnce)
     EXPECT_EQ(totals.instruments, 1);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 300);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::InstrumentUse), 20);
-    EXPECT_FALSE(p.state.machinesDirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Machines));
     EXPECT_NEAR(chain.itemCost(), 1779.9, 1e-9);
 }

@@ -51,7 +51,9 @@ TEST(LibraryPrices, QuotaMaterialsGetPriceAndSourceNewCodesBecomeUserMaterials)
 
     LibraryPriceOutcome outcome;
     QString error;
-    ASSERT_TRUE(saveLibraryPrices(p.state, u("b4"), &outcome, &error)) << error.toStdString();
+    ASSERT_TRUE(saveLibraryPrices(p.state.projectConnection, p.state.libraryConnection, p.state.currentItemCode,
+                                  u("b4"), &outcome, &error))
+        << error.toStdString();
     EXPECT_EQ(outcome.updated, 1);
     EXPECT_EQ(outcome.added, 2);
 
@@ -77,7 +79,9 @@ TEST(LibraryPrices, QuotaMaterialsGetPriceAndSourceNewCodesBecomeUserMaterials)
 
     // Saved again with another price: the user material stays as it was added.
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b4 SET 单价=9 WHERE 材料编号='ZX-NEW1'")));
-    ASSERT_TRUE(saveLibraryPrices(p.state, u("b4"), &outcome, &error)) << error.toStdString();
+    ASSERT_TRUE(saveLibraryPrices(p.state.projectConnection, p.state.libraryConnection, p.state.currentItemCode,
+                                  u("b4"), &outcome, &error))
+        << error.toStdString();
     EXPECT_EQ(outcome.added, 0);
     EXPECT_DOUBLE_EQ(libraryValue(state, u("SELECT 单价 FROM clk_yh WHERE 材料编号='ZX-NEW1'")).toDouble(), 8.5);
 }
@@ -95,8 +99,12 @@ TEST(LibraryPrices, ALibraryMaterialOutsideTheQuotasIsNotAddedTwice)
     LibraryPriceOutcome outcome;
     QString error;
     // The library refuses a clk code in clk_yh: the other rows must still go in.
-    ASSERT_TRUE(saveLibraryPrices(p.state, u("b4"), &outcome, &error)) << error.toStdString();
+    ASSERT_TRUE(saveLibraryPrices(p.state.projectConnection, p.state.libraryConnection, p.state.currentItemCode,
+                                  u("b4"), &outcome, &error))
+        << error.toStdString();
     EXPECT_EQ(outcome.added, 1);
     EXPECT_EQ(libraryValue(p.state, u("SELECT type FROM clk_yh WHERE 材料编号='ZX-NEW3'")).toInt(), 2) << "光缆";
-    EXPECT_FALSE(saveLibraryPrices(p.state, u("b3j"), &outcome, &error)) << "only 表四 tables";
+    EXPECT_FALSE(saveLibraryPrices(p.state.projectConnection, p.state.libraryConnection, p.state.currentItemCode,
+                                   u("b3j"), &outcome, &error))
+        << "only 表四 tables";
 }

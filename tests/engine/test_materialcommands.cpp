@@ -5,10 +5,13 @@
 #include "engine/materialcommands.h"
 #include "common/rowkinds.h"
 #include "platform/ui/prompter.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -79,7 +82,9 @@ TEST(SetVatRates, RatesEveryHandedRowAndRecomputesItsPrintTables)
     p.insert("hlb", row({{"材料编号", u("ZC1")}, {"单价", 180}, {"税率", 0}, {"bh", 1}}));
 
     QString error;
-    ASSERT_TRUE(setVatRates(p.state, p.totals, {bought, imported, reused}, 13, &error)) << error.toStdString();
+    ASSERT_TRUE(setVatRates(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+                            {bought, imported, reused}, 13, &error))
+        << error.toStdString();
 
     const QVariantList expected {13.0, 26.0, 226.0, 600.0, 78.0, 678.0};
     const struct
@@ -105,7 +110,7 @@ TEST(SetVatRates, RatesEveryHandedRowAndRecomputesItsPrintTables)
     const QVariantList line = printed(p, u("hlb"), "ZC1", u("单价, 税率"));
     EXPECT_DOUBLE_EQ(line.value(0).toDouble(), 200);
     EXPECT_DOUBLE_EQ(line.value(1).toDouble(), 13);
-    EXPECT_TRUE(p.state.table2Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table2));
 }
 
 TEST(SetVatRates, TheRateMustBeANumber)
@@ -147,7 +152,9 @@ TEST(SetMaterialSource, MovesTheRowsAndCopiesAnUnchangedOneAfresh)
 
     ScriptedPrompter prompter;
     QString error;
-    ASSERT_TRUE(setMaterialSource(p.state, prompter, p.totals, ids, Sources::issued(), &error)) << error.toStdString();
+    ASSERT_TRUE(setMaterialSource(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, ids,
+                                  Sources::issued(), &error))
+        << error.toStdString();
 
     for (const char *code : {"ZC1", "ZC2", "ZC3", "ZC4"}) {
         EXPECT_EQ(printed(p, u("b4"), code, u("SOURCE")).value(0).toString(), Sources::issued()) << code;
@@ -200,11 +207,13 @@ TEST(SortMaterialList, OrdersByTheChosenColumns)
     };
     for (const auto &c : cases) {
         QString error;
-        ASSERT_TRUE(sortMaterialList(p.state, c.keys, &error)) << error.toStdString();
+        ASSERT_TRUE(sortMaterialList(p.state.projectConnection, p.state.currentItemCode, c.keys, &error))
+            << error.toStdString();
         EXPECT_EQ(order(), c.expected) << c.keys.join(u(",")).toStdString();
     }
     QString error;
-    EXPECT_FALSE(sortMaterialList(p.state, {u("id; DROP TABLE b4")}, &error));
+    EXPECT_FALSE(
+        sortMaterialList(p.state.projectConnection, p.state.currentItemCode, {u("id; DROP TABLE b4")}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(order(), cases[2].expected);
 }

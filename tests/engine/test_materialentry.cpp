@@ -8,6 +8,7 @@
 #include "common/rowkinds.h"
 #include "settings/feerows/feerowphases.h"
 #include "engine/table3computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,9 @@ struct MaterialEntry
             };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(p.state, p.prompter, EntryAnchor {anchor}, code, mode, services, &outcome, &error))
+        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+                         EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
+                         EntryAnchor {anchor}, code, mode, services, &outcome, &error))
             << error.toStdString();
         return outcome;
     }
@@ -103,7 +106,7 @@ TEST(MaterialEntry, MachineAndInstrumentLinesWithTheirAmounts)
     EXPECT_DOUBLE_EQ(e.value(u("SELECT 结算合价 FROM b3y WHERE 项目编号 = '01' AND subsort = ?"),
                              {ShiftSubsort::GrandTotal}),
                      818);
-    EXPECT_TRUE(e.p.state.table2Dirty);
+    EXPECT_TRUE(stale(e.p.state, StaleKind::Table2));
 
     // A code jxk lacks still saves the line, without library values; a
     // structure row is never filled.
@@ -163,11 +166,11 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
 
     // Without rercj the row waits for the rebuild of 表四.
     e.withRercj = false;
-    e.p.state.materialsDirty = false;
+    setStale(e.p.state, StaleKind::Materials, false);
     const EntryOutcome user = e.enter("but41", QStringLiteral("BCL-001"), EntryMode::ListMaterial, last);
     ASSERT_TRUE(user.written);
     EXPECT_FALSE(e.p.row(u("名称"), user.rowId, QStringLiteral("b4")).value(0).toString().isEmpty());
-    EXPECT_TRUE(e.p.state.materialsDirty);
+    EXPECT_TRUE(stale(e.p.state, StaleKind::Materials));
 
     // A code the library lacks keeps the new row's own code; the insert
     // command belongs to the supplementary material dialog.
@@ -185,8 +188,10 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     const int rows = e.p.count(QStringLiteral("b4"));
     EntryOutcome outcome;
     QString error;
-    EXPECT_FALSE(addh(e.p.state, e.p.prompter, EntryAnchor {first}, QStringLiteral("GL002B01"), EntryMode::ListMaterial,
-                      failing, &outcome, &error));
+    EXPECT_FALSE(addh(e.p.state.projectContext(), e.p.state, e.p.prompter,
+                      EntryTarget {e.p.state.currentItemCode, e.p.state.currentTableKey, e.p.state.projectLibraryName},
+                      EntryAnchor {first}, QStringLiteral("GL002B01"), EntryMode::ListMaterial, failing, &outcome,
+                      &error));
     EXPECT_EQ(error, QStringLiteral("disk full"));
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(e.p.count(QStringLiteral("b4")), rows);
@@ -232,20 +237,21 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        p.state.materialsDirty = false;
-        p.state.machinesDirty = false;
+        setStale(p.state, StaleKind::Materials, false);
+        setStale(p.state, StaleKind::Machines, false);
         QString error;
-        ASSERT_TRUE(addjg(p.state, QString::fromUtf8(c.lb), quota, QString::fromUtf8(c.replaced),
-                          QString::fromUtf8(c.code), &error))
+        ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QString::fromUtf8(c.lb), quota,
+                          QString::fromUtf8(c.replaced), QString::fromUtf8(c.code), &error))
             << error.toStdString();
         EXPECT_EQ(line(QString::fromUtf8(c.code)), c.expected);
-        EXPECT_EQ(p.state.materialsDirty, c.materials);
-        EXPECT_EQ(p.state.machinesDirty, c.machines);
+        EXPECT_EQ(stale(p.state, StaleKind::Materials), c.materials);
+        EXPECT_EQ(stale(p.state, StaleKind::Machines), c.machines);
         EXPECT_EQ(db.queryValue(u("SELECT COUNT(*) FROM hlb WHERE bh = ?"), {quota}).toInt(), c.rows);
     }
     // A row of another item is not the picker's.
     p.state.currentItemCode = QStringLiteral("02");
-    ASSERT_TRUE(addjg(p.state, QStringLiteral("0"), quota, QString(), QStringLiteral("GL002")));
+    ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QStringLiteral("0"), quota, QString(),
+                      QStringLiteral("GL002")));
     EXPECT_TRUE(line(QStringLiteral("GL002")).isEmpty());
 }
 
@@ -290,7 +296,8 @@ TEST(MaterialEntry, VariantCodes)
         const qint64 edited = p.state.projectConnection.lastInsertId();
         QString code = QString::fromUtf8(c.edited);
         QString error;
-        EXPECT_EQ(newcjid(p.state, edited, code, QString::fromUtf8(c.name), c.price, &error),
+        EXPECT_EQ(newcjid(p.state.projectConnection, p.state.currentItemCode, edited, code, QString::fromUtf8(c.name),
+                          c.price, &error),
                   QString::fromUtf8(c.expected));
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(code, QString::fromUtf8(c.edited).section(QLatin1Char('-'), 0, 0));

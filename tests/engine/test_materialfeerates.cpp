@@ -7,12 +7,15 @@
 #include "engine/materialtables.h"
 #include "common/rowkinds.h"
 #include "settings/feerows/materialfeerates.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -257,7 +260,7 @@ TEST(MaterialFeeRates, AnItemWithoutFeeSettingsShowsNamesAndStillRebuildsTable4)
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     steelConsumption(p);
-    p.state.materialsDirty = true;
+    setStale(p.state, StaleKind::Materials, true);
     MaterialFeeRates rates = load(p);
     for (const MaterialFeeRates::Category &c : rates.categories) {
         EXPECT_FALSE(c.name.isEmpty());
@@ -271,7 +274,7 @@ TEST(MaterialFeeRates, AnItemWithoutFeeSettingsShowsNamesAndStillRebuildsTable4)
     QString error;
     ASSERT_TRUE(applyMaterialFeeRates(p.state, p.totals, rates, &error)) << error.toStdString();
     EXPECT_EQ(feeSettingRows(p), 0);
-    EXPECT_FALSE(p.state.materialsDirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Materials));
     EXPECT_NEAR(p.state.projectConnection.queryValue(u("SELECT 数量 FROM b4 WHERE 材料编号='GC1'")).toDouble(), 23,
                 1e-9)
         << "表四 rebuilt from the consumption: 2 × 10 + 3 × 1";

@@ -1,14 +1,18 @@
 #include "computeproject.h"
 
 #include "engine/feeformulas.h"
+#include "engine/fullcomputation.h"
 #include "engine/materialtables.h"
 #include "common/rowkinds.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -84,7 +88,7 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
 
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
-        p.state.table2Dirty = false;
+        setStale(p.state, StaleKind::Table2, false);
         QString error;
         ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4J"), u("光缆"),
                          Sources::selfPurchased(), &error))
@@ -92,7 +96,7 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
         ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"),
                          u("钢材及其它"), Sources::selfPurchased(), &error))
             << error.toStdString();
-        EXPECT_TRUE(p.state.table2Dirty);
+        EXPECT_TRUE(stale(p.state, StaleKind::Table2));
 
         const struct
         {
@@ -308,6 +312,30 @@ QVector<QVariantList> b4Rows(ComputeProject &p, const char *code)
 
 } // namespace
 
+// A pending 表四 and 表二 run in the one order of the pending schedule: 表四
+// first, whose print table B4j marks 表二 stale again, then 表二, so that
+// nothing is left stale. 2 × 10 = 20 at 5 yuan = 100 in B4j: freight
+// 100 × 3.6 % = 3.6, insurance 0.1, storage 100 × 1.1 % = 1.1; 合计 4.8,
+// 总计 104.8 in slot 3.
+TEST(Rcj, APending表四RunsBefore表二AndNothingStaysStale)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    consumption(p, quota(p, 10, 1), "GC1", "钢材及其它", Sources::selfPurchased(), 2, 5);
+    setStale(p.state, StaleKind::Materials, true);
+    setStale(p.state, StaleKind::Table2, true);
+
+    QString error;
+    ASSERT_TRUE(zjs(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
+    EXPECT_NEAR(amount(p, "B4j", "总计"), 104.8, 1e-9);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 104.8);
+    EXPECT_FALSE(stale(p.state, StaleKind::Materials));
+    EXPECT_FALSE(stale(p.state, StaleKind::Table2));
+    EXPECT_FALSE(stale(p.state, StaleKind::Table1));
+}
+
 // One material consumed at 2 per unit by a quota row of quantity 10 and at
 // 3 per unit (1.5 at coefficient 2, a merged quota's second part) by one of
 // quantity 1: 2 × 10 + 3 × 1 = 23 at 5 yuan = 115
@@ -330,7 +358,7 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
     consumption(p, first, "OWN", "钢材及其它", Sources::selfPurchased(), 1, 10);
     // An imported material, numbered after the first new one.
     consumption(p, first, "YJ1", "塑料及塑料制品", Sources::importedMaterial(), 1, 1);
-    p.state.materialsDirty = true;
+    setStale(p.state, StaleKind::Materials, true);
     // A table without materials publishes nothing: its old total goes.
     p.totals.set(FeeTotals::IssuedMaterials, 99);
 
@@ -339,7 +367,7 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
         QString error;
         ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
             << error.toStdString();
-        EXPECT_FALSE(p.state.materialsDirty);
+        EXPECT_FALSE(stale(p.state, StaleKind::Materials));
         const QVector<QVariantList> master = b4Rows(p, "GC1");
         ASSERT_EQ(master.size(), 1);
         EXPECT_DOUBLE_EQ(master.first().value(0).toDouble(), 23);
@@ -409,7 +437,7 @@ TEST(Rcj, EveryGeneratedMaterialEntersThePrintTableOfItsSource)
         SCOPED_TRACE(pass);
         if (pass == 2)
             p.state.projectConnection.exec(u("DELETE FROM B4j_XY WHERE 材料编号='XY1'"));
-        p.state.materialsDirty = true;
+        setStale(p.state, StaleKind::Materials, true);
         QString error;
         ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
             << error.toStdString();
@@ -636,7 +664,7 @@ TEST(Rcj, CopiesTheFeeRowsOfEveryCategoryInOneWrite)
         for (const QString &category : c.categories)
             consumption(p, line, QStringLiteral("M%1").arg(++n).toUtf8().constData(), category.toUtf8().constData(),
                         Sources::selfPurchased(), 1, 10);
-        p.state.materialsDirty = true;
+        setStale(p.state, StaleKind::Materials, true);
 
         int settingsStatements = 0;
         const auto count = [](unsigned, void *context, void *statement, void *) -> int {

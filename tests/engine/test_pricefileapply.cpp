@@ -70,7 +70,9 @@ TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
 
     int updated = -1;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state, p.totals, prices, shown, &updated, &error)) << error.toStdString();
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode, prices, shown,
+                                  &updated, &error))
+        << error.toStdString();
     EXPECT_EQ(updated, 1);
     EXPECT_EQ(pricesUpdatedMessage(updated), u("更新价格完成！本次共更新[1]项价格!"));
     for (const char *table : {"b4", "B4j"}) {
@@ -111,8 +113,8 @@ TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
 
     int updated = 0;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state, p.totals, {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated,
-                                  &error))
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+                                  {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 1);
     for (const char *table : {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX"})
@@ -141,7 +143,8 @@ TEST(ApplyMarketPrices, CountsOnceAShownRowAndKeepsVatColumnsOutsideTheVatLayout
                                         {u("ZC2"), {}, {}, {}, QString()}};
     int updated = 0;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state, p.totals, {{u("ZC1"), 120.5}, {u("ZC2"), 50}}, shown, &updated, &error))
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+                                  {{u("ZC1"), 120.5}, {u("ZC2"), 50}}, shown, &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 3);
     expectAmounts(p, "b4", "ZC1", {120.5, 13, 113, 241, 26, 226});
@@ -159,8 +162,8 @@ TEST(ApplyMarketPrices, AFailureRollsEverythingBack)
     p.totals.set(FeeTotals::DomesticMaterials, 7);
     int updated = -1;
     QString error;
-    EXPECT_FALSE(applyMarketPrices(p.state, p.totals, {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated,
-                                   &error));
+    EXPECT_FALSE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+                                   {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error));
     EXPECT_TRUE(error.contains(u("hlb is locked"))) << error.toStdString();
     expectAmounts(p, "b4", "ZC1", {100, 13, 113, 200, 26, 226});
     expectAmounts(p, "B4j", "ZC1", {100, 13, 113, 200, 26, 226});
@@ -179,12 +182,13 @@ TEST(ReplaceMaterial, WritesTheEntryAndItsAmountsOrNothing)
     for (const char *price : {"12.5元", "", "abc", "1 2"}) {
         error.clear();
         const PriceTableEntry entry {u("9"), u("新光缆"), u("GYTA-48"), u("km"), u(price), QString()};
-        EXPECT_FALSE(replaceMaterial(p.state, u("ZC1"), entry, &error)) << price;
+        EXPECT_FALSE(replaceMaterial(p.state.projectContext(), p.state.currentItemCode, u("ZC1"), entry, &error))
+            << price;
         EXPECT_EQ(error, u("价格[") + u(price).trimmed() + u("]不是数字，不能替换材料！"));
         expectAmounts(p, "b4", "ZC1", {100, 13, 113, 200, 26, 226});
     }
-    ASSERT_TRUE(replaceMaterial(p.state, u("ZC1"), {u("9"), u("新光缆"), u("GYTA-48"), u("km"), u(" 88 "), QString()},
-                                &error))
+    ASSERT_TRUE(replaceMaterial(p.state.projectContext(), p.state.currentItemCode, u("ZC1"),
+                                {u("9"), u("新光缆"), u("GYTA-48"), u("km"), u(" 88 "), QString()}, &error))
         << error.toStdString();
     for (const char *table : {"b4", "B4j"}) {
         expectAmounts(p, table, "ZC1", {88, 11.44, 99.44, 176, 22.88, 198.88});

@@ -3,6 +3,7 @@
 #include "engine/consumption.h"
 #include "engine/quotaentry.h"
 #include "engine/table3computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ TEST(QuotaEntry, StepPartsOfTheBreakdownCarryK)
         seen << str(line.value(0)) + QLatin1Char('*') + str(line.value(3));
     EXPECT_EQ(seen.join(QLatin1Char(' ')),
               u("GC032*1 TXJ001*1 TXJ001*2 TXJ003*1 TXJ005*1 TXY001*1 TXY001*2"));
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
 }
 
 TEST(QuotaEntry, LabourBoxFactorAndAddend)
@@ -113,7 +114,6 @@ TEST(QuotaEntry, LabourBoxFactorAndAddend)
     EXPECT_NEAR(row.value(4).toDouble(), 1.2, eps);
     EXPECT_NEAR(row.value(5).toDouble(), 1.2, eps);
     EXPECT_NEAR(row.value(6).toDouble(), 2, eps);
-    EXPECT_DOUBLE_EQ(p.state.previousQuantity, 2);
 }
 
 TEST(QuotaEntry, CancelWritesNothing)
@@ -142,7 +142,8 @@ TEST(QuotaEntry, ModeOneRefillsTheRowAndItsList)
     EntryProject p;
     ASSERT_TRUE(p.ready());
     const qint64 id = p.enterQuantity(QStringLiteral("TXL3-001"), 3);
-    p.state.materialsDirty = p.state.machinesDirty = false;
+    setStale(p.state, StaleKind::Materials, false);
+    setStale(p.state, StaleKind::Machines, false);
     p.libraryExec(u("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日, 索引, 参数) VALUES ('TST-002', '无料子目', '个', 1, 1, 'TST-002', 0)"));
     const EntryOutcome outcome
         = p.enter(QStringLiteral("TST-002"), EntryMode::FillAnchor, accepted(QStringLiteral("3")), id);
@@ -150,8 +151,8 @@ TEST(QuotaEntry, ModeOneRefillsTheRowAndItsList)
     EXPECT_EQ(str(p.row(QStringLiteral("定额编号"), id).value(0)), u("TST-002"));
     EXPECT_TRUE(p.lines(id).isEmpty());
     // The old lines fed both tables: both must be rebuilt.
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
     EXPECT_EQ(p.count(QStringLiteral("b3j")), 1);
 }
 
@@ -274,6 +275,50 @@ TEST(QuotaEntry, EmptyRowsInheritTheCodePrefixAndRowsKeepTheirPlace)
     }
 }
 
+// The item and table an entry goes into are the ones the caller names,
+// whatever the window shows: here item 01's 表四 is on screen while the
+// quota goes into item 02's 表三甲.
+TEST(QuotaEntry, EntersIntoTheItemAndTableItIsGiven)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    const qint64 shownRow = p.enterQuantity(QStringLiteral("TXL1-001"), 1);
+    p.state.currentTableKey = QStringLiteral("but41");
+    p.state.currentTableName = QStringLiteral("b4");
+    const EntryTarget other {QStringLiteral("02"), QStringLiteral("but31"), QStringLiteral("db")};
+    const auto enter = [&](const QString &code, qint64 anchor) {
+        EntryServices services;
+        services.dialog = [](const QuotaEntryDialogInput &) { return accepted(QStringLiteral("3")); };
+        EntryOutcome outcome;
+        QString error;
+        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter, other, EntryAnchor {anchor}, code,
+                         EntryMode::Insert, services, &outcome, &error))
+            << error.toStdString();
+        return outcome.rowId;
+    };
+    const qint64 first = enter(QStringLiteral("TXL1-001"), 0);
+    const qint64 second = enter(QStringLiteral("TXL3-001"), first);
+    ASSERT_NE(second, 0);
+
+    // Item 02 holds both rows, numbered 1 and 2 in entry order; item 01 keeps
+    // its one row as number 1, and 表四 of neither item got a row.
+    const auto numbers = [&p](const char *item) {
+        QStringList result;
+        for (const QVariantList &row : p.state.projectConnection.queryRows(
+                 u("SELECT id, 序号 FROM b3j WHERE 项目编号 = ? ORDER BY SUBSORT, sort, id"), {u(item)}))
+            result << QString::number(row.value(0).toLongLong()) + QLatin1Char(':') + row.value(1).toString();
+        return result;
+    };
+    EXPECT_EQ(numbers("02"), (QStringList {QString::number(first) + u(":1"), QString::number(second) + u(":2")}));
+    EXPECT_EQ(numbers("01"), (QStringList {QString::number(shownRow) + u(":1")}));
+    EXPECT_EQ(p.count(QStringLiteral("b4")), 0);
+    // The consumption lines of the new row belong to item 02 too.
+    const auto lines = p.lines(second);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QVariantList &line : lines)
+        EXPECT_EQ(str(line.value(7)), u("02"));
+}
+
 TEST(EntryFrame, OtherTables)
 {
     EntryProject p;
@@ -333,8 +378,9 @@ TEST(QuotaEntry, RecomputesTable3AfterTheRow)
     };
     EntryOutcome outcome;
     QString error;
-    ASSERT_TRUE(addh(p.state, p.prompter, EntryAnchor {}, QStringLiteral("TST-001"), EntryMode::Insert, services,
-                     &outcome, &error))
+    ASSERT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+                     EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
+                     EntryAnchor {}, QStringLiteral("TST-001"), EntryMode::Insert, services, &outcome, &error))
         << error.toStdString();
     EXPECT_EQ(runs, 1);
     const QVariantList row = p.row(QStringLiteral("结算技工, 结算普工"), outcome.rowId);

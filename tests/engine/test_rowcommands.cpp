@@ -6,15 +6,23 @@
 #include "engine/rowcommands.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
 
 using Answer = Prompter::Answer;
+
+ItemTable shownTable(const AppState &state)
+{
+    return {state.currentItemCode, state.currentTableKey, state.currentTableName};
+}
 
 QVector<qint64> ids(ComputeProject &p, const QString &sql, const QVariantList &values = {})
 {
@@ -114,12 +122,15 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
         << error.toStdString();
     ASSERT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 5);   // 1 + 3 + 1
 
-    takeRows(p.state, quotaGrid(p, 1), RowClipboard::Mode::Cut);
+    takeRows(shownTable(p.state), p.state.projectPath, quotaGrid(p, 1), RowClipboard::Mode::Cut, p.state.rowClipboard,
+             p.state.copiedRowMarker);
     // A sort puts another row where Q2 stood.
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=5 WHERE id=?"), {rows.q2}));
     p.state.currentItemCode = u("T2");
     RowCommandOutcome outcome;
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), &outcome, &error)) << error.toStdString();
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), &outcome, &error))
+        << error.toStdString();
 
     ASSERT_EQ(outcome.selectIds.size(), 1);
     const qint64 pasted = outcome.selectIds.first();
@@ -132,8 +143,8 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     EXPECT_EQ(count(p, u("SELECT count(*) FROM hlb")), 2);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl WHERE 记录号=?"), {pasted}), 1);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl")), 1);
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
     // The item the row left is computed again: its 小计 is 1 + 1.
     EXPECT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 2);
     EXPECT_EQ(p.state.currentItemCode, u("T2"));
@@ -150,11 +161,15 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     QuotaItems rows(p);
 
-    takeRows(p.state, quotaGrid(p, 1, 0), RowClipboard::Mode::Copy);   // selected upwards
+    takeRows(shownTable(p.state), p.state.projectPath, quotaGrid(p, 1, 0), RowClipboard::Mode::Copy,
+             p.state.rowClipboard,
+             p.state.copiedRowMarker); // selected upwards
     EXPECT_EQ(p.state.rowClipboard.ids, (QVector<qint64> {rows.q1, rows.q2}));
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
     QString error;
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error))
+        << error.toStdString();
     EXPECT_EQ(quotaOrder(p, u("T1")),
               QStringList({u("TXL1-001"), u("TXL1-001"), u("TXL1-002"), u("TXL1-002"), u("TXL2-001")}));
     expectSortsRunOneToN(p, u("T1"));
@@ -168,11 +183,13 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     // The ids name rows of the project they were taken from: in another
     // project, and elsewhere than 表三甲, a paste changes nothing.
     p.state.projectPath = u("/tmp/另一个.qdrp");
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
     p.state.projectPath = u("/tmp/样例.qdrp");
     p.state.currentTableKey = u("but32");
-    ASSERT_TRUE(pasteRows(p.state, p.totals, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
 }
 
@@ -185,9 +202,11 @@ TEST(RowClipboard, CopyOnTheMaterialListLeavesTheMarker)
     GridRows grid;
     grid.ids = {7, 9};
     grid.current = 1;
-    takeRows(p.state, grid, RowClipboard::Mode::Copy);
+    takeRows(shownTable(p.state), p.state.projectPath, grid, RowClipboard::Mode::Copy, p.state.rowClipboard,
+             p.state.copiedRowMarker);
     EXPECT_EQ(p.state.copiedRowMarker, u("but41:9"));
-    takeRows(p.state, grid, RowClipboard::Mode::Cut);
+    takeRows(shownTable(p.state), p.state.projectPath, grid, RowClipboard::Mode::Cut, p.state.rowClipboard,
+             p.state.copiedRowMarker);
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
 }
 
@@ -217,7 +236,8 @@ TEST(MoveRows, QuotaRowsMoveOnePlace)
         for (const qint64 id : {rows.q1, rows.q2, rows.q3, q4})
             ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=? WHERE id=?"), {++sort, id}));
         QString error;
-        ASSERT_TRUE(moveRows(p.state, p.totals, quotaGrid(p, c.current, c.selectionEnd), c.direction, nullptr, &error))
+        ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state),
+                             quotaGrid(p, c.current, c.selectionEnd), c.direction, nullptr, &error))
             << error.toStdString();
         EXPECT_EQ(quotaOrder(p, u("T1")), c.order);
         expectSortsRunOneToN(p, u("T1"));
@@ -240,8 +260,9 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     for (const FeeRowSpec &spec : standardTable2())
         grid.levels.append(spec.option);
     grid.current = 11;   // (二) 措施项目费, after (一) 直接工程费 and its nine rows
-    p.state.table2Dirty = true;
-    ASSERT_TRUE(moveRows(p.state, p.totals, grid, 0, nullptr, &error)) << error.toStdString();
+    setStale(p.state, StaleKind::Table2, true);
+    ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), grid, 0, nullptr, &error))
+        << error.toStdString();
 
     const auto sortOf = [&p](qint64 id) { return p.value("b2", id, "sort").toInt(); };
     EXPECT_EQ(sortOf(b2.at(11)), 3);
@@ -252,12 +273,12 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     EXPECT_EQ(p.value("b2", b2.at(3), "subsort").toInt(), 6);    // 人工费 under 直接工程费
     EXPECT_EQ(p.value("b2", b2.at(4), "subsort").toInt(), 7);    // 技工费 under 人工费
     EXPECT_EQ(p.value("b2", b2.at(2), "subsort").toInt(), 2);    // 直接工程费 under 直接费
-    EXPECT_FALSE(p.state.table2Dirty);                           // computed in the new order
+    EXPECT_FALSE(stale(p.state, StaleKind::Table2));                           // computed in the new order
 
     // The first child cannot go further up; the root has no sibling.
     grid.ids = ids(p, u("SELECT id FROM b2 ORDER BY sort"));
     grid.current = 2;
-    ASSERT_TRUE(moveRows(p.state, p.totals, grid, 0, nullptr, &error));
+    ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), grid, 0, nullptr, &error));
     EXPECT_EQ(sortOf(b2.at(11)), 3);
 }
 
@@ -277,7 +298,9 @@ TEST(SortTable, ChapterHeadingsAreNotDoubledByASecondSort)
         ScriptedPrompter prompter;
         prompter.queueAnswer(Answer::Yes);
         QString error;
-        ASSERT_TRUE(sortTable(p.state, prompter, p.totals, nullptr, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            sortTable(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), nullptr, &error))
+            << error.toStdString();
         EXPECT_EQ(prompter.texts(), QStringList {sortQuestion()});
         EXPECT_EQ(quotaOrder(p, u("T1")), sorted);
         expectSortsRunOneToN(p, u("T1"));
@@ -289,7 +312,7 @@ TEST(SortTable, ChapterHeadingsAreNotDoubledByASecondSort)
     ScriptedPrompter prompter;
     prompter.queueAnswer(Answer::No);
     ASSERT_TRUE(p.state.projectConnection.exec(u("DELETE FROM b3j WHERE MainSORT=-1")));
-    ASSERT_TRUE(sortTable(p.state, prompter, p.totals));
+    ASSERT_TRUE(sortTable(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state)));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE MainSORT=-1")), 0);
     EXPECT_EQ(quotaOrder(p, u("T2")), QStringList({u("TXL3-001"), u("TXL3-002")}));
 }
@@ -323,7 +346,9 @@ TEST(DeleteRows, Table1DeletesOnlyARowTypedByHand)
         grid.current = 1;
         RowCommandOutcome outcome;
         QString error;
-        ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, grid, &outcome, &error)) << error.toStdString();
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
+                               &outcome, &error))
+            << error.toStdString();
         EXPECT_EQ(prompter.texts(), QStringList {deleteFeeRowQuestion()});
         EXPECT_EQ(count(p, u("SELECT count(*) FROM b1 WHERE id=?"), {id}), c.deleted ? 0 : 1);
         EXPECT_EQ(outcome.changed, c.deleted);
@@ -350,7 +375,9 @@ TEST(DeleteRows, Table2DeletesTheBranchOfTheLastRow)
         grid.current = 2;   // (一) 直接工程费 with nine rows below it
         ScriptedPrompter prompter;
         prompter.queueAnswer(answer);
-        ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, grid, nullptr, &error)) << error.toStdString();
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
+                               nullptr, &error))
+            << error.toStdString();
         if (answer == Answer::No) {
             EXPECT_EQ(count(p, u("SELECT count(*) FROM b2")), 18);
             continue;
@@ -360,7 +387,7 @@ TEST(DeleteRows, Table2DeletesTheBranchOfTheLastRow)
         EXPECT_EQ(p.value("b2", b2.at(11), "sort").toInt(), 3);      // (二) 措施项目费
         EXPECT_EQ(p.value("b2", b2.at(12), "subsort").toInt(), 3);   // 文明施工费 under it
         EXPECT_EQ(p.value("b2", b2.at(12), "base").toLongLong(), b2.at(11));
-        EXPECT_FALSE(p.state.table2Dirty);
+        EXPECT_FALSE(stale(p.state, StaleKind::Table2));
     }
 }
 
@@ -373,14 +400,16 @@ TEST(DeleteRows, Table3DeletesQuotaRowsWithTheirLinesAfterTheListedQuestion)
     prompter.queueAnswer(Answer::Yes);
     QString error;
     // Q2, Q3 and the 小计 row selected: the structure row stays.
-    ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, quotaGrid(p, 3, 1), nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state),
+                           quotaGrid(p, 3, 1), nullptr, &error))
+        << error.toStdString();
     EXPECT_EQ(prompter.texts(),
               QStringList {u("是否删除[\nTXL1-002 TXL1-002\nTXL2-001 TXL2-001]子目?")});
     EXPECT_EQ(quotaOrder(p, u("T1")), QStringList {u("TXL1-001")});
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE 项目编号='T1' AND SUBSORT=2")), 1);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM hlb")), 0);
     EXPECT_EQ(count(p, u("SELECT count(*) FROM gcl")), 0);
-    EXPECT_TRUE(p.state.materialsDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
 }
 
 // 表四 over two print tables: a self-bought material and a reused one in
@@ -440,7 +469,9 @@ TEST(DeleteRows, Table4DeletesFromEveryPrintTableOfTheSources)
         grid.selectionEnd = 0;
         ScriptedPrompter prompter;
         prompter.queueAnswer(c.answer);
-        ASSERT_TRUE(deleteRows(p.state, prompter, p.totals, grid, nullptr, &error)) << error.toStdString();
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
+                               nullptr, &error))
+            << error.toStdString();
         ASSERT_EQ(prompter.messages().size(), 1);
         EXPECT_EQ(prompter.messages().first().kind, ScriptedPrompter::Kind::YesNoCancel);
         EXPECT_EQ(prompter.texts().first(), u("【是】只删除当前表的主材,【否】彻底删除本表主材及定额关联主材？\n"
@@ -457,20 +488,20 @@ TEST(DeleteRows, Table4DeletesFromEveryPrintTableOfTheSources)
 TEST(Bookmarks, SetMoveToAndFree)
 {
     AppState state;
-    EXPECT_TRUE(toggleBookmark(state, 1));
-    EXPECT_TRUE(toggleBookmark(state, 4));
+    EXPECT_TRUE(toggleBookmark(state.bookmarkRows, 1));
+    EXPECT_TRUE(toggleBookmark(state.bookmarkRows, 4));
     EXPECT_EQ(state.bookmarkRows, (std::array<int, 4> {2, 5, 0, 0}));
-    EXPECT_EQ(nextBookmark(state, 0, 1, 10), 1);
-    EXPECT_EQ(nextBookmark(state, 1, 1, 10), 4);
-    EXPECT_EQ(nextBookmark(state, 4, 1, 10), -1);
-    EXPECT_EQ(nextBookmark(state, 9, -1, 10), 4);
-    EXPECT_EQ(nextBookmark(state, 4, -1, 10), 1);
-    EXPECT_EQ(nextBookmark(state, 1, -1, 10), -1);
-    EXPECT_TRUE(toggleBookmark(state, 1));   // off again: its slot is free
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 0, 1, 10), 1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 1, 1, 10), 4);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 4, 1, 10), -1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 9, -1, 10), 4);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 4, -1, 10), 1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 1, -1, 10), -1);
+    EXPECT_TRUE(toggleBookmark(state.bookmarkRows, 1)); // off again: its slot is free
     EXPECT_EQ(state.bookmarkRows, (std::array<int, 4> {0, 5, 0, 0}));
-    EXPECT_EQ(nextBookmark(state, 3, -1, 10), -1);
+    EXPECT_EQ(nextBookmark(state.bookmarkRows, 3, -1, 10), -1);
     for (int row : {6, 7, 8})
-        EXPECT_TRUE(toggleBookmark(state, row));
-    EXPECT_FALSE(toggleBookmark(state, 9));  // all four taken
+        EXPECT_TRUE(toggleBookmark(state.bookmarkRows, row));
+    EXPECT_FALSE(toggleBookmark(state.bookmarkRows, 9)); // all four taken
     EXPECT_EQ(state.bookmarkRows, (std::array<int, 4> {7, 5, 8, 9}));
 }

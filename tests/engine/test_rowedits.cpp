@@ -3,10 +3,13 @@
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 TEST(Editxx, StoresNumbersFormulasAndTextAndRefusesTextInNumberColumns)
@@ -46,7 +49,8 @@ TEST(Editxx, StoresNumbersFormulasAndTextAndRefusesTextInNumberColumns)
         ScriptedPrompter prompter;
         QString shown = u("unchanged");
 
-        const CellEditResult result = editxx(p.state, prompter, u(c.table), id, u(c.field), c.typed, &shown);
+        const CellEditResult result
+            = editxx(p.state.projectConnection, prompter, u(c.table), id, u(c.field), c.typed, &shown);
         EXPECT_EQ(result, c.result);
         if (c.result == CellEditResult::Refused) {
             ASSERT_EQ(prompter.messages().size(), 1);
@@ -72,8 +76,10 @@ TEST(Editxx, NoRowMeansNothingHappens)
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     ScriptedPrompter prompter;
-    EXPECT_EQ(editxx(p.state, prompter, u("b3j"), 0, u("数量"), u("1"), nullptr), CellEditResult::NoRow);
-    EXPECT_EQ(editxx(p.state, prompter, u("b3j"), 4711, u("数量"), u("1"), nullptr), CellEditResult::NoRow);
+    EXPECT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), 0, u("数量"), u("1"), nullptr),
+              CellEditResult::NoRow);
+    EXPECT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), 4711, u("数量"), u("1"), nullptr),
+              CellEditResult::NoRow);
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
@@ -97,7 +103,7 @@ TEST(QuotaCellEdit, SettledLabourCountsEmptyOrZeroCoefficientsAsOne)
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         const qint64 id = p.insert("b3j", row({{"定额编号", u("TXL1-001")}, {"数量", 2}, {"单位技工", 3}, {"单位普工", 5},
                                                {"rate", c.rate}, {"rate1", c.rate1}}));
-        ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("rate")));
+        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("rate"), 0));
         EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), c.skilled);
         EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算普工").toDouble(), c.ordinary);
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);   // no 总计 row in this item
@@ -116,16 +122,15 @@ TEST(QuotaCellEdit, QuantityEditRecomputesTheTableUnlessUnchanged)
     ScriptedPrompter prompter;
 
     // The same quantity typed again (here as a formula) changes nothing.
-    p.state.previousQuantity = 2;
-    ASSERT_EQ(editxx(p.state, prompter, u("b3j"), id, u("数量"), u("4/2")), CellEditResult::Saved);
-    ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("数量")));
-    EXPECT_FALSE(p.state.materialsDirty);
+    ASSERT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), id, u("数量"), u("4/2")), CellEditResult::Saved);
+    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("数量"), 2));
+    EXPECT_FALSE(stale(p.state, StaleKind::Materials));
     EXPECT_TRUE(p.value("b3j", total, "结算技工").isNull());
 
-    ASSERT_EQ(editxx(p.state, prompter, u("b3j"), id, u("数量"), u("3")), CellEditResult::Saved);
-    ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("数量")));
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    ASSERT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), id, u("数量"), u("3")), CellEditResult::Saved);
+    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("数量"), 2));
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
     EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 9);
     EXPECT_DOUBLE_EQ(p.value("b3j", total, "结算技工").toDouble(), 9);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 15);
@@ -147,11 +152,13 @@ TEST(QuotaCellEdit, AQuantityAndAllItRecomputesAreOneTransaction)
         QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE UPDATE OF 结算技工 ON main.b3j WHEN NEW.MainSORT = %1 "
                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
             .arg(B3jMainSort::GrandTotal)));
-    p.state.previousQuantity = 2;
     p.totals.set(FeeTotals::SkilledDays, 6);
+    // An earlier edit left 表五甲/表一 pending.
+    setStale(p.state, StaleKind::Table1, true);
     ScriptedPrompter prompter;
     QString error;
-    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3j"), id, u("数量"), u("3"), nullptr, &error),
+    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3j"), id,
+                        u("数量"), u("3"), 2, nullptr, &error),
               CellEditResult::Refused);
 
     // Quantity 2 with its labour 2 × 3 = 6, as before, and nothing stale.
@@ -159,18 +166,24 @@ TEST(QuotaCellEdit, AQuantityAndAllItRecomputesAreOneTransaction)
     EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 6);
     EXPECT_DOUBLE_EQ(p.value("b3j", total, "结算技工").toDouble(), 6);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 6);
-    EXPECT_FALSE(p.state.materialsDirty);
-    EXPECT_FALSE(p.state.machinesDirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Materials));
+    EXPECT_FALSE(stale(p.state, StaleKind::Machines));
+    // 表三甲's computation had marked 表二 before the disk gave out: the mark
+    // went back with its rows, and what was pending before still is.
+    EXPECT_FALSE(stale(p.state, StaleKind::Table2));
+    EXPECT_TRUE(stale(p.state, StaleKind::Table1));
     EXPECT_TRUE(error.contains(u("database or disk is full")));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.texts().first(), cellNotSavedMessage() + QLatin1Char('\n') + error);
 
     // Once the disk has room, the same edit goes through: 3 × 3 = 9.
     ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral("DROP TRIGGER temp.full_disk")));
-    EXPECT_EQ(storeCell(p.state, prompter, p.totals, u("b3j"), id, u("数量"), u("3")), CellEditResult::Saved);
+    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3j"), id,
+                        u("数量"), u("3"), 2),
+              CellEditResult::Saved);
     EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 9);
     EXPECT_DOUBLE_EQ(p.value("b3j", total, "结算技工").toDouble(), 9);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
 }
 
 TEST(QuotaCellEdit, CodeEditGivesTheRowAChapterWhenItHasNone)
@@ -191,7 +204,7 @@ TEST(QuotaCellEdit, CodeEditGivesTheRowAChapterWhenItHasNone)
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         const qint64 id = p.insert("b3j", row({{"定额编号", u(c.code)}, {"章号", u(c.chapterBefore)}}));
-        ASSERT_TRUE(afterQuotaCellEdit(p.state, p.totals, id, u("定额编号")));
+        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("定额编号"), 0));
         EXPECT_EQ(p.value("b3j", id, "章号").toString(), u(c.chapterAfter));
     }
 }
@@ -210,7 +223,8 @@ TEST(Newbh, QuotaRowsAreNumberedAndChapterRowsKeepTheirNumber)
                                             {"MainSORT", B3jMainSort::Total}, {"SUBSORT", B3jSubSort::Total}}));
     p.insert("b3j", row({{"项目编号", u("T2")}, {"定额编号", u("X-1")}, {"sort", 1}}));   // another item
 
-    ASSERT_TRUE(newbh(p.state, Renumbering::Whole, 0));
+    ASSERT_TRUE(
+        newbh(p.state.projectConnection, p.state.currentItemCode, p.state.currentTableName, Renumbering::Whole, 0));
     const struct
     {
         qint64 id;
@@ -249,7 +263,8 @@ TEST(Newbh, OtherTablesFollowTheGridWithOrWithoutAGap)
         QVector<qint64> grid;
         for (int i = 0; i < 5; ++i)
             grid.append(p.insert("B5j", row({{"费用名称", QString::number(i)}, {"sort", (i + 1) * 10}})));
-        ASSERT_TRUE(newbh(p.state, c.how, c.row, grid, c.currentRow));
+        ASSERT_TRUE(newbh(p.state.projectConnection, p.state.currentItemCode, p.state.currentTableName, c.how, c.row,
+                          grid, c.currentRow));
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(p.value("B5j", grid.at(i), "sort").toInt(), c.sorts[i]) << "grid row " << i + 1;
     }

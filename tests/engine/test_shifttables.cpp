@@ -2,10 +2,13 @@
 
 #include "common/rowkinds.h"
 #include "engine/shifttables.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -63,12 +66,12 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
     const qint64 own = p.insert("b3y", row({{"机械名称", u("自备吊车")}, {"auto", 0}, {"subsort", 1}, {"结算合价", 40}}));
     structure(p, "b3y");
     structure(p, "b3b");
-    p.state.machinesDirty = true;
+    setStale(p.state, StaleKind::Machines, true);
 
     QString error;
     ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
         << error.toStdString();
-    EXPECT_FALSE(p.state.machinesDirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Machines));
 
     const QVector<QVariantList> machines = generated(p, "b3y");
     ASSERT_EQ(machines.size(), 3);

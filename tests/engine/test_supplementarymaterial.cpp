@@ -49,8 +49,9 @@ TEST(SupplementaryMaterial, NextCodeFollowsTheHighestNumber)
             codes.append(u(code));
         addCodes(p, codes);
         addCodes(p, {QStringLiteral("BCZC500")}, QStringLiteral("02"));
-        SupplementaryMaterialForm form(p.state, p.prompter);
-        EXPECT_EQ(form.opening().code, u(c.expected)) << codes.join(QLatin1Char(',')).toStdString();
+        SupplementaryMaterialForm form(p.state.projectContext(), p.state.currentItemCode, p.prompter);
+        EXPECT_EQ(form.opening(p.state.copiedRowMarker).code, u(c.expected))
+            << codes.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(form.nextCode(QStringLiteral("typed")), u(c.expected));
     }
 }
@@ -65,16 +66,16 @@ TEST(SupplementaryMaterial, OpeningTakesTheCopiedRowOnce)
     p.projectExec(u("INSERT INTO b4 (项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, sort) "
                     "VALUES ('01', 'BCZC004', '光缆X', '12芯', '米', 12.5, '光缆', '局领主材', 1)"));
     p.state.copiedRowMarker = copiedMaterialMarker(p.state.projectConnection.lastInsertId());
-    SupplementaryMaterialForm form(p.state, p.prompter);
+    SupplementaryMaterialForm form(p.state.projectContext(), p.state.currentItemCode, p.prompter);
 
-    const SupplementaryMaterial copied = form.opening();
+    const SupplementaryMaterial copied = form.opening(p.state.copiedRowMarker);
     EXPECT_EQ(copied.code, u("BCZC005"));
     EXPECT_EQ((QStringList {copied.unit, copied.name, copied.price, copied.category, copied.source, copied.modelSize,
                             copied.quantity}),
               (QStringList {u("米"), u("光缆X"), u("12.5"), u("光缆"), u("局领主材"), QString(), u("1")}));
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
 
-    const SupplementaryMaterial fresh = form.opening();
+    const SupplementaryMaterial fresh = form.opening(p.state.copiedRowMarker);
     EXPECT_EQ((QStringList {fresh.unit, fresh.name, fresh.price, fresh.category, fresh.source}),
               (QStringList {u("台"), QString(), u("0"), u("钢材及其它"), u("自购主材")}));
 }
@@ -83,7 +84,7 @@ TEST(SupplementaryMaterial, OkNeedsNameCodeAndNumbers)
 {
     EntryProject p;
     ASSERT_TRUE(p.ready());
-    SupplementaryMaterialForm form(p.state, p.prompter);
+    SupplementaryMaterialForm form(p.state.projectContext(), p.state.currentItemCode, p.prompter);
     SupplementaryMaterial good;
     good.code = QStringLiteral("BCZC001");
     good.name = u("角钢");
@@ -115,8 +116,8 @@ TEST(SupplementaryMaterial, EnterFillsFromTheConsumptionList)
     ASSERT_TRUE(p.ready());
     p.projectExec(u("INSERT INTO hlb (项目编号, bh, 材料编号, 材料名称, 单位, 单价, 类别, 来源) "
                     "VALUES ('01', 1, 'ZC9', '钢管', '根', 30, '钢材及其它', '局领主材')"));
-    SupplementaryMaterialForm form(p.state, p.prompter);
-    SupplementaryMaterial m = form.opening();
+    SupplementaryMaterialForm form(p.state.projectContext(), p.state.currentItemCode, p.prompter);
+    SupplementaryMaterial m = form.opening(p.state.copiedRowMarker);
     ASSERT_TRUE(form.lookUp(QStringLiteral("ZC9"), &m));
     EXPECT_EQ((QStringList {m.code, m.name, m.unit, m.price, m.category, m.source}),
               (QStringList {u("ZC9"), u("钢管"), u("根"), u("30"), u("钢材及其它"), u("局领主材")}));
@@ -160,8 +161,9 @@ TEST(SupplementaryMaterial, InsertWritesTheRowAfterTheAnchorAndItsPrintTable)
     const auto enter = [&] {
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(
-            addh(p.state, p.prompter, EntryAnchor {anchor}, QString(), EntryMode::Insert, services, &outcome, &error))
+        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+                         EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
+                         EntryAnchor {anchor}, QString(), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
         return outcome;
     };
@@ -194,7 +196,7 @@ TEST(SupplementaryMaterial, SaveToLibraryKeepsOneUserRow)
 {
     EntryProject p;
     ASSERT_TRUE(p.ready());
-    SupplementaryMaterialForm form(p.state, p.prompter);
+    SupplementaryMaterialForm form(p.state.projectContext(), p.state.currentItemCode, p.prompter);
     SupplementaryMaterial m;
     m.code = QStringLiteral("BCZC001");
     m.name = u("光缆Y");

@@ -3,10 +3,13 @@
 #include "common/rowkinds.h"
 #include "engine/table1computation.h"
 #include "projectfiles/itemtree.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -50,13 +53,13 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
     p.totals.set(FeeTotals::InstalledEquipment, 200000);
     p.totals.set(FeeTotals::LooseEquipment, 40000);
     p.totals.set(FeeTotals::OtherCosts, 100000);
-    p.state.table1Dirty = true;
+    setStale(p.state, StaleKind::Table1, true);
 
     QString error;
     ASSERT_TRUE(
         jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
         << error.toStdString();
-    EXPECT_FALSE(p.state.table1Dirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Table1));
 
     // 工程费 = 1,000,000 + 200,000 = 1,200,000; 其他费 = 100,000.
     //  折扣*-0.05: 安装工程 -0.05 × 1,000,000 = -50,000, 需要安装的设备
@@ -385,13 +388,13 @@ TEST(Table1Computation, AnItemWithoutRowsKeepsItsCost)
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     addItem(p, 123.45);
-    p.state.table1Dirty = true;
+    setStale(p.state, StaleKind::Table1, true);
     QString error;
     ASSERT_TRUE(
         jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
         << error.toStdString();
     EXPECT_DOUBLE_EQ(itemCost(p), 123.45);
-    EXPECT_FALSE(p.state.table1Dirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Table1));
 }
 
 // A statement that fails rolls the whole computation back: no row shows an
@@ -406,12 +409,12 @@ TEST(Table1Computation, AFailureRollsBackAndKeepsTheTableStale)
     ASSERT_TRUE(p.state.projectConnection.exec(
         u("CREATE TRIGGER refuse BEFORE UPDATE ON gcxx BEGIN SELECT RAISE(ABORT, 'gcxx is read-only'); END")));
     p.totals.set(FeeTotals::BuildingAndInstallation, 1000);
-    p.state.table1Dirty = true;
+    setStale(p.state, StaleKind::Table1, true);
     QString error;
     EXPECT_FALSE(
         jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error));
     EXPECT_TRUE(error.contains(u("read-only"))) << error.toStdString();
-    EXPECT_TRUE(p.state.table1Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table1));
     EXPECT_TRUE(p.value("b1", ids.value(u("建筑安装工程费")), "安装工程").isNull());
     EXPECT_TRUE(p.value("b1", ids.value(u("总计")), "总价值_人民币").isNull());
     EXPECT_DOUBLE_EQ(itemCost(p), 5);

@@ -9,6 +9,7 @@
 #include "engine/feeparents.h"
 #include "common/rowkinds.h"
 #include "engine/table2computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -72,8 +75,8 @@ TEST(Jsb2, ComputesTheTreeInTwoPassesAndPublishesItsTotals)
     p.state.quotaStandardCode = u("#3");
     const QVector<qint64> id = writeTable2(p, standardTable2());
     giveTotals(p.totals);
-    p.state.table2Dirty = true;
-    p.state.table1Dirty = false;
+    setStale(p.state, StaleKind::Table2, true);
+    setStale(p.state, StaleKind::Table1, false);
 
     QString error;
     ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
@@ -130,8 +133,8 @@ TEST(Jsb2, ComputesTheTreeInTwoPassesAndPublishesItsTotals)
     EXPECT_NEAR(p.totals.value(FeeTotals::OrdinaryLabourFee), 1220, 1e-9);   // counted in the first pass only
     EXPECT_NEAR(p.totals.value(FeeTotals::LabourFee), 2360, 1e-9);
     EXPECT_NEAR(p.totals.value(FeeTotals::BuildingAndInstallation), 5305.07, 1e-9);
-    EXPECT_FALSE(p.state.table2Dirty);
-    EXPECT_TRUE(p.state.table1Dirty);
+    EXPECT_FALSE(stale(p.state, StaleKind::Table2));
+    EXPECT_TRUE(stale(p.state, StaleKind::Table1));
 
     // A second run starts from these amounts and settles on the same ones.
     ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
@@ -288,8 +291,8 @@ TEST(Jsb2, AFailureRollsBackTheRowsTheFormulaTheTotalsAndTheFlags)
           "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
     giveTotals(p.totals);
     p.totals.set(FeeTotals::SkilledLabourFee, 777);
-    p.state.table2Dirty = true;
-    p.state.table1Dirty = false;
+    setStale(p.state, StaleKind::Table2, true);
+    setStale(p.state, StaleKind::Table1, false);
 
     QString error;
     EXPECT_FALSE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error));
@@ -297,8 +300,8 @@ TEST(Jsb2, AFailureRollsBackTheRowsTheFormulaTheTotalsAndTheFlags)
     EXPECT_FALSE(amountOf(p, id.at(4), "合计").has_value());   // 技工费 was computed, and rolled back
     EXPECT_EQ(p.value("b2", id.at(13), "依据和算法").toString(), u("按实计列"));
     EXPECT_EQ(p.totals.value(FeeTotals::SkilledLabourFee), 777);
-    EXPECT_TRUE(p.state.table2Dirty);
-    EXPECT_FALSE(p.state.table1Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table2));
+    EXPECT_FALSE(stale(p.state, StaleKind::Table1));
 }
 
 // 表二 is read once and each row written once, after both passes, and only

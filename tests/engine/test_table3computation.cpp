@@ -4,12 +4,15 @@
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "projectfiles/projectschema.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -96,12 +99,12 @@ TEST(Jsb3, SmallLabourBandsByTotalLabourDays)
         p.setSetting("C", 5, u("通信线路工程"));
         quotaRow(p, c.skilled, c.ordinary);
         const Structure s = structureRows(p);
-        p.state.table2Dirty = false;
+        setStale(p.state, StaleKind::Table2, false);
 
         QString error;
         ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
             << error.toStdString();
-        EXPECT_TRUE(p.state.table2Dirty);
+        EXPECT_TRUE(stale(p.state, StaleKind::Table2));
         EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u(c.name));
         EXPECT_DOUBLE_EQ(p.value("b3j", s.smallLabour, "rate").toDouble(), c.rate);
         EXPECT_DOUBLE_EQ(p.value("b3j", s.smallLabour, "rate1").toDouble(), c.rate);
@@ -370,7 +373,7 @@ TEST(Jsb32, ChainsSubtotalCoefficientDiscountAndTotal)
         EXPECT_DOUBLE_EQ(p.value(c.table, discount, "结算合价").toDouble(), c.expected[3]);
         EXPECT_DOUBLE_EQ(p.value(c.table, grand, "结算合价").toDouble(), c.expected[4]);
         EXPECT_DOUBLE_EQ(p.totals.value(c.slot), c.expected[4]);
-        EXPECT_TRUE(p.state.table2Dirty);
+        EXPECT_TRUE(stale(p.state, StaleKind::Table2));
     }
 }
 

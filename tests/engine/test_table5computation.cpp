@@ -6,10 +6,13 @@
 #include "engine/feeparents.h"
 #include "common/rowkinds.h"
 #include "engine/table5computation.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -210,7 +213,7 @@ TEST(Jsb5, RowsAreComputedByTheirCodes)
         p.insert("B5j", row({{"项目编号", u("T2")}, {"费用名称", u("别项")}, {"备注", u("5")}, {"sort", 1}}));
     ASSERT_TRUE(sjfyb(p.state.projectConnection, FeeParentScope::Table5j, p.state.currentItemCode));
     p.totals.set(FeeTotals::OtherCosts, 42);
-    p.state.table1Dirty = false;
+    setStale(p.state, StaleKind::Table1, false);
 
     QString error;
     ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
@@ -244,7 +247,7 @@ TEST(Jsb5, RowsAreComputedByTheirCodes)
         EXPECT_DOUBLE_EQ(p.value("B5j", c.id, "合计_含税价").toDouble(), c.withTax.toDouble()) << c.why;
     }
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OtherCosts), 1726) << "slot 13 from the root, not the row beside it";
-    EXPECT_TRUE(p.state.table1Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table1));
 }
 
 TEST(Jsb5, WithoutTheVatLayoutOnlyTheTotalIsComputed)
@@ -298,7 +301,7 @@ TEST(Jsb52, TheTotalRowSumsTheDetailsAndOnlyTheRmbTotalIsPublished)
     p.insert("B5y", row({{"项目编号", u("T2")}, {"subsort", 1}, {"合计_外币", 999}, {"合计_折合人民币", 999}}));
     // Slot 15 holds the B4y total (引进需要安装设备), which 表一 reads.
     p.totals.set(FeeTotals::ImportedInstalledEquipment, 777);
-    p.state.table1Dirty = false;
+    setStale(p.state, StaleKind::Table1, false);
 
     QString error;
     ASSERT_TRUE(jsb52(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
@@ -310,7 +313,7 @@ TEST(Jsb52, TheTotalRowSumsTheDetailsAndOnlyTheRmbTotalIsPublished)
     EXPECT_DOUBLE_EQ(p.value("B5y", total, "合计_含税价").toDouble(), 2162.4);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::ImportedOtherCosts), 2040);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::ImportedInstalledEquipment), 777) << "the 300 foreign stays out";
-    EXPECT_TRUE(p.state.table1Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table1));
 
     // Without details every sum is 0.
     p.state.projectConnection.exec(u("DELETE FROM B5y WHERE 项目编号=? AND subsort=1"), {p.state.currentItemCode});

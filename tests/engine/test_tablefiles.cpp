@@ -111,7 +111,9 @@ TEST(TableFiles, EachTableComesBackAsItWasSaved)
                                                  + u(" SET 序号='改过' WHERE 项目编号='T1'")));
         ASSERT_NE(snapshot(state, kind->table), before);
 
-        EXPECT_EQ(loadTableFile(state, project.p.totals, *kind, path, &error), TableFileLoad::Loaded)
+        EXPECT_EQ(
+            loadTableFile(state.projectContext(), state, project.p.totals, state.currentItemCode, *kind, path, &error),
+            TableFileLoad::Loaded)
             << error.toStdString();
         EXPECT_EQ(snapshot(state, kind->table), before) << key;
         EXPECT_EQ(project.otherItemRows(kind->table), 1) << key;
@@ -139,7 +141,9 @@ TEST(TableFiles, AFileWithoutVatColumnsLoadsIntoAVatItemByName)
     ASSERT_TRUE(vatColumns.contains(u("合计_含税价")));
 
     QString error;
-    ASSERT_EQ(loadTableFile(p.state, p.totals, *tableFileKind(u("but51")), path, &error), TableFileLoad::Loaded)
+    ASSERT_EQ(loadTableFile(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+                            *tableFileKind(u("but51")), path, &error),
+              TableFileLoad::Loaded)
         << error.toStdString();
     const auto rows = p.state.projectConnection.queryRows(
         u("SELECT 项目编号, 序号, 费用名称, 单位, 数量, 单价, 合计, note, 税率 FROM B5j ORDER BY sort"));
@@ -188,7 +192,9 @@ TEST(TableFiles, AnEmptyOrForeignFileChangesNothing)
 
     for (const QString &path : {text, table2, noRows, strange, home.file(u("不存在.qdt1"))}) {
         QString error;
-        EXPECT_EQ(loadTableFile(state, project.p.totals, table1, path, &error), TableFileLoad::NoContent)
+        EXPECT_EQ(
+            loadTableFile(state.projectContext(), state, project.p.totals, state.currentItemCode, table1, path, &error),
+            TableFileLoad::NoContent)
             << path.toStdString();
         EXPECT_EQ(snapshot(state, table1.table), before) << path.toStdString();
     }

@@ -39,7 +39,8 @@ TEST(Editxx, RefusesNumbersThatAreNotFinite)
             SCOPED_TRACE(std::string(cell[0]) + " " + cell[1] + " " + value.toString().toStdString());
             ScriptedPrompter prompter;
             QString shown = u("unchanged");
-            EXPECT_EQ(editxx(p.state, prompter, u(cell[0]), id, u(cell[1]), value, &shown), CellEditResult::Refused);
+            EXPECT_EQ(editxx(p.state.projectConnection, prompter, u(cell[0]), id, u(cell[1]), value, &shown),
+                      CellEditResult::Refused);
             ASSERT_EQ(prompter.messages().size(), 1);
             EXPECT_EQ(prompter.messages().first().text, cellNotSavedMessage());
             EXPECT_EQ(shown, u("unchanged"));
@@ -114,7 +115,6 @@ TEST(QuotaEntry, QuantityFormulasCountAndWhatDoesNotEvaluateEntersNothing)
     const QVariantList row = p.row(QStringLiteral("数量, 结算技工"), outcome.rowId);
     EXPECT_DOUBLE_EQ(row.value(0).toDouble(), 6);
     EXPECT_NEAR(row.value(1).toDouble(), 20.52, 1e-9);
-    EXPECT_DOUBLE_EQ(p.state.previousQuantity, 6);
     EXPECT_TRUE(p.prompter.messages().isEmpty());
 
     for (const char *text : {"1,000", "inf", "2*"}) {

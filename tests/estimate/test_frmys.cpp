@@ -22,6 +22,7 @@
 #include "support/projectfixture.h"
 #include "support/estimatewindow.h"
 #include "support/testhome.h"
+#include "support/staleness.h"
 
 #include <QCloseEvent>
 #include <QAction>
@@ -42,6 +43,8 @@
 #include <functional>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
@@ -173,7 +176,7 @@ TEST(Frmys, ABandChangeWithTable1StaleComputesTable5AndShowsItsFailure)
         QStringLiteral("UPDATE B5j SET base=(SELECT id FROM B5j WHERE option=0) WHERE subsort=1"),
     });
     Frmys &window = *project.window;
-    project.state.table1Dirty = true;
+    setStale(project.state, StaleKind::Table1, true);
     window.openTableBand(QStringLiteral("but5"));
     // 2 × 150.5 = 301, the root's total and 工程建设其它费.
     EXPECT_DOUBLE_EQ(window.feeTotals().value(FeeTotals::OtherCosts), 301);
@@ -182,7 +185,7 @@ TEST(Frmys, ABandChangeWithTable1StaleComputesTable5AndShowsItsFailure)
     window.openTableBand(QStringLiteral("but3"));
     ASSERT_TRUE(project.state.projectConnection.exec(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE UPDATE ON B5j BEGIN SELECT RAISE(ABORT, 'B5j refused'); END")));
-    project.state.table1Dirty = true;
+    setStale(project.state, StaleKind::Table1, true);
     window.openTableBand(QStringLiteral("but5"));
     ASSERT_EQ(project.prompter.texts().size(), 1);
     EXPECT_TRUE(project.prompter.texts().first().contains(QStringLiteral("B5j refused")));
@@ -204,11 +207,11 @@ TEST(Frmys, Table1ComputationShowsTheItemCostInTheTree)
     ASSERT_EQ(tree.selectedCode(), QStringLiteral("A1"));
     EXPECT_EQ(tree.totalCostBox()->text(), QStringLiteral("0"));
 
-    project.state.table1Dirty = true;
+    setStale(project.state, StaleKind::Table1, true);
     QString error;
     ASSERT_TRUE(window.jsb1(&error)) << error.toStdString();
     // 建筑安装工程费 1,000 from 表二's root, no 销项税额: the 总计 is 1,000.
-    EXPECT_FALSE(project.state.table1Dirty);
+    EXPECT_FALSE(stale(project.state, StaleKind::Table1));
     EXPECT_EQ(tree.totalCostBox()->text(), QStringLiteral("1000"));
     EXPECT_EQ(tree.worksCostBox()->text(), QStringLiteral("1000"));
     EXPECT_DOUBLE_EQ(project.state.projectConnection
@@ -232,10 +235,13 @@ TEST(Frmys, StaleTablesAreComputedByTheBandAndCostComputationShowsTheResult)
     Frmys &window = *project.window;
     Frmtree &tree = *window.itemTree();
     AppState &state = project.state;
-    state.machinesDirty = state.materialsDirty = state.table2Dirty = state.table1Dirty = true;
+    setStale(state, StaleKind::Machines, true);
+    setStale(state, StaleKind::Materials, true);
+    setStale(state, StaleKind::Table2, true);
+    setStale(state, StaleKind::Table1, true);
     window.openTableBand(QStringLiteral("but1"));
     EXPECT_TRUE(project.prompter.texts().isEmpty()) << qPrintable(project.prompter.texts().join(QLatin1Char('|')));
-    EXPECT_FALSE(state.machinesDirty || state.materialsDirty || state.table2Dirty || state.table1Dirty);
+    EXPECT_FALSE(stale(state, StaleKind::Machines) || stale(state, StaleKind::Materials) || stale(state, StaleKind::Table2) || stale(state, StaleKind::Table1));
     // 表二's root evaluates 1000; 表一's 总计 takes it.
     EXPECT_EQ(tree.totalCostBox()->text(), QStringLiteral("1000"));
 
@@ -403,9 +409,9 @@ TEST(Frmys, EveryEditOfTheProjectMakesTheCloseAskAndNothingElseDoes)
          }},
         {"computation",
          [](OpenProject &p) {
-             p.state.machinesDirty = true;
+             setStale(p.state, StaleKind::Machines, true);
              p.window->clickTableTool(QStringLiteral("but32"));
-             ASSERT_FALSE(p.state.machinesDirty);
+             ASSERT_FALSE(stale(p.state, StaleKind::Machines));
          }},
     };
     for (const Case &c : cases) {
@@ -442,7 +448,7 @@ TEST(Frmys, AQuantityWhoseRecomputationFailsIsRolledBackAndReported)
     // Quantity 5 and its labour 5 × 0.46 = 2.3 stay together.
     EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 5);
     EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 2.3);
-    EXPECT_FALSE(project.state.machinesDirty);
+    EXPECT_FALSE(stale(project.state, StaleKind::Machines));
     ASSERT_EQ(project.prompter.messages().size(), 1);
     EXPECT_TRUE(project.prompter.texts().first().startsWith(cellNotSavedMessage()));
     EXPECT_TRUE(project.prompter.texts().first().contains(QStringLiteral("disk I/O error")));
@@ -454,7 +460,7 @@ TEST(Frmys, AQuantityWhoseRecomputationFailsIsRolledBackAndReported)
     EXPECT_DOUBLE_EQ(db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 7);
     EXPECT_NEAR(db.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL1-002'")).toDouble(), 3.22,
                 1e-9);
-    EXPECT_TRUE(project.state.machinesDirty);
+    EXPECT_TRUE(stale(project.state, StaleKind::Machines));
 }
 
 TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
@@ -513,10 +519,10 @@ TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
     // with cjid0 1 replaces the detail pane's current row.
     window.openTableBand(QStringLiteral("but3"));
     window.grid()->setCurrentIndex(window.model().index(0, 1));
-    project.state.materialsDirty = false;
+    setStale(project.state, StaleKind::Materials, false);
     window.addjg(QStringLiteral("0"), 0, QStringLiteral("GL001"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM hlb WHERE 项目编号='A1' AND 材料编号=? AND 输出=0", QStringLiteral("GL001")), 1);
-    EXPECT_TRUE(project.state.materialsDirty);
+    EXPECT_TRUE(stale(project.state, StaleKind::Materials));
     window.libraryPanel()->setDetailTab(DetailTab::Materials);
     auto *detail = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_2"));
     ASSERT_TRUE(detail);
@@ -545,13 +551,13 @@ TEST(Frmys, The表二BandComputesAStale表二AndShowsItsFailure)
     // and 表二 stays stale.
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE TEMP TRIGGER failing BEFORE UPDATE OF 合计 ON main.b2 "
                                        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
-    project.state.table2Dirty = true;
+    setStale(project.state, StaleKind::Table2, true);
     project.prompter.clear();
     window.openTableBand(QStringLiteral("but2"));
     ASSERT_EQ(project.prompter.messages().size(), 1);
     EXPECT_TRUE(project.prompter.texts().first().contains(QStringLiteral("disk I/O error")));
     EXPECT_TRUE(root().isNull());
-    EXPECT_TRUE(project.state.table2Dirty);
+    EXPECT_TRUE(stale(project.state, StaleKind::Table2));
 
     // Without the fault: 一 = 150, the root 一×2 = 300 in 表二 and in slot 12.
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TRIGGER temp.failing")));
@@ -561,8 +567,8 @@ TEST(Frmys, The表二BandComputesAStale表二AndShowsItsFailure)
     EXPECT_TRUE(project.prompter.messages().isEmpty());
     EXPECT_DOUBLE_EQ(root().toDouble(), 300);
     EXPECT_DOUBLE_EQ(window.feeTotals().value(FeeTotals::BuildingAndInstallation), 300);
-    EXPECT_FALSE(project.state.table2Dirty);
-    EXPECT_TRUE(project.state.table1Dirty);
+    EXPECT_FALSE(stale(project.state, StaleKind::Table2));
+    EXPECT_TRUE(stale(project.state, StaleKind::Table1));
 }
 
 // 工程属性 of the item tree opens the settings of the selected unit item on the
@@ -582,7 +588,7 @@ TEST(Frmys, ItemPropertiesOpenTheSettingsWhoseOkRegeneratesAndCancelWritesNothin
     };
     const auto discount = [](SettingsModel &m) { m.setText(27, QStringLiteral("5")); };
 
-    p.state.table2Dirty = false;
+    setStale(p.state, StaleKind::Table2, false);
     {
         QuadrelTest::SettingsAnswer answer(QString(), QString(), discount, false);
         clickItem(tree, QStringLiteral("A1"));
@@ -591,7 +597,7 @@ TEST(Frmys, ItemPropertiesOpenTheSettingsWhoseOkRegeneratesAndCancelWritesNothin
         EXPECT_EQ(answer.caption, QStringLiteral("工程属性"));
         EXPECT_EQ(answer.page, settingsTabForTable(p.state.currentTableKey));
     }
-    EXPECT_TRUE(p.state.table2Dirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Table2));
     EXPECT_EQ(p.state.projectConnection.queryValue(settingsRows).toString(), before);
     EXPECT_EQ(discountRows(), 0);
 

@@ -16,6 +16,7 @@
 #include "support/projectfixture.h"
 #include "support/estimatewindow.h"
 #include "support/testhome.h"
+#include "support/staleness.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,9 +26,13 @@
 #include <QSet>
 #include <QTableView>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
@@ -108,7 +113,7 @@ TEST(FrmysCellEdits, AShiftPriceTypedInTheGridRecomputesAtOnceAndSurvivesTheNext
     EditedProject p;
     Frmys &window = *p.window;
     window.openTableBand(QStringLiteral("but3"));
-    p.state.machinesDirty = true;
+    setStale(p.state, StaleKind::Machines, true);
     window.clickTableTool(QStringLiteral("but32"));
     const int line = p.rowShowing(QStringLiteral("机械名称"), QStringLiteral("汽车"));
     ASSERT_GE(line, 0);
@@ -297,7 +302,7 @@ TEST(FrmysCellEdits, DetailMaterialsAreTypedInAndA表四CodeReplacesTheMaterial)
     EditedProject::settle();
     EXPECT_EQ(p.stored("SELECT 材料编号 FROM hlb WHERE 材料名称='光缆接头盒'").toString(), QStringLiteral("C9-001"));
     EXPECT_EQ(detail->model()->index(0, 1).data().toString(), QStringLiteral("C9-001"));
-    EXPECT_TRUE(p.state.materialsDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
     window.libraryPanel()->setDetailTab(DetailTab::Quantities);
     EXPECT_FALSE(detail->model()->flags(detail->model()->index(0, 0)) & Qt::ItemIsEditable);
 
@@ -425,4 +430,78 @@ TEST(FrmysCellEdits, TheQuantityDialogIsBuiltForTheFirstQuotaEntered)
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.first(), asked.last());
     EXPECT_EQ(window.findChildren<Frmhs *>(), QList<Frmhs *> {asked.first()});
+}
+
+namespace {
+
+// The kinds stale on the open project, in the order of StaleKind.
+QString staleKinds(AppState &state)
+{
+    QStringList kinds;
+    const std::pair<StaleKind, const char *> names[] = {{StaleKind::Machines, "machines"},
+                                                        {StaleKind::Materials, "materials"},
+                                                        {StaleKind::Table2, "table2"},
+                                                        {StaleKind::Table1, "table1"}};
+    for (const auto &[kind, name] : names) {
+        if (stale(state, kind))
+            kinds.append(QString::fromUtf8(name));
+    }
+    return kinds.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// What each action of the window leaves to be computed: an edit marks the
+// tables computed from what it wrote, a computation clears what it brought
+// up to date, and a band change computes what its tables show.
+TEST(FrmysCellEdits, EachActionLeavesStaleWhatItsTablesFeed)
+{
+    struct Case
+    {
+        const char *action;
+        const char *tool;  // the table on screen
+        bool allStaleBefore;
+        std::function<void(EditedProject &)> run;
+        const char *staleAfter;
+    };
+    const auto typeInto = [](const char *column, const char *rowColumn, const char *rowText, const char *text) {
+        return [=](EditedProject &p) {
+            const int row = p.rowShowing(QString::fromUtf8(rowColumn), QString::fromUtf8(rowText));
+            ASSERT_GE(row, 0);
+            const QModelIndex cell = p.window->model().index(row, p.window->model().columnOf(QString::fromUtf8(column)));
+            ASSERT_TRUE(p.window->model().setData(cell, QString::fromUtf8(text)));
+            EditedProject::settle();
+        };
+    };
+    const Case cases[] = {
+        // jsb3 makes 表二 stale, the new quantity the consumption-based tables.
+        {"表三甲 数量 2 → 3", "but31", false, typeInto("数量", "定额编号", "TXL1-002", "3"),
+         "machines materials table2"},
+        // The quantity the grid showed, typed again as a formula: nothing to compute.
+        {"表三甲 数量 2 → 4/2", "but31", false, typeInto("数量", "定额编号", "TXL1-002", "4/2"), ""},
+        // jsb32 makes 表二 stale, and every table but 表三甲 makes 表二 and 表一 stale.
+        {"表三乙 单位单价 1038 → 2000", "but32", false, typeInto("单位单价", "机械名称", "汽车", "2000"),
+         "table2 table1"},
+        {"造价计算", "but31", true, [](EditedProject &p) { EXPECT_TRUE(p.window->computeCost()); }, ""},
+        {"band 表一", "but31", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but1")); }, ""},
+        // 表一 waits for its own band.
+        {"band 表五", "but31", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but5")); },
+         "table1"},
+        {"band 表四", "but31", true, [](EditedProject &p) { p.window->openTableBand(QStringLiteral("but4")); },
+         "table2 table1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        EditedProject p;
+        // 表三乙 gets its generated line from the consumption list.
+        p.window->openTableBand(QStringLiteral("but3"));
+        setStale(p.state, StaleKind::Machines, true);
+        p.window->clickTableTool(QStringLiteral("but32"));
+        p.window->clickTableTool(QString::fromUtf8(c.tool));
+        for (StaleKind kind : {StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1})
+            setStale(p.state, kind, c.allStaleBefore);
+        c.run(p);
+        EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(staleKinds(p.state).toStdString(), std::string(c.staleAfter));
+    }
 }

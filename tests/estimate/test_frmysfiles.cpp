@@ -14,6 +14,7 @@
 #include "support/projectfixture.h"
 #include "support/estimatewindow.h"
 #include "support/testhome.h"
+#include "support/staleness.h"
 
 #include <QFile>
 #include <QTableView>
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
@@ -80,13 +83,14 @@ TEST(FrmysConsumptionLines, TheOnlyLineOfThePaneIsDeletedAfterYes)
     EXPECT_EQ(item.lines(), 1);
     EXPECT_EQ(item.prompter.texts().last(), u("是否删除[镀锌铁线]材料?"));
 
-    item.state.materialsDirty = item.state.machinesDirty = false;
+    setStale(item.state, StaleKind::Materials, false);
+    setStale(item.state, StaleKind::Machines, false);
     item.prompter.queueAnswer(Prompter::Answer::Yes);
     item.window->deleteConsumptionRow();
     EXPECT_EQ(item.lines(), 0);
     EXPECT_EQ(lines->model()->rowCount(), 0) << "the pane shows the list without it";
-    EXPECT_TRUE(item.state.materialsDirty);
-    EXPECT_TRUE(item.state.machinesDirty);
+    EXPECT_TRUE(stale(item.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(item.state, StaleKind::Machines));
 }
 
 TEST(FrmysConsumptionLines, AddedLinesJoinTheirTabAndBecomeCurrent)
@@ -101,7 +105,8 @@ TEST(FrmysConsumptionLines, AddedLinesJoinTheirTabAndBecomeCurrent)
     };
     for (const Case &c : {Case {DetailTab::Materials, "ZC01", 0, 2}, Case {DetailTab::Machines, "JX01", 1, 1}}) {
         QTableView *lines = item.showLines(c.tab);
-        item.state.materialsDirty = item.state.machinesDirty = false;
+        setStale(item.state, StaleKind::Materials, false);
+        setStale(item.state, StaleKind::Machines, false);
         item.window->addConsumptionRow();
         ASSERT_EQ(lines->model()->rowCount(), c.paneRows) << c.code;
         EXPECT_EQ(lines->currentIndex().row(), c.paneRows - 1) << c.code;
@@ -114,8 +119,8 @@ TEST(FrmysConsumptionLines, AddedLinesJoinTheirTabAndBecomeCurrent)
         EXPECT_EQ(added[0][3].toInt(), c.output);
         EXPECT_EQ(added[0][4].toString(), c.output ? u("机械费") : u("钢材及其它"));
         EXPECT_EQ(added[0][5].toString(), c.output ? QString() : u("自购主材"));
-        EXPECT_EQ(item.state.materialsDirty, c.output == 0) << c.code;
-        EXPECT_EQ(item.state.machinesDirty, c.output == 1) << c.code;
+        EXPECT_EQ(stale(item.state, StaleKind::Materials), c.output == 0) << c.code;
+        EXPECT_EQ(stale(item.state, StaleKind::Machines), c.output == 1) << c.code;
     }
 }
 

@@ -267,9 +267,9 @@ TEST(MaterialDialogs, 增加LooksUpCodesAndChecksItsBoxes)
     ASSERT_TRUE(w.state.projectConnection.exec(
         u("INSERT INTO hlb (项目编号, bh, 材料编号, 材料名称, 单位, 单价, 类别, 来源) "
           "VALUES ('A1', 1, 'ZC9', '钢管', '根', 30, '钢材及其它', '局领主材')")));
-    SupplementaryMaterialForm form(w.state, w.prompter);
+    SupplementaryMaterialForm form(w.state.projectContext(), w.state.currentItemCode, w.prompter);
     Frmbczc dialog(form);
-    dialog.setMaterial(form.opening());
+    dialog.setMaterial(form.opening(w.state.copiedRowMarker));
     EXPECT_EQ(dialog.codeBox()->text(), u("BCZC001"));
 
     dialog.codeBox()->setText(QStringLiteral("ZC9"));

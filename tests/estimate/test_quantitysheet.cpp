@@ -7,6 +7,7 @@
 #include "projectfiles/projectschema.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
+#include "support/staleness.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
@@ -135,9 +138,8 @@ TEST(QuantitySheet, LinesGiveTheRowQuantityItsLabourAndTable3)
     EXPECT_DOUBLE_EQ(p.value("结算技工", p.grandTotal).toDouble(), 2.0);
     EXPECT_DOUBLE_EQ(p.value("结算普工", p.grandTotal).toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 2.0);
-    EXPECT_DOUBLE_EQ(p.state.previousQuantity, 2.0);
-    EXPECT_TRUE(p.state.materialsDirty);
-    EXPECT_TRUE(p.state.machinesDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(p.state, StaleKind::Machines));
 }
 
 TEST(QuantitySheet, InsertMovesOnlyTheLinesBelowAndAfterTheLastMovesNone)
@@ -197,13 +199,13 @@ TEST(QuantitySheet, AnUnchangedTotalWritesTheLineButNotTheQuotaRow)
     p.insert("CREATE TABLE quantity_writes (n INTEGER)");
     p.insert("CREATE TRIGGER count_quantity AFTER UPDATE OF 数量 ON b3j BEGIN INSERT INTO quantity_writes VALUES (1); END");
     p.insert("UPDATE b3j SET 结算技工=999 WHERE id=?", {p.grandTotal});
-    p.state.materialsDirty = false;
+    setStale(p.state, StaleKind::Materials, false);
 
     ASSERT_EQ(p.sheet.saveCell(p.quota, 1, SheetColumn::Calculation, u("100+20")), SheetEdit::Saved);
     EXPECT_EQ(p.column(&SheetLine::calculation), (QStringList {u("100+20"), u("80")}));
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM quantity_writes")).toInt(), 0);
     EXPECT_DOUBLE_EQ(p.value("结算技工", p.grandTotal).toDouble(), 2.0);
-    EXPECT_TRUE(p.state.materialsDirty);
+    EXPECT_TRUE(stale(p.state, StaleKind::Materials));
 
     // 100 + 80 = 1.8 百米: now the row is written.
     ASSERT_EQ(p.sheet.saveCell(p.quota, 1, SheetColumn::Calculation, u("100")), SheetEdit::Saved);

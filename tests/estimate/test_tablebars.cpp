@@ -3,6 +3,7 @@
 #include "estimate/tablebars.h"
 #include "platform/db/database.h"
 #include "support/projectfixture.h"
+#include "support/staleness.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 
 namespace {
 
@@ -32,29 +35,24 @@ struct Tools
     }
 };
 
-// A stand-in for the engine: each computation clears its own flag, and 表二
+// A stand-in for the engine: each computation clears its own kind, and 表二
 // makes 表五甲/表一 stale, as the real computations do.
 struct FakeEngine
 {
     explicit FakeEngine(AppState &state)
     {
-        hooks.rejxb = [&state, this] { return done(state.machinesDirty); };
-        hooks.rcj = [&state, this] { return done(state.materialsDirty); };
-        hooks.jsb2 = [&state, this] {
-            state.table1Dirty = true;
-            return done(state.table2Dirty);
+        hooks.rejxb = [&state] { return Staleness(state.projectConnection).clear(StaleKind::Machines); };
+        hooks.rcj = [&state] { return Staleness(state.projectConnection).clear(StaleKind::Materials); };
+        hooks.jsb2 = [&state] {
+            Staleness staleness(state.projectConnection);
+            return staleness.mark(StaleKind::Table1) && staleness.clear(StaleKind::Table2);
         };
         hooks.jsb5 = [this] { return !failTable5; };
-        hooks.jsb1 = [&state, this] { return done(state.table1Dirty); };
+        hooks.jsb1 = [&state] { return Staleness(state.projectConnection).clear(StaleKind::Table1); };
         hooks.switchLibrary = [this](const QString &name, LibrarySwitchMode mode) {
             switched.append(name + QLatin1Char('/') + QString::number(int(mode)));
             return true;
         };
-    }
-    bool done(bool &flag)
-    {
-        flag = false;
-        return true;
     }
 
     EngineHooks hooks;
@@ -67,12 +65,19 @@ struct Flags
     bool machines, materials, table2, table1;
 };
 
+// What is stale is kept on the project connection: an empty one stands in
+// for the project.
+void openProject(AppState &state)
+{
+    ASSERT_TRUE(state.projectConnection.openMemory());
+}
+
 void setFlags(AppState &state, const Flags &flags)
 {
-    state.machinesDirty = flags.machines;
-    state.materialsDirty = flags.materials;
-    state.table2Dirty = flags.table2;
-    state.table1Dirty = flags.table1;
+    setStale(state, StaleKind::Machines, flags.machines);
+    setStale(state, StaleKind::Materials, flags.materials);
+    setStale(state, StaleKind::Table2, flags.table2);
+    setStale(state, StaleKind::Table1, flags.table1);
 }
 
 TEST(TableBars, BandsToolsAndTheirTables)
@@ -200,27 +205,32 @@ TEST(TableBars, BandChangeRunsTheStaleComputationsOfItsGroup)
         {"but5", {false, false, false, true}, "jsb5", {false, false, false, true}},
         {"but5", {false, false, true, false}, "jsb2 jsb5", {false, false, false, true}},
         {"but6", {true, false, true, false}, "rejxb jsb2 jsb5 jsb1", {false, false, false, false}},
+        // 表四 rebuilt makes 表二 stale: 表二 follows it, never the other way.
+        {"but1", {false, true, true, false}, "rcj jsb2 jsb5 jsb1", {false, false, false, false}},
     };
     for (const Case &c : cases) {
         AppState state;
+        openProject(state);
         FakeEngine engine(state);
         setFlags(state, c.before);
         const BarOutcome outcome = tableBandOpened(state, engine.hooks, QString::fromUtf8(c.band));
         EXPECT_EQ(outcome.calls.join(QLatin1Char(' ')), QString::fromUtf8(c.calls)) << c.band;
-        EXPECT_EQ(state.machinesDirty, c.after.machines) << c.band;
-        EXPECT_EQ(state.materialsDirty, c.after.materials) << c.band;
-        EXPECT_EQ(state.table2Dirty, c.after.table2) << c.band;
-        EXPECT_EQ(state.table1Dirty, c.after.table1) << c.band;
+        EXPECT_EQ(stale(state, StaleKind::Machines), c.after.machines) << c.band;
+        EXPECT_EQ(stale(state, StaleKind::Materials), c.after.materials) << c.band;
+        EXPECT_EQ(stale(state, StaleKind::Table2), c.after.table2) << c.band;
+        EXPECT_EQ(stale(state, StaleKind::Table1), c.after.table1) << c.band;
     }
 }
 
 TEST(TableBars, MissingOrFailingComputationsLeaveTheirFlags)
 {
     AppState state;
+    openProject(state);
     setFlags(state, {true, true, true, true});
     BarOutcome outcome = tableBandOpened(state, {}, QStringLiteral("but1"));
     EXPECT_TRUE(outcome.calls.isEmpty());
-    EXPECT_TRUE(state.machinesDirty && state.materialsDirty && state.table2Dirty && state.table1Dirty);
+    EXPECT_TRUE(stale(state, StaleKind::Machines) && stale(state, StaleKind::Materials)
+                && stale(state, StaleKind::Table2) && stale(state, StaleKind::Table1));
     EXPECT_EQ(outcome.loadKey, QStringLiteral("but11"));
 
     // 表一 waits while 表五甲 fails, and the next band change tries again.
@@ -228,11 +238,11 @@ TEST(TableBars, MissingOrFailingComputationsLeaveTheirFlags)
     engine.failTable5 = true;
     outcome = tableBandOpened(state, engine.hooks, QStringLiteral("but1"));
     EXPECT_EQ(outcome.calls.join(QLatin1Char(' ')), QStringLiteral("rejxb rcj jsb2 jsb5"));
-    EXPECT_TRUE(state.table1Dirty);
+    EXPECT_TRUE(stale(state, StaleKind::Table1));
     engine.failTable5 = false;
     outcome = tableBandOpened(state, engine.hooks, QStringLiteral("but1"));
     EXPECT_EQ(outcome.calls.join(QLatin1Char(' ')), QStringLiteral("jsb5 jsb1"));
-    EXPECT_FALSE(state.table1Dirty);
+    EXPECT_FALSE(stale(state, StaleKind::Table1));
 
     AppState unchanged;
     unchanged.currentTableKey = QStringLiteral("but21");
@@ -247,7 +257,7 @@ TEST(TableBars, ToolClicks)
     struct Case
     {
         const char *tool;
-        bool machinesDirty;
+        bool machinesStale;
         const char *calls;
         const char *caption;
         LibraryPane pane;
@@ -267,9 +277,10 @@ TEST(TableBars, ToolClicks)
     };
     for (const Case &c : cases) {
         AppState state;
+        openProject(state);
         FakeEngine engine(state);
         state.currentTableKey = QStringLiteral("but21");
-        state.machinesDirty = c.machinesDirty;
+        setStale(state, StaleKind::Machines, c.machinesStale);
         const BarOutcome outcome = tableToolClicked(state, engine.hooks, QString::fromUtf8(c.tool));
         EXPECT_EQ(outcome.releasedTool, QStringLiteral("but21"));
         EXPECT_EQ(outcome.pressedTool, QString::fromUtf8(c.tool));

@@ -6,6 +6,7 @@
 #include "entryfixture.h"
 #include "platform/grid/sqltablemodel.h"
 #include "support/projectfixture.h"
+#include "support/staleness.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::EntryProject;
 using QuadrelTest::u;
 
@@ -102,8 +105,8 @@ TEST_F(ReferenceRows, SameRowTakenTwiceJoinsOnlyWhenAsked)
     // The joined row kept its single consumption line; the line kept 系数 3.
     EXPECT_EQ(project.lines(rows.at(0).at(4).toLongLong()).size(), 1);
     EXPECT_DOUBLE_EQ(project.lines(rows.at(0).at(4).toLongLong()).at(0).at(3).toDouble(), 3.0);
-    EXPECT_TRUE(project.state.materialsDirty);
-    EXPECT_TRUE(project.state.machinesDirty);
+    EXPECT_TRUE(stale(project.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(project.state, StaleKind::Machines));
 
     ASSERT_TRUE(take({plain}, false));
     rows = quotaRows();

@@ -3,10 +3,13 @@
 #include "engine/feetotals.h"
 #include "common/rowkinds.h"
 #include "entryfixture.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::EntryProject;
 using QuadrelTest::u;
 
@@ -100,8 +103,8 @@ TEST_F(Table3Import, RowsAreCompletedFromTheLibraryAndGetTheirLists)
     EXPECT_DOUBLE_EQ(b3j.at(1).at(4).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(b3j.at(1).at(6).toDouble(), 7.0);
     EXPECT_TRUE(project.lines(b3j.at(2).at(9).toLongLong()).isEmpty());
-    EXPECT_TRUE(project.state.materialsDirty);
-    EXPECT_TRUE(project.state.machinesDirty);
+    EXPECT_TRUE(stale(project.state, StaleKind::Materials));
+    EXPECT_TRUE(stale(project.state, StaleKind::Machines));
 }
 
 TEST_F(Table3Import, UnlistedCodesComeInWhenAllowedAndClearingTakesTheListsAlong)

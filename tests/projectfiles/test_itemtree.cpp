@@ -6,10 +6,13 @@
 #include <QTemporaryDir>
 
 #include "itemtreefixture.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::utf8List;
 
 namespace {
@@ -428,7 +431,7 @@ TEST_F(ItemTreeTest, DeleteRemovesEveryRowOfTheItemAndNothingElse)
     EXPECT_FALSE(m_tree.deleteItem(QStringLiteral("A1")));
     EXPECT_EQ(count(QStringLiteral("gcxx"), "A1"), 1);
 
-    m_state.table2Dirty = true;
+    setStale(m_state, StaleKind::Table2, true);
     m_prompter.queueAnswer(Prompter::Answer::Yes);
     ASSERT_TRUE(m_tree.deleteItem(QStringLiteral("A1")));
     EXPECT_EQ(m_prompter.texts(),
@@ -446,7 +449,7 @@ TEST_F(ItemTreeTest, DeleteRemovesEveryRowOfTheItemAndNothingElse)
     // item's pending recomputation is dropped.
     EXPECT_EQ(m_state.currentItemCode, QStringLiteral("S1"));
     EXPECT_EQ(m_state.currentItemName, QStringLiteral("单项一"));
-    EXPECT_FALSE(m_state.table2Dirty);
+    EXPECT_FALSE(stale(m_state, StaleKind::Table2));
     EXPECT_EQ(m_events, utf8List({"zjs:A1", "changed:S1"}));
 }
 

@@ -3,6 +3,7 @@
 #include "projectfiles/projectschema.h"
 
 #include "sessionfixture.h"
+#include "support/staleness.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,8 @@ TEST(ItemView, StatusTextsAndItemValuesFollowTheEditionFamily)
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO xtxx (mc, nr) VALUES ('工程名称', '')")));
     state.currentItemCode = QStringLiteral("A1");
     state.currentItemName = QStringLiteral("[A1]光缆线路");
-    state.table1Dirty = state.table2Dirty = true;
+    setStale(state, StaleKind::Table1, true);
+    setStale(state, StaleKind::Table2, true);
 
     // Telecom and broadcast: the T4 distance, no C14 row (that text keeps
     // what it showed).
@@ -93,7 +95,7 @@ TEST(ItemView, StatusTextsAndItemValuesFollowTheEditionFamily)
     EXPECT_DOUBLE_EQ(view.feeTotal13, 12345.6);
     EXPECT_TRUE(view.hasQuotaRows);
     EXPECT_DOUBLE_EQ(state.exchangeRate, 6.9);
-    EXPECT_FALSE(state.table1Dirty || state.table2Dirty);
+    EXPECT_FALSE(stale(state, StaleKind::Table1) || stale(state, StaleKind::Table2));
 
     state.editionFamily = QStringLiteral("1");
     view = readItemViewState(state);

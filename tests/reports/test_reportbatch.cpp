@@ -6,6 +6,7 @@
 #include "platform/xlsx/workbookreader.h"
 #include "reports/reportbatch.h"
 #include "support/pdftext.h"
+#include "support/staleness.h"
 
 #include <QDir>
 #include <QProcess>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ReportTest;
 
 namespace {
@@ -204,7 +207,7 @@ TEST_F(ReportBatchTest, PageNumbersRunOnOrRestartPerItem)
         bool continuous;
         QStringList second;
     } cases[] = {{true, runOn}, {false, firstItem}};
-    p.state.table1Dirty = true;
+    setStale(p.state, StaleKind::Table1, true);
     for (const Case &c : cases) {
         ReportBatch batch;
         QString error;
@@ -216,6 +219,6 @@ TEST_F(ReportBatchTest, PageNumbersRunOnOrRestartPerItem)
         EXPECT_EQ(footers[1], c.second) << c.continuous;
         EXPECT_EQ(batch.skipped, QStringList({u("[T1]甲工程: 没有"), u("T9"), u("[T2]乙工程: 没有")}));
         EXPECT_EQ(p.state.currentItemCode, u("T1"));
-        EXPECT_FALSE(p.state.table1Dirty);
+        EXPECT_FALSE(stale(p.state, StaleKind::Table1));
     }
 }

@@ -9,6 +9,7 @@
 #include "reports/reportpreparation.h"
 #include "support/projectfixture.h"
 #include "support/pdftext.h"
+#include "support/staleness.h"
 
 #include <QDir>
 #include <QProcess>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -103,7 +106,7 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     p.insert("B5j", row({{"费用名称", u("建设单位管理费")}, {"备注", u("建筑安装工程费×2%")}, {"sort", 1},
                          {"base", table5Root}}));
     p.writeTable1();
-    p.state.table1Dirty = true;
+    setStale(p.state, StaleKind::Table1, true);
     QString error;
     ASSERT_TRUE(
         jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))

@@ -17,6 +17,7 @@
 #include "reports/reportpreparation.h"
 #include "support/hangguard.h"
 #include "support/pdftext.h"
+#include "support/staleness.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -34,6 +35,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using namespace ComputeTest;
 
 namespace {
@@ -73,7 +76,7 @@ protected:
         p.insert("b2", row({{"费用名称", u("技工费")}, {"依据和算法", u("技工总工日×114")}, {"OPTION", 2}, {"sort", 3},
                             {"base", direct}}));
         p.writeTable1();
-        p.state.table1Dirty = true;
+        setStale(p.state, StaleKind::Table1, true);
         ASSERT_TRUE(
             jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
             << error.toStdString();

@@ -31,6 +31,7 @@
 #include "support/runningprogram.h"
 #include "support/onefeeproject.h"
 #include "support/testhome.h"
+#include "support/staleness.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,6 +52,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 using QuadrelTest::RunningProgram;
 
@@ -167,7 +170,7 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     ASSERT_EQ(total.size(), 1);
     EXPECT_NEAR(total[0][0].toDouble(), 21.55, 1e-9);
     EXPECT_NEAR(total[0][1].toDouble(), 18.06, 1e-9);
-    EXPECT_TRUE(state.machinesDirty);
+    EXPECT_TRUE(stale(state, StaleKind::Machines));
 
     // The right mouse button: the edit menu on the grid; on the consumption
     // tabs the list's menu, captioned for what the tab lists.
@@ -195,7 +198,7 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     // of TXL2-020 (TXJ018, TXJ020: 0.8 shifts a 千米条) and TXL3-010 (TXJ008:
     // 0.04 a pole).
     window->clickTableTool(QStringLiteral("but32"));
-    EXPECT_FALSE(state.machinesDirty);
+    EXPECT_FALSE(stale(state, StaleKind::Machines));
     const auto machines = project.queryRows(
         QStringLiteral("SELECT 机械编号, 结算数量 FROM b3y WHERE 项目编号='A1' AND subsort=1 ORDER BY 机械编号"));
     ASSERT_EQ(machines.size(), 3);
@@ -232,7 +235,7 @@ TEST(EndToEnd, NewProjectTakesQuotasAndComputesTable3)
     EXPECT_DOUBLE_EQ(project.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号='TXL3-010'")).toDouble(), 8);
     EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL3-010'")).toDouble(),
                 4.16, 1e-9);
-    EXPECT_TRUE(state.machinesDirty);
+    EXPECT_TRUE(stale(state, StaleKind::Machines));
 
     // Save writes the project file; closing then asks nothing.
     main->tool(QStringLiteral("miFSave"))->trigger();
@@ -650,7 +653,7 @@ TEST(EndToEnd, ClosingRecomputesTheStaleTablesIntoTheSavedFileOrSaysWhyNot)
     ASSERT_GE(row, 0);
     ASSERT_TRUE(model.setData(model.index(row, quantity), QStringLiteral("8")));
     QApplication::processEvents();
-    ASSERT_TRUE(state.machinesDirty);
+    ASSERT_TRUE(stale(state, StaleKind::Machines));
 
     // A recomputation that fails is shown and keeps the project open and
     // the file as it was.
@@ -732,10 +735,13 @@ TEST(EndToEnd, CostComputationDrivesTheProgressBarAndShowsAFailure)
     QVector<int> shown;
     QObject::connect(bar, &QProgressBar::valueChanged, [&shown](int value) { shown.append(value); });
 
-    state.machinesDirty = state.materialsDirty = state.table2Dirty = state.table1Dirty = true;
+    setStale(state, StaleKind::Machines, true);
+    setStale(state, StaleKind::Materials, true);
+    setStale(state, StaleKind::Table2, true);
+    setStale(state, StaleKind::Table1, true);
     command->trigger();
     EXPECT_TRUE(answers->messages().isEmpty()) << qPrintable(answers->texts().join(QLatin1Char('|')));
-    EXPECT_FALSE(state.machinesDirty || state.materialsDirty || state.table2Dirty || state.table1Dirty);
+    EXPECT_FALSE(stale(state, StaleKind::Machines) || stale(state, StaleKind::Materials) || stale(state, StaleKind::Table2) || stale(state, StaleKind::Table1));
     // 2 × 150.5 = 301, VAT 6 % 18.06, with tax 319.06: 表一's 总计 and 造价.
     EXPECT_NEAR(itemCost(state.projectConnection), 319.06, 1e-9);
     // 表二 without rows (0 + 10), 表五甲 of two rows (2 + 10), 表一 of two (2 + 5).
@@ -754,11 +760,11 @@ TEST(EndToEnd, CostComputationDrivesTheProgressBarAndShowsAFailure)
     ASSERT_TRUE(state.projectConnection.exec(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.b1 BEGIN SELECT RAISE(ABORT, '表一写入失败'); END")));
     answers->clear();
-    state.table1Dirty = true;
+    setStale(state, StaleKind::Table1, true);
     command->trigger();
     ASSERT_EQ(answers->texts().size(), 1);
     EXPECT_TRUE(answers->texts().first().contains(QStringLiteral("表一写入失败")));
-    EXPECT_TRUE(state.table1Dirty);
+    EXPECT_TRUE(stale(state, StaleKind::Table1));
     EXPECT_DOUBLE_EQ(state.projectConnection.queryValue(QStringLiteral("SELECT 合计 FROM B5j WHERE 费用名称='勘察费'"))
                          .toDouble(),
                      301);
@@ -797,8 +803,8 @@ TEST(EndToEnd, ClosingAfterATable5EditKeepsTable1CurrentInTheSavedFile)
     ASSERT_TRUE(model.setData(model.index(row, rate), QStringLiteral("9")));
     QApplication::processEvents();
     window->openTableBand(QStringLiteral("but5"));
-    ASSERT_FALSE(state.table2Dirty);
-    ASSERT_TRUE(state.table1Dirty);
+    ASSERT_FALSE(stale(state, StaleKind::Table2));
+    ASSERT_TRUE(stale(state, StaleKind::Table1));
 
     answers->clear();
     answers->queueAnswer(Prompter::Answer::Yes);

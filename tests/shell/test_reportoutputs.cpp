@@ -25,6 +25,7 @@
 #include "support/onefeeproject.h"
 #include "support/startsequence.h"
 #include "support/testhome.h"
+#include "support/staleness.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,6 +38,8 @@
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
+using QuadrelTest::setStale;
+using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
@@ -232,11 +235,11 @@ TEST_F(ReportOutputs, EveryOutputRunsThePendingComputationFirst)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         ASSERT_TRUE(state.projectConnection.exec(u("UPDATE B5j SET 数量=? WHERE 费用名称='勘察费'"), {c.quantity}));
-        state.table2Dirty = true;
+        setStale(state, StaleKind::Table2, true);
         answers->clear();
         const QString written = c.output();
         EXPECT_TRUE(written.contains(u(c.total))) << qPrintable(written);
-        EXPECT_FALSE(state.table2Dirty);
+        EXPECT_FALSE(stale(state, StaleKind::Table2));
     }
 }
 
@@ -364,13 +367,13 @@ TEST_F(ReportOutputs, AFailingPendingComputationIsShownAndStopsTheOutput)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        state.table2Dirty = true;
+        setStale(state, StaleKind::Table2, true);
         answers->clear();
         c.output();
         ASSERT_EQ(answers->messages().size(), 1) << qPrintable(answers->texts().join(u("|")));
         EXPECT_EQ(answers->messages().first().kind, ScriptedPrompter::Kind::Exclamation);
         EXPECT_TRUE(answers->texts().first().contains(u("表一写入失败"))) << qPrintable(answers->texts().first());
-        EXPECT_TRUE(state.table2Dirty);
+        EXPECT_TRUE(stale(state, StaleKind::Table2));
     }
     EXPECT_TRUE(QDir(reportExportFolder()).entryList({u("*.pdf")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(programFile(u("我的工程"))).entryList({u("*.xlsx")}, QDir::Files).isEmpty());

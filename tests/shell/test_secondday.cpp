@@ -27,6 +27,7 @@
 #include "support/settingsrunner.h"
 #include "support/newunititem.h"
 #include "support/runningprogram.h"
+#include "support/staleness.h"
 #include "support/testhome.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@
 #include <algorithm>
 
 using namespace Quadrel;
+using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 using Program = QuadrelTest::RunningProgram;
 
@@ -225,7 +227,9 @@ TEST(SecondDay, TypedQuantitiesComputeAsTheyWereSaved)
         for (const auto &typed : {std::pair<const char *, const char *> {"TXL2-020", "2.1"}, {"TXL3-010", "7.7"},
                                   {"TXL2-020", "0.3"}, {"TXL3-010", "7"}})
             typeQuantity(window, typed.first, typed.second);
+        EXPECT_TRUE(stale(program.state, StaleKind::Materials) && stale(program.state, StaleKind::Machines));
         program.main->tool(u("miEzjs"))->trigger();
+        EXPECT_FALSE(Staleness(program.state.projectConnection).anyStale());
         const Database &project = program.state.projectConnection;
         EXPECT_DOUBLE_EQ(
             project.queryValue(u("SELECT 结算技工 FROM b3j WHERE 项目编号='A1' AND MainSORT=1")).toDouble(), 5.33);
@@ -237,8 +241,11 @@ TEST(SecondDay, TypedQuantitiesComputeAsTheyWereSaved)
     program.main->refreshRecentTools();
     program.main->tool(u("file1"))->trigger();
     ASSERT_TRUE(program.state.projectConnection.isOpen());
+    // A project opened has nothing pending: its file holds computed tables.
+    EXPECT_FALSE(Staleness(program.state.projectConnection).anyStale());
     program.main->tool(u("miEzjs"))->trigger();
     EXPECT_EQ(differences(firstDay, amounts(program.state.projectConnection)).toStdString(), std::string());
+    EXPECT_FALSE(Staleness(program.state.projectConnection).anyStale());
     ASSERT_TRUE(program.main->close());
 }
 

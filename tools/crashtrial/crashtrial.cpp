@@ -250,7 +250,7 @@ public:
             return zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
                        error);
         };
-        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state); };
+        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext(), m_state); };
         hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
             return sjfyb(m_state.projectConnection, scope, m_state.currentItemCode, error);
         };
@@ -356,8 +356,9 @@ private:
         qint64 anchor = 0;
         for (int r = 0; r < rows; ++r) {
             EntryOutcome outcome;
-            if (!addh(m_state, m_prompter, EntryAnchor {anchor}, QString::fromUtf8(codes[r]), EntryMode::Insert, services,
-                      &outcome, error))
+            if (!addh(m_state.projectContext(), m_state, m_prompter,
+                      EntryTarget {m_state.currentItemCode, m_state.currentTableKey, m_state.projectLibraryName},
+                      EntryAnchor {anchor}, QString::fromUtf8(codes[r]), EntryMode::Insert, services, &outcome, error))
                 return false;
             if (!outcome.written) {
                 *error = QStringLiteral("quota %1 was not entered").arg(QString::fromUtf8(codes[r]));
@@ -416,9 +417,10 @@ private:
             return false;
         m_session.markChanged();
         int updated = 0;
-        if (!applyMarketPrices(m_state, m_totals, {{kMaterial, marketPriceOfCycle(n)}},
-                               {{kMaterial, QStringLiteral("试验主材"), QString(), QStringLiteral("个"), 1.0}}, &updated,
-                               error))
+        if (!applyMarketPrices(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode,
+                               {{kMaterial, marketPriceOfCycle(n)}},
+                               {{kMaterial, QStringLiteral("试验主材"), QString(), QStringLiteral("个"), 1.0}},
+                               &updated, error))
             return false;
         if (updated != 1) {
             *error = QStringLiteral("the market price was not applied");

@@ -1,5 +1,6 @@
 #include "estimate/ui/frmys.h"
 
+#include "common/staleness.h"
 #include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "engine/materialtables.h"
@@ -523,7 +524,7 @@ bool Frmys::zjs(QString *error)
     // holding only a code prefix goes first.
     if (!m_editing->dropPrefixRows(0, error))
         return false;
-    const bool stale = m_state.machinesDirty || m_state.materialsDirty || m_state.table2Dirty || m_state.table1Dirty;
+    const bool stale = Staleness(m_state.projectConnection).anyStale();
     if (!Quadrel::zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
                       error))
         return false;

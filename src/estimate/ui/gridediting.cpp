@@ -58,11 +58,13 @@ bool GridEditing::storeCell(int row, int column, QVariant &value, QString *error
         value = before;
         return true;
     }
-    if (m_window.currentView().table == QLatin1String("b3j") && field == QLatin1String("数量"))
-        m_state.previousQuantity = before.toDouble();
+    // A quantity typed as the grid showed it before recomputes nothing.
+    const double previousQuantity = before.toDouble();
     QString shown;
     // A refused or rolled-back edit leaves the row as the grid shows it.
-    if (Quadrel::storeCell(m_state, m_prompter, m_totals, m_window.currentView().table, id, field, value, &shown, error)
+    if (Quadrel::storeCell(m_state.projectContext(), m_state, m_prompter, m_totals, m_state.currentItemCode,
+                           m_state.exchangeRate, m_window.currentView().table, id, field, value, previousQuantity,
+                           &shown, error)
         != CellEditResult::Saved)
         return false;
     value = shown;
@@ -255,7 +257,9 @@ void GridEditing::addh(const QString &code, EntryMode mode)
 
     EntryOutcome outcome;
     QString error;
-    if (!Quadrel::addh(m_state, m_prompter, anchor, code, mode, services, &outcome, &error)) {
+    const EntryTarget into {m_state.currentItemCode, m_state.currentTableKey, m_state.projectLibraryName};
+    if (!Quadrel::addh(m_state.projectContext(), m_state, m_prompter, into, anchor, code, mode, services, &outcome,
+                       &error)) {
         if (!error.isEmpty())
             m_prompter.exclamation(error);
         return;
@@ -290,7 +294,8 @@ void GridEditing::addjg(const QString &lb, int cjid0, const QString &cjid)
     const QVariant rowId = m_window.model().rowId(current.row());
     const QString replaced = cjid0 == 1 ? m_window.libraryPanel()->detailCurrentCode() : QString();
     QString error;
-    if (!Quadrel::addjg(m_state, lb, rowId.toLongLong(), replaced, cjid, &error)) {
+    if (!Quadrel::addjg(m_state.projectContext(), m_state, m_state.currentItemCode, lb, rowId.toLongLong(), replaced,
+                        cjid, &error)) {
         m_prompter.exclamation(error);
         return;
     }
@@ -327,7 +332,8 @@ void GridEditing::addConsumptionRow()
     const QVariant rowId = m_window.model().rowId(current.row());
     qint64 lineId = 0;
     QString error;
-    if (!Quadrel::addConsumptionRow(m_state, rowId.toLongLong(), tab == DetailTab::Materials, &lineId, &error)) {
+    if (!Quadrel::addConsumptionRow(m_state.projectConnection, m_state, m_state.currentItemCode, rowId.toLongLong(),
+                                    tab == DetailTab::Materials, &lineId, &error)) {
         m_prompter.exclamation(error);
         return;
     }
@@ -348,7 +354,8 @@ void GridEditing::deleteConsumptionRow()
         != Prompter::Answer::Yes)
         return;
     QString error;
-    if (!Quadrel::deleteConsumptionRow(m_state, lines->value(line.row(), 0), &error))
+    if (!Quadrel::deleteConsumptionRow(m_state.projectConnection, m_state, m_state.currentItemCode,
+                                       m_state.hasConsumptionList, lines->value(line.row(), 0), &error))
         m_prompter.exclamation(error);
     const QModelIndex current = m_window.grid()->currentIndex();
     if (current.isValid())
@@ -365,7 +372,9 @@ bool GridEditing::storeConsumptionCell(SqlTableModel *lines, int row, int column
     }
     const bool machines = m_window.libraryPanel()->detailTab() == DetailTab::Machines;
     QString error;
-    if (Quadrel::storeConsumptionCell(m_state, machines, id, field, value, nullptr, &error) != ConsumptionEdit::Saved) {
+    if (Quadrel::storeConsumptionCell(m_state.projectConnection, m_state, m_state.currentItemCode, machines, id, field,
+                                      value, nullptr, &error)
+        != ConsumptionEdit::Saved) {
         m_prompter.info(cellNotSavedMessage());
         return false;
     }

@@ -85,15 +85,22 @@ void GridRowCommands::showRowCommandOutcome(const RowCommandOutcome &outcome)
     view->scrollTo(model.index(first, column));
 }
 
+ItemTable GridRowCommands::shownTable() const
+{
+    return {m_state.currentItemCode, m_state.currentTableKey, m_state.currentTableName};
+}
+
 void GridRowCommands::cutRows()
 {
-    Quadrel::takeRows(m_state, gridRows(), RowClipboard::Mode::Cut);
+    Quadrel::takeRows(shownTable(), m_state.projectPath, gridRows(), RowClipboard::Mode::Cut, m_state.rowClipboard,
+                      m_state.copiedRowMarker);
     m_host.setToolEnabled(QStringLiteral("miEPaste"), !m_state.rowClipboard.isEmpty());
 }
 
 void GridRowCommands::copyRows()
 {
-    Quadrel::takeRows(m_state, gridRows(), RowClipboard::Mode::Copy);
+    Quadrel::takeRows(shownTable(), m_state.projectPath, gridRows(), RowClipboard::Mode::Copy, m_state.rowClipboard,
+                      m_state.copiedRowMarker);
     m_host.setToolEnabled(QStringLiteral("miEPaste"), !m_state.rowClipboard.isEmpty());
     // The 表四 row travels as the in-process marker; any other copy gives
     // the user the selected cells as text.
@@ -126,7 +133,8 @@ void GridRowCommands::pasteRows()
     m_host.setToolEnabled(QStringLiteral("miEPaste"), false);
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::pasteRows(m_state, m_totals, gridRows(), &outcome, &error))
+    if (!Quadrel::pasteRows(m_state.projectContext(), m_state, m_totals, shownTable(), m_state.projectPath,
+                            m_state.rowClipboard, gridRows(), &outcome, &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
@@ -135,7 +143,8 @@ void GridRowCommands::moveRows(int direction)
 {
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::moveRows(m_state, m_totals, gridRows(), direction, &outcome, &error))
+    if (!Quadrel::moveRows(m_state.projectContext(), m_state, m_totals, shownTable(), gridRows(), direction, &outcome,
+                           &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
@@ -154,7 +163,7 @@ void GridRowCommands::sortTable()
 {
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::sortTable(m_state, m_prompter, m_totals, &outcome, &error))
+    if (!Quadrel::sortTable(m_state.projectContext(), m_state, m_prompter, m_totals, shownTable(), &outcome, &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
@@ -163,7 +172,8 @@ void GridRowCommands::deleteRows()
 {
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::deleteRows(m_state, m_prompter, m_totals, gridRows(), &outcome, &error))
+    if (!Quadrel::deleteRows(m_state.projectContext(), m_state, m_prompter, m_totals, shownTable(), gridRows(),
+                             &outcome, &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
@@ -171,7 +181,7 @@ void GridRowCommands::deleteRows()
 void GridRowCommands::toggleBookmark()
 {
     const QModelIndex current = m_window.grid()->currentIndex();
-    if (current.isValid() && Quadrel::toggleBookmark(m_state, current.row()))
+    if (current.isValid() && Quadrel::toggleBookmark(m_state.bookmarkRows, current.row()))
         m_window.model().restyle();
 }
 
@@ -180,7 +190,8 @@ void GridRowCommands::gotoBookmark(int direction)
     SqlTableModel &model = m_window.model();
     QTableView *view = m_window.grid();
     const QModelIndex current = view->currentIndex();
-    const int row = nextBookmark(m_state, current.isValid() ? current.row() : -1, direction, model.rowCount());
+    const int row
+        = nextBookmark(m_state.bookmarkRows, current.isValid() ? current.row() : -1, direction, model.rowCount());
     if (row < 0)
         return;
     view->setCurrentIndex(model.index(row, 1));
@@ -212,7 +223,7 @@ void GridRowCommands::openTableFile()
     if (path.isEmpty())
         return;
     QString error;
-    switch (loadTableFile(m_state, m_totals, *kind, path, &error)) {
+    switch (loadTableFile(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, *kind, path, &error)) {
     case TableFileLoad::NoContent:
         m_prompter.exclamation(tableFileEmptyMessage());
         return;
@@ -232,7 +243,8 @@ void GridRowCommands::saveLibraryPrices()
     if (m_prompter.yesNo(saveLibraryPricesQuestion()) != Prompter::Answer::Yes)
         return;
     QString error;
-    if (!Quadrel::saveLibraryPrices(m_state, m_window.currentView().table, nullptr, &error))
+    if (!Quadrel::saveLibraryPrices(m_state.projectConnection, m_state.libraryConnection, m_state.currentItemCode,
+                                    m_window.currentView().table, nullptr, &error))
         m_prompter.exclamation(error);
 }
 

@@ -38,6 +38,8 @@ public:
 
 private:
     GridRows gridRows() const;
+    // The item and table on screen, which the commands work on.
+    ItemTable shownTable() const;
     void showRowCommandOutcome(const RowCommandOutcome &outcome);
 
     Frmys &m_window;

@@ -1,6 +1,7 @@
 #include "estimate/ui/itemcommands.h"
 
 #include "common/programfolder.h"
+#include "common/staleness.h"
 #include "estimate/ui/frmys.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/widgets/dialogrunner.h"
@@ -40,18 +41,30 @@ void ItemCommands::newUnitItem(const NewUnitItemPreset &preset)
     showSettings(dialogPreset);
 }
 
+namespace {
+
+// However the settings dialog ends, 表二 is computed again at the next chance.
+void markTable2Stale(AppState &state, Prompter &prompter)
+{
+    QString error;
+    if (!Staleness(state.projectConnection).mark(StaleKind::Table2, &error))
+        prompter.exclamation(error);
+}
+
+} // namespace
+
 void ItemCommands::showSettings(const SettingsDialogPreset &preset)
 {
     QString error;
     if (!openProjectLibraryForSettings(m_state, &error)) {
-        m_state.table2Dirty = true;
+        markTable2Stale(m_state, m_prompter);
         m_prompter.exclamation(error);
         return;
     }
     Frmset dialog(m_state, &m_window);
     dialog.setMode(preset.mode);
     if (!dialog.load(&error)) {
-        m_state.table2Dirty = true;
+        markTable2Stale(m_state, m_prompter);
         m_prompter.exclamation(error);
         return;
     }
@@ -94,7 +107,7 @@ void ItemCommands::showSettings(const SettingsDialogPreset &preset)
         return true;
     };
     const bool accepted = dialogAccepted(dialog);
-    m_state.table2Dirty = true;
+    markTable2Stale(m_state, m_prompter);
     if (!accepted)
         return;
     // The tree shows the new item or the new name; the window the rows the

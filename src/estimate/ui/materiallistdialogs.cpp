@@ -58,9 +58,9 @@ QVector<qint64> MaterialListDialogs::selectedRowIds() const
 
 bool MaterialListDialogs::enterSupplementaryMaterial(SupplementaryMaterial *material)
 {
-    SupplementaryMaterialForm form(m_state, m_prompter);
+    SupplementaryMaterialForm form(m_state.projectContext(), m_state.currentItemCode, m_prompter);
     Frmbczc dialog(form, &m_window);
-    dialog.setMaterial(form.opening());
+    dialog.setMaterial(form.opening(m_state.copiedRowMarker));
     const bool accepted = dialogAccepted(dialog);
     if (accepted)
         *material = dialog.material();
@@ -75,7 +75,8 @@ void MaterialListDialogs::setMaterialSource()
     if (!dialogAccepted(dialog))
         return;
     QString error;
-    if (!Quadrel::setMaterialSource(m_state, m_prompter, m_totals, selectedRowIds(), dialog.source(), &error))
+    if (!Quadrel::setMaterialSource(m_state.projectContext(), m_state, m_prompter, m_totals, m_state.currentItemCode,
+                                    selectedRowIds(), dialog.source(), &error))
         m_prompter.exclamation(error);
     m_window.showComputedTable();
 }
@@ -88,7 +89,7 @@ void MaterialListDialogs::sortMaterials()
     if (!dialogAccepted(dialog))
         return;
     QString error;
-    if (!sortMaterialList(m_state, dialog.keys(), &error))
+    if (!sortMaterialList(m_state.projectConnection, m_state.currentItemCode, dialog.keys(), &error))
         m_prompter.exclamation(error);
     m_window.loadbg(m_state.currentTableKey);
 }
@@ -108,7 +109,8 @@ void MaterialListDialogs::setVatRates()
         ids = selectedRowIds();
     }
     QString error;
-    if (!Quadrel::setVatRates(m_state, m_totals, ids, dialog.rate(), &error))
+    if (!Quadrel::setVatRates(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, ids, dialog.rate(),
+                              &error))
         m_prompter.exclamation(error);
     m_window.showComputedTable();
 }
@@ -156,7 +158,9 @@ void MaterialListDialogs::adoptMarketPrices()
     }
     const QHash<QString, double> prices = file.marketPrices(&error);
     int updated = 0;
-    if (!error.isEmpty() || !applyMarketPrices(m_state, m_totals, prices, shownMaterials(), &updated, &error)) {
+    if (!error.isEmpty()
+        || !applyMarketPrices(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, prices,
+                              shownMaterials(), &updated, &error)) {
         m_prompter.exclamation(error);
         return;
     }
@@ -179,13 +183,13 @@ void MaterialListDialogs::replaceFromPriceTable()
     none.openMemory();
     Frmfindjg dialog(m_prompter, table ? *table : none, shownMaterials(),
                      [this](const QString &code, const PriceTableEntry &entry, QString *failure) {
-                         return replaceMaterial(m_state, code, entry, failure);
+                         return replaceMaterial(m_state.projectContext(), m_state.currentItemCode, code, entry, failure);
                      },
                      &m_window);
     runDialog(dialog);
     if (dialog.replacements() == 0)
         return;
-    if (!recomputeDomesticPrintTables(m_state, m_totals, &error))
+    if (!recomputeDomesticPrintTables(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, &error))
         m_prompter.exclamation(error);
     else
         m_prompter.info(pricesUpdatedMessage(dialog.replacements()));

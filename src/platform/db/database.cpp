@@ -63,10 +63,15 @@ QString sqliteMessage(sqlite3 *db)
 
 // SQLite calls it for every write transaction about to commit; never for a
 // transaction that only read or that is rolled back.
-int countCommit(void *count)
+// Only a commit that wrote a file counts: the connection's temporary tables
+// (what is stale, a computation's scratch lists) are no change of a project.
+bool wroteFile(sqlite3 *db)
 {
-    ++*static_cast<quint64 *>(count);
-    return 0;
+    for (int i = 0; const char *schema = sqlite3_db_name(db, i); ++i) {
+        if (i != 1 && sqlite3_txn_state(db, schema) == SQLITE_TXN_WRITE)
+            return true;
+    }
+    return false;
 }
 
 // The schema version is asked before every use of the kept column lists: a
@@ -363,7 +368,16 @@ bool Database::openWithFlags(const QString &path, int flags, QString *error)
     sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     m_commitCount = std::make_unique<CommitCount>();
     m_commitCount->serial = nextConnectionSerial();
-    sqlite3_commit_hook(m_db, countCommit, &m_commitCount->commits);
+    m_commitCount->handle = m_db;
+    sqlite3_commit_hook(
+        m_db,
+        [](void *data) {
+            auto *count = static_cast<CommitCount *>(data);
+            if (wroteFile(count->handle))
+                ++count->commits;
+            return 0;
+        },
+        m_commitCount.get());
     return true;
 }
 

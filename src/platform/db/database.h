@@ -143,7 +143,8 @@ public:
     QString errorString() const;
 
     // Write transactions committed on this connection since it was opened,
-    // whoever wrote them; a transaction rolled back does not count. Tells
+    // whoever wrote them; a transaction rolled back, or one that wrote only
+    // the connection's temporary tables, does not count. Tells
     // whether a file was changed since a moment without each writer having
     // to say so.
     quint64 committedWrites() const;
@@ -175,6 +176,7 @@ private:
     {
         quint64 serial = 0;
         quint64 commits = 0;
+        sqlite3 *handle = nullptr;
     };
     std::unique_ptr<CommitCount> m_commitCount;
     mutable QHash<QString, CachedStatement> m_cache;

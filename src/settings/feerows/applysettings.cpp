@@ -1,5 +1,6 @@
 #include "settings/feerows/applysettings.h"
 
+#include "common/staleness.h"
 #include "common/formula.h"
 #include "common/quotalibrary.h"
 #include "engine/quotaentry.h"
@@ -74,7 +75,7 @@ bool runPhases(AppState &state, FeeTotals &totals, SettingsApplyRequest &request
 
 bool openProjectLibraryForSettings(AppState &state, QString *error)
 {
-    if (state.projectLibraryName.isEmpty() || isProjectLibraryOpen(state))
+    if (state.projectLibraryName.isEmpty() || isProjectLibraryOpen(state.libraryConnection, state.projectLibraryName))
         return true;
     return OpenQuotaLibrary(state, state.projectLibraryName, error);
 }
@@ -102,8 +103,11 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
     SettingsApplyResult outcome;
     SettingsValues &values = request.values;
     cutAtLineBreak(values.text(Text::UnitItemName));
-    // Whatever the OK does, 表二 is recomputed at the next chance.
-    state.table2Dirty = true;
+    // Whatever the OK does, 表二 is recomputed at the next chance: marked
+    // outside the OK's transaction, which a failure rolls back.
+    QString marking;
+    if (!Staleness(state.projectConnection).mark(StaleKind::Table2, &marking))
+        return fail(error, marking);
 
     const bool newItem = request.mode == NewItemMode;
     if (newItem) {
@@ -142,7 +146,9 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
             return rollBack(QString());   // the tree has said why
         outcome.newItemCreated = true;
     }
-    state.table1Dirty = true;
+    Staleness staleness(state.projectConnection);
+    if (!staleness.mark(StaleKind::Table1, &marking))
+        return rollBack(marking);
 
     const QString unified = request.unifyFileType ? values.combo(Combo::FileType) : QString();
     QString failure;
@@ -180,7 +186,7 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
             return rollBack(failure);
     }
 
-    if (!projectTransaction.commit(&failure))
+    if (!staleness.mark(StaleKind::Table2, &failure) || !projectTransaction.commit(&failure))
         return rollBack(failure);
     // The lists and the 表二 marks are the library's own: losing them loses
     // no project data, but the user hears of it.
@@ -188,7 +194,6 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         fail(error, failure);
     applySettingsToState(state, values);
     totals = computed;
-    state.table2Dirty = true;
     if (result)
         *result = outcome;
     return true;

@@ -40,7 +40,7 @@ struct SettingsApplyResult
 // phases the flags ask for, the VAT rates, the item's new name, and for an
 // existing item 表四 (after the material fee settings) and the full
 // computation. A failure rolls everything back and returns the message.
-// Whatever happens, 表二 is stale afterwards (Table2Dirty), as after Cancel.
+// Whatever happens, 表二 is stale afterwards (StaleKind::Table2), as after Cancel.
 bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, SettingsApplyRequest &request,
                    SettingsApplyResult *result, QString *error = nullptr);
 

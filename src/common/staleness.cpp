@@ -1,0 +1,93 @@
+#include "common/staleness.h"
+
+#include "platform/db/database.h"
+
+namespace Quadrel {
+
+namespace {
+
+QString nameOf(StaleKind kind)
+{
+    switch (kind) {
+    case StaleKind::Machines:
+        return QStringLiteral("machines");
+    case StaleKind::Materials:
+        return QStringLiteral("materials");
+    case StaleKind::Table2:
+        return QStringLiteral("table2");
+    case StaleKind::Table1:
+        return QStringLiteral("table1");
+    }
+    return QString();
+}
+
+} // namespace
+
+bool Staleness::isStale(StaleKind kind) const
+{
+    // No table yet (nothing marked on this connection, or the transaction
+    // that made it rolled back) reads as nothing stale.
+    bool found = false;
+    QString ignored;
+    m_project.queryValue(QStringLiteral("SELECT 1 FROM temp.stale_tables WHERE kind = ?"), {nameOf(kind)}, &found,
+                         &ignored);
+    return found;
+}
+
+bool Staleness::anyStale() const
+{
+    for (StaleKind kind : {StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1}) {
+        if (isStale(kind))
+            return true;
+    }
+    return false;
+}
+
+bool Staleness::mark(StaleKind kind, QString *error)
+{
+    return m_project.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stale_tables (kind TEXT PRIMARY KEY)"), {},
+                          error)
+        && m_project.exec(QStringLiteral("INSERT OR IGNORE INTO temp.stale_tables (kind) VALUES (?)"), {nameOf(kind)},
+                          error);
+}
+
+bool Staleness::mark(std::initializer_list<StaleKind> kinds, QString *error)
+{
+    for (StaleKind kind : kinds) {
+        if (!mark(kind, error))
+            return false;
+    }
+    return true;
+}
+
+bool Staleness::clear(StaleKind kind, QString *error)
+{
+    // Nothing written when nothing is marked: clearing after a computation
+    // that found the table up to date leaves the connection as it was.
+    if (!isStale(kind))
+        return true;
+    return m_project.exec(QStringLiteral("DELETE FROM temp.stale_tables WHERE kind = ?"), {nameOf(kind)}, error);
+}
+
+bool Staleness::clear(std::initializer_list<StaleKind> kinds, QString *error)
+{
+    for (StaleKind kind : kinds) {
+        if (!clear(kind, error))
+            return false;
+    }
+    return true;
+}
+
+const std::array<ScheduledComputation, 5> &pendingSchedule()
+{
+    static const std::array<ScheduledComputation, 5> schedule {{
+        {PendingComputation::Rejxb, StaleKind::Machines},
+        {PendingComputation::Rcj, StaleKind::Materials},
+        {PendingComputation::Jsb2, StaleKind::Table2},
+        {PendingComputation::Jsb5, StaleKind::Table1},
+        {PendingComputation::Jsb1, StaleKind::Table1},
+    }};
+    return schedule;
+}
+
+} // namespace Quadrel
