@@ -33,7 +33,7 @@ bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &pro
                 setFirstError(failure, cellNotSavedMessage());
                 return false;
             }
-            if (!rercj(state.projectContext(), state.currentItemCode, computed, state, code, oldSource, source,
+            if (!rercj(ctx, item, computed, state, code, oldSource, source,
                        failure))
                 return false;
         }
@@ -159,7 +159,7 @@ bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, 
         }
         for (const QString &table : printTables()) {
             if (written.contains(table)
-                && !jsb4(state.projectContext(), state.currentItemCode, computed, state, table, QString(), QString(),
+                && !jsb4(ctx, item, computed, state, table, QString(), QString(),
                          failure))
                 return false;
         }

@@ -628,7 +628,7 @@ private:
             return false;
         m_out.changed = deleted;
         return !deleted
-            || jsb1(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, computed, m_state,
+            || jsb1(m_ctx, m_table.itemCode, m_state.exchangeRate, computed, m_state,
                     m_failure);
     }
 
@@ -649,8 +649,8 @@ private:
         m_out.changed = true;
         if (!renumberFeeTable(m_db, table, m_table.itemCode, remaining(m_grid.ids, deleted), m_failure))
             return false;
-        return table2 ? jsb2(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure)
-                      : jsb5(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
+        return table2 ? jsb2(m_ctx, m_table.itemCode, computed, m_state, m_failure)
+                      : jsb5(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool foreignCosts(FeeTotals &computed)
@@ -667,7 +667,7 @@ private:
             return true;
         m_out.changed = true;
         return writeSorts(m_db, QStringLiteral("B5y"), remaining(m_grid.ids, deleted), m_failure)
-               && jsb52(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
+               && jsb52(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool quotaRows(FeeTotals &computed)
@@ -721,7 +721,7 @@ private:
                 return false;
             m_out.changed = m_out.changed || deleted;
         }
-        return !m_out.changed || jsb32(m_state.projectContext(), m_state.currentItemCode, computed, m_state, m_failure);
+        return !m_out.changed || jsb32(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool materials(FeeTotals &computed)
@@ -780,7 +780,7 @@ private:
         // Every print table that lost a row is computed again.
         for (const QString &printTable : printTables()) {
             if (touched.contains(printTable.toLower())
-                && !jsb4(m_state.projectContext(), m_state.currentItemCode, computed, m_state, printTable, QString(),
+                && !jsb4(m_ctx, m_table.itemCode, computed, m_state, printTable, QString(),
                          QString(), m_failure))
                 return false;
         }
