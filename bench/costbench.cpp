@@ -46,7 +46,10 @@ void timed(benchmark::State &state, bool computed, Work work)
         {
             Transaction filling(project.state.projectConnection);
             QString error;
-            if (!floorEnter(project, rows) || (computed && !computeCost(project.state, project.totals, &error))
+            if (!floorEnter(project, rows)
+                || (computed
+                    && !computeCost(project.state.projectContext(), project.state.currentItemCode,
+                                    project.state.exchangeRate, project.totals, project.state, &error))
                 || !filling.commit()) {
                 fail(state, QStringLiteral("set-up failed ") + error);
                 break;
@@ -77,7 +80,9 @@ void ComputeCost(benchmark::State &state)
 {
     timed(state, false, [&state](BenchProject &project, qint64) {
         QString error;
-        return computeCost(project.state, project.totals, &error) || fail(state, error);
+        return computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
+                           project.totals, project.state, &error)
+            || fail(state, error);
     });
 }
 
@@ -102,7 +107,9 @@ void timedEdits(benchmark::State &state, Ready ready, Edit edit)
     {
         Transaction filling(db);
         QString error;
-        if (!floorEnter(project, int(state.range(0))) || !computeCost(project.state, project.totals, &error)
+        if (!floorEnter(project, int(state.range(0)))
+            || !computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
+                            project.totals, project.state, &error)
             || !filling.commit())
             return void(fail(state, QStringLiteral("set-up failed ") + error));
     }

@@ -63,7 +63,9 @@ void ComputeProject(benchmark::State &state)
 {
     timedProject(state, [&state](BenchProject &project) {
         QString error;
-        return computeCost(project.state, project.totals, &error) || fail(state, error);
+        return computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
+                           project.totals, project.state, &error)
+            || fail(state, error);
     });
 }
 

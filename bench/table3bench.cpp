@@ -25,7 +25,10 @@ namespace {
 bool enterRows(BenchProject &project, int rows, benchmark::State &state)
 {
     EntryServices services;
-    services.jsb3 = [&project](QString *error) { return jsb3(project.state, project.totals, error); };
+    services.jsb3 = [&project](QString *error) {
+        return jsb3(project.state.projectContext(), project.state.currentItemCode, project.totals, project.state,
+                    error);
+    };
     int n = 0;
     services.dialog = [&n](const QuotaEntryDialogInput &) {
         QuotaEntryDialogResult result;
@@ -52,7 +55,8 @@ bool enterRows(BenchProject &project, int rows, benchmark::State &state)
 bool compute(BenchProject &project, benchmark::State &state)
 {
     QString error;
-    if (!jsb3(project.state, project.totals, &error) || !rejxb(project.state, project.totals, &error))
+    if (!jsb3(project.state.projectContext(), project.state.currentItemCode, project.totals, project.state, &error)
+        || !rejxb(project.state.projectContext(), project.state.currentItemCode, project.totals, project.state, &error))
         return fail(state, error);
     return true;
 }

@@ -4,25 +4,22 @@
 
 namespace Quadrel {
 
-ProgressSteps::ProgressSteps(const AppState &state, int maximum)
-    : m_state(state)
+ProgressSteps::ProgressSteps(const ProjectContext &ctx, int maximum)
+    : m_ctx(ctx)
     , m_maximum(qMax(maximum, 0))
 {
-    if (m_state.progress)
-        m_state.progress(0, m_maximum);
+    m_ctx.reportProgress(0, m_maximum);
 }
 
 ProgressSteps::~ProgressSteps()
 {
-    if (m_state.progress)
-        m_state.progress(0, m_maximum);
+    m_ctx.reportProgress(0, m_maximum);
 }
 
 void ProgressSteps::setValue(int value)
 {
     m_value = qBound(0, value, m_maximum);
-    if (m_state.progress)
-        m_state.progress(m_value, m_maximum);
+    m_ctx.reportProgress(m_value, m_maximum);
 }
 
 } // namespace Quadrel

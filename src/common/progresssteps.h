@@ -1,15 +1,15 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 
 namespace Quadrel {
 
-// The steps of one computation on AppState::progress: the bar starts at 0 of
+// The steps of one computation on the context's progress: the bar starts at 0 of
 // maximum and goes back to 0 when the computation ends, however it ends.
 class ProgressSteps
 {
 public:
-    ProgressSteps(const AppState &state, int maximum);
+    ProgressSteps(const ProjectContext &ctx, int maximum);
     ~ProgressSteps();
     ProgressSteps(const ProgressSteps &) = delete;
     ProgressSteps &operator=(const ProgressSteps &) = delete;
@@ -19,7 +19,7 @@ public:
     void setValue(int value);
 
 private:
-    const AppState &m_state;
+    const ProjectContext &m_ctx;
     int m_maximum = 0;
     int m_value = 0;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/feetotals.h"
-#include "common/appstate.h"
 #include "platform/db/database.h"
 
 #include <QString>
@@ -14,12 +13,12 @@ namespace Quadrel {
 // everything was written and committed. A failure rolls the rows back,
 // leaves totals as they were and returns the error.
 template<typename Work>
-bool runComputation(AppState &state, FeeTotals &totals, QString *error, Work work)
+bool runComputation(Database &project, FeeTotals &totals, QString *error, Work work)
 {
-    Transaction transaction(state.projectConnection);
+    Transaction transaction(project);
     if (!transaction.isActive()) {
         if (error)
-            *error = state.projectConnection.errorString();
+            *error = project.errorString();
         return false;
     }
     FeeTotals computed = totals;

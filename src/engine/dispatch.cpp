@@ -20,13 +20,13 @@ struct DispatchSettings
 };
 
 // Both settings in one query; of each the first row counts.
-bool readSettings(const AppState &state, DispatchSettings &settings, QString *error)
+bool readSettings(const Database &project, const QString &item, DispatchSettings &settings, QString *error)
 {
-    const QVector<QVariantList> rows = state.projectConnection.queryRows(
+    const QVector<QVariantList> rows = project.queryRows(
         QStringLiteral(
             "SELECT 变量, 编号, 值 FROM xtbl WHERE 项目编号=? AND ((变量=? AND 编号=?) OR (变量=? AND 编号=?)) "
             "ORDER BY id"),
-        {state.currentItemCode, storedKind(Text::DispatchDistance), storedNumber(Text::DispatchDistance),
+        {item, storedKind(Text::DispatchDistance), storedNumber(Text::DispatchDistance),
          storedKind(Combo::ProjectType), storedNumber(Combo::ProjectType)},
         error);
     if (error && !error->isEmpty())
@@ -49,11 +49,11 @@ bool readSettings(const AppState &state, DispatchSettings &settings, QString *er
 }
 
 // The skilled labour days of the item's quota rows; none count as 0.
-bool readSkilledDays(const AppState &state, double &days, QString *error)
+bool readSkilledDays(const Database &project, const QString &item, double &days, QString *error)
 {
-    const QVariant sum = state.projectConnection.queryValue(
+    const QVariant sum = project.queryValue(
         QStringLiteral("SELECT SUM(结算技工) FROM b3j WHERE 项目编号=? AND MainSORT=?"),
-        {state.currentItemCode, B3jMainSort::Quota}, nullptr, error);
+        {item, B3jMainSort::Quota}, nullptr, error);
     if (error && !error->isEmpty())
         return false;
     days = sum.isNull() ? 0.0 : sum.toDouble();
@@ -62,17 +62,18 @@ bool readSkilledDays(const AppState &state, double &days, QString *error)
 
 } // namespace
 
-bool ComputeDispatchTotals(const AppState &state, FeeTotals &totals, QString *error)
+bool ComputeDispatchTotals(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     QString failure;
     DispatchSettings settings;
     double days = 0;
     std::optional<double> people, feePerPerson;
-    if (readSettings(state, settings, &failure) && readSkilledDays(state, days, &failure)) {
+    if (readSettings(ctx.project, itemCode, settings, &failure)
+        && readSkilledDays(ctx.project, itemCode, days, &failure)) {
         // Whole days and whole km choose the band and stand for n.
         const double labourDays = roundHalfAway(days, 0);
         const double distance = roundHalfAway(settings.distance, 0);
-        const FeeRateTree tree(state.libraryConnection);
+        const FeeRateTree tree(ctx.library);
         const WorkKind kind = workKindOf(settings.projectType);
         const qint64 peopleParent = dispatchPeopleParent(kind);
         if (peopleParent != 0)
@@ -81,7 +82,7 @@ bool ComputeDispatchTotals(const AppState &state, FeeTotals &totals, QString *er
         if (failure.isEmpty())
             feePerPerson = tree.bandValue(
                 FeeRateId::DispatchFeePerPerson, Selector::SubIndex,
-                dispatchDistanceBandFor(distance, state.quotaStandardCode, state.editionFamily), distance, &failure);
+                dispatchDistanceBandFor(distance, ctx.edition.standardCode, ctx.edition.family), distance, &failure);
     }
     if (!failure.isEmpty()) {
         // A half-read dispatch would price the crew wrongly: nothing counts.

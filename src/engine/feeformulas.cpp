@@ -20,14 +20,13 @@ double number(const QVariant &value)
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
 }
 
-// The first field of a query on the current item (its 项目编号 is the first
-// parameter): 0 when there is no row, the field is empty or the query fails.
-double itemValue(const AppState &state, const QString &sql, const QVariantList &params, bool *found = nullptr,
-                 QString *error = nullptr)
+// The first field of a query on item (its 项目编号 is the first parameter):
+// 0 when there is no row, the field is empty or the query fails.
+double itemValue(const Database &project, const QString &item, const QString &sql, const QVariantList &params,
+                 bool *found = nullptr, QString *error = nullptr)
 {
     QString failure;
-    const QVariant value =
-        state.projectConnection.queryValue(sql, QVariantList {state.currentItemCode} + params, found, &failure);
+    const QVariant value = project.queryValue(sql, QVariantList {item} + params, found, &failure);
     if (!failure.isEmpty()) {
         if (error && error->isEmpty())
             *error = failure;
@@ -38,12 +37,12 @@ double itemValue(const AppState &state, const QString &sql, const QVariantList &
     return number(value);
 }
 
-// The rows of a query on the current item; none when it fails.
-QVector<QVariantList> itemRows(const AppState &state, const QString &sql, const QVariantList &params, QString *error)
+// The rows of a query on item; none when it fails.
+QVector<QVariantList> itemRows(const Database &project, const QString &item, const QString &sql,
+                               const QVariantList &params, QString *error)
 {
     QString failure;
-    const QVector<QVariantList> rows =
-        state.projectConnection.queryRows(sql, QVariantList {state.currentItemCode} + params, &failure);
+    const QVector<QVariantList> rows = project.queryRows(sql, QVariantList {item} + params, &failure);
     if (!failure.isEmpty() && error && error->isEmpty())
         *error = failure;
     return failure.isEmpty() ? rows : QVector<QVariantList>();
@@ -170,15 +169,18 @@ QString countedPart(QString text)
 
 } // namespace
 
-FeeFormulas::FeeFormulas(const AppState &state, FeeTotals &totals)
-    : m_state(state)
+FeeFormulas::FeeFormulas(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals)
+    : m_ctx(ctx)
+    , m_item(itemCode)
     , m_totals(totals)
     , m_engineDispatch(true)
 {
 }
 
-FeeFormulas::FeeFormulas(const AppState &state, FeeTotals &totals, DispatchComputation dispatch)
-    : m_state(state)
+FeeFormulas::FeeFormulas(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
+                         DispatchComputation dispatch)
+    : m_ctx(ctx)
+    , m_item(itemCode)
     , m_totals(totals)
     , m_dispatch(std::move(dispatch))
 {
@@ -239,7 +241,7 @@ double FeeFormulas::runDispatchThenRead(int slot)
 {
     if (m_engineDispatch) {
         if (!m_dispatchRun) {
-            ComputeDispatchTotals(m_state, m_totals);
+            ComputeDispatchTotals(m_ctx, m_item, m_totals);
             m_dispatchPeople = slotValue(FeeTotals::DispatchPeople);
             m_dispatchFeePerPerson = slotValue(FeeTotals::DispatchFeePerPerson);
             m_dispatchRun = true;
@@ -248,7 +250,7 @@ double FeeFormulas::runDispatchThenRead(int slot)
             m_totals.set(FeeTotals::DispatchFeePerPerson, m_dispatchFeePerPerson);
         }
     } else if (m_dispatch) {
-        m_dispatch(m_state, m_totals);
+        m_dispatch(m_totals);
     }
     return slotValue(slot);
 }
@@ -288,7 +290,7 @@ double FeeFormulas::jsbl(const QString &bl)
         double sum = 0;
         for (const RowLookup &lookup : *lookups)
             sum += lookup.table2 ? table2Row(lookup.params.first().toString())
-                                 : itemValue(m_state, lookup.sql, lookup.params);
+                                 : itemValue(m_ctx.project, m_item, lookup.sql, lookup.params);
         return sum;
     }
 
@@ -305,27 +307,31 @@ double FeeFormulas::table2Row(const QString &name)
     if (m_table2Row)
         return m_table2Row(name);
     static const QString b2Row = firstRowSql(QString(Tables::b2), "合计", "费用名称=?");
-    return itemValue(m_state, b2Row, {name});
+    return itemValue(m_ctx.project, m_item, b2Row, {name});
 }
 
-bool LoadFeeTotals(const AppState &state, FeeTotals &totals, QString *error)
+bool LoadFeeTotals(const Database &project, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     QString failure;
+    const auto value = [&](const QString &sql, const QVariantList &params, bool *found, QString *failed) {
+        return itemValue(project, itemCode, sql, params, found, failed);
+    };
+    const auto rows = [&](const QString &sql, const QVariantList &params, QString *failed) {
+        return itemRows(project, itemCode, sql, params, failed);
+    };
     totals.reset();
     const QString grandTotal = utf8("总计");
 
-    const QVector<QVariantList> labour = itemRows(
-        state, QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号=? AND 项目名称=? ORDER BY id LIMIT 1"),
-        {grandTotal}, &failure);
+    const QVector<QVariantList> labour
+        = rows(QStringLiteral("SELECT 结算技工, 结算普工 FROM b3j WHERE 项目编号=? AND 项目名称=? ORDER BY id LIMIT 1"),
+               {grandTotal}, &failure);
     totals.set(FeeTotals::SkilledDays, labour.isEmpty() ? 0.0 : number(labour.first().value(0)));
     totals.set(FeeTotals::OrdinaryDays, labour.isEmpty() ? 0.0 : number(labour.first().value(1)));
 
     totals.set(FeeTotals::MachineUse,
-               itemValue(state, firstRowSql(QString(Tables::b3y), "结算合价", "项目名称=?"), {grandTotal}, nullptr,
-                         &failure));
+               value(firstRowSql(QString(Tables::b3y), "结算合价", "项目名称=?"), {grandTotal}, nullptr, &failure));
     totals.set(FeeTotals::InstrumentUse,
-               itemValue(state, firstRowSql(QString(Tables::b3b), "结算合价", "项目名称=?"), {grandTotal}, nullptr,
-                         &failure));
+               value(firstRowSql(QString(Tables::b3b), "结算合价", "项目名称=?"), {grandTotal}, nullptr, &failure));
 
     // Each print table's 总计 goes to the slot its computation publishes to;
     // B4y's is 引进需要安装设备 (15), never 普工费.
@@ -336,21 +342,19 @@ bool LoadFeeTotals(const AppState &state, FeeTotals &totals, QString *error)
             continue;
         printTablesRead.insert(table.toLower());
         totals.set(feeTotalSlotForSource(source),
-                   itemValue(state, firstRowSql(table, "合计", "名称=?"), {grandTotal}, nullptr, &failure));
+                   value(firstRowSql(table, "合计", "名称=?"), {grandTotal}, nullptr, &failure));
     }
 
     // 表二 as its computation leaves the fee totals: 建筑安装工程费 from the
     // root, or from 建安工程费(含税价) where the item has that row.
     bool withTax = false;
-    const double withTaxTotal =
-        itemValue(state, firstRowSql(QString(Tables::b2), "合计", "费用名称=?"), {utf8("建安工程费(含税价)")}, &withTax,
-                  &failure);
+    const double withTaxTotal = value(firstRowSql(QString(Tables::b2), "合计", "费用名称=?"),
+                                      {utf8("建安工程费(含税价)")}, &withTax, &failure);
     totals.set(FeeTotals::BuildingAndInstallation,
                withTax ? withTaxTotal
-                       : itemValue(state,
-                                   QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND OPTION=? "
-                                                  "ORDER BY sort, id LIMIT 1"),
-                                   {B2Option::Root}, nullptr, &failure));
+                       : value(QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND OPTION=? "
+                                              "ORDER BY sort, id LIMIT 1"),
+                               {B2Option::Root}, nullptr, &failure));
 
     // The labour and material fees of 表二, read the way its computation
     // meets them in sort order: 主要材料费 and 技工费 from the first row with an
@@ -363,11 +367,10 @@ bool LoadFeeTotals(const AppState &state, FeeTotals &totals, QString *error)
     const QString crewOrdinary = utf8("成建制普工费");
     const QString otherOrdinary = utf8("非成建制普工费");
     const QString ordinary = utf8("普工费");
-    const QVector<QVariantList> feeRows =
-        itemRows(state,
-                 QStringLiteral("SELECT 费用名称, 合计 FROM b2 WHERE 项目编号=? AND 费用名称 IN (?, ?, ?, ?, ?) "
-                                "ORDER BY sort, id"),
-                 {mainMaterial, skilled, crewOrdinary, otherOrdinary, ordinary}, &failure);
+    const QVector<QVariantList> feeRows
+        = rows(QStringLiteral("SELECT 费用名称, 合计 FROM b2 WHERE 项目编号=? AND 费用名称 IN (?, ?, ?, ?, ?) "
+                              "ORDER BY sort, id"),
+               {mainMaterial, skilled, crewOrdinary, otherOrdinary, ordinary}, &failure);
     double mainMaterialFee = 0, skilledFee = 0, ordinaryFee = 0;
     bool ordinaryClosed = false;
     for (const QVariantList &row : feeRows) {
@@ -386,18 +389,16 @@ bool LoadFeeTotals(const AppState &state, FeeTotals &totals, QString *error)
     totals.set(FeeTotals::SkilledLabourFee, skilledFee);
     totals.set(FeeTotals::OrdinaryLabourFee, ordinaryFee);
     totals.set(FeeTotals::LabourFee,
-               itemValue(state,
-                         QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND 费用名称=? "
-                                        "ORDER BY OPTION ASC, sort DESC, id DESC LIMIT 1"),
-                         {labourFee}, nullptr, &failure));
+               value(QStringLiteral("SELECT 合计 FROM b2 WHERE 项目编号=? AND 费用名称=? "
+                                    "ORDER BY OPTION ASC, sort DESC, id DESC LIMIT 1"),
+                     {labourFee}, nullptr, &failure));
 
     totals.set(FeeTotals::OtherCosts,
-               itemValue(state, firstRowSql(QString(Tables::b5j), "合计", "费用名称=?"), {grandTotal}, nullptr,
-                         &failure));
+               value(firstRowSql(QString(Tables::b5j), "合计", "费用名称=?"), {grandTotal}, nullptr, &failure));
     // 表五乙 in RMB only; its foreign-currency total has no slot.
-    totals.set(FeeTotals::ImportedOtherCosts,
-               itemValue(state, firstRowSql(QString(Tables::b5y), "合计_折合人民币", "费用名称=?"), {grandTotal},
-                         nullptr, &failure));
+    totals.set(
+        FeeTotals::ImportedOtherCosts,
+        value(firstRowSql(QString(Tables::b5y), "合计_折合人民币", "费用名称=?"), {grandTotal}, nullptr, &failure));
 
     if (!failure.isEmpty()) {
         if (error)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/dispatch.h"
 #include "engine/feetotals.h"
 
@@ -19,7 +19,7 @@ struct FormulaReplacement
     QString text;
 };
 
-// The fee formulas of the current item (CurrentItemCode): the texts in which
+// The fee formulas of one item (the item code given): the texts in which
 // 表二 rows, fee rates, 表五甲 rows and 表一 names give their amounts, such as
 // (一+二+三)×3.5%, 技工总工日×114 or 人工费×10%, and the fee variables those
 // texts name. Values come from the fee totals and from queries on the
@@ -27,24 +27,24 @@ struct FormulaReplacement
 // a name that matches nothing or a query that fails gives 0.
 //
 // One instance is cheap; make one where formulas are evaluated:
-//     FeeFormulas formulas(state, totals);
+//     FeeFormulas formulas(ctx, itemCode, totals);
 //     const double v = formulas.jsgs(row.formula, {{"一", plainDecimal(one)}, ...});
 class FeeFormulas
 {
 public:
     // Fills slots 16 (调遣人数) and 17 (单位调遣费定额) of the fee totals from the
     // item's labour days, the dispatch distance and the fee-rate tree.
-    using DispatchComputation = std::function<void(const AppState &, FeeTotals &)>;
+    using DispatchComputation = std::function<void(FeeTotals &)>;
 
     // The names 调遣人数 and 单位调遣费定额 run the engine's own dispatch
     // computation (ComputeDispatchTotals) before they read their slots. It
     // reads the item's labour days and settings, which no formula changes,
     // so one instance runs it once and puts its two values back in the
     // slots each time a name asks again.
-    FeeFormulas(const AppState &state, FeeTotals &totals);
+    FeeFormulas(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals);
     // dispatch instead of the engine's own, run every time a name asks. An
     // empty dispatch leaves both names reading their slots as they stand.
-    FeeFormulas(const AppState &state, FeeTotals &totals, DispatchComputation dispatch);
+    FeeFormulas(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, DispatchComputation dispatch);
 
     // jsgs: the value of formula text gs.
     //  - Only one part of the text counts: what stands before the first blank
@@ -80,7 +80,9 @@ private:
     double slotValue(int slot) const { return m_totals.value(slot); }
     double runDispatchThenRead(int slot);
 
-    const AppState &m_state;
+    // A copy: an instance may outlive the context it was made from.
+    ProjectContext m_ctx;
+    QString m_item;
     FeeTotals &m_totals;
     DispatchComputation m_dispatch;
     Table2Row m_table2Row;
@@ -90,7 +92,7 @@ private:
     double m_dispatchFeePerPerson = 0;
 };
 
-// LoadFeeTotals: rebuilds the fee totals of the current item from the totals
+// LoadFeeTotals: rebuilds the fee totals of item itemCode from the totals
 // saved with its tables, as a project is opened or another item becomes
 // current, so that a formula evaluated before the next computation reads
 // what the tables show. Both labour shares become 0. Each slot whose row is
@@ -106,6 +108,6 @@ private:
 //    表五乙 has no slot: whoever needs it reads its row.
 // Every query runs; false, with the first failure in error, when one did not
 // (its slot then holds 0).
-bool LoadFeeTotals(const AppState &state, FeeTotals &totals, QString *error = nullptr);
+bool LoadFeeTotals(const Database &project, const QString &itemCode, FeeTotals &totals, QString *error = nullptr);
 
 } // namespace Quadrel

@@ -44,9 +44,4 @@ bool sjfyb(Database &project, FeeParentScope scope, const QString &itemCode, QSt
     return transaction.commit(error);
 }
 
-bool sjfyb(AppState &state, FeeParentScope scope, QString *error)
-{
-    return sjfyb(state.projectConnection, scope, state.currentItemCode, error);
-}
-
 } // namespace Quadrel

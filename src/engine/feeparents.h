@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "platform/db/database.h"
 #include "projectfiles/projectupgrade.h"
 
 #include <QString>
@@ -16,6 +16,5 @@ namespace Quadrel {
 // subsort to the row of that sort. One transaction, a few statements for
 // the whole table.
 bool sjfyb(Database &project, FeeParentScope scope, const QString &itemCode, QString *error = nullptr);
-bool sjfyb(AppState &state, FeeParentScope scope, QString *error = nullptr);
 
 } // namespace Quadrel

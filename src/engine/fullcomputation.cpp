@@ -18,11 +18,11 @@ namespace {
 // calls commit their savepoints and mark or clear what is stale as they go;
 // when a later one fails, all of that is rolled back with the rows.
 template<typename Work>
-bool asOneTransaction(AppState &state, FeeTotals &totals, QString *error, Work work)
+bool asOneTransaction(Database &project, FeeTotals &totals, QString *error, Work work)
 {
-    Transaction transaction(state.projectConnection);
+    Transaction transaction(project);
     if (!transaction.isActive()) {
-        setError(error, state.projectConnection.errorString());
+        setError(error, project.errorString());
         return false;
     }
     FeeTotals computed = totals;
@@ -47,86 +47,91 @@ bool settleLines(Database &db, const QString &table, const QString &item, QStrin
 }
 
 // 表五甲, then 表一 from it.
-bool table5And1(AppState &state, FeeTotals &totals, QString *error)
+bool table5And1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                AppState &flags, QString *error)
 {
-    return jsb5(state, totals, error) && jsb1(state, totals, error);
+    return jsb5(ctx, itemCode, totals, flags, error) && jsb1(ctx, itemCode, exchangeRate, totals, flags, error);
 }
 
 } // namespace
 
-bool runPending(AppState &state, FeeTotals &totals, PendingComputation computation, QString *error)
+bool runPending(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                AppState &flags, PendingComputation computation, QString *error)
 {
     switch (computation) {
     case PendingComputation::Rejxb:
-        return rejxb(state, totals, error);
+        return rejxb(ctx, itemCode, totals, flags, error);
     case PendingComputation::Rcj:
-        return rcj(state, totals, error);
+        return rcj(ctx, itemCode, totals, flags, error);
     case PendingComputation::Jsb2:
-        return jsb2(state, totals, error);
+        return jsb2(ctx, itemCode, totals, flags, error);
     case PendingComputation::Jsb5:
-        return jsb5(state, totals, error);
+        return jsb5(ctx, itemCode, totals, flags, error);
     case PendingComputation::Jsb1:
-        return jsb1(state, totals, error);
+        return jsb1(ctx, itemCode, exchangeRate, totals, flags, error);
     }
     return false;
 }
 
-bool settleShiftLines(AppState &state, QString *error)
+bool settleShiftLines(Database &db, const QString &itemCode, QString *error)
 {
-    Database &db = state.projectConnection;
     Transaction transaction(db);
     if (!transaction.isActive()) {
         setError(error, db.errorString());
         return false;
     }
-    return settleLines(db, Tables::b3y, state.currentItemCode, error)
-        && settleLines(db, Tables::b3b, state.currentItemCode, error) && transaction.commit(error);
+    return settleLines(db, Tables::b3y, itemCode, error) && settleLines(db, Tables::b3b, itemCode, error)
+        && transaction.commit(error);
 }
 
-bool jsall(AppState &state, FeeTotals &totals, QString *error)
+bool jsall(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+           AppState &flags, QString *error)
 {
-    return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return jsb3(state, computed, failure) && settleShiftLines(state, failure) && jsb32(state, computed, failure)
-            && jsb2(state, computed, failure) && table5And1(state, computed, failure);
+    return asOneTransaction(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        return jsb3(ctx, itemCode, computed, flags, failure) && settleShiftLines(ctx.project, itemCode, failure)
+            && jsb32(ctx, itemCode, computed, flags, failure) && jsb2(ctx, itemCode, computed, flags, failure)
+            && table5And1(ctx, itemCode, exchangeRate, computed, flags, failure);
     });
 }
 
-bool zjs(AppState &state, FeeTotals &totals, QString *error)
+bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+         AppState &flags, QString *error)
 {
-    Staleness staleness(state.projectConnection);
+    Staleness staleness(ctx.project);
     if (!staleness.anyStale())
         return true;
-    return asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    return asOneTransaction(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         for (const ScheduledComputation &step : pendingSchedule()) {
             if (!staleness.isStale(step.due))
                 continue;
-            if (!runPending(state, computed, step.computation, failure))
+            if (!runPending(ctx, itemCode, exchangeRate, computed, flags, step.computation, failure))
                 return false;
         }
         return true;
     });
 }
 
-bool computeCost(AppState &state, FeeTotals &totals, QString *error)
+bool computeCost(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                 AppState &flags, QString *error)
 {
     // One read of the library for the whole computation: its lookups of
     // machines and fee rates then share one lock and one check of the file.
-    Transaction libraryRead(state.libraryConnection);
-    const bool ok = asOneTransaction(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    Transaction libraryRead(ctx.library);
+    const bool ok = asOneTransaction(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         // Every step of the schedule, stale or not. 表三乙/丙 are totalled
         // once, with 表三甲, after their lines are settled.
         for (const ScheduledComputation &step : pendingSchedule()) {
             bool done = false;
             switch (step.computation) {
             case PendingComputation::Rejxb:
-                done = rebuildShiftLines(state, failure);
+                done = rebuildShiftLines(ctx, itemCode, flags, failure);
                 break;
             case PendingComputation::Jsb2:
-                done = jsb3(state, computed, failure) && settleShiftLines(state, failure)
-                    && jsb32(state, computed, failure) && jsb2(state, computed, failure);
+                done = jsb3(ctx, itemCode, computed, flags, failure) && settleShiftLines(ctx.project, itemCode, failure)
+                    && jsb32(ctx, itemCode, computed, flags, failure) && jsb2(ctx, itemCode, computed, flags, failure);
                 break;
             default:
-                done = runPending(state, computed, step.computation, failure);
+                done = runPending(ctx, itemCode, exchangeRate, computed, flags, step.computation, failure);
                 break;
             }
             if (!done)

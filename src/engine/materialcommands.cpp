@@ -17,7 +17,7 @@ bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &pro
 {
     Database &db = ctx.project;
     const QString item = itemCode;
-    return runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         for (const qint64 id : rowIds) {
             const QVector<QVariantList> rows = db.queryRows(
                 QStringLiteral("SELECT 材料编号, SOURCE FROM b4 WHERE id=? AND 项目编号=?"), {id, item}, failure);
@@ -33,7 +33,8 @@ bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &pro
                 setFirstError(failure, cellNotSavedMessage());
                 return false;
             }
-            if (!rercj(state, computed, code, oldSource, source, failure))
+            if (!rercj(ctx, item, computed, state, code, oldSource, source,
+                       failure))
                 return false;
         }
         return Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, failure);
@@ -118,7 +119,7 @@ bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, 
                        failure);
     };
 
-    return runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         const bool consumptionRates = db.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
         QSet<QString> written;
         for (const qint64 id : rowIds) {
@@ -157,7 +158,9 @@ bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, 
             written.insert(printTable);
         }
         for (const QString &table : printTables()) {
-            if (written.contains(table) && !jsb4(state, computed, table, QString(), QString(), failure))
+            if (written.contains(table)
+                && !jsb4(ctx, item, computed, state, table, QString(), QString(),
+                         failure))
                 return false;
         }
         return Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, failure);

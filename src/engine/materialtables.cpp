@@ -57,17 +57,18 @@ QStringList domesticPrintTables()
     return {QString(Tables::b4j), QString(Tables::b4jBX), QString(Tables::b4jJL), QString(Tables::b4jXY)};
 }
 
-// The work of one computation on the current item. Procedures call one
+// The work of one computation on one item. Procedures call one
 // another through here, inside the one transaction the public entry opened.
 class MaterialTables
 {
 public:
-    MaterialTables(AppState &state, FeeTotals &totals, QString *error)
-        : m_state(state),
-          m_db(state.projectConnection),
+    MaterialTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+                   QString *error)
+        : m_flags(flags),
+          m_db(ctx.project),
           m_totals(totals),
-          m_item(state.currentItemCode),
-          m_vat(state.vatMode == vatLayoutMode()),
+          m_item(itemCode),
+          m_vat(ctx.edition.vatMode == vatLayoutMode()),
           m_error(error)
     {
     }
@@ -75,6 +76,7 @@ public:
     bool jsb4(const QString &tname, const QString &lb, const QString &ly);
     bool rercj(const QString &cjid, const QString &mc1, const QString &mc2);
     bool rcj();
+    QString *error() const { return m_error; }
 
 private:
     bool exec(const QString &sql, const QVariantList &params) { return m_db.exec(sql, params, m_error); }
@@ -129,7 +131,7 @@ private:
     bool computePrintTable(const QString &table, bool zeroUncharged);
     bool itemSettingIsOne(Check box) const;
 
-    AppState &m_state;
+    AppState &m_flags;   // the recompute flags only
     Database &m_db;
     FeeTotals &m_totals;
     const QString m_item;
@@ -299,7 +301,7 @@ bool MaterialTables::writeFeeRows(const FeeRowCopy &copy)
 
 bool MaterialTables::jsb4(const QString &tname, const QString &lb, const QString &ly)
 {
-    if (!Staleness(m_state.projectConnection).mark(StaleKind::Table2, m_error))
+    if (!Staleness(m_db).mark(StaleKind::Table2, m_error))
         return false;
     const QString table = printTableNamed(tname);
     if (table.isEmpty()) {
@@ -821,32 +823,35 @@ bool MaterialTables::rcj()
 // The 表四 computations share their statements through one MaterialTables
 // made on the totals of the transaction.
 template<typename Work>
-bool inTables(AppState &state, FeeTotals &totals, QString *error, Work work)
+bool inTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error,
+              Work work)
 {
-    return runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
-        MaterialTables tables(state, computed, failure);
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        MaterialTables tables(ctx, itemCode, computed, flags, failure);
         return work(tables);
     });
 }
 
 } // namespace
 
-bool jsb4(AppState &state, FeeTotals &totals, const QString &tname, const QString &lb, const QString &ly, QString *error)
+bool jsb4(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, const QString &tname,
+          const QString &lb, const QString &ly, QString *error)
 {
-    return inTables(state, totals, error, [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
+    return inTables(ctx, itemCode, totals, flags, error,
+                    [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
 }
 
-bool rercj(AppState &state, FeeTotals &totals, const QString &cjid, const QString &mc1, const QString &mc2,
-           QString *error)
+bool rercj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, const QString &cjid,
+           const QString &mc1, const QString &mc2, QString *error)
 {
-    return inTables(state, totals, error, [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
+    return inTables(ctx, itemCode, totals, flags, error,
+                    [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
 }
 
-bool rcj(AppState &state, FeeTotals &totals, QString *error)
+bool rcj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
-        MaterialTables tables(state, computed, failure);
-        return tables.rcj() && Staleness(state.projectConnection).clear(StaleKind::Materials, failure);
+    return inTables(ctx, itemCode, totals, flags, error, [&ctx](MaterialTables &tables) {
+        return tables.rcj() && Staleness(ctx.project).clear(StaleKind::Materials, tables.error());
     });
 }
 

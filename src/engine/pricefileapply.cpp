@@ -105,10 +105,11 @@ bool writePrices(const ProjectContext &ctx, const QString &item, const QHash<QSt
         && db.exec(QStringLiteral("DELETE FROM temp.market_prices"), {}, error);
 }
 
-bool recomputeDomestic(AppState &state, FeeTotals &totals, QString *error)
+bool recomputeDomestic(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+                       QString *error)
 {
     for (const QString &table : domesticPrintTables()) {
-        if (!jsb4(state, totals, table, QString(), QString(), error))
+        if (!jsb4(ctx, itemCode, totals, state, table, QString(), QString(), error))
             return false;
     }
     return true;
@@ -138,10 +139,11 @@ bool applyMarketPrices(const ProjectContext &ctx, AppState &state, FeeTotals &to
         changed.insert(row.code, *found);
         ++count;
     }
-    const bool ok = runComputation(state, totals, error, [&](FeeTotals &computed, QString *failure) {
+    const bool ok = runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         if (changed.isEmpty())
             return true;
-        return writePrices(ctx, itemCode, changed, failure) && recomputeDomestic(state, computed, failure);
+        return writePrices(ctx, itemCode, changed, failure)
+            && recomputeDomestic(ctx, state, itemCode, computed, failure);
     });
     if (!ok)
         return false;
@@ -190,8 +192,9 @@ bool replaceMaterial(const ProjectContext &ctx, const QString &itemCode, const Q
 bool recomputeDomesticPrintTables(const ProjectContext &ctx, AppState &state, FeeTotals &totals,
                                   const QString &itemCode, QString *error)
 {
-    return runComputation(state, totals, error,
-                          [&](FeeTotals &computed, QString *failure) { return recomputeDomestic(state, computed, failure); });
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        return recomputeDomestic(ctx, state, itemCode, computed, failure);
+    });
 }
 
 QString pricesUpdatedMessage(int count)

@@ -152,19 +152,17 @@ bool renumberFeeTable(Database &db, const QString &table, const QString &item, c
 // tables are computed again as a whole (consumption-based tables included),
 // as the cost command would on screen, with its own fee totals. What is
 // stale stays stale: it is the item on screen that still waits for it.
-bool recomputeOtherItem(AppState &state, const QString &item, QString *error)
+bool recomputeOtherItem(const ProjectContext &ctx, AppState &state, const QString &item, QString *error)
 {
-    Staleness staleness(state.projectConnection);
+    Staleness staleness(ctx.project);
     QVector<StaleKind> pending;
     for (StaleKind kind : {StaleKind::Machines, StaleKind::Materials, StaleKind::Table2, StaleKind::Table1}) {
         if (staleness.isStale(kind))
             pending.append(kind);
     }
-    const QString onScreen = state.currentItemCode;
-    state.currentItemCode = item;
     FeeTotals totals;
-    bool ok = LoadFeeTotals(state, totals, error) && computeCost(state, totals, error);
-    state.currentItemCode = onScreen;
+    bool ok = LoadFeeTotals(ctx.project, item, totals, error)
+        && computeCost(ctx, item, state.exchangeRate, totals, state, error);
     for (StaleKind kind : pending)
         ok = ok && staleness.mark(kind, error);
     return ok;
@@ -366,9 +364,9 @@ bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, co
             || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure))
             return false;
         if (!newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
-            || !jsb3(state, action.computed(), &failure))
+            || !jsb3(ctx, item, action.computed(), state, &failure))
             return false;
-        if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(state, clip.itemCode, &failure))
+        if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(ctx, state, clip.itemCode, &failure))
             return false;
         out.changed = true;
         out.selectIds = pasted;
@@ -423,8 +421,8 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
         QString failure;
         // The computation numbers the rows (一, 二, …) in their new order.
         const bool ok = renumberFeeTable(db, table, item, order, &failure)
-                        && (sameTableName(table, Tables::b2) ? jsb2(state, action.computed(), &failure)
-                                                             : jsb5(state, action.computed(), &failure));
+            && (sameTableName(table, Tables::b2) ? jsb2(ctx, item, action.computed(), state, &failure)
+                                                 : jsb5(ctx, item, action.computed(), state, &failure));
         if (!action.finish(ok, &failure)) {
             setFirstError(error, failure);
             return false;
@@ -461,7 +459,7 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
     Action action(db, totals);
     const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure)
                     && newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
-                    && jsb3(state, action.computed(), &failure);
+                    && jsb3(ctx, item, action.computed(), state, &failure);
     if (!action.finish(ok, &failure)) {
         setFirstError(error, failure);
         return false;
@@ -547,7 +545,7 @@ bool sortTable(const ProjectContext &ctx, AppState &state, Prompter &prompter, F
                 return false;
         }
         if (!newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
-            || !jsb3(state, action.computed(), &failure))
+            || !jsb3(ctx, item, action.computed(), state, &failure))
             return false;
         out.changed = true;
         return true;
@@ -629,7 +627,9 @@ private:
         if (!deleteById(m_db, QStringLiteral("b1"), id, QString(), m_failure, &deleted))
             return false;
         m_out.changed = deleted;
-        return !deleted || jsb1(m_state, computed, m_failure);
+        return !deleted
+            || jsb1(m_ctx, m_table.itemCode, m_state.exchangeRate, computed, m_state,
+                    m_failure);
     }
 
     bool feeTree(FeeTotals &computed, bool table2)
@@ -649,7 +649,8 @@ private:
         m_out.changed = true;
         if (!renumberFeeTable(m_db, table, m_table.itemCode, remaining(m_grid.ids, deleted), m_failure))
             return false;
-        return table2 ? jsb2(m_state, computed, m_failure) : jsb5(m_state, computed, m_failure);
+        return table2 ? jsb2(m_ctx, m_table.itemCode, computed, m_state, m_failure)
+                      : jsb5(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool foreignCosts(FeeTotals &computed)
@@ -666,7 +667,7 @@ private:
             return true;
         m_out.changed = true;
         return writeSorts(m_db, QStringLiteral("B5y"), remaining(m_grid.ids, deleted), m_failure)
-               && jsb52(m_state, computed, m_failure);
+               && jsb52(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool quotaRows(FeeTotals &computed)
@@ -699,7 +700,7 @@ private:
             return true;
         return Staleness(m_db).mark({StaleKind::Materials, StaleKind::Machines}, m_failure)
             && newbh(m_db, m_table.itemCode, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_failure)
-            && jsb3(m_state, computed, m_failure);
+            && jsb3(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool shiftLines(FeeTotals &computed)
@@ -720,7 +721,7 @@ private:
                 return false;
             m_out.changed = m_out.changed || deleted;
         }
-        return !m_out.changed || jsb32(m_state, computed, m_failure);
+        return !m_out.changed || jsb32(m_ctx, m_table.itemCode, computed, m_state, m_failure);
     }
 
     bool materials(FeeTotals &computed)
@@ -778,7 +779,9 @@ private:
         }
         // Every print table that lost a row is computed again.
         for (const QString &printTable : printTables()) {
-            if (touched.contains(printTable.toLower()) && !jsb4(m_state, computed, printTable, QString(), QString(), m_failure))
+            if (touched.contains(printTable.toLower())
+                && !jsb4(m_ctx, m_table.itemCode, computed, m_state, printTable, QString(),
+                         QString(), m_failure))
                 return false;
         }
         return true;

@@ -218,7 +218,7 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QStrin
             return transaction.commit(error);
     }
     FeeTotals computed = totals;
-    if (!recomputeQuotaLabour(state, id, error) || !jsb3(state, computed, error)
+    if (!recomputeQuotaLabour(db, id, error) || !jsb3(ctx, itemCode, computed, state, error)
         || (quantity && !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error))
         || !transaction.commit(error))
         return false;

@@ -46,11 +46,11 @@ bool rebuildLines(Database &db, const QString &table, const QString &kind, const
 
 } // namespace
 
-bool rebuildShiftLines(AppState &state, QString *error)
+bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, AppState &flags, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
-    const bool largeMachines = state.quotaStandardCode == QStringLiteral("#3");
+    Database &db = ctx.project;
+    const QString item = itemCode;
+    const bool largeMachines = ctx.edition.standardCode == QStringLiteral("#3");
 
     Transaction transaction(db);
     if (!transaction.isActive()) {
@@ -91,7 +91,7 @@ bool rebuildShiftLines(AppState &state, QString *error)
             QStringLiteral("SELECT DISTINCT 机械编号 FROM b3y WHERE 项目编号=? AND auto<>0 AND subsort=? "
                            "AND 机械编号 IS NOT NULL ORDER BY 机械编号"),
             {item, ShiftSubsort::Line}, error);
-        Statement tonnage = state.libraryConnection.prepareCached(
+        Statement tonnage = ctx.library.prepareCached(
             QStringLiteral("SELECT 吨位 FROM jxk WHERE 机械编号=? ORDER BY id LIMIT 1"));
         Statement writeTonnage = db.prepareCached(QStringLiteral(
             "UPDATE b3y SET 吨位=? WHERE 项目编号=? AND auto<>0 AND subsort=? AND 机械编号=?"), error);
@@ -125,15 +125,16 @@ bool rebuildShiftLines(AppState &state, QString *error)
     return Staleness(db).clear(StaleKind::Machines, error) && transaction.commit(error);
 }
 
-bool rejxb(AppState &state, FeeTotals &totals, QString *error)
+bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    Transaction transaction(state.projectConnection);
+    Transaction transaction(ctx.project);
     if (!transaction.isActive()) {
-        setError(error, state.projectConnection.errorString());
+        setError(error, ctx.project.errorString());
         return false;
     }
     FeeTotals computed = totals;
-    if (!rebuildShiftLines(state, error) || !jsb32(state, computed, error) || !transaction.commit(error))
+    if (!rebuildShiftLines(ctx, itemCode, flags, error) || !jsb32(ctx, itemCode, computed, flags, error)
+        || !transaction.commit(error))
         return false;
     totals = computed;
     return true;

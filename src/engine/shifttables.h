@@ -8,17 +8,18 @@
 namespace Quadrel {
 
 // rejxb: rebuilds the generated lines of 表三乙 (machines) and 表三丙
-// (instruments) of the current item from the consumption lists of its 表三甲
+// (instruments) of item itemCode from the consumption lists of its 表三甲
 // rows, one line per quota row and machine in the order of the quota rows,
 // then recomputes their totals (jsb32). Lines the user entered and the
 // structure rows stay. Under the quota standard "#3" the machine lines carry
 // the library tonnage, and the transport distance and tonnage typed on a
 // machine's lines survive the rebuild. Clears StaleKind::Machines. One transaction:
 // a failing statement rolls the rebuild back and is reported in error.
-bool rejxb(AppState &state, FeeTotals &totals, QString *error = nullptr);
+bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+           QString *error = nullptr);
 
 // rejxb without the totals, for 造价计算: its 表三 computation, which follows,
 // computes them once the lines are settled.
-bool rebuildShiftLines(AppState &state, QString *error = nullptr);
+bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, AppState &flags, QString *error = nullptr);
 
 } // namespace Quadrel

@@ -68,12 +68,14 @@ bool holds(const QVariant &code, int value)
 class Table1Computation
 {
 public:
-    Table1Computation(AppState &state, FeeTotals &totals, QString *error)
-        : m_state(state),
-          m_db(state.projectConnection),
-          m_formulas(state, totals),
-          m_item(state.currentItemCode),
-          m_vat(state.isVatLayout()),
+    Table1Computation(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                      QString *error)
+        : m_ctx(ctx),
+          m_db(ctx.project),
+          m_formulas(ctx, itemCode, totals),
+          m_item(itemCode),
+          m_vat(ctx.edition.isVatLayout()),
+          m_exchangeRate(exchangeRate),
           m_error(error)
     {
     }
@@ -90,11 +92,12 @@ private:
     bool writeItemCost();
     double variable(const char *name) { return m_formulas.jsbl(utf8(name)); }
 
-    AppState &m_state;
+    const ProjectContext &m_ctx;
     Database &m_db;
     FeeFormulas m_formulas;
     const QString m_item;
     const bool m_vat;
+    const double m_exchangeRate;
     QString *m_error;
     QVector<Table1Row> m_rows;
     double m_outputVat = 0;   // 销项税额 of 表二
@@ -243,7 +246,7 @@ QVariant Table1Computation::foreignPart(const Table1Row &row, double total)
     }
     if (!isImportedEquipmentCode(row.code) && row.code != QLatin1String("B5Y"))
         return QVariant();
-    const double rate = m_state.exchangeRate;
+    const double rate = m_exchangeRate;
     return rate != 0 ? QVariant(total / rate) : QVariant();
 }
 
@@ -329,7 +332,7 @@ bool Table1Computation::run()
         QStringLiteral("SELECT 合计_外币 FROM B5y WHERE 项目编号=? AND subsort=? ORDER BY id LIMIT 1"),
         {m_item, B5ySubsort::Total});
     // A step per row, then the four subtotal groups.
-    ProgressSteps progress(m_state, int(m_rows.size()) + 5);
+    ProgressSteps progress(m_ctx, int(m_rows.size()) + 5);
     for (Table1Row &row : m_rows) {
         if (row.automatic)
             computeSource(row);
@@ -343,13 +346,14 @@ bool Table1Computation::run()
 
 } // namespace
 
-bool jsb1(AppState &state, FeeTotals &totals, QString *error)
+bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals, AppState &flags,
+          QString *error)
 {
     // The fee formulas may leave labour shares and dispatch slots behind:
     // they reach the caller only with the rows that were computed from them.
-    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
-        return Table1Computation(state, computed, failure).run()
-            && Staleness(state.projectConnection).clear(StaleKind::Table1, failure);
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        return Table1Computation(ctx, itemCode, exchangeRate, computed, failure).run()
+            && Staleness(ctx.project).clear(StaleKind::Table1, failure);
     });
 }
 

@@ -7,8 +7,8 @@
 
 namespace Quadrel {
 
-// jsb1: 表一 of the current item (CurrentItemCode), the last step of every
-// computation chain, and the item's cost.
+// jsb1: 表一 of item itemCode, the last step of every computation chain,
+// and the item's cost.
 //  - A row marked automatic takes its amount from its 表编号 (B2, B4J_XY,
 //    B4J_BX, B4Y_ZC, B4Y_XY, B4Y_BX, B5J, B5Y, any case, an optional "*m"
 //    multiplier; 折扣*-r discounts 建筑安装工程费, both equipment totals and
@@ -19,7 +19,7 @@ namespace Quadrel {
 //    总价值_增值税 and 总价值_含税价; there the B2 row shows 建安工程费 without
 //    tax and the 销项税额 of 表二.
 //  - 总价值_外币 holds only what is paid in foreign currency: the imported
-//    equipment rows (B4Y_ZC, B4Y_XY, B4Y_BX) their total at ExchangeRate,
+//    equipment rows (B4Y_ZC, B4Y_XY, B4Y_BX) their total at exchangeRate,
 //    the automatic B5Y row m × 合计_外币 of 表五乙's total row (a typed B5Y
 //    row its total at the rate). Every other row, and an imported row
 //    without a rate, leaves it empty; a subtotal sums the rows that have one.
@@ -30,6 +30,8 @@ namespace Quadrel {
 // One transaction (a savepoint inside a caller's): a failing statement rolls
 // it back, keeps what is stale and the fee totals as they were and is reported
 // in error. Clears StaleKind::Table1 on success.
-bool jsb1(AppState &state, FeeTotals &totals, QString *error = nullptr);
+// exchangeRate is the item's 汇率 setting as the window holds it.
+bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals, AppState &flags,
+          QString *error = nullptr);
 
 } // namespace Quadrel

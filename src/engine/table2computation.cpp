@@ -72,18 +72,19 @@ struct FeeRow
 class Table2Computation
 {
 public:
-    Table2Computation(AppState &state, FeeTotals &totals, QString *error)
-        : m_state(state)
-        , m_db(state.projectConnection)
+    Table2Computation(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
+        : m_ctx(ctx)
+        , m_item(itemCode)
+        , m_db(ctx.project)
         , m_totals(totals)
-        , m_formulas(state, totals)
+        , m_formulas(ctx, itemCode, totals)
         , m_error(error)
     {
     }
 
     bool run()
     {
-        if (m_state.quotaStandardCode == QStringLiteral("#3") && !rebuildLargeMachineryFormula())
+        if (m_ctx.edition.standardCode == QStringLiteral("#3") && !rebuildLargeMachineryFormula())
             return false;
         if (!readRows())
             return false;
@@ -103,7 +104,7 @@ public:
 
         // Both passes share the bar of row count + 10: it moves one step
         // every second row computed, the first with the first row.
-        ProgressSteps progress(m_state, int(m_rows.size()) + 10);
+        ProgressSteps progress(m_ctx, int(m_rows.size()) + 10);
         int computed = 0;
 
         // First in sort order: parents see their children's previous
@@ -135,14 +136,14 @@ private:
     // rate for both, there and back.
     bool rebuildLargeMachineryFormula()
     {
-        const FeeRateTree tree(m_state.libraryConnection);
+        const FeeRateTree tree(m_ctx.library);
         if (!tree.isAvailable())
             return true;
         Statement lines = m_db.prepareCached(
             QStringLiteral("SELECT 吨位, 运距 FROM b3y WHERE 项目编号=? AND 吨位>0 AND 运距>0 ORDER BY id"), m_error);
         if (!lines.isValid())
             return false;
-        lines.bindAll({m_state.currentItemCode});
+        lines.bindAll({m_item});
         QStringList parts;
         while (lines.next()) {
             const double tonnage = lines.value(0).toDouble();
@@ -165,7 +166,7 @@ private:
             return true;
         return m_db.exec(QStringLiteral("UPDATE b2 SET 依据和算法=? WHERE 项目编号=? AND 费用名称=?"),
                          {QString(QLatin1Char('(') + parts.join(QLatin1Char('+')) + utf8(")×2")),
-                          m_state.currentItemCode, utf8("大型施工机械调遣费")},
+                          m_item, utf8("大型施工机械调遣费")},
                          m_error);
     }
 
@@ -179,7 +180,7 @@ private:
             m_error);
         if (!rows.isValid())
             return false;
-        rows.bindAll({B2Option::FirstLevel, m_state.currentItemCode});
+        rows.bindAll({B2Option::FirstLevel, m_item});
         while (rows.next()) {
             FeeRow row;
             row.id = rows.value(0).toLongLong();
@@ -328,7 +329,8 @@ private:
         return names;
     }
 
-    AppState &m_state;
+    const ProjectContext &m_ctx;
+    const QString m_item;
     Database &m_db;
     FeeTotals &m_totals;
     FeeFormulas m_formulas;
@@ -343,11 +345,11 @@ private:
 
 } // namespace
 
-bool jsb2(AppState &state, FeeTotals &totals, QString *error)
+bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
-        Staleness staleness(state.projectConnection);
-        return Table2Computation(state, computed, failure).run() && staleness.clear(StaleKind::Table2, failure)
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        Staleness staleness(ctx.project);
+        return Table2Computation(ctx, itemCode, computed, failure).run() && staleness.clear(StaleKind::Table2, failure)
             && staleness.mark(StaleKind::Table1, failure);
     });
 }

@@ -7,8 +7,8 @@
 
 namespace Quadrel {
 
-// jsb2: computes 表二 (b2) of the current item (CurrentItemCode), the
-// building and installation cost tree, and publishes its totals.
+// jsb2: computes 表二 (b2) of item itemCode, the building and installation
+// cost tree, and publishes its totals.
 //  - Under the 2017 telecom rules (QuotaStandardCode "#3") the 大型施工机械
 //    调遣费 row first gets its formula from the 表三乙 lines that carry both a
 //    tonnage and a distance: "(运价:r×运距:d+…)×2", r the transport rate of
@@ -27,6 +27,7 @@ namespace Quadrel {
 // One transaction (a savepoint inside a caller's): a failing statement rolls
 // everything back, leaves the totals and the recompute flags as they were and
 // is reported in error. On success clears StaleKind::Table2 and marks Table1.
-bool jsb2(AppState &state, FeeTotals &totals, QString *error = nullptr);
+bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+          QString *error = nullptr);
 
 } // namespace Quadrel

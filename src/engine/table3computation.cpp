@@ -62,13 +62,13 @@ struct ChapterSums
 // computed rate is the one the settings named the row after. An item
 // without a known 工程类型 takes the first row of the band; a missing or
 // empty rate counts as the rules' 15 % and 10 %.
-double smallLabourRate(const AppState &state, const QString &bandName)
+double smallLabourRate(const ProjectContext &ctx, const QString &item, const QString &bandName)
 {
     const double fallback = bandName == QStringLiteral("总工日小于100") ? 15.0 : 10.0;
-    const FeeRateTree tree(state.libraryConnection);
+    const FeeRateTree tree(ctx.library);
     if (!tree.isAvailable())
         return fallback;
-    const qint64 parent = smallLabourParent(workKindOf(itemProjectType(state)));
+    const qint64 parent = smallLabourParent(workKindOf(itemProjectType(ctx.project, item)));
     const std::optional<FeeRateRow> row = parent != 0
         ? tree.childByName(parent, bandName)
         : tree.rowByCategoryAndName(QStringLiteral("小工日调整"), bandName);
@@ -288,11 +288,11 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
 
 } // namespace
 
-bool jsb3(AppState &state, FeeTotals &totals, QString *error)
+bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    Database &db = state.projectConnection;
-    const QString item = state.currentItemCode;
-    const bool broadcast = state.editionFamily == QStringLiteral("2");
+    Database &db = ctx.project;
+    const QString item = itemCode;
+    const bool broadcast = ctx.edition.isBroadcast();
 
     // Called inside an action's transaction (an entry, an edit) jsb3 is one
     // step of it: a failure fails the action, which undoes every step. A
@@ -377,7 +377,7 @@ bool jsb3(AppState &state, FeeTotals &totals, QString *error)
             break;
         case B3jMainSort::SmallLabour:
             if (!smallLabourRateKnown) {
-                smallLabourPercent = band.isEmpty() ? 0.0 : smallLabourRate(state, band);
+                smallLabourPercent = band.isEmpty() ? 0.0 : smallLabourRate(ctx, item, band);
                 smallLabourRateKnown = true;
             }
             row.name = label + QStringLiteral("小工日调整(小计×") + plainDecimal(smallLabourPercent)
@@ -575,9 +575,9 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
 
 } // namespace
 
-bool jsb32(AppState &state, FeeTotals &totals, QString *error)
+bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    Database &db = state.projectConnection;
+    Database &db = ctx.project;
     Transaction transaction(db);
     if (!transaction.isActive()) {
         setError(error, db.errorString());
@@ -586,8 +586,8 @@ bool jsb32(AppState &state, FeeTotals &totals, QString *error)
     if (!Staleness(db).mark(StaleKind::Table2, error))
         return false;
     double machines = 0, instruments = 0;
-    if (!computeShiftTable(db, Tables::b3y, state.currentItemCode, &machines, error)
-        || !computeShiftTable(db, Tables::b3b, state.currentItemCode, &instruments, error)
+    if (!computeShiftTable(db, Tables::b3y, itemCode, &machines, error)
+        || !computeShiftTable(db, Tables::b3b, itemCode, &instruments, error)
         || !transaction.commit(error))
         return false;
     totals.set(FeeTotals::MachineUse, machines);
@@ -595,12 +595,12 @@ bool jsb32(AppState &state, FeeTotals &totals, QString *error)
     return true;
 }
 
-bool recomputeQuotaLabour(AppState &state, qint64 rowId, QString *error)
+bool recomputeQuotaLabour(Database &project, qint64 rowId, QString *error)
 {
     // Only stored numbers count: an empty cell is 0 (quantities, unit labour)
     // or 1 (coefficients), and so is a coefficient of 0, which would
     // otherwise wipe the row's labour without the user asking for it.
-    return state.projectConnection.exec(QStringLiteral(
+    return project.exec(QStringLiteral(
         "UPDATE b3j SET "
         "结算技工 = (CASE WHEN typeof(数量) IN ('integer','real') THEN 数量 ELSE 0 END)"
         " * (CASE WHEN typeof(单位技工) IN ('integer','real') THEN 单位技工 ELSE 0 END)"
@@ -611,11 +611,11 @@ bool recomputeQuotaLabour(AppState &state, qint64 rowId, QString *error)
         "WHERE id=?"), {rowId}, error);
 }
 
-QString itemProjectType(const AppState &state)
+QString itemProjectType(const Database &project, const QString &itemCode)
 {
-    const QVariant value = state.projectConnection.queryValue(
+    const QVariant value = project.queryValue(
         QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
-        {state.currentItemCode, storedKind(Combo::ProjectType), storedNumber(Combo::ProjectType)});
+        {itemCode, storedKind(Combo::ProjectType), storedNumber(Combo::ProjectType)});
     return value.toString().trimmed();
 }
 

@@ -64,8 +64,8 @@ struct OtherCostRow
 // OK 表二 may not be computed yet (its regeneration in the same OK leaves
 // its total empty), so the band written then can be the wrong one. Only a
 // formula the program chose is replaced: one the user typed stays.
-bool rechooseManagementFeeBands(AppState &state, QVector<OtherCostRow> &rows, FeeFormulas &formulas,
-                                QString *error)
+bool rechooseManagementFeeBands(const ProjectContext &ctx, const QString &item, QVector<OtherCostRow> &rows,
+                                FeeFormulas &formulas, QString *error)
 {
     std::optional<FeeRateTree> tree;
     std::optional<ManagementFeeTable> table;
@@ -73,10 +73,10 @@ bool rechooseManagementFeeBands(AppState &state, QVector<OtherCostRow> &rows, Fe
         if (!row.needed || !isManagementFeeName(row.name))
             continue;
         if (!table) {
-            tree.emplace(state.libraryConnection);
+            tree.emplace(ctx.library);
             if (!tree->isAvailable())
                 return true;
-            table.emplace(*tree, state.editionFamily, workKindOf(itemProjectType(state)));
+            table.emplace(*tree, ctx.edition.family, workKindOf(itemProjectType(ctx.project, item)));
         }
         // The half of the oldest rules stands after the band formula, in
         // brackets where the formula adds the fee at the band's lower bound:
@@ -118,10 +118,10 @@ bool rechooseManagementFeeBands(AppState &state, QVector<OtherCostRow> &rows, Fe
     return true;
 }
 
-bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
+bool computeOtherCosts(const ProjectContext &ctx, const QString &item, FeeTotals &totals, QString *error)
 {
-    Database &db = state.projectConnection;
-    const bool vat = state.vatMode == vatLayoutMode();
+    Database &db = ctx.project;
+    const bool vat = ctx.edition.vatMode == vatLayoutMode();
 
     // Children before their parents: stage rows (option 2), then the fee
     // rows, the root (option 0) last. The generated fee rows leave option
@@ -135,7 +135,7 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
         error);
     if (!read.isValid())
         return false;
-    read.bindAll({state.currentItemCode});
+    read.bindAll({item});
     QVector<OtherCostRow> rows;
     QHash<qint64, QVector<int>> children;
     while (read.next()) {
@@ -163,10 +163,10 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
         return false;
     }
 
-    FeeFormulas formulas(state, totals);
-    if (!rechooseManagementFeeBands(state, rows, formulas, error))
+    FeeFormulas formulas(ctx, item, totals);
+    if (!rechooseManagementFeeBands(ctx, item, rows, formulas, error))
         return false;
-    ProgressSteps progress(state, int(rows.size()) + 10);
+    ProgressSteps progress(ctx, int(rows.size()) + 10);
     int root = -1;
     for (int i = 0; i < rows.size(); ++i) {
         progress.step();
@@ -224,10 +224,8 @@ bool computeOtherCosts(AppState &state, FeeTotals &totals, QString *error)
     return true;
 }
 
-bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *error)
+bool computeImportedOtherCosts(Database &db, bool vat, const QString &item, FeeTotals &totals, QString *error)
 {
-    Database &db = state.projectConnection;
-    const bool vat = state.vatMode == vatLayoutMode();
     QStringList columns {QStringLiteral("合计_外币"), QStringLiteral("合计_折合人民币")};
     if (vat)
         columns << QStringLiteral("合计_增值税") << QStringLiteral("合计_含税价");
@@ -242,7 +240,7 @@ bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *erro
                                 error);
     if (!read.isValid())
         return false;
-    read.bindAll({state.currentItemCode, B5ySubsort::Detail});
+    read.bindAll({item, B5ySubsort::Detail});
     if (!read.next() && !read.errorString().isEmpty()) {
         setError(error, read.errorString());
         return false;
@@ -256,7 +254,7 @@ bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *erro
 
     if (!db.exec(QStringLiteral("UPDATE B5y SET ") + assigned.join(QLatin1Char(','))
                      + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
-                 values + QVariantList {state.currentItemCode, B5ySubsort::Total}, error))
+                 values + QVariantList {item, B5ySubsort::Total}, error))
         return false;
     totals.set(FeeTotals::ImportedOtherCosts, rmb);
     return true;
@@ -264,19 +262,20 @@ bool computeImportedOtherCosts(AppState &state, FeeTotals &totals, QString *erro
 
 } // namespace
 
-bool jsb5(AppState &state, FeeTotals &totals, QString *error)
+bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
-        return Staleness(state.projectConnection).mark(StaleKind::Table1, failure)
-            && computeOtherCosts(state, computed, failure);
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        return Staleness(ctx.project).mark(StaleKind::Table1, failure)
+            && computeOtherCosts(ctx, itemCode, computed, failure);
     });
 }
 
-bool jsb52(AppState &state, FeeTotals &totals, QString *error)
+bool jsb52(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
 {
-    return runComputation(state, totals, error, [&state](FeeTotals &computed, QString *failure) {
-        return Staleness(state.projectConnection).mark(StaleKind::Table1, failure)
-            && computeImportedOtherCosts(state, computed, failure);
+    return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
+        return Staleness(ctx.project).mark(StaleKind::Table1, failure)
+            && computeImportedOtherCosts(ctx.project, ctx.edition.vatMode == vatLayoutMode(), itemCode, computed,
+                                         failure);
     });
 }
 

@@ -59,14 +59,17 @@ QStringList sharedColumns(const Database &project, const Database &file, const Q
 // 表二 and 表五甲 point at their parent rows by id, and the loaded rows have
 // new ones: the links are built again from the rows' subsort before the
 // table is computed.
-bool computeLoadedTable(AppState &state, FeeTotals &totals, const QString &key, QString *error)
+bool computeLoadedTable(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+                        const QString &key, QString *error)
 {
     if (key == TableKeys::b1)
-        return jsb1(state, totals, error);
+        return jsb1(ctx, itemCode, state.exchangeRate, totals, state, error);
     if (key == TableKeys::b2)
-        return sjfyb(state, FeeParentScope::Table2, error) && jsb2(state, totals, error);
+        return sjfyb(ctx.project, FeeParentScope::Table2, itemCode, error)
+            && jsb2(ctx, itemCode, totals, state, error);
     if (key == TableKeys::b5j)
-        return sjfyb(state, FeeParentScope::Table5j, error) && jsb5(state, totals, error);
+        return sjfyb(ctx.project, FeeParentScope::Table5j, itemCode, error)
+            && jsb5(ctx, itemCode, totals, state, error);
     return true;
 }
 
@@ -205,7 +208,7 @@ TableFileLoad loadTableFile(const ProjectContext &ctx, AppState &state, FeeTotal
             return TableFileLoad::Failed;
     }
     FeeTotals computed = totals;
-    if (!computeLoadedTable(state, computed, kind.key, error) || !transaction.commit(error))
+    if (!computeLoadedTable(ctx, state, itemCode, computed, kind.key, error) || !transaction.commit(error))
         return TableFileLoad::Failed;
     totals = computed;
     return TableFileLoad::Loaded;

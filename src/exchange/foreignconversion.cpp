@@ -204,10 +204,12 @@ bool setUpUnitItem(AppState &state, Prompter &prompter, const ForeignUnitItem &u
     request.selectedItemCode = unit.code;
     ItemTree items(state, prompter);
     FeeTotals totals;
-    if (!LoadFeeTotals(state, totals, error))
+    if (!LoadFeeTotals(state.projectConnection, unit.code, totals, error))
         return false;
-    return ApplySettings(state, items, totals, request, nullptr, error) && rejxb(state, totals, error)
-        && rcj(state, totals, error) && jsall(state, totals, error);
+    return ApplySettings(state, items, totals, request, nullptr, error)
+        && rejxb(state.projectContext(), unit.code, totals, state, error)
+        && rcj(state.projectContext(), unit.code, totals, state, error)
+        && jsall(state.projectContext(), unit.code, state.exchangeRate, totals, state, error);
 }
 
 } // namespace

@@ -387,7 +387,9 @@ SourceUpgrade upgradeWithLibrary(const AppState &state)
         scratch.projectConnection = std::move(copy);
         UpgradeHooks hooks;
         hooks.makeAddrcj = [&scratch] { return makeUpgradeAddrcjHook(scratch.projectContext(), scratch); };
-        hooks.sjfyb = [&scratch](FeeParentScope scope, QString *e) { return sjfyb(scratch, scope, e); };
+        hooks.sjfyb = [&scratch](FeeParentScope scope, QString *e) {
+            return sjfyb(scratch.projectConnection, scope, scratch.currentItemCode, e);
+        };
         const bool ok = upgradeProject(scratch, vatEra, hooks, nullptr, error);
         copy = std::move(scratch.projectConnection);
         return ok;

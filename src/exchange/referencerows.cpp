@@ -152,7 +152,7 @@ bool takeReferenceRows(AppState &state, FeeTotals &totals, const Database &refer
         if (found && joinInto > 0) {
             if (!db.exec(QStringLiteral("UPDATE b3j SET 数量=ifnull(数量,0)+? WHERE id=?"), {ref.at(3).toDouble(), joinInto},
                          error)
-                || !recomputeQuotaLabour(state, joinInto, error))
+                || !recomputeQuotaLabour(state.projectConnection, joinInto, error))
                 return false;
         } else {
             const qint64 newId = copyRow(reference, db, QStringLiteral("b3j"), picked.id,
@@ -195,7 +195,8 @@ bool takeReferenceRows(AppState &state, FeeTotals &totals, const Database &refer
             if (copyRow(reference, db, QStringLiteral("b4"), material.at(0).toLongLong(),
                         {{QStringLiteral("项目编号"), item}, {QStringLiteral("sort"), base + k}}, error)
                     <= 0
-                || !rercj(state, totals, material.at(1).toString(), QString(), material.at(2).toString(), error))
+                || !rercj(state.projectContext(), state.currentItemCode, totals, state, material.at(1).toString(),
+                          QString(), material.at(2).toString(), error))
                 return false;
         }
     }

@@ -57,7 +57,7 @@ bool layoutReportBatch(AppState &state, FeeTotals &totals, const QStringList &it
 {
     *batch = ReportBatch();
     // The current item's tables must be up to date before anything is read.
-    if (!zjs(state, totals, error))
+    if (!zjs(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, state, error))
         return false;
 
     CurrentItemGuard guard(state, totals);
@@ -76,7 +76,7 @@ bool layoutReportBatch(AppState &state, FeeTotals &totals, const QStringList &it
         // every item would show the labour days and costs of the first.
         state.currentItemCode = code;
         state.currentItemName = name.toString();
-        LoadFeeTotals(state, totals);
+        LoadFeeTotals(state.projectConnection, code, totals);
 
         ReportBatchItem item;
         item.code = code;

@@ -126,7 +126,7 @@ bool writeTable5FromTree(AppState &state, FeeTotals &totals, QString *error)
             bool counted = true;
             if (fee.name == u("生产准备费")) {
                 const QString staff = setting(14);
-                FeeFormulas formulas(state, totals);
+                FeeFormulas formulas(state.projectContext(), state.currentItemCode, totals);
                 values.insert(u("合计"), staff <= u("0") ? 0.0 : formulas.jsgs(fee.formula, {{u("新增定员人数"), staff}}));
                 values.insert(u("NEEDED"), false);
                 values.insert(u("subsort"), B5jSubsort::NotCounted);
@@ -150,7 +150,7 @@ bool writeTable5FromTree(AppState &state, FeeTotals &totals, QString *error)
         if (insertRow(state, "B5j", values, error) == 0)
             return false;
     }
-    if (!sjfyb(state, FeeParentScope::Table5j, error))
+    if (!sjfyb(state.projectConnection, FeeParentScope::Table5j, state.currentItemCode, error))
         return false;
     return state.vatMode != vatLayoutMode() || ApplyVatRate(state, item, 9, error);
 }
@@ -233,7 +233,7 @@ bool writeTable2(AppState &state, const std::vector<FeeRowSpec> &rows, QVector<q
         if (ids)
             ids->append(id);
     }
-    return sjfyb(state, FeeParentScope::Table2, error);
+    return sjfyb(state.projectConnection, FeeParentScope::Table2, state.currentItemCode, error);
 }
 
 // Sorts in the comments.

@@ -203,7 +203,8 @@ TEST(BroadcastSmallLabour, CountsOnlyThePoleLineChaptersOfTheShippedLibrary)
         if (step.addCode)
             last = p.enter(step.addCode, step.addQuantity, last);
         QString error;
-        ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
         EXPECT_EQ(p.value(smallLabour, "项目名称").toString(), u(step.name));
         EXPECT_DOUBLE_EQ(p.value(smallLabour, "rate").toDouble(), step.rate);
         EXPECT_DOUBLE_EQ(p.value(smallLabour, "rate1").toDouble(), step.rate);
@@ -251,7 +252,8 @@ TEST(BroadcastSmallLabour, RateFollowsTheTableOfTheProjectType)
         p.enter("GFS1-001", 2, line);
         p.writeSettingsRows();
 
-        ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
         const qint64 smallLabour = p.rowOf(B3jMainSort::SmallLabour);
         ASSERT_NE(smallLabour, 0);
         EXPECT_EQ(p.value(smallLabour, "项目名称").toString(), u(c.name));

@@ -96,7 +96,7 @@ TEST(AfterCellEdit, ShiftPriceReachesEveryLineOfTheMachineAndSurvivesTheRebuild)
                          {"输出", 1}}));
     for (int subsort : {ShiftSubsort::Subtotal, ShiftSubsort::Total, ShiftSubsort::GrandTotal})
         p.insert("b3y", row({{"subsort", subsort}}));
-    ASSERT_TRUE(rejxb(p.state, p.totals));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
     const qint64 typed = p.insert("b3y", row({{"机械编号", u("TXJ001")}, {"单位数量", 0.8}, {"单位单价", 1038},
                                              {"subsort", ShiftSubsort::Line}, {"auto", 0}, {"sort", 9}}));
 
@@ -126,7 +126,7 @@ TEST(AfterCellEdit, ShiftPriceReachesEveryLineOfTheMachineAndSurvivesTheRebuild)
         EXPECT_NEAR(p.totals.value(FeeTotals::MachineUse), 8600, 1e-9);
     };
     checkLines();
-    ASSERT_TRUE(rejxb(p.state, p.totals));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
     checkLines();
 }
 
@@ -232,7 +232,9 @@ TEST(AfterCellEdit, MaterialRowPairsWithThePrintTableOfItsSource)
         p.insert(firstTable.toUtf8().constData(), printed);
         const qint64 list = p.insert("hlb", row({{"bh", 1}, {"材料编号", u("M1")}, {"单价", 40}, {"输出", 0}}));
         QString error;
-        ASSERT_TRUE(jsb4(p.state, p.totals, firstTable, QString(), QString(), &error)) << error.toStdString();
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, firstTable, QString(),
+                         QString(), &error))
+            << error.toStdString();
 
         ASSERT_EQ(edit(p, "b4", master, c.field, u(c.typed)), CellEditResult::Saved);
         EXPECT_NEAR(amount(p, "b4", master, "合计"), c.total, 1e-9);

@@ -80,7 +80,8 @@ TEST(ComputeDispatchTotals, PeopleByLabourDaysAndFeeByDistance)
         totals.set(FeeTotals::DispatchPeople, 77);
         totals.set(FeeTotals::DispatchFeePerPerson, 77);
         QString error;
-        EXPECT_TRUE(ComputeDispatchTotals(p.state, totals, &error)) << error.toStdString();
+        EXPECT_TRUE(ComputeDispatchTotals(p.state.projectContext(), p.state.currentItemCode, totals, &error))
+            << error.toStdString();
         EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchPeople), c.people) << c.why;
         EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchFeePerPerson), c.fee) << c.why;
     }
@@ -105,7 +106,7 @@ TEST(ComputeDispatchTotals, DistanceBandsFollowTheLibrarysStandard)
         p.state.quotaStandardCode = u(c.standard);
         p.state.editionFamily = u(c.family);
         FeeTotals totals;
-        EXPECT_TRUE(ComputeDispatchTotals(p.state, totals));
+        EXPECT_TRUE(ComputeDispatchTotals(p.state.projectContext(), p.state.currentItemCode, totals));
         EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchFeePerPerson), c.fee) << c.why;
     }
 
@@ -114,7 +115,7 @@ TEST(ComputeDispatchTotals, DistanceBandsFollowTheLibrarysStandard)
     p.state.quotaStandardCode = u("#3");
     p.insert("xtbl", row({{"变量", u("T")}, {"编号", 4}, {"值", u("4401")}}));
     FeeTotals totals;
-    EXPECT_TRUE(ComputeDispatchTotals(p.state, totals));
+    EXPECT_TRUE(ComputeDispatchTotals(p.state.projectContext(), p.state.currentItemCode, totals));
     EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchFeePerPerson), 174);
 }
 
@@ -129,7 +130,7 @@ TEST(ComputeDispatchTotals, AFailingQueryLeavesNoDispatch)
     totals.set(FeeTotals::DispatchPeople, 5);
     totals.set(FeeTotals::DispatchFeePerPerson, 174);
     QString error;
-    EXPECT_FALSE(ComputeDispatchTotals(p.state, totals, &error));
+    EXPECT_FALSE(ComputeDispatchTotals(p.state.projectContext(), p.state.currentItemCode, totals, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchPeople), 0);
     EXPECT_DOUBLE_EQ(totals.value(FeeTotals::DispatchFeePerPerson), 0);
@@ -145,13 +146,13 @@ TEST(ComputeDispatchTotals, FeeFormulasRunItForEitherNameRightAfterOpening)
     // the formula reads 5 people at 174 yuan: 5*174*2 = 1740.
     for (const char *formula : {"单位调遣费定额×调遣人数×2", "调遣人数×单位调遣费定额×2"}) {
         FeeTotals totals;
-        ASSERT_TRUE(LoadFeeTotals(p.state, totals));
+        ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, totals));
         ASSERT_TRUE(totals.isEmpty(FeeTotals::DispatchPeople));
-        FeeFormulas formulas(p.state, totals);
+        FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
         EXPECT_DOUBLE_EQ(formulas.jsgs(u(formula)), 1740) << formula;
     }
     FeeTotals totals;
-    FeeFormulas formulas(p.state, totals);
+    FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
     EXPECT_DOUBLE_EQ(formulas.jsbl(u("调遣人数")), 5);
 }
 
@@ -172,7 +173,7 @@ TEST(ComputeDispatchTotals, FeeFormulasReadTheItemForItOnce)
         return 0;
     };
     FeeTotals totals;
-    FeeFormulas formulas(p.state, totals);
+    FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
     sqlite3 *project = p.state.projectConnection.handle();
     sqlite3_trace_v2(project, SQLITE_TRACE_STMT, count, &reads);
     EXPECT_DOUBLE_EQ(formulas.jsgs(u("调遣人数×单位调遣费定额×2")), 1740);   // 5*174*2

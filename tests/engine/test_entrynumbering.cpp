@@ -146,7 +146,9 @@ TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
     FeeTotals totals;
     EntryServices services;
     services.dialog = [](const QuotaEntryDialogInput &) { return accepted(QStringLiteral("2")); };
-    services.jsb3 = [&](QString *error) { return jsb3(project.state, totals, error); };
+    services.jsb3 = [&](QString *error) {
+        return jsb3(project.state.projectContext(), project.state.currentItemCode, totals, project.state, error);
+    };
     EntryOutcome outcome;
     QString error;
     int savepoints = 0;

@@ -88,7 +88,7 @@ TEST(Jsgs, EvaluatesFeeFormulaTextsByTheirRules)
     };
     for (const auto &c : cases) {
         FeeTotals totals = totalsWith(c.given);
-        FeeFormulas formulas(p.state, totals);
+        FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
         EXPECT_DOUBLE_EQ(formulas.jsgs(u(c.formula), QVector<FormulaReplacement>(c.replacements.begin(),
                                                                                   c.replacements.end())),
                          c.expected)
@@ -102,7 +102,7 @@ TEST(Jsgs, BothDispatchNamesRunTheDispatchComputationFirst)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     // Stands in for the dispatch computation: 5 people at 174 yuan each.
     int runs = 0;
-    const auto dispatch = [&runs](const AppState &, FeeTotals &totals) {
+    const auto dispatch = [&runs](FeeTotals &totals) {
         ++runs;
         totals.set(FeeTotals::DispatchPeople, 5);
         totals.set(FeeTotals::DispatchFeePerPerson, 174);
@@ -111,14 +111,14 @@ TEST(Jsgs, BothDispatchNamesRunTheDispatchComputationFirst)
     // names gives 174*5*2 = 1740.
     for (const char *formula : {"单位调遣费定额×调遣人数×2", "调遣人数×单位调遣费定额×2"}) {
         FeeTotals totals;
-        FeeFormulas formulas(p.state, totals, dispatch);
+        FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals, dispatch);
         runs = 0;
         EXPECT_DOUBLE_EQ(formulas.jsgs(u(formula)), 1740) << formula;
         EXPECT_EQ(runs, 2) << formula;
     }
     // Without a dispatch computation the names read their slots as they stand.
     FeeTotals totals = totalsWith({{FeeTotals::DispatchPeople, 3}, {FeeTotals::DispatchFeePerPerson, 100}});
-    FeeFormulas formulas(p.state, totals, FeeFormulas::DispatchComputation());
+    FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals, FeeFormulas::DispatchComputation());
     EXPECT_DOUBLE_EQ(formulas.jsgs(u("调遣人数×单位调遣费定额×2")), 600);   // 3*100*2
 }
 
@@ -130,7 +130,7 @@ TEST(Jsbl, LabourNamesLeaveTheirSharesForTheTable2Split)
                                    {FeeTotals::LabourFee, 3558.36},
                                    {FeeTotals::SkilledDays, 21.55},
                                    {FeeTotals::OrdinaryDays, 18.06}});
-    FeeFormulas formulas(p.state, totals);
+    FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
 
     EXPECT_DOUBLE_EQ(formulas.jsbl(u("人工费")), 3558.36);
     EXPECT_DOUBLE_EQ(totals.labourCostSkilledShare, 0.69);   // 2456.70 / 3558.36 = 0.6904
@@ -184,7 +184,7 @@ TEST(Jsbl, ReadsVariablesFromTheItemsSavedRowsAndSettings)
     p.setSetting("T", 25, u("800"));
 
     FeeTotals totals = totalsWith({{FeeTotals::ImportedInstalledEquipment, 600}});
-    FeeFormulas formulas(p.state, totals);
+    FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
     const struct
     {
         const char *name;
@@ -278,7 +278,8 @@ TEST(LoadFeeTotals, RestoresEverySlotATableKeepsFromTheItemsSavedRows)
     totals.workdaySkilledShare = 0.5;
 
     QString error;
-    ASSERT_TRUE(LoadFeeTotals(p.state, totals, &error)) << error.toStdString();
+    ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, totals, &error))
+        << error.toStdString();
     const struct
     {
         int slot;
@@ -314,10 +315,32 @@ TEST(LoadFeeTotals, RestoresEverySlotATableKeepsFromTheItemsSavedRows)
     EXPECT_EQ(totals.workdaySkilledShare, 0.0);
 
     // A formula computed right after opening reads what 表二 shows.
-    FeeFormulas formulas(p.state, totals);
+    FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
     EXPECT_DOUBLE_EQ(formulas.jsgs(u("人工费×1.5%")), 53.38);   // 3558.36*0.015 = 53.3754
     EXPECT_DOUBLE_EQ(formulas.jsgs(u("普工费×10%")), 110.17);   // 1101.66*0.1 = 110.166
     EXPECT_DOUBLE_EQ(formulas.jsgs(u("引进需要安装设备")), 600);
+}
+
+// The totals and the fee variables are those of the item named, while the
+// window shows another: T2 keeps ten times T1's amounts.
+TEST(LoadFeeTotals, TheItemNamedIsReadWhicheverIsOnScreen)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    savedTotals(p, "T1", 1);
+    savedTotals(p, "T2", 10);
+    b2Row(p, "T1", "辅助材料费", 20.98);
+    b2Row(p, "T2", "辅助材料费", 209.80);
+    ASSERT_EQ(p.state.currentItemCode, u("T1"));
+
+    FeeTotals totals;
+    QString error;
+    ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, u("T2"), totals, &error)) << error.toStdString();
+    EXPECT_NEAR(totals.value(FeeTotals::SkilledDays), 215.5, 1e-9);           // 21.55 × 10
+    EXPECT_NEAR(totals.value(FeeTotals::OtherCosts), 6795.4, 1e-9);           // 679.54 × 10
+    EXPECT_NEAR(totals.value(FeeTotals::BuildingAndInstallation), 201276.1, 1e-9);   // 20127.61 × 10
+    FeeFormulas formulas(p.state.projectContext(), u("T2"), totals);
+    EXPECT_DOUBLE_EQ(formulas.jsbl(u("辅助材料费")), 209.80);   // T2's 表二 row, not T1's 20.98
 }
 
 TEST(LoadFeeTotals, OrdinaryLabourRootAndMissingRowsFollowTheTable2Computation)
@@ -334,14 +357,14 @@ TEST(LoadFeeTotals, OrdinaryLabourRootAndMissingRowsFollowTheTable2Computation)
     b2Row(p, "T1", "普工费", 30, 5);
 
     FeeTotals totals;
-    ASSERT_TRUE(LoadFeeTotals(p.state, totals));
+    ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, totals));
     EXPECT_DOUBLE_EQ(totals.value(FeeTotals::BuildingAndInstallation), 5000);
     EXPECT_DOUBLE_EQ(totals.value(FeeTotals::OrdinaryLabourFee), 150);
 
     // An item without saved rows: every loaded slot is 0, not left over.
     p.state.currentItemCode = u("T9");
     totals.set(FeeTotals::OtherCosts, 5);
-    ASSERT_TRUE(LoadFeeTotals(p.state, totals));
+    ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, totals));
     for (int slot : {FeeTotals::SkilledDays, FeeTotals::DomesticMaterials, FeeTotals::OrdinaryLabourFee,
                      FeeTotals::BuildingAndInstallation, FeeTotals::OtherCosts, FeeTotals::ImportedInstalledEquipment,
                      FeeTotals::LabourFee}) {

@@ -2,6 +2,7 @@
 // that a computation run out of order shows in the amounts it leaves.
 #include "computeproject.h"
 
+#include "engine/feeformulas.h"
 #include "engine/fullcomputation.h"
 #include "common/rowkinds.h"
 #include "support/staleness.h"
@@ -27,52 +28,72 @@ namespace {
 //  表五甲: 建设单位管理费 = 建筑安装工程费×2% = 34.9; 总计 34.9 (slot 13).
 //  表一: 总计 = 1745 + 34.9 = 1779.9, the item's 造价.
 // Every stored result starts stale, so a step run before its sources shows.
+struct ChainRows
+{
+    qint64 machineLine = 0;
+    qint64 table2Root = 0;
+    int table1Rows = 0;
+};
+
+// The chain's rows for the current item (index and name of its gcxx row),
+// skilledDays on its quota row.
+ChainRows fillChain(ComputeProject &p, const char *index, const char *name, double skilledDays)
+{
+    ChainRows rows;
+    p.insert("gcxx", row({{"索引", u(index)}, {"项目名称", u(name)}, {"造价", 1}}));
+
+    p.insert("b3j", row({{"定额编号", u("TXL1-002")}, {"结算技工", skilledDays}, {"结算普工", 4}}));
+    p.insert("b3j", row({{"项目名称", u("小计")}, {"MainSORT", B3jMainSort::Subtotal}, {"SUBSORT", B3jSubSort::Subtotal}}));
+    p.insert("b3j", row({{"项目名称", u("合计")}, {"MainSORT", B3jMainSort::Total}, {"SUBSORT", B3jSubSort::Total}}));
+    p.insert("b3j", row({{"项目名称", u("总计")}, {"MainSORT", B3jMainSort::GrandTotal}, {"SUBSORT", B3jSubSort::GrandTotal}}));
+
+    rows.machineLine = p.insert("b3y", row({{"机械名称", u("汽车")}, {"数量", 2}, {"单位数量", 3}, {"单位单价", 50},
+                                            {"结算数量", 1}, {"结算合价", 50}, {"subsort", ShiftSubsort::Line}}));
+    p.insert("b3y", row({{"项目名称", u("总计")}, {"subsort", ShiftSubsort::GrandTotal}}));
+    p.insert("b3b", row({{"机械名称", u("仪表")}, {"数量", 1}, {"单位数量", 0.2}, {"单位单价", 100},
+                         {"subsort", ShiftSubsort::Line}}));
+    p.insert("b3b", row({{"项目名称", u("总计")}, {"subsort", ShiftSubsort::GrandTotal}}));
+
+    rows.table2Root = p.insert("b2", row({{"费用名称", u("建筑安装工程费")}, {"依据和算法", u("一")}, {"合计", 999},
+                                          {"OPTION", B2Option::Root}, {"sort", 1}}));
+    const qint64 direct = p.insert("b2", row({{"序号", u("一")}, {"费用名称", u("直接费")}, {"OPTION", 1},
+                                               {"sort", 2}, {"base", rows.table2Root}}));
+    int sort = 3;
+    for (const auto &fee : {std::pair {"技工费", "技工总工日×114"}, std::pair {"机械使用费", "机械使用费"},
+                            std::pair {"仪表使用费", "仪表使用费"}})
+        p.insert("b2", row({{"费用名称", u(fee.first)}, {"依据和算法", u(fee.second)}, {"OPTION", 2},
+                            {"sort", sort++}, {"base", direct}}));
+
+    const qint64 table5Root = p.insert("B5j", row({{"费用名称", u("总计")}, {"option", B5jOption::Root},
+                                                     {"subsort", 0}, {"sort", 2}}));
+    p.insert("B5j", row({{"费用名称", u("建设单位管理费")}, {"备注", u("建筑安装工程费×2%")}, {"sort", 1},
+                         {"base", table5Root}}));
+
+    rows.table1Rows = int(p.writeTable1().size());
+    return rows;
+}
+
 struct Chain
 {
     Chain()
     {
         p.state.vatMode.clear();
-        p.insert("gcxx", row({{"索引", u("010101")}, {"项目名称", u("[T1]线路")}, {"造价", 1}}));
-
-        p.insert("b3j", row({{"定额编号", u("TXL1-002")}, {"结算技工", 12.5}, {"结算普工", 4}}));
-        p.insert("b3j", row({{"项目名称", u("小计")}, {"MainSORT", B3jMainSort::Subtotal}, {"SUBSORT", B3jSubSort::Subtotal}}));
-        p.insert("b3j", row({{"项目名称", u("合计")}, {"MainSORT", B3jMainSort::Total}, {"SUBSORT", B3jSubSort::Total}}));
-        p.insert("b3j", row({{"项目名称", u("总计")}, {"MainSORT", B3jMainSort::GrandTotal}, {"SUBSORT", B3jSubSort::GrandTotal}}));
-
-        machineLine = p.insert("b3y", row({{"机械名称", u("汽车")}, {"数量", 2}, {"单位数量", 3}, {"单位单价", 50},
-                                           {"结算数量", 1}, {"结算合价", 50}, {"subsort", ShiftSubsort::Line}}));
-        p.insert("b3y", row({{"项目名称", u("总计")}, {"subsort", ShiftSubsort::GrandTotal}}));
-        p.insert("b3b", row({{"机械名称", u("仪表")}, {"数量", 1}, {"单位数量", 0.2}, {"单位单价", 100},
-                             {"subsort", ShiftSubsort::Line}}));
-        p.insert("b3b", row({{"项目名称", u("总计")}, {"subsort", ShiftSubsort::GrandTotal}}));
-
-        table2Root = p.insert("b2", row({{"费用名称", u("建筑安装工程费")}, {"依据和算法", u("一")}, {"合计", 999},
-                                         {"OPTION", B2Option::Root}, {"sort", 1}}));
-        const qint64 direct = p.insert("b2", row({{"序号", u("一")}, {"费用名称", u("直接费")}, {"OPTION", 1},
-                                                   {"sort", 2}, {"base", table2Root}}));
-        int sort = 3;
-        for (const auto &fee : {std::pair {"技工费", "技工总工日×114"}, std::pair {"机械使用费", "机械使用费"},
-                                std::pair {"仪表使用费", "仪表使用费"}})
-            p.insert("b2", row({{"费用名称", u(fee.first)}, {"依据和算法", u(fee.second)}, {"OPTION", 2},
-                                {"sort", sort++}, {"base", direct}}));
-
-        const qint64 table5Root = p.insert("B5j", row({{"费用名称", u("总计")}, {"option", B5jOption::Root},
-                                                         {"subsort", 0}, {"sort", 2}}));
-        p.insert("B5j", row({{"费用名称", u("建设单位管理费")}, {"备注", u("建筑安装工程费×2%")}, {"sort", 1},
-                             {"base", table5Root}}));
-
-        table1Rows = int(p.writeTable1().size());
+        const ChainRows rows = fillChain(p, "010101", "[T1]线路", 12.5);
+        machineLine = rows.machineLine;
+        table2Root = rows.table2Root;
+        table1Rows = rows.table1Rows;
         p.state.progress = [this](int value, int maximum) { progress.append({value, maximum}); };
     }
 
-    double itemCost()
+    double itemCost(const char *item = "T1")
     {
-        return p.state.projectConnection.queryValue(u("SELECT 造价 FROM gcxx WHERE 项目编号='T1'")).toDouble();
+        return p.state.projectConnection.queryValue(u("SELECT 造价 FROM gcxx WHERE 项目编号=?"), {u(item)}).toDouble();
     }
-    double table1Total()
+    double table1Total(const char *item = "T1")
     {
         return p.state.projectConnection
-            .queryValue(u("SELECT 总价值_人民币 FROM b1 WHERE 项目编号='T1' AND RecType=?"), {B1RecType::GrandTotal})
+            .queryValue(u("SELECT 总价值_人民币 FROM b1 WHERE 项目编号=? AND RecType=?"),
+                        {u(item), B1RecType::GrandTotal})
             .toDouble();
     }
 
@@ -137,7 +158,9 @@ TEST(FullComputation, JsallComputesEveryTableAfterTheTablesItReads)
     const qint64 table5Before = p.state.projectConnection.queryValue(u("SELECT count(*) FROM B5y")).toLongLong();
 
     QString error;
-    ASSERT_TRUE(jsall(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
 
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 12.5);
     // Settled before 表三乙 adds up: 2 × 3 = 6 shifts, 6 × 50 = 300.
@@ -167,6 +190,47 @@ TEST(FullComputation, JsallComputesEveryTableAfterTheTablesItReads)
     EXPECT_TRUE(p.totals.isEmpty(FeeTotals::ImportedOtherCosts));
 }
 
+// A computation works on the item it is given, not on the one the window
+// shows: T2 is computed while T1 stays on screen. T2 is the chain with 20
+// skilled days: 技工费 20 × 114 = 2280, 直接费 and the 表二 root 2280 + 300
+// + 20 = 2600, 建设单位管理费 2600 × 2% = 52, 表一 总计 2600 + 52 = 2652.
+TEST(FullComputation, TheItemGivenIsComputedAndTheShownItemLeftAsItWas)
+{
+    using Computation = bool (*)(const ProjectContext &, const QString &, double, FeeTotals &, AppState &, QString *);
+    const struct
+    {
+        const char *name;
+        Computation compute;
+    } cases[] = {{"jsall", &jsall}, {"computeCost", &computeCost}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain;
+        ComputeProject &p = chain.p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.state.currentItemCode = u("T2");
+        const ChainRows other = fillChain(p, "010102", "[T2]管道", 20);
+        p.state.currentItemCode = u("T1");
+
+        FeeTotals totals;
+        QString error;
+        ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, u("T2"), totals, &error)) << error.toStdString();
+        ASSERT_TRUE(c.compute(p.state.projectContext(), u("T2"), p.state.exchangeRate, totals, p.state, &error))
+            << error.toStdString();
+
+        EXPECT_DOUBLE_EQ(totals.value(FeeTotals::SkilledDays), 20);
+        EXPECT_DOUBLE_EQ(p.value("b3y", other.machineLine, "结算合价").toDouble(), 300);
+        EXPECT_DOUBLE_EQ(p.value("b2", other.table2Root, "合计").toDouble(), 2600);
+        EXPECT_DOUBLE_EQ(totals.value(FeeTotals::OtherCosts), 52);
+        EXPECT_NEAR(chain.table1Total("T2"), 2652, 1e-9);
+        EXPECT_NEAR(chain.itemCost("T2"), 2652, 1e-9);
+        // The item on screen keeps its stale rows.
+        EXPECT_DOUBLE_EQ(p.value("b3y", chain.machineLine, "结算合价").toDouble(), 50);
+        EXPECT_DOUBLE_EQ(p.value("b2", chain.table2Root, "合计").toDouble(), 999);
+        EXPECT_DOUBLE_EQ(chain.itemCost("T1"), 1);
+        EXPECT_EQ(p.state.currentItemCode, u("T1"));
+    }
+}
+
 TEST(FullComputation, AFailingStepRollsTheWholeComputationBack)
 {
     // Each table refuses its write in turn: whatever ran before it is undone
@@ -182,7 +246,9 @@ TEST(FullComputation, AFailingStepRollsTheWholeComputationBack)
                                                    + u(" BEGIN SELECT RAISE(ABORT, 'refused'); END")));
 
         QString error;
-        EXPECT_FALSE(jsall(p.state, p.totals, &error)) << table;
+        EXPECT_FALSE(
+            jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            << table;
         EXPECT_TRUE(error.contains(u("refused"))) << table << " " << error.toStdString();
         EXPECT_DOUBLE_EQ(p.value("b3y", chain.machineLine, "结算合价").toDouble(), 50) << table;
         EXPECT_DOUBLE_EQ(p.value("b2", chain.table2Root, "合计").toDouble(), 999) << table;
@@ -232,7 +298,9 @@ TEST(FullComputation, ZjsRunsWhatTheFlagsMarkStale)
         const quint64 commits = p.state.projectConnection.committedWrites();
 
         QString error;
-        ASSERT_TRUE(zjs(p.state, p.totals, &error)) << c.why << " " << error.toStdString();
+        ASSERT_TRUE(
+            zjs(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            << c.why << " " << error.toStdString();
         QVector<int> expected = c.runs;
         if (!expected.isEmpty())
             expected.last() = chain.table1Rows + 5;
@@ -258,7 +326,9 @@ TEST(FullComputation, CostComputationClearsEveryFlagAndLeavesTable5bAlone)
     setFlags(p.state, true, true, true, true);
 
     QString error;
-    ASSERT_TRUE(computeCost(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
     EXPECT_FALSE(stale(p.state, StaleKind::Machines));
     EXPECT_FALSE(stale(p.state, StaleKind::Materials));
     EXPECT_FALSE(stale(p.state, StaleKind::Table2));
@@ -276,7 +346,8 @@ TEST(FullComputation, CostComputationClearsEveryFlagAndLeavesTable5bAlone)
     setFlags(q.state, true, true, true, true);
     ASSERT_TRUE(q.state.projectConnection.exec(
         u("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.b1 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    EXPECT_FALSE(computeCost(q.state, q.totals, &error));
+    EXPECT_FALSE(computeCost(q.state.projectContext(), q.state.currentItemCode, q.state.exchangeRate, q.totals, q.state,
+                             &error));
     EXPECT_TRUE(error.contains(u("refused")));
     EXPECT_TRUE(stale(q.state, StaleKind::Machines) && stale(q.state, StaleKind::Materials) && stale(q.state, StaleKind::Table2) && stale(q.state, StaleKind::Table1));
     EXPECT_DOUBLE_EQ(q.value("b3y", failing.machineLine, "结算合价").toDouble(), 50);
@@ -305,7 +376,7 @@ TEST(FullComputation, SettleValuesOfEmptyNumbersAreZero)
     const qint64 otherItem = p.insert("b3b", row({{"项目编号", u("T2")}, {"数量", 1}, {"单位数量", 1}, {"结算数量", 9},
                                                   {"subsort", ShiftSubsort::Line}}));
     QString error;
-    ASSERT_TRUE(settleShiftLines(p.state, &error)) << error.toStdString();
+    ASSERT_TRUE(settleShiftLines(p.state.projectConnection, p.state.currentItemCode, &error)) << error.toStdString();
     for (int i = 0; i < ids.size(); ++i) {
         // Stored as numbers: an empty input gives 0, never an empty amount.
         const QVariant settled = p.value("b3b", ids[i], "结算数量");
@@ -342,7 +413,8 @@ TEST(FullComputation, CostComputationReadsTheLibraryInOneTransaction)
     sqlite3 *library = p.state.libraryConnection.handle();
     sqlite3_trace_v2(library, SQLITE_TRACE_STMT, count, &reads);
     QString error;
-    const bool computed = computeCost(p.state, p.totals, &error);
+    const bool computed = computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals,
+                                      p.state, &error);
     sqlite3_trace_v2(library, 0, nullptr, nullptr);
     ASSERT_TRUE(computed) << error.toStdString();
     EXPECT_NEAR(chain.itemCost(), 1779.9, 1e-9);
@@ -377,7 +449,8 @@ TEST(FullComputation, CostComputationTotalsEachShiftTableOnce)
     sqlite3 *project = p.state.projectConnection.handle();
     sqlite3_trace_v2(project, SQLITE_TRACE_STMT, count, &totals);
     QString error;
-    const bool computed = computeCost(p.state, p.totals, &error);
+    const bool computed = computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals,
+                                      p.state, &error);
     sqlite3_trace_v2(project, 0, nullptr, nullptr);
     ASSERT_TRUE(computed) << error.toStdString();
     EXPECT_EQ(totals.machines, 1);

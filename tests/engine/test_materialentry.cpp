@@ -36,7 +36,9 @@ struct MaterialEntry
     {
         p.state.currentTableKey = QString::fromUtf8(key);
         EntryServices services;
-        services.jsb32 = [this](QString *error) { return jsb32(p.state, totals, error); };
+        services.jsb32 = [this](QString *error) {
+            return jsb32(p.state.projectContext(), p.state.currentItemCode, totals, p.state, error);
+        };
         if (withRercj)
             services.rercj = [this](const QString &c, const QString &from, const QString &to, QString *) {
                 rercj.append({c, from, to});

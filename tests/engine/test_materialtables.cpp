@@ -90,9 +90,11 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
         SCOPED_TRACE(pass);
         setStale(p.state, StaleKind::Table2, false);
         QString error;
-        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4J"), u("光缆"), Sources::selfPurchased(), &error))
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4J"), u("光缆"),
+                         Sources::selfPurchased(), &error))
             << error.toStdString();
-        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j"), u("钢材及其它"), Sources::selfPurchased(), &error))
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"),
+                         u("钢材及其它"), Sources::selfPurchased(), &error))
             << error.toStdString();
         EXPECT_TRUE(stale(p.state, StaleKind::Table2));
 
@@ -123,7 +125,7 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 1236.6);
         // Reopened, the item reads the same total back from the saved rows.
         FeeTotals reopened;
-        ASSERT_TRUE(LoadFeeTotals(p.state, reopened));
+        ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, reopened));
         EXPECT_DOUBLE_EQ(reopened.value(FeeTotals::DomesticMaterials), 1236.6);
         EXPECT_DOUBLE_EQ(amount(p, "B4j", "GL2"), 500);
         EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE 名称 LIKE '(局领)%' OR 名称 LIKE '采购代理%'")), 0);
@@ -153,7 +155,8 @@ TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
     writeFeeSettings(p);
     material(p, "B4j", "GC1", "钢材及其它", Sources::selfPurchased(), 3.05, 6.8, 13);
     QString error;
-    ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j"), u("钢材及其它"), Sources::selfPurchased(), &error))
+    ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"), u("钢材及其它"),
+                     Sources::selfPurchased(), &error))
         << error.toStdString();
     const QVector<QVariantList> subtotal = amounts(p, "B4j", "钢材及其它(小计)");
     ASSERT_EQ(subtotal.size(), 1);
@@ -181,7 +184,8 @@ TEST(Jsb4, AComputedTableIsReadOnceAndOnlyItsChangesWritten)
     material(p, "B4j", "GL2", "光缆", Sources::reused(), 5, 100, 13);
     QString error;
     for (const char *category : {"光缆", "钢材及其它"})
-        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j"), u(category), Sources::selfPurchased(), &error))
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"), u(category),
+                         Sources::selfPurchased(), &error))
             << error.toStdString();
 
     struct Seen
@@ -215,7 +219,8 @@ TEST(Jsb4, AComputedTableIsReadOnceAndOnlyItsChangesWritten)
             {vat.total, vat.totalVat, vat.totalWithTax}));
         Seen seen;
         sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &seen);
-        const bool computed = jsb4(p.state, p.totals, u("B4j"), QString(), QString(), &error);
+        const bool computed = jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"),
+                                   QString(), QString(), &error);
         sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
         ASSERT_TRUE(computed) << error.toStdString();
         EXPECT_EQ(seen.reads, 1);
@@ -250,7 +255,9 @@ TEST(Jsb4, TotalsLandInTheSlotOfTheirTable)
             p.totals.set(slot, 99);
 
         QString error;
-        ASSERT_TRUE(jsb4(p.state, p.totals, u(c.table), u(c.category), c.source, &error)) << error.toStdString();
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u(c.table),
+                         u(c.category), c.source, &error))
+            << error.toStdString();
         const QVector<QVariantList> totals = p.state.projectConnection.queryRows(
             u("SELECT 合计 FROM ") + u(c.table) + u(" WHERE subsort=7"));
         ASSERT_EQ(totals.size(), 1);
@@ -268,7 +275,8 @@ TEST(Jsb4, RefusesATableThatIsNoPrintTable)
     ComputeProject p;
     ASSERT_TRUE(p.isReady());
     QString error;
-    EXPECT_FALSE(jsb4(p.state, p.totals, u("b4"), u("光缆"), Sources::selfPurchased(), &error));
+    EXPECT_FALSE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("b4"), u("光缆"),
+                      Sources::selfPurchased(), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -319,7 +327,8 @@ TEST(Rcj, APending表四RunsBefore表二AndNothingStaysStale)
     setStale(p.state, StaleKind::Table2, true);
 
     QString error;
-    ASSERT_TRUE(zjs(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(zjs(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
     EXPECT_NEAR(amount(p, "B4j", "总计"), 104.8, 1e-9);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 104.8);
     EXPECT_FALSE(stale(p.state, StaleKind::Materials));
@@ -356,7 +365,8 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         QString error;
-        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
         EXPECT_FALSE(stale(p.state, StaleKind::Materials));
         const QVector<QVariantList> master = b4Rows(p, "GC1");
         ASSERT_EQ(master.size(), 1);
@@ -391,7 +401,7 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
     // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.12 + 1.27
     // = 5.99, 总计 120.99.
     p.state.projectConnection.exec(u("UPDATE yfset SET 费率=4 WHERE subsort=3 AND 材料类别=?"), {u("钢材及其它")});
-    ASSERT_TRUE(rcj(p.state, p.totals));
+    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
     EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.6, 1e-9);
     EXPECT_NEAR(amount(p, "B4j", "总计"), 120.99, 1e-9);
 }
@@ -429,7 +439,8 @@ TEST(Rcj, EveryGeneratedMaterialEntersThePrintTableOfItsSource)
             p.state.projectConnection.exec(u("DELETE FROM B4j_XY WHERE 材料编号='XY1'"));
         setStale(p.state, StaleKind::Materials, true);
         QString error;
-        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
         for (const auto &c : cases) {
             SCOPED_TRACE(c.code);
             for (const QString &table : printTables()) {
@@ -487,12 +498,13 @@ TEST(Rcj, CableRuleMovesOnlyCablesOfTheThreeSources)
                 n += count(p, u("SELECT count(*) FROM ") + table + u(" WHERE 材料编号='GL1'"));
             return n;
         };
-        ASSERT_TRUE(rcj(p.state, p.totals));
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
         ASSERT_EQ(copies(), 1);
         p.setSetting("K", 29, c.asEquipment ? u("1") : u("0"));
         p.setSetting("K", 40, c.asIssued ? u("1") : u("0"));
         QString error;
-        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
 
         ASSERT_EQ(b4Rows(p, "GL1").size(), 1);
         EXPECT_EQ(b4Rows(p, "GL1").first().value(3).toString(), c.expectedSource);
@@ -543,7 +555,7 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
         p.insert("b4", row({{"材料编号", u("OWN")}, {"名称", u("自备材料")}, {"TYPE", u("钢材及其它")},
                             {"SOURCE", Sources::selfPurchased()}, {"数量", 2}, {"单价", 10}, {"合计", 20},
                             {"auto", 0}}));
-        ASSERT_TRUE(rcj(p.state, p.totals));
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
         // The user types a price on the generated material, as the cell
         // edit writes it into b4 and the print table.
         for (const char *table : {"b4", "B4j"})
@@ -563,7 +575,8 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
             break;
         }
         QString error;
-        ASSERT_TRUE(rcj(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
 
         const QVector<QVariantList> master = b4Rows(p, "GC1");
         const QVector<QVariantList> printed = materialRows(p, "B4j", "GC1");
@@ -593,14 +606,15 @@ TEST(Rercj, MovesAMaterialBetweenThePrintTablesOfItsSources)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     writeFeeSettings(p);
     consumption(p, quota(p, 1, 1), "SB1", "设备", Sources::selfPurchased(), 2, 500);
-    ASSERT_TRUE(rcj(p.state, p.totals));
+    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
     ASSERT_EQ(materialRows(p, "B4j", "SB1").size(), 1);
     // 1000 + 1000 × (0.1 % + 1.1 %) = 1012.
     EXPECT_NEAR(p.totals.value(FeeTotals::DomesticMaterials), 1012, 1e-9);
 
     p.state.projectConnection.exec(u("UPDATE b4 SET SOURCE=? WHERE 材料编号='SB1'"), {Sources::looseEquipment()});
     QString error;
-    ASSERT_TRUE(rercj(p.state, p.totals, u("SB1"), Sources::selfPurchased(), Sources::looseEquipment(), &error))
+    ASSERT_TRUE(rercj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("SB1"),
+                      Sources::selfPurchased(), Sources::looseEquipment(), &error))
         << error.toStdString();
     EXPECT_TRUE(materialRows(p, "B4j", "SB1").isEmpty());
     const QVector<QVariantList> printed = materialRows(p, "B4j_BX", "SB1");
@@ -660,7 +674,7 @@ TEST(Rcj, CopiesTheFeeRowsOfEveryCategoryInOneWrite)
         };
         sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &settingsStatements);
         QString error;
-        const bool computed = rcj(p.state, p.totals, &error);
+        const bool computed = rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error);
         sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
         ASSERT_TRUE(computed) << error.toStdString();
         // One read of the settings, one copy into B4j.

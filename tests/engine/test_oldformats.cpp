@@ -99,7 +99,9 @@ struct Session
         state.defaultLibraryName = u("db");
         SessionHooks hooks;
         hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(state.projectContext(), state); };
-        hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) { return sjfyb(state, scope, error); };
+        hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
+            return sjfyb(state.projectConnection, scope, state.currentItemCode, error);
+        };
         hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) { dialogs.append(request.caption); };
         session.setHooks(hooks);
     }

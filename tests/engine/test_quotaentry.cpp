@@ -374,7 +374,7 @@ TEST(QuotaEntry, RecomputesTable3AfterTheRow)
     };
     services.jsb3 = [&](QString *error) {
         ++runs;
-        return jsb3(p.state, totals, error);
+        return jsb3(p.state.projectContext(), p.state.currentItemCode, totals, p.state, error);
     };
     EntryOutcome outcome;
     QString error;

@@ -118,7 +118,8 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     QuotaItems rows(p);
     QString error;
-    ASSERT_TRUE(jsb3(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        << error.toStdString();
     ASSERT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 5);   // 1 + 3 + 1
 
     takeRows(shownTable(p.state), p.state.projectPath, quotaGrid(p, 1), RowClipboard::Mode::Cut, p.state.rowClipboard,
@@ -455,8 +456,12 @@ TEST(DeleteRows, Table4DeletesFromEveryPrintTableOfTheSources)
             consumption(p, "T1", 1, m.code);
         }
         QString error;
-        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j"), u("光缆"), Sources::selfPurchased(), &error)) << error.toStdString();
-        ASSERT_TRUE(jsb4(p.state, p.totals, u("B4j_JL"), u("光缆"), Sources::issued(), &error)) << error.toStdString();
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"), u("光缆"),
+                         Sources::selfPurchased(), &error))
+            << error.toStdString();
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j_JL"), u("光缆"),
+                         Sources::issued(), &error))
+            << error.toStdString();
         ASSERT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 200);   // M2 is reused: printed, not summed
         ASSERT_DOUBLE_EQ(p.totals.value(FeeTotals::IssuedMaterials), 300);
 

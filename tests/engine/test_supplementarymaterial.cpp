@@ -156,7 +156,7 @@ TEST(SupplementaryMaterial, InsertWritesTheRowAfterTheAnchorAndItsPrintTable)
         return answer;
     };
     services.rercj = [&](const QString &code, const QString &from, const QString &to, QString *error) {
-        return rercj(p.state, totals, code, from, to, error);
+        return rercj(p.state.projectContext(), p.state.currentItemCode, totals, p.state, code, from, to, error);
     };
     const auto enter = [&] {
         EntryOutcome outcome;

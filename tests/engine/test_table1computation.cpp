@@ -56,7 +56,9 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
     setStale(p.state, StaleKind::Table1, true);
 
     QString error;
-    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
     EXPECT_FALSE(stale(p.state, StaleKind::Table1));
 
     // 工程费 = 1,000,000 + 200,000 = 1,200,000; 其他费 = 100,000.
@@ -170,7 +172,9 @@ TEST(Table1Computation, RowsTakeTheirSourceTimesTheirMultiplier)
         ids.append(p.insert("b1", values));
     }
     QString error;
-    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
     for (int i = 0; i < ids.size(); ++i) {
         const Case &c = cases[i];
         EXPECT_NEAR(amount(p, ids[i], c.column), c.expected, 1e-9) << c.code << " " << c.name;
@@ -205,7 +209,9 @@ TEST(Table1Computation, VatLayoutShowsTheBuildingCostWithoutTaxAndTheItemWithTax
     p.totals.set(FeeTotals::OtherCosts, 679.54);
 
     QString error;
-    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
     // B2: 安装工程 = 建安工程费(除税价) 900,000, 增值税 = 销项税额 81,000,
     //     含税价 = 建安工程费(含税价) 981,000.
     // B5J: 其他费用 679.54, 增值税 24.93, 含税价 704.47.
@@ -294,7 +300,9 @@ TEST(Table1Computation, VatLayoutTakesTheBuildingCostWithoutTaxFromTable2)
         }
         p.totals.set(FeeTotals::BuildingAndInstallation, c.published);
         QString error;
-        ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            << error.toStdString();
         EXPECT_DOUBLE_EQ(amount(p, b2, "安装工程"), c.installation) << c.label;
         EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_人民币"), c.installation) << c.label;
         EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_增值税"), c.vat) << c.label;
@@ -356,7 +364,9 @@ TEST(Table1Computation, ForeignCurrencyHoldsOnlyTheImportedParts)
         const qint64 total = p.insert("b1", row({{"工程或费用名称", u("总计")}, {"auto", 0}, {"subsort", 0},
                                                  {"RecType", 4}, {"sort", 5}}));
         QString error;
-        ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            << error.toStdString();
         const auto expectForeign = [&](qint64 id, const QVariant &expected, const char *what) {
             const QVariant value = p.value("b1", id, "总价值_外币");
             if (expected.isNull())
@@ -380,7 +390,9 @@ TEST(Table1Computation, AnItemWithoutRowsKeepsItsCost)
     addItem(p, 123.45);
     setStale(p.state, StaleKind::Table1, true);
     QString error;
-    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
     EXPECT_DOUBLE_EQ(itemCost(p), 123.45);
     EXPECT_FALSE(stale(p.state, StaleKind::Table1));
 }
@@ -399,7 +411,8 @@ TEST(Table1Computation, AFailureRollsBackAndKeepsTheTableStale)
     p.totals.set(FeeTotals::BuildingAndInstallation, 1000);
     setStale(p.state, StaleKind::Table1, true);
     QString error;
-    EXPECT_FALSE(jsb1(p.state, p.totals, &error));
+    EXPECT_FALSE(
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error));
     EXPECT_TRUE(error.contains(u("read-only"))) << error.toStdString();
     EXPECT_TRUE(stale(p.state, StaleKind::Table1));
     EXPECT_TRUE(p.value("b1", ids.value(u("建筑安装工程费")), "安装工程").isNull());
@@ -430,7 +443,9 @@ TEST(Table1Computation, VatLayoutMultipliesTheTaxOfATableWithItsAmount)
     for (const Case &c : cases)
         ids.append(p.insert("b1", row({{"表编号", u(c.code)}, {"工程或费用名称", u(c.code)}, {"sort", int(ids.size()) + 1}})));
     QString error;
-    ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
     for (int i = 0; i < ids.size(); ++i) {
         const Case &c = cases[i];
         EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_人民币"), c.amount) << c.code;

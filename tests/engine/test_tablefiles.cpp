@@ -64,9 +64,13 @@ struct FilledProject
         QVector<qint64> ids;
         EXPECT_TRUE(writeTable2(p.state, standardTable2(), &ids, &error)) << error.toStdString();
         EXPECT_TRUE(p.writeTable5FromTree()) << p.errorText().toStdString();
-        EXPECT_TRUE(jsb2(p.state, p.totals, &error)) << error.toStdString();
-        EXPECT_TRUE(jsb5(p.state, p.totals, &error)) << error.toStdString();
-        EXPECT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+        EXPECT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
+        EXPECT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+            << error.toStdString();
+        EXPECT_TRUE(
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            << error.toStdString();
         // Another item's rows in the same tables: never saved with T1's, never
         // touched by a load into T1.
         for (const char *table : {"b1", "b2", "B5j"})

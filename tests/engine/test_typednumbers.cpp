@@ -159,7 +159,8 @@ TEST(QuotaEntry, MachineAndInstrumentBoxesScaleTheirOwnShifts)
 
     FeeTotals totals;
     QString error;
-    ASSERT_TRUE(rejxb(p.state, totals, &error)) << error.toStdString();
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, totals, p.state, &error))
+        << error.toStdString();
     struct Shift
     {
         const char *table;

@@ -276,7 +276,9 @@ TEST_F(ParadoxConversion, CommandConvertsTheTableIntoANewProject)
     EXPECT_EQ(field(subtotal), u("140"));
     FeeTotals totals;
     QString error;
-    ASSERT_TRUE(computeCost(h.state, totals, &error)) << qPrintable(error);
+    ASSERT_TRUE(
+        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+        << qPrintable(error);
     EXPECT_EQ(field(materials.toUtf8().constData()), expected);
     EXPECT_EQ(field(subtotal), u("140"));
     EXPECT_EQ(field("SELECT 结算技工 FROM b3j WHERE 定额编号='TXL4-010'"), u("7.92"));
@@ -284,7 +286,8 @@ TEST_F(ParadoxConversion, CommandConvertsTheTableIntoANewProject)
     // 表一 as converted is what a full computation gives.
     const char *total = "SELECT 总价值_人民币 FROM b1 WHERE RecType=4";
     const QString converted = field(total);
-    ASSERT_TRUE(jsall(h.state, totals, &error)) << qPrintable(error);
+    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+        << qPrintable(error);
     EXPECT_EQ(field(total), converted);
     EXPECT_GT(converted.toDouble(), 3000 + 110 + 140);
 

@@ -46,7 +46,7 @@ public:
             return false;
         state.currentItemCode = code;
         state.currentItemName = name.toString();
-        return Quadrel::LoadFeeTotals(state, totals, &error);
+        return Quadrel::LoadFeeTotals(state.projectConnection, state.currentItemCode, totals, &error);
     }
 
     QuadrelTest::TestHome home;

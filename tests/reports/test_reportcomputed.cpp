@@ -108,11 +108,14 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     p.writeTable1();
     setStale(p.state, StaleKind::Table1, true);
     QString error;
-    ASSERT_TRUE(jsall(p.state, p.totals, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        << error.toStdString();
 
     // The fee totals as an item's reports load them.
     FeeTotals loaded;
-    ASSERT_TRUE(LoadFeeTotals(p.state, loaded, &error)) << error.toStdString();
+    ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, loaded, &error))
+        << error.toStdString();
 
     const ReportTemplate table2 = tableTemplate("select 序号, 费用名称, 合计 from b2 order by sort",
                                                 {column("序号", 15), column("费用名称", 60), column("合计", 30, "0.00")});

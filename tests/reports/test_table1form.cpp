@@ -104,7 +104,9 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
             p.insert("B5y", row({{"费用名称", u("总计")}, {"合计_外币", 100}, {"合计_折合人民币", 650},
                                  {"subsort", B5ySubsort::Total}}));
         }
-        ASSERT_TRUE(jsb1(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            << error.toStdString();
 
         const PreparedReport prepared = prepareReport(p.state, p.totals, form);
         ASSERT_TRUE(prepared.message.isEmpty()) << prepared.message.toStdString();

@@ -77,8 +77,11 @@ protected:
                             {"base", direct}}));
         p.writeTable1();
         setStale(p.state, StaleKind::Table1, true);
-        ASSERT_TRUE(jsall(p.state, p.totals, &error)) << error.toStdString();
-        ASSERT_TRUE(LoadFeeTotals(p.state, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            << error.toStdString();
+        ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, p.totals, &error))
+            << error.toStdString();
         view.setOpener([this](const QString &path) {
             opened.append(path);
             return true;

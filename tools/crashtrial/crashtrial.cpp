@@ -246,9 +246,14 @@ public:
     {
         SessionHooks hooks;
         // As the program: a save or close first brings the tables up to date.
-        hooks.zjs = [this](QString *error) { return zjs(m_state, m_totals, error); };
+        hooks.zjs = [this](QString *error) {
+            return zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+                       error);
+        };
         hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext(), m_state); };
-        hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) { return sjfyb(m_state, scope, error); };
+        hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
+            return sjfyb(m_state.projectConnection, scope, m_state.currentItemCode, error);
+        };
         m_session.setHooks(hooks);
         m_prompter.setDefaultAnswer(Prompter::Answer::No);
     }
@@ -387,7 +392,8 @@ private:
         request.dialogVisible = false;
         request.selectedItemCode = kItem;
         ItemTree items(m_state, m_prompter);
-        if (!LoadFeeTotals(m_state, m_totals, error) || !ApplySettings(m_state, items, m_totals, request, nullptr, error))
+        if (!LoadFeeTotals(m_state.projectConnection, m_state.currentItemCode, m_totals, error)
+            || !ApplySettings(m_state, items, m_totals, request, nullptr, error))
             return false;
         m_session.markChanged();
         return true;
@@ -397,7 +403,8 @@ private:
     // cycle's market price; the item total that follows is logged.
     bool computeImportAndPrice(qint64 n, QString *error)
     {
-        if (!computeCost(m_state, m_totals, error))
+        if (!computeCost(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+                         error))
             return false;
         m_session.markChanged();
         ImportOptions options;
@@ -420,7 +427,7 @@ private:
             return false;
         }
         m_session.markChanged();
-        if (!zjs(m_state, m_totals, error))
+        if (!zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state, error))
             return false;
         logLine(QStringLiteral("total\t%1\t%2").arg(n).arg(unitTotals(m_state.projectConnection).value(0)));
         return true;

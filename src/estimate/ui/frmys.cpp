@@ -259,10 +259,11 @@ EngineHooks Frmys::engineHooks()
 {
     EngineHooks hooks;
     // A computation that fails is shown, never swallowed.
-    const auto shown = [this](bool (*computation)(AppState &, FeeTotals &, QString *)) {
+    using Computation = bool (*)(const ProjectContext &, const QString &, FeeTotals &, AppState &, QString *);
+    const auto shown = [this](Computation computation) {
         return [this, computation] {
             QString error;
-            const bool ok = computation(m_state, m_totals, &error);
+            const bool ok = computation(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, &error);
             if (!ok && !error.isEmpty())
                 m_prompter.exclamation(error);
             return ok;
@@ -336,7 +337,7 @@ void Frmys::showReportAgain()
 void Frmys::loadFeeTotals()
 {
     QString error;
-    if (!LoadFeeTotals(m_state, m_totals, &error) && !error.isEmpty())
+    if (!LoadFeeTotals(m_state.projectConnection, m_state.currentItemCode, m_totals, &error) && !error.isEmpty())
         m_prompter.exclamation(error);
 }
 
@@ -511,7 +512,8 @@ QMenu *Frmys::editPopup() const
 
 bool Frmys::jsb1(QString *error)
 {
-    const bool ok = Quadrel::jsb1(m_state, m_totals, error);
+    const bool ok = Quadrel::jsb1(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals,
+                                  m_state, error);
     m_tree->refreshFrame();
     return ok;
 }
@@ -523,7 +525,8 @@ bool Frmys::zjs(QString *error)
     if (!m_editing->dropPrefixRows(0, error))
         return false;
     const bool stale = Staleness(m_state.projectConnection).anyStale();
-    if (!Quadrel::zjs(m_state, m_totals, error))
+    if (!Quadrel::zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+                      error))
         return false;
     if (stale)
         showComputedTable();
@@ -532,7 +535,8 @@ bool Frmys::zjs(QString *error)
 
 bool Frmys::jsall(QString *error)
 {
-    if (!Quadrel::jsall(m_state, m_totals, error))
+    if (!Quadrel::jsall(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+                        error))
         return false;
     showComputedTable();
     return true;
@@ -541,7 +545,8 @@ bool Frmys::jsall(QString *error)
 bool Frmys::computeCost()
 {
     QString error;
-    const bool ok = Quadrel::computeCost(m_state, m_totals, &error);
+    const bool ok = Quadrel::computeCost(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate,
+                                         m_totals, m_state, &error);
     if (!ok)
         m_prompter.exclamation(error);
     showComputedTable();

@@ -241,10 +241,16 @@ void GridEditing::addh(const QString &code, EntryMode mode)
         result.accepted = accepted && result.accepted;
         return result;
     };
-    services.jsb3 = [this](QString *error) { return jsb3(m_state, m_totals, error); };
-    services.jsb32 = [this](QString *error) { return jsb32(m_state, m_totals, error); };
-    services.rercj = [this](const QString &code, const QString &oldSource, const QString &newSource,
-                            QString *error) { return rercj(m_state, m_totals, code, oldSource, newSource, error); };
+    services.jsb3 = [this](QString *error) {
+        return jsb3(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, error);
+    };
+    services.jsb32 = [this](QString *error) {
+        return jsb32(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, error);
+    };
+    services.rercj = [this](const QString &code, const QString &oldSource, const QString &newSource, QString *error) {
+        return rercj(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, code, oldSource, newSource,
+                     error);
+    };
     services.supplementaryMaterial = [this](SupplementaryMaterial *material) {
         return m_materials.enterSupplementaryMaterial(material);
     };

@@ -55,7 +55,8 @@ bool runPhases(AppState &state, FeeTotals &totals, SettingsApplyRequest &request
         // written 表二 rows have none yet: compute them on the totals the item's
         // tables give, or a 6,000,000 表二 would be charged at the first band.
         if (table2Rewritten) {
-            if (!LoadFeeTotals(state, totals, error) || !jsb2(state, totals, error))
+            if (!LoadFeeTotals(state.projectConnection, state.currentItemCode, totals, error)
+                || !jsb2(state.projectContext(), state.currentItemCode, totals, state, error))
                 return false;
         }
         if (!writeTable5Rows(state, values, totals, error))
@@ -177,9 +178,11 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
     if (newItem) {
         outcome.refreshItem = true;
     } else {
-        if (request.flags[RebuildFlag::MaterialFees] && !rcj(state, computed, &failure))
+        if (request.flags[RebuildFlag::MaterialFees]
+            && !rcj(state.projectContext(), state.currentItemCode, computed, state, &failure))
             return rollBack(failure);
-        if (request.flags.anyTable() && request.dialogVisible && !jsall(state, computed, &failure))
+        if (request.flags.anyTable() && request.dialogVisible
+            && !jsall(state.projectContext(), state.currentItemCode, state.exchangeRate, computed, state, &failure))
             return rollBack(failure);
     }
 

@@ -82,7 +82,7 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
         const QString perPerson = values.text(Text::PreparationPerPerson).trimmed().isEmpty()
                                       ? QStringLiteral("0")
                                       : values.text(Text::PreparationPerPerson);
-        FeeFormulas formulas(state, totals);
+        FeeFormulas formulas(state.projectContext(), state.currentItemCode, totals);
         preparationAmount = formulas.jsgs(preparation->formula,
                                           {{utf8("新增定员人数"), staff}, {utf8("生产准备费指标"), perPerson}});
     }

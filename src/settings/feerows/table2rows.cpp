@@ -493,7 +493,8 @@ bool writeTable2Rows(AppState &state, SettingsValues &values, SettingsRebuildFla
         return false;
     }
     if (!writer.writeRows(secondPass, error) || !writer.writeWorkTypeRates(error)
-        || !writer.writeVariants(taxRate, error) || !sjfyb(state, FeeParentScope::Table2, error))
+        || !writer.writeVariants(taxRate, error)
+        || !sjfyb(state.projectConnection, FeeParentScope::Table2, state.currentItemCode, error))
         return false;
     return library.commit(error) && project.commit(error);
 }

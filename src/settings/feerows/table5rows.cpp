@@ -219,7 +219,7 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
     const bool telecomFamily = state.editionFamily.isEmpty();
     const bool familyOne = state.editionFamily == QStringLiteral("1");
     const QString stagePrefixes[] = {QStringLiteral("(1)"), QStringLiteral("(2)")};
-    FeeFormulas feeFormulas(state, totals);
+    FeeFormulas feeFormulas(state.projectContext(), state.currentItemCode, totals);
     int number = 0;
     int sort = 1;
     int previousSort = 0;
@@ -317,7 +317,7 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
         if (!insert.exec(error))
             return false;
     }
-    if (!sjfyb(state, FeeParentScope::Table5j, error))
+    if (!sjfyb(state.projectConnection, FeeParentScope::Table5j, state.currentItemCode, error))
         return false;
     return transaction.commit(error);
 }

@@ -348,7 +348,9 @@ bool runSurveyDesignFee(QWidget *parent, AppState &state, FeeTotals *totals, Pro
                                                      : QMap<QString, QString>();
     SurveyDesignFee::BaseEvaluator base;
     if (projectOpen)
-        base = [&state, totals](const QString &formula) { return FeeFormulas(state, *totals).jsgs(formula); };
+        base = [&state, totals](const QString &formula) {
+            return FeeFormulas(state.projectContext(), state.currentItemCode, *totals).jsgs(formula);
+        };
     Frmsjf dialog(sjk, projectOpen, saved, base, parent);
     runDialog(dialog);
     sjk.close();

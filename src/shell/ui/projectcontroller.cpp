@@ -79,7 +79,9 @@ SessionHooks ProjectController::sessionHooks()
     // The rebuild of consumption lists belongs to the opening that asks for
     // it: its statements live on the connections as they are then.
     hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext(), m_state); };
-    hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) { return sjfyb(m_state, scope, error); };
+    hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
+        return sjfyb(m_state.projectConnection, scope, m_state.currentItemCode, error);
+    };
     hooks.zjs = [this](QString *error) { return !m_frmys || m_frmys->zjs(error); };
     hooks.projectOpened = [this](const ProjectLoadResult &result) {
         Frmys *window = ensureWindow();
@@ -528,7 +530,7 @@ void ProjectController::showMacroVariables()
             m_main.prompter().exclamation(error);
         amountOf = [this, totals = m_frmys->feeTotals()](const QString &name) -> std::optional<double> {
             FeeTotals copy = totals;
-            return FeeFormulas(m_state, copy).jsbl(name);
+            return FeeFormulas(m_state.projectContext(), m_state.currentItemCode, copy).jsbl(name);
         };
     }
     m_macroVariables->setAmounts(amountOf);
