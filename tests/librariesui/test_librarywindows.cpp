@@ -280,7 +280,7 @@ TEST_F(LibraryWindows, PickerHandsCodesToItsTargetByMode)
     RecordingTarget target;
     for (PickerMode mode : {PickerMode::QuotaLibrary, PickerMode::Estimate}) {
         Frmjgk picker(state, prompter, dialogs);
-        picker.dkdek(1);
+        picker.dkdek(ResourceKind::Machine);
         picker.setPickTarget(mode, &target);
         EXPECT_EQ(state.libraryPickerMode, int(mode));
         EXPECT_EQ(picker.list()->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -301,7 +301,7 @@ TEST_F(LibraryWindows, MaterialLibraryKeepsUserMaterials)
 {
     run(state.libraryConnection, "INSERT INTO clk_yh (序号, 材料编号, 标志) VALUES ('0501', 'BCL-009', 0)");
     Frmjgk window(state, prompter, dialogs);
-    window.dkdek(0);
+    window.dkdek(ResourceKind::Material);
     EXPECT_EQ(window.windowTitle(), u("材料库维护"));
     // The second node, 光缆, is shown first.
     ASSERT_EQ(window.listModel()->rowCount(), 1);

@@ -517,7 +517,7 @@ void Frmdek::openPicker(int detailRow)
     m_detail->setCurrentIndex(m_detailModel->index(detailRow, Code));
     const bool machine = detailKey(detailRow).kind == ResourceKind::Machine;
     Frmjgk picker(m_state, m_prompter, m_dialogs, window());
-    picker.dkdek(machine ? 1 : 0);
+    picker.dkdek(machine ? ResourceKind::Machine : ResourceKind::Material);
     picker.setPickTarget(PickerMode::QuotaLibrary, this);
     runDialog(picker);
     m_state.libraryPickerMode = 0;
