@@ -7,15 +7,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 namespace QuadrelTest {
 
 using namespace Quadrel;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QuotaEntryDialogResult accepted(const QString &quantity)
 {

@@ -16,15 +16,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A version-6 project on a writable copy of the built 广电定额2016 library,
 // item "01" open on 表三甲.

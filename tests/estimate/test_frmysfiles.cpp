@@ -20,6 +20,7 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::setStale;
@@ -27,11 +28,6 @@ using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Item A1 with one 表三甲 row whose consumption list holds one material
 // line, and two 表二 rows, opened in the window on 表三甲.

@@ -20,16 +20,12 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Item A1 with three quota rows and a 表二 outline (root; 一 with two
 // children; 二), item A2 with one quota row.

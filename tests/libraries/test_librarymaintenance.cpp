@@ -11,16 +11,12 @@
 #include <initializer_list>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Another library at path holding the rows of sql, as an import finds it.
 void makeSourceLibrary(const QString &path, std::initializer_list<const char *> sql)

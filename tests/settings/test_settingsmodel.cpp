@@ -8,15 +8,11 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 using Code = SettingCode;
 constexpr SettingKind C = SettingKind::Combo;

@@ -34,17 +34,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::RunningProgram;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A new project with item 01 and, through the settings' 新建工程, the unit
 // item A1: 无线通信 设备安装工程 without the small-labour adjustment, outside

@@ -33,17 +33,13 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::RunningProgram;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct Entry
 {

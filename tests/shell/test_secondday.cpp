@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::stale;
@@ -48,11 +49,6 @@ using QuadrelTest::TestHome;
 using Program = QuadrelTest::RunningProgram;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Every amount the item's tables hold, row by row (id left out: a
 // regeneration may number rows anew), sorted so that only the contents count.
