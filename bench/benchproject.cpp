@@ -158,9 +158,9 @@ bool BenchProject::writeFeeRows()
     SettingsModel model(state);
     if (!model.load(&m_error))
         return false;
-    model.setMode(QStringLiteral("导入工程"));
-    model.setText(4, QStringLiteral("150"));
-    for (const int discount : {13, 24, 28})
+    model.setMode(SettingsMode::Import);
+    model.setText(Text::DispatchDistance, QStringLiteral("150"));
+    for (const Text discount : {Text::Table3jDiscount, Text::Table3yDiscount, Text::Table3bDiscount})
         model.setText(discount, QStringLiteral("5"));
     SettingsApplyRequest request;
     request.mode = model.mode();

@@ -193,7 +193,7 @@ bool setUpUnitItem(AppState &state, Prompter &prompter, const ForeignUnitItem &u
     SettingsModel model(state);
     if (!model.load(error))
         return false;
-    model.setMode(QStringLiteral("导入工程"));
+    model.setMode(SettingsMode::Import);
     if (unit.settings)
         unit.settings(model);
     SettingsApplyRequest request;

@@ -102,7 +102,7 @@ struct Session
         hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
             return sjfyb(state.projectConnection, scope, state.currentItemCode, error);
         };
-        hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) { dialogs.append(request.caption); };
+        hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) { dialogs.append(settingsModeCaption(request.mode)); };
         session.setHooks(hooks);
     }
 

@@ -586,7 +586,7 @@ TEST(Frmys, ItemPropertiesOpenTheSettingsWhoseOkRegeneratesAndCancelWritesNothin
                         {QStringLiteral("折扣[(工程费+其他费)×5%]")})
             .toInt();
     };
-    const auto discount = [](SettingsModel &m) { m.setText(27, QStringLiteral("5")); };
+    const auto discount = [](SettingsModel &m) { m.setText(Text::Table1Discount, QStringLiteral("5")); };
 
     setStale(p.state, StaleKind::Table2, false);
     {

@@ -174,10 +174,10 @@ TEST(SecondDay, ReopenedProjectComputesAsItWasSaved)
         {
             Program program;
             ASSERT_NE(computedLineItem(program, home, target, [&c](SettingsModel &m) {
-                m.setChecked(29, c.k29);
-                m.setChecked(40, c.k40);
+                m.setChecked(Check::CablesAsEquipment, c.k29);
+                m.setChecked(Check::CablesAsIssuedMaterials, c.k40);
                 if (*c.t21)
-                    m.setText(21, u(c.t21));
+                    m.setText(Text::ExchangeRate, u(c.t21));
             }), nullptr);
             const Database &project = program.state.projectConnection;
             EXPECT_NEAR(materialSum(project, "B4j"), c.domestic, 0.001);

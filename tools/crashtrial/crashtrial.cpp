@@ -384,7 +384,7 @@ private:
         if (!model.load(error))
             return false;
         // As a conversion confirms them: every generated table is written.
-        model.setMode(QStringLiteral("导入工程"));
+        model.setMode(SettingsMode::Import);
         SettingsApplyRequest request;
         request.mode = model.mode();
         request.values = model.values();

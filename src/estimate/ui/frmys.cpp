@@ -113,7 +113,7 @@ void Frmys::buildItemTree()
             [this](const NewUnitItemPreset &preset) { m_items->newUnitItem(preset); });
     connect(m_tree, &Frmtree::itemSettingsRequested, this, [this](int page) {
         SettingsDialogPreset preset;
-        preset.mode = QStringLiteral("工程属性");
+        preset.mode = SettingsMode::Properties;
         preset.page = page;
         showSettings(preset);
     });

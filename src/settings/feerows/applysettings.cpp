@@ -18,8 +18,6 @@ namespace Quadrel {
 
 namespace {
 
-const QString NewItemMode = QStringLiteral("新建工程");
-const QString ImportMode = QStringLiteral("导入工程");
 
 bool fail(QString *error, const QString &text)
 {
@@ -109,7 +107,7 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
     if (!Staleness(state.projectConnection).mark(StaleKind::Table2, &marking))
         return fail(error, marking);
 
-    const bool newItem = request.mode == NewItemMode;
+    const bool newItem = request.mode == SettingsMode::NewItem;
     if (newItem) {
         // The item that is still current is brought up to date before another
         // one takes its place.
@@ -117,9 +115,9 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         if (!items.checkNewItem(values.text(Text::ProjectCode), values.text(Text::UnitItemName), ItemKind::UnitItem))
             return false;
     }
-    if (newItem || request.mode == ImportMode)
+    if (newItem || request.mode == SettingsMode::Import)
         request.flags.setAllTables();
-    if (request.mode.contains(QStringLiteral("营改增")))
+    if (request.mode == SettingsMode::VatUpgrade)
         request.flags[RebuildFlag::Table2] = true;
 
     const QString taxRate = settingsTaxRate(state);

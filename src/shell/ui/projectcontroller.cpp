@@ -104,7 +104,7 @@ SessionHooks ProjectController::sessionHooks()
         if (!m_frmys || m_state.currentItemCode.isEmpty())
             return;
         SettingsDialogPreset preset;
-        preset.mode = request.caption;
+        preset.mode = request.mode;
         preset.projectName = request.projectName;
         preset.compileDate = request.compileDate;
         m_frmys->showSettings(preset);
@@ -270,7 +270,7 @@ void ProjectController::registerCommands()
         if (!m_frmys)
             return;
         SettingsDialogPreset preset;
-        preset.mode = QStringLiteral("工程属性");
+        preset.mode = SettingsMode::Properties;
         preset.page = settingsTabForTable(m_state.currentTableKey);
         m_frmys->showSettings(preset);
     });
