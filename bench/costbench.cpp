@@ -49,7 +49,7 @@ void timed(benchmark::State &state, bool computed, Work work)
             if (!floorEnter(project, rows)
                 || (computed
                     && !computeCost(project.state.projectContext(), project.state.currentItemCode,
-                                    project.state.exchangeRate, project.totals, project.state, &error))
+                                    project.state.exchangeRate, project.totals, &error))
                 || !filling.commit()) {
                 fail(state, QStringLiteral("set-up failed ") + error);
                 break;
@@ -81,7 +81,7 @@ void ComputeCost(benchmark::State &state)
     timed(state, false, [&state](BenchProject &project, qint64) {
         QString error;
         return computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
-                           project.totals, project.state, &error)
+                           project.totals, &error)
             || fail(state, error);
     });
 }
@@ -109,7 +109,7 @@ void timedEdits(benchmark::State &state, Ready ready, Edit edit)
         QString error;
         if (!floorEnter(project, int(state.range(0)))
             || !computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
-                            project.totals, project.state, &error)
+                            project.totals, &error)
             || !filling.commit())
             return void(fail(state, QStringLiteral("set-up failed ") + error));
     }
@@ -156,7 +156,7 @@ void EditQuantity(benchmark::State &state)
                    QString::number(quantity))
             != CellEditResult::Saved)
             return fail(state, QStringLiteral("the edit was refused"));
-        return afterQuotaCellEdit(app.projectContext(), app, app.currentItemCode, project.totals, row,
+        return afterQuotaCellEdit(app.projectContext(), app.currentItemCode, project.totals, row,
                                   QStringLiteral("数量"), previousQuantity, &error)
             || fail(state, error);
     });

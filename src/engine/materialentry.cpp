@@ -49,7 +49,7 @@ bool findLibraryMaterial(const Database &library, const QString &code, bool with
     return false;
 }
 
-bool addjg(const ProjectContext &ctx, AppState &state, const QString &itemCode, const QString &lb, qint64 quotaRowId,
+bool addjg(const ProjectContext &ctx, const QString &itemCode, const QString &lb, qint64 quotaRowId,
            const QString &replacedCode, const QString &cjid, QString *error)
 {
     Database &db = ctx.project;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 
 #include <QString>
 #include <QVariant>
@@ -47,9 +47,9 @@ bool entersVatRate(const Edition &edition);
 // a row with 系数 1 and 数量 0. A code the library does not hold, or a quota
 // row that is not the item's, changes nothing. 表四 (for a material) or
 // 表三乙/丙 (for a machine) is marked for rebuilding, and so is the table of
-// the row replaced (state's MaterialsDirty, MachinesDirty: nothing else of
-// state is read). One transaction; false with the reason on failure.
-bool addjg(const ProjectContext &ctx, AppState &state, const QString &itemCode, const QString &lb, qint64 quotaRowId,
+// the row replaced (StaleKind::Materials, Machines). One transaction; false
+// with the reason on failure.
+bool addjg(const ProjectContext &ctx, const QString &itemCode, const QString &lb, qint64 quotaRowId,
            const QString &replacedCode, const QString &cjid, QString *error = nullptr);
 
 // The text a consumption material is matched by: its name and 规格程式

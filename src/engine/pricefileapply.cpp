@@ -105,11 +105,11 @@ bool writePrices(const ProjectContext &ctx, const QString &item, const QHash<QSt
         && db.exec(QStringLiteral("DELETE FROM temp.market_prices"), {}, error);
 }
 
-bool recomputeDomestic(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+bool recomputeDomestic(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
                        QString *error)
 {
     for (const QString &table : domesticPrintTables()) {
-        if (!jsb4(ctx, itemCode, totals, state, table, QString(), QString(), error))
+        if (!jsb4(ctx, itemCode, totals, table, QString(), QString(), error))
             return false;
     }
     return true;
@@ -117,7 +117,7 @@ bool recomputeDomestic(const ProjectContext &ctx, AppState &state, const QString
 
 } // namespace
 
-bool applyMarketPrices(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
                        const QHash<QString, double> &prices, const QVector<ShownMaterial> &rows, int *updated,
                        QString *error)
 {
@@ -143,7 +143,7 @@ bool applyMarketPrices(const ProjectContext &ctx, AppState &state, FeeTotals &to
         if (changed.isEmpty())
             return true;
         return writePrices(ctx, itemCode, changed, failure)
-            && recomputeDomestic(ctx, state, itemCode, computed, failure);
+            && recomputeDomestic(ctx, itemCode, computed, failure);
     });
     if (!ok)
         return false;
@@ -189,11 +189,11 @@ bool replaceMaterial(const ProjectContext &ctx, const QString &itemCode, const Q
     return true;
 }
 
-bool recomputeDomesticPrintTables(const ProjectContext &ctx, AppState &state, FeeTotals &totals,
+bool recomputeDomesticPrintTables(const ProjectContext &ctx, FeeTotals &totals,
                                   const QString &itemCode, QString *error)
 {
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return recomputeDomestic(ctx, state, itemCode, computed, failure);
+        return recomputeDomestic(ctx, itemCode, computed, failure);
     });
 }
 

@@ -67,7 +67,7 @@ EntryOutcome EntryProject::enter(const QString &code, Quadrel::EntryMode mode, c
     };
     EntryOutcome outcome;
     QString error;
-    EXPECT_TRUE(addh(state.projectContext(), state, prompter,
+    EXPECT_TRUE(addh(state.projectContext(), prompter,
                      EntryTarget {state.currentItemCode, state.currentTableKey, state.projectLibraryName},
                      EntryAnchor {anchor}, code, mode, services, &outcome, &error))
         << error.toStdString();

@@ -64,7 +64,7 @@ public:
         };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(state.projectContext(), state, m_prompter,
+        EXPECT_TRUE(addh(state.projectContext(), m_prompter,
                          EntryTarget {state.currentItemCode, state.currentTableKey, state.projectLibraryName},
                          EntryAnchor {anchor}, u(code), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
@@ -199,7 +199,7 @@ TEST(BroadcastSmallLabour, CountsOnlyThePoleLineChaptersOfTheShippedLibrary)
         if (step.addCode)
             last = p.enter(step.addCode, step.addQuantity, last);
         QString error;
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_EQ(p.value(smallLabour, "项目名称").toString(), u(step.name));
         EXPECT_DOUBLE_EQ(p.value(smallLabour, "rate").toDouble(), step.rate);
@@ -248,7 +248,7 @@ TEST(BroadcastSmallLabour, RateFollowsTheTableOfTheProjectType)
         p.enter("GFS1-001", 2, line);
         p.writeSettingsRows();
 
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         const qint64 smallLabour = p.rowOf(B3jMainSort::SmallLabour);
         ASSERT_NE(smallLabour, 0);

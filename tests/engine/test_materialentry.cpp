@@ -37,7 +37,7 @@ struct MaterialEntry
         p.state.currentTableKey = QString::fromUtf8(key);
         EntryServices services;
         services.jsb32 = [this](QString *error) {
-            return jsb32(p.state.projectContext(), p.state.currentItemCode, totals, p.state, error);
+            return jsb32(p.state.projectContext(), p.state.currentItemCode, totals, error);
         };
         if (withRercj)
             services.rercj = [this](const QString &c, const QString &from, const QString &to, QString *) {
@@ -46,7 +46,7 @@ struct MaterialEntry
             };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+        EXPECT_TRUE(addh(p.state.projectContext(), p.prompter,
                          EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
                          EntryAnchor {anchor}, code, mode, services, &outcome, &error))
             << error.toStdString();
@@ -188,7 +188,7 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     const int rows = e.p.count(QStringLiteral("b4"));
     EntryOutcome outcome;
     QString error;
-    EXPECT_FALSE(addh(e.p.state.projectContext(), e.p.state, e.p.prompter,
+    EXPECT_FALSE(addh(e.p.state.projectContext(), e.p.prompter,
                       EntryTarget {e.p.state.currentItemCode, e.p.state.currentTableKey, e.p.state.projectLibraryName},
                       EntryAnchor {first}, QStringLiteral("GL002B01"), EntryMode::ListMaterial, failing, &outcome,
                       &error));
@@ -240,7 +240,7 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
         setStale(p.state, StaleKind::Materials, false);
         setStale(p.state, StaleKind::Machines, false);
         QString error;
-        ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QString::fromUtf8(c.lb), quota,
+        ASSERT_TRUE(addjg(p.state.projectContext(), p.state.currentItemCode, QString::fromUtf8(c.lb), quota,
                           QString::fromUtf8(c.replaced), QString::fromUtf8(c.code), &error))
             << error.toStdString();
         EXPECT_EQ(line(QString::fromUtf8(c.code)), c.expected);
@@ -250,7 +250,7 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
     }
     // A row of another item is not the picker's.
     p.state.currentItemCode = QStringLiteral("02");
-    ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QStringLiteral("0"), quota, QString(),
+    ASSERT_TRUE(addjg(p.state.projectContext(), p.state.currentItemCode, QStringLiteral("0"), quota, QString(),
                       QStringLiteral("GL002")));
     EXPECT_TRUE(line(QStringLiteral("GL002")).isEmpty());
 }

@@ -98,7 +98,7 @@ struct Session
     {
         state.defaultLibraryName = u("db");
         SessionHooks hooks;
-        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(state.projectContext(), state); };
+        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(state.projectContext()); };
         hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
             return sjfyb(state.projectConnection, scope, state.currentItemCode, error);
         };

@@ -70,7 +70,7 @@ TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
 
     int updated = -1;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode, prices, shown,
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode, prices, shown,
                                   &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 1);
@@ -113,7 +113,7 @@ TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
 
     int updated = 0;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode,
                                   {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 1);
@@ -143,7 +143,7 @@ TEST(ApplyMarketPrices, CountsOnceAShownRowAndKeepsVatColumnsOutsideTheVatLayout
                                         {u("ZC2"), {}, {}, {}, QString()}};
     int updated = 0;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode,
                                   {{u("ZC1"), 120.5}, {u("ZC2"), 50}}, shown, &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 3);
@@ -162,7 +162,7 @@ TEST(ApplyMarketPrices, AFailureRollsEverythingBack)
     p.totals.set(FeeTotals::DomesticMaterials, 7);
     int updated = -1;
     QString error;
-    EXPECT_FALSE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    EXPECT_FALSE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode,
                                    {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error));
     EXPECT_TRUE(error.contains(u("hlb is locked"))) << error.toStdString();
     expectAmounts(p, "b4", "ZC1", {100, 13, 113, 200, 26, 226});

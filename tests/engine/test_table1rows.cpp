@@ -269,7 +269,7 @@ TEST(Table1Rows, WrittenDiscountComputesAtItsPercentage)
     p.totals.set(FeeTotals::LooseEquipment, 40000);
     p.totals.set(FeeTotals::OtherCosts, 100000);
     ASSERT_TRUE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
 
     const auto amount = [&p](const char *name, const char *column) {

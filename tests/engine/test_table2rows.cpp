@@ -791,7 +791,7 @@ TEST(Table2Rows, LineItemInGuangdongComputesToTheIssuedAmounts)
     p.totals.set(FeeTotals::DomesticMaterials, 6993);
     p.totals.set(FeeTotals::MachineUse, 2462.40);
     p.totals.set(FeeTotals::InstrumentUse, 29.75);
-    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
 
     const auto amount = [&](const char *name) {

@@ -327,14 +327,14 @@ TEST(Table3Rows, SmallLabourAdjustmentReturnsWhenTheLabourFalls)
             .toLongLong();
     ASSERT_NE(smallLabour, 0) << "no small-labour row at 260 days";
 
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_DOUBLE_EQ(p.value("b3j", smallLabour, "结算技工").toDouble(), 0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 200);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 60);
 
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET 结算技工=80, 结算普工=40 WHERE id=?"), {quota}));
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_EQ(p.value("b3j", smallLabour, "项目名称").toString(), u("市话工程小工日调整(小计×10%)"));
     EXPECT_DOUBLE_EQ(p.value("b3j", smallLabour, "rate").toDouble(), 0.1);

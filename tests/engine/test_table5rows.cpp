@@ -197,7 +197,7 @@ TEST(Table5Rows, SupervisionAtSixMillionComputesToTheBandFiveAmount)
     QString error;
     ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
     p.totals.set(FeeTotals::BuildingAndInstallation, 6000000);
-    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     const QVector<WrittenRow> rows = writtenRows(p);
     EXPECT_DOUBLE_EQ(rowNamed(rows, u("(2)施工(含施工招标)及保修阶段"))->total.toDouble(), 192200);

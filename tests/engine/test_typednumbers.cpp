@@ -156,7 +156,7 @@ TEST(QuotaEntry, MachineAndInstrumentBoxesScaleTheirOwnShifts)
 
     FeeTotals totals;
     QString error;
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, totals, p.state, &error))
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, totals, &error))
         << error.toStdString();
     struct Shift
     {

@@ -266,7 +266,7 @@ TEST_F(JetConversion, ConvertedMaterialsSurviveTheCostComputationAndTheTotalsHol
     FeeTotals totals;
     QString error;
     ASSERT_TRUE(
-        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_EQ(h.value(materials).toString(), expected);
     EXPECT_EQ(h.value(QStringLiteral("SELECT count(*) FROM B4j WHERE 项目编号='P1' AND subsort=1")).toInt(), 4);
@@ -276,7 +276,7 @@ TEST_F(JetConversion, ConvertedMaterialsSurviveTheCostComputationAndTheTotalsHol
     const QString total = QStringLiteral("SELECT 总价值_人民币 FROM b1 WHERE 项目编号='P1' AND RecType=4");
     const double converted = h.value(total).toDouble();
     EXPECT_GT(converted, 3000 + 2000 + 595);
-    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_DOUBLE_EQ(h.value(total).toDouble(), converted);
 

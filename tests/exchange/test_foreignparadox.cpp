@@ -277,7 +277,7 @@ TEST_F(ParadoxConversion, CommandConvertsTheTableIntoANewProject)
     FeeTotals totals;
     QString error;
     ASSERT_TRUE(
-        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_EQ(field(materials.toUtf8().constData()), expected);
     EXPECT_EQ(field(subtotal), u("140"));
@@ -286,7 +286,7 @@ TEST_F(ParadoxConversion, CommandConvertsTheTableIntoANewProject)
     // 表一 as converted is what a full computation gives.
     const char *total = "SELECT 总价值_人民币 FROM b1 WHERE RecType=4";
     const QString converted = field(total);
-    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_EQ(field(total), converted);
     EXPECT_GT(converted.toDouble(), 3000 + 110 + 140);

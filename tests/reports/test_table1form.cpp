@@ -105,7 +105,7 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
                                  {"subsort", B5ySubsort::Total}}));
         }
         ASSERT_TRUE(
-            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << error.toStdString();
 
         const PreparedReport prepared = prepareReport(p.state, p.totals, form);

@@ -54,7 +54,7 @@ bool runPhases(AppState &state, FeeTotals &totals, SettingsApplyRequest &request
         // tables give, or a 6,000,000 表二 would be charged at the first band.
         if (table2Rewritten) {
             if (!LoadFeeTotals(state.projectConnection, state.currentItemCode, totals, error)
-                || !jsb2(state.projectContext(), state.currentItemCode, totals, state, error))
+                || !jsb2(state.projectContext(), state.currentItemCode, totals, error))
                 return false;
         }
         if (!writeTable5Rows(state, values, totals, error))
@@ -177,10 +177,10 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         outcome.refreshItem = true;
     } else {
         if (request.flags[RebuildFlag::MaterialFees]
-            && !rcj(state.projectContext(), state.currentItemCode, computed, state, &failure))
+            && !rcj(state.projectContext(), state.currentItemCode, computed, &failure))
             return rollBack(failure);
         if (request.flags.anyTable() && request.dialogVisible
-            && !jsall(state.projectContext(), state.currentItemCode, state.exchangeRate, computed, state, &failure))
+            && !jsall(state.projectContext(), state.currentItemCode, state.exchangeRate, computed, &failure))
             return rollBack(failure);
     }
 

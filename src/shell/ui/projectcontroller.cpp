@@ -78,7 +78,7 @@ SessionHooks ProjectController::sessionHooks()
     SessionHooks hooks;
     // The rebuild of consumption lists belongs to the opening that asks for
     // it: its statements live on the connections as they are then.
-    hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext(), m_state); };
+    hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext()); };
     hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
         return sjfyb(m_state.projectConnection, scope, m_state.currentItemCode, error);
     };
