@@ -86,9 +86,10 @@ public:
 
 struct RecordingTarget : LibraryPickTarget
 {
-    void addjg(const QString &lb, int cjid0, const QString &cjid) override
+    void addjg(ResourceKind kind, PickAction action, const QString &cjid) override
     {
-        calls.append(lb + u("/") + QString::number(cjid0) + u("/") + cjid);
+        calls.append(QString::fromLatin1(kind == ResourceKind::Material ? "material" : "machine")
+                     + QString::fromLatin1(action == PickAction::Replace ? "/replace/" : "/add/") + cjid);
     }
     QStringList calls;
 };
@@ -201,7 +202,7 @@ TEST_F(LibraryWindows, UserItemGetsPickedMaterialsAndMachines)
 
     // Replacing C001 by C002, which the item has, is refused.
     window.detailGrid()->setCurrentIndex(detail->index(0, Frmdek::Code));
-    window.addjg(u("0"), 1, u("C002"));
+    window.addjg(ResourceKind::Material, PickAction::Replace, u("C002"));
     EXPECT_EQ(prompter.texts.last(), u("对不起！该子目中已有编号为[C002]的材料！"));
     EXPECT_EQ(detailCodes(window).size(), 3);
 
@@ -288,7 +289,8 @@ TEST_F(LibraryWindows, PickerHandsCodesToItsTargetByMode)
         EXPECT_EQ(state.libraryPickerMode, 0);
     }
     // Mode 1 adds on a double click as well; mode 2 does not.
-    EXPECT_EQ(target.calls, (QStringList {u("1/0/J002"), u("1/0/J002"), u("1/1/J002"), u("1/0/J002"), u("1/1/J002")}));
+    EXPECT_EQ(target.calls, (QStringList {u("machine/add/J002"), u("machine/add/J002"), u("machine/replace/J002"),
+                                          u("machine/add/J002"), u("machine/replace/J002")}));
 }
 
 // 材料库维护: user materials are made, edited and deleted; shipped rows and

@@ -286,15 +286,15 @@ void GridEditing::addh(const QString &code, EntryMode mode)
     }
 }
 
-void GridEditing::addjg(const QString &lb, int cjid0, const QString &cjid)
+void GridEditing::addjg(ResourceKind kind, PickAction action, const QString &cjid)
 {
     const QModelIndex current = m_window.grid()->currentIndex();
     if (!sameTableName(m_window.currentView().table, Tables::b3j) || !current.isValid())
         return;
     const QVariant rowId = m_window.model().rowId(current.row());
-    const QString replaced = cjid0 == 1 ? m_window.libraryPanel()->detailCurrentCode() : QString();
+    const QString replaced = action == PickAction::Replace ? m_window.libraryPanel()->detailCurrentCode() : QString();
     QString error;
-    if (!Quadrel::addjg(m_state.projectContext(), m_state.currentItemCode, lb, rowId.toLongLong(), replaced,
+    if (!Quadrel::addjg(m_state.projectContext(), m_state.currentItemCode, kind, rowId.toLongLong(), replaced,
                         cjid, &error)) {
         m_prompter.exclamation(error);
         return;

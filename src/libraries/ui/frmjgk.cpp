@@ -210,7 +210,7 @@ void Frmjgk::run(PickerCommand command)
         const QString code = currentCode();
         if (code.isEmpty() || !m_target)
             return;
-        m_target->addjg(m_tag, step.cjid0, code);
+        m_target->addjg(resourceKindOf(m_tag), step.pick, code);
         if (step.close)
             accept();
         return;
