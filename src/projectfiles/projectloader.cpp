@@ -78,8 +78,12 @@ CurrentItemChoice chooseCurrentItem(const Database &project, const QString &want
 {
     // The item tree's own reading of gcxx, so the opening and the tree agree
     // on which rows are items.
+    return chooseCurrentItem(readItemListing(project), wantedName);
+}
+
+CurrentItemChoice chooseCurrentItem(const ItemListing &listing, const QString &wantedName)
+{
     CurrentItemChoice choice;
-    const ItemListing listing = readItemListing(project);
     if (listing.nodes.isEmpty())
         return choice;
     choice.rootName = listing.nodes.first().name;
@@ -196,7 +200,7 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
     // A name that is no plain file name never reaches the file system:
     // quotaLibraryPath refuses it and the library open before stays.
     QString error;
-    out.libraryOpened = SelectQuotaLibrary(state, state.projectLibraryName, &error);
+    out.libraryOpened = SelectQuotaLibraryKeepingOpen(state, state.projectLibraryName, &error);
     if (out.libraryOpened) {
         error.clear();
         const quint64 changes = state.projectChangeCount;
@@ -230,7 +234,8 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
                                      {FileTitle(state.projectPath), QStringLiteral("01")});
     }
 
-    out.item = chooseCurrentItem(state.projectConnection, out.wantedItemName);
+    out.items = readItemListing(state.projectConnection);
+    out.item = chooseCurrentItem(out.items, out.wantedItemName);
     state.rootItemName = out.item.rootName;
     state.currentItemCode = out.item.code;
     state.currentItemName = out.item.name;
