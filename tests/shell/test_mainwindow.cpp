@@ -611,6 +611,16 @@ QTreeWidget *chapterTree(Frmys &window)
     return window.libraryPanel()->findChild<QTreeWidget *>(QStringLiteral("Tree1_0"));
 }
 
+// Another connection renames the first quota (TXL1-001) and the first
+// chapter (id 1) of the library file at path.
+void renameFirstQuotaAndChapter(const QString &path, const char *quota, const char *chapter)
+{
+    Database other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(other.exec(QStringLiteral("UPDATE dek SET 名称 = ? WHERE 编号 = 'TXL1-001'"), {QString::fromUtf8(quota)}));
+    ASSERT_TRUE(other.exec(QStringLiteral("UPDATE desyb SET 内容 = ? WHERE id = 1"), {QString::fromUtf8(chapter)}));
+}
+
 } // namespace
 
 // The library panel is filled once for a library: each project opened after
@@ -683,27 +693,20 @@ TEST(MainWindow, OpeningTheSameProjectAgainShowsNothingStale)
         const char *meanwhile;
         std::function<void(const QString &library)> change;
         const char *firstQuotaName;
+        const char *firstChapter;
     } cases[] = {
-        {"nothing", [](const QString &) {}, nullptr},
-        {"a quota renamed by another connection",
-         [](const QString &library) {
-             Database other;
-             ASSERT_TRUE(other.open(library));
-             ASSERT_TRUE(other.exec(QStringLiteral("UPDATE dek SET 名称 = '改过的测量' WHERE 编号 = 'TXL1-001'")));
-         },
-         "改过的测量"},
+        {"nothing", [](const QString &) {}, nullptr, "通信线路工程"},
+        {"a quota and a chapter renamed by another connection",
+         [](const QString &library) { renameFirstQuotaAndChapter(library, "改过的测量", "改过的工程"); },
+         "改过的测量", "改过的工程"},
         {"a changed copy put over the file",
          [](const QString &library) {
              const QString copy = library + QStringLiteral(".new");
              ASSERT_TRUE(QFile::copy(library, copy));
-             {
-                 Database other;
-                 ASSERT_TRUE(other.open(copy));
-                 ASSERT_TRUE(other.exec(QStringLiteral("UPDATE dek SET 名称 = '换过的测量' WHERE 编号 = 'TXL1-001'")));
-             }
+             renameFirstQuotaAndChapter(copy, "换过的测量", "换过的工程");
              ASSERT_TRUE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(library).constData()) == 0);
          },
-         "换过的测量"},
+         "换过的测量", "换过的工程"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.meanwhile);
@@ -735,6 +738,7 @@ TEST(MainWindow, OpeningTheSameProjectAgainShowsNothingStale)
         window = projects.window();
         tree = chapterTree(*window);
         EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QString::fromUtf8(c.firstChapter));
         const QString row = panelRow(*window, "Grid1_1", 0);
         EXPECT_TRUE(row.contains(QStringLiteral("TXL1-001"))) << row.toStdString();
         if (c.firstQuotaName)
