@@ -158,6 +158,13 @@ QStringList hiddenTableTools(const Database &project)
     return tools;
 }
 
+namespace {
+
+bool loadOpenedProject(AppState &state, Prompter &prompter, Database &&project, const UpgradeHooks &hooks,
+                       ProjectLoadResult &out);
+
+} // namespace
+
 bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filename, const UpgradeHooks &hooks,
                      ProjectLoadResult *result)
 {
@@ -176,6 +183,24 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
         state.workingCopyPath.clear();
         return false;
     }
+    return loadOpenedProject(state, prompter, std::move(project), hooks, out);
+}
+
+bool loadProjectFile(AppState &state, Prompter &prompter, Database &&opened, const UpgradeHooks &hooks,
+                     ProjectLoadResult *result)
+{
+    ProjectLoadResult local;
+    ProjectLoadResult &out = result ? *result : local;
+    out = ProjectLoadResult();
+    return loadOpenedProject(state, prompter, std::move(opened), hooks, out);
+}
+
+namespace {
+
+bool loadOpenedProject(AppState &state, Prompter &prompter, Database &&project, const UpgradeHooks &hooks,
+                       ProjectLoadResult &out)
+{
+    const QString filename = project.path();
     state.projectConnection = std::move(project);
     state.workingCopyPath = filename;
     out.database = filename;
@@ -243,5 +268,7 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
     out.view = readItemViewState(state);
     return true;
 }
+
+} // namespace
 
 } // namespace Quadrel

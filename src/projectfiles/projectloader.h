@@ -99,5 +99,9 @@ struct ProjectLoadResult
 // names the library.
 bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filename, const UpgradeHooks &hooks,
                      ProjectLoadResult *result = nullptr);
+// As above, on filename opened already and found a project by the caller
+// (openProjectDatabase); the connection is taken over.
+bool loadProjectFile(AppState &state, Prompter &prompter, Database &&opened, const UpgradeHooks &hooks,
+                     ProjectLoadResult *result = nullptr);
 
 } // namespace Quadrel
