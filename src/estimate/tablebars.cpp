@@ -226,6 +226,9 @@ BarOutcome tableBandOpened(AppState &state, const EngineHooks &hooks, const QStr
     const bool entryTables = oneOf(bandId, {"but3", "but4"});
     outcome.tools.append(visible("miEopen", !entryTables));
     outcome.tools.append(visible("miEbc", !entryTables));
+    // Closing a project hides the sort tool; no other switch shows it, so
+    // every band shows it again, usable on the entry tables only.
+    outcome.tools.append(visible("miEsort", true));
     outcome.tools.append(enabled("miEsort", entryTables));
     const bool materials = bandId == QLatin1String("but4");
     for (const char *id : {"miEbcjg", "miEtycl", "miEdjjs", "miExj", "miEdrjg"})

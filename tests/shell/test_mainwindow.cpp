@@ -682,6 +682,42 @@ TEST(MainWindow, EachProjectOpenedShowsItsOwnLibraryInThePanel)
     }
 }
 
+// Closing a project hides the project's tools. The next project opened
+// shows them again as its tables ask: the sort tool on 表三 and the
+// material tools on 表四, not hidden for the rest of the session.
+TEST(MainWindow, AProjectOpenedAfterAnotherClosedHasItsTableToolsBack)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString first = home.file(QStringLiteral("我的工程/通信.qdrp"));
+    const QString second = home.file(QStringLiteral("我的工程/通信二.qdrp"));
+    writeLibraryProject(first, QStringLiteral("db"));
+    writeLibraryProject(second, QStringLiteral("db"));
+    AppState state {Configuration::load()};
+    MDIForm1 main(state, StartupSettings());
+    main.load();
+    main.setPrompter(std::make_unique<ScriptedPrompter>());
+    ProjectController &projects = main.projects();
+
+    const auto shown = [&main](const char *id) {
+        QAction *action = main.tool(QString::fromLatin1(id));
+        return action && action->isVisible() && action->isEnabled();
+    };
+    for (const QString &project : {first, second}) {
+        SCOPED_TRACE(QFileInfo(project).fileName().toStdString());
+        ASSERT_EQ(projects.openProject(project, false), ProjectSession::OpenOutcome::Opened);
+        Frmys &window = *projects.window();
+        window.openTableBand(QStringLiteral("but3"));
+        EXPECT_TRUE(shown("miEsort"));
+        window.openTableBand(QStringLiteral("but4"));
+        for (const char *id : {"miEsort", "miEtycl", "miExj", "miEdjjs"})
+            EXPECT_TRUE(shown(id)) << id;
+        ASSERT_TRUE(projects.session().closeProject());
+        for (const char *id : {"miEsort", "miEtycl", "miExj", "miEdjjs"})
+            EXPECT_FALSE(main.tool(QString::fromLatin1(id))->isVisible()) << id;
+    }
+}
+
 // Opening the project shown before brings back the panel a fill leaves:
 // the first chapter and its first quotas, not the chapter browsed last; and
 // a library changed meanwhile, by another connection or by a file copied
