@@ -57,6 +57,10 @@ struct ConsumptionBuilder::Statements
     Statement deleteLines, lineExists, materials, projectPrice, machines, machinePrice, instrumentPrice, insert;
     bool prepared = false;
     QString prepareError;
+    // The materials of the quota read last (quotaMaterials).
+    bool materialsKept = false;
+    QString keptCode;
+    QVector<QuotaMaterial> keptMaterials;
 
     Statements(Database &p, const Database &l, const ConsumptionContext &c)
         : project(p), library(l), context(c)
@@ -137,18 +141,42 @@ struct ConsumptionBuilder::Statements
         return insert.exec(error);
     }
 
+    const QVector<QuotaMaterial> *materialsOf(const QString &quotaCode, QString *error)
+    {
+        if (materialsKept && keptCode == quotaCode)
+            return &keptMaterials;
+        materialsKept = false;
+        keptMaterials.clear();
+        materials.reset();
+        materials.bind(1, quotaCode);
+        while (materials.next()) {
+            keptMaterials.append({materials.value(0), materials.value(1), materials.value(2), materials.value(3),
+                                  materials.value(4), materials.value(5), materials.value(6), materials.value(7)});
+        }
+        if (!materials.errorString().isEmpty()) {
+            setError(error, materials.errorString());
+            keptMaterials.clear();
+            return nullptr;
+        }
+        materials.reset();
+        materialsKept = true;
+        keptCode = quotaCode;
+        return &keptMaterials;
+    }
+
     bool addMaterials(const QString &itemCode, qint64 rowId, const CodePart &part, QString *error)
     {
-        materials.reset();
-        materials.bind(1, part.code);
+        const QVector<QuotaMaterial> *list = materialsOf(part.code, error);
+        if (!list)
+            return false;
         bool any = false;
-        while (materials.next()) {
+        for (const QuotaMaterial &material : *list) {
             any = true;
-            const QString code = materials.value(0).toString();
-            QVariant price = materials.value(4);
-            QString category = categoryName(materials.value(5).toInt());
+            const QString code = material.code.toString();
+            QVariant price = material.price;
+            QString category = categoryName(material.type.toInt());
             QString source = defaultSourceForCategory(category);
-            QVariant rate = materials.value(7).isNull() ? QVariant(0.0) : materials.value(7);
+            QVariant rate = material.rate.isNull() ? QVariant(0.0) : material.rate;
 
             projectPrice.reset();
             projectPrice.bindAll({itemCode, code});
@@ -158,8 +186,8 @@ struct ConsumptionBuilder::Statements
                 source = projectPrice.value(2).toString();
                 rate = projectPrice.value(3).isNull() ? QVariant(0.0) : projectPrice.value(3);
             }
-            if (!insertLine({rowId, itemCode, code, materials.value(1), materials.value(2), materials.value(3), price,
-                             materials.value(6), category, source, false},
+            if (!insertLine({rowId, itemCode, code, material.name, material.modelSize, material.unit, price,
+                             material.quantity, category, source, false},
                             part.factor, rate, error))
                 return false;
         }
@@ -260,6 +288,16 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
         || (m->machinesStale && !staleness.mark(StaleKind::Machines, error)))
         return false;
     return !transaction || transaction->commit(error);
+}
+
+const QVector<ConsumptionBuilder::QuotaMaterial> *ConsumptionBuilder::quotaMaterials(const QString &quotaCode,
+                                                                                     QString *error)
+{
+    if (!m->prepare()) {
+        setError(error, m->prepareError);
+        return nullptr;
+    }
+    return m->materialsOf(quotaCode, error);
 }
 
 bool addrcj(const ProjectContext &ctx, AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,

@@ -219,8 +219,33 @@ bool readLibraryQuota(const Database &library, const QString &code, LibraryQuota
     return true;
 }
 
-// What the entry dialog shows of a quota already read from the library.
-void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEntryDialogInput *input);
+// A main material of a quota as the entry dialog lists it: code and name.
+struct ListedMaterial
+{
+    QString code;
+    QString name;
+};
+
+// The quota's materials as the entry dialog lists them, read on their own
+// (the dialog's contents without an entry).
+QVector<ListedMaterial> listedMaterials(const Database &library, const QString &quotaCode)
+{
+    QVector<ListedMaterial> listed;
+    const QVector<QVariantList> rows = library.queryRows(
+        QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称) FROM dezck z "
+                       "LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
+                       "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
+                       "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) ORDER BY z.材料编号, z.id"),
+        {quotaCode});
+    for (const QVariantList &row : rows)
+        listed.append({row.value(0).toString(), row.value(1).toString()});
+    return listed;
+}
+
+// What the entry dialog shows of a quota already read from the library,
+// with its materials.
+void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
+                    QuotaEntryDialogInput *input);
 
 bool toNumber(const QString &text, double *value)
 {
@@ -573,8 +598,18 @@ private:
             existing = rows.first();
         }
 
+        // One builder for the entry: the materials the dialog lists are the
+        // ones its lines are written from, read from the library once.
+        ConsumptionBuilder lines(m_ctx.project, m_ctx.library, ConsumptionContext::of(m_ctx.edition));
+        const QVector<ConsumptionBuilder::QuotaMaterial> *quotaMaterials = lines.quotaMaterials(quota.code, m_error);
+        if (!quotaMaterials)
+            return false;
+        QVector<ListedMaterial> listed;
+        listed.reserve(quotaMaterials->size());
+        for (const ConsumptionBuilder::QuotaMaterial &material : *quotaMaterials)
+            listed.append({material.code.toString(), material.name.toString()});
         QuotaEntryDialogInput input;
-        fillQuotaEntry(m_ctx.library, quota, &input);
+        fillQuotaEntry(m_ctx.library, quota, listed, &input);
         if (mode != EntryMode::Insert)
             input.quantity = plainDecimal(existing.value(0).toDouble());
         QuotaEntryDialogResult answer;
@@ -668,8 +703,8 @@ private:
         const QString breakdown = rowCode.breakdownCode();
         if (rowCode.hasStep() && !hbdeh(m_db, m_ctx.library, breakdown, rowId, m_error))
             return false;
-        if (!addrcj(m_ctx, m_state, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
-                    instrumentCoefficient, m_error))
+        if (!lines.addrcj(ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient, instrumentCoefficient,
+                          m_error))
             return false;
         if (!applyMainMaterialChoices(input, answer, rowId))
             return false;
@@ -856,23 +891,18 @@ bool stepCount(const QString &base, const QString &increment, const QString &act
 
 namespace {
 
-void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEntryDialogInput *input)
+void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
+                    QuotaEntryDialogInput *input)
 {
     *input = QuotaEntryDialogInput();
     input->code = quota.code;
     input->name = quota.name;
     input->unit = quota.unit;
 
-    const QVector<QVariantList> materials = library.queryRows(
-        QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称) FROM dezck z "
-                       "LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
-                       "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
-                       "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) ORDER BY z.材料编号, z.id"),
-        {quota.code});
-    for (const QVariantList &row : materials) {
+    for (const ListedMaterial &material : materials) {
         MainMaterialEntry entry;
-        entry.code = row.value(0).toString();
-        entry.name = row.value(1).toString();
+        entry.code = material.code;
+        entry.name = material.name;
         // The codes that begin with base + "B", as a range on the code index:
         // SQLite plans a LIKE on a bound pattern anew for every value.
         const QString prefix = entry.code + QLatin1Char('B');
@@ -918,7 +948,7 @@ bool prepareQuotaEntry(const Database &library, const QString &deh, QuotaEntryDi
     LibraryQuota quota;
     if (!readLibraryQuota(library, deh, &quota))
         return false;
-    fillQuotaEntry(library, quota, input);
+    fillQuotaEntry(library, quota, listedMaterials(library, quota.code), input);
     return true;
 }
 
