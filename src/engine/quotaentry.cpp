@@ -917,9 +917,25 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QV
         input->mainMaterials.append(entry);
     }
 
+    // The conversions filed under the quota, its chapter or its chapter
+    // key: one lookup on the code index for each, where a list after IN
+    // would first be built into a temporary table at every entry. A key
+    // named twice is looked up once (NULL matches nothing).
+    QVariantList keys {quota.code, quotaChapter(quota.code), quota.chapterKey};
+    for (int i = 1; i < keys.size(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (!keys.at(j).isNull() && keys.at(j).toString() == keys.at(i).toString()) {
+                keys[i] = QVariant();
+                break;
+            }
+        }
+    }
     const QVector<QVariantList> conversions = library.queryRows(
-        QStringLiteral("SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号 IN (?, ?, ?) ORDER BY 换算名称, id"),
-        {quota.code, quotaChapter(quota.code), quota.chapterKey});
+        QStringLiteral("SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?1 "
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?2 "
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3 "
+                       "ORDER BY 1, 4"),
+        keys);
     QString previousName;
     bool first = true;
     for (const QVariantList &row : conversions) {

@@ -407,3 +407,39 @@ TEST(QuotaEntry, ReadsTheQuotaFromTheLibraryOncePerEntry)
     EXPECT_EQ(p.lastInput.name, p.row(QStringLiteral("项目名称"), outcome.rowId).value(0).toString());
     EXPECT_EQ(quotaReads, 1);
 }
+
+// The dialog lists the conversions filed under the quota's code, its
+// chapter and its chapter key, by name and then in the order they were
+// filed, each name once (its first row). A key the quota names twice (the
+// chapter key spelled as the chapter) lists its rows once.
+TEST(QuotaEntry, TheDialogListsTheConversionsOfCodeChapterAndChapterKeyOnce)
+{
+    const struct
+    {
+        const char *name;
+        const char *chapterKey;
+        const char *adjustments;
+    } cases[] = {
+        // Names sort as the library's column does, by code point: 丙 乙 甲.
+        {"three keys", "ZQK", "丙[q1;] 乙[c1;] 甲[k1;]"},
+        {"chapter key spelled as the chapter", "ZQ9", "丙[q1;] 乙[c1;]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryProject p;
+        ASSERT_TRUE(p.ready());
+        p.libraryExec(QStringLiteral("INSERT INTO dek (编号, 名称, 单位, 索引, 技工工日, 普工工日) VALUES (?, ?, ?, ?, 1, 1)"),
+                      {u("ZQ9-001"), u("试验定额"), u("km"), QString::fromUtf8(c.chapterKey)});
+        // Filed out of name order; 乙 twice under different keys, the
+        // chapter's row filed first.
+        const char *rows[][3] = {
+            {"ZQ9", "乙", "c1;"},     {"ZQ9-001", "丙", "q1;"}, {"ZQK", "甲", "k1;"},
+            {"ZQ9-001", "乙", "q2;"}, {"OTHER", "丁", "x;"},
+        };
+        for (const auto &row : rows)
+            p.libraryExec(QStringLiteral("INSERT INTO dehs (定额编号, 换算名称, 类别, 换算内容) VALUES (?, ?, 0, ?)"),
+                          {u(row[0]), u(row[1]), u(row[2])});
+        p.enter(QStringLiteral("ZQ9-001"), EntryMode::Insert, accepted(QStringLiteral("1")));
+        EXPECT_EQ(p.lastInput.adjustments.join(QLatin1Char(' ')), u(c.adjustments));
+    }
+}

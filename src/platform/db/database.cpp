@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -210,12 +211,29 @@ void Statement::bind(int index, const QVariant &value)
         sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    case QMetaType::QString:
+        bindText(index, *static_cast<const QString *>(value.constData()));
+        break;
+    default:
+        bindText(index, value.toString());
         break;
     }
+}
+
+void Statement::bindText(int index, QStringView text)
+{
+    // Most values bound are short (codes, names, units): they are encoded on
+    // the stack, and SQLite's own copy is the only one made.
+    constexpr qsizetype Short = 256;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    if (encoder.requiredSpace(text.size()) <= Short) {
+        char buffer[Short];
+        const char *end = encoder.appendToBuffer(buffer, text);
+        sqlite3_bind_text(m_stmt, index, buffer, int(end - buffer), SQLITE_TRANSIENT);
+        return;
     }
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void Statement::bindAll(const QVariantList &values)

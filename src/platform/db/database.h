@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -51,6 +52,7 @@ public:
 private:
     friend class Database;
     Statement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    void bindText(int index, QStringView text);
     void finalize();
 
     sqlite3 *m_db = nullptr;
