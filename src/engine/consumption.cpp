@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -39,6 +40,57 @@ ConsumptionContext ConsumptionContext::of(const Edition &edition)
     context.vatEraLibrary = edition.isVatEraLibrary();
     return context;
 }
+
+namespace {
+
+// The columns a builder looks for, as they stand on one pair of
+// connections: each entry makes a builder of its own, and the two schema
+// versions tell in two reads what six column lists would.
+struct KnownColumns
+{
+    quint64 project = 0;
+    quint64 library = 0;
+    qint64 projectSchema = -1;
+    qint64 librarySchema = -1;
+    bool libraryRates = false;   // clk.税率
+    bool projectRates = false;   // b4.税率
+    bool lineRates = false;      // hlb.税率
+    bool hasCoefficient = false; // hlb.系数
+    bool shiftCodes = false;     // b3y.机械编号 and b3b.机械编号
+};
+
+KnownColumns knownColumns(const Database &project, const Database &library)
+{
+    thread_local std::vector<KnownColumns> known;
+    const quint64 projectSerial = project.connectionSerial();
+    const quint64 librarySerial = library.connectionSerial();
+    const qint64 projectSchema = project.queryValue(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    const qint64 librarySchema = library.queryValue(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    for (const KnownColumns &columns : known) {
+        if (columns.project == projectSerial && columns.library == librarySerial
+            && columns.projectSchema == projectSchema && columns.librarySchema == librarySchema)
+            return columns;
+    }
+    KnownColumns columns;
+    columns.project = projectSerial;
+    columns.library = librarySerial;
+    columns.projectSchema = projectSchema;
+    columns.librarySchema = librarySchema;
+    columns.libraryRates = library.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+    columns.projectRates = project.hasColumn(QString(Tables::b4), QStringLiteral("税率"));
+    columns.lineRates = project.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
+    columns.hasCoefficient = project.hasColumn(QString(Tables::hlb), QStringLiteral("系数"));
+    columns.shiftCodes = project.hasColumn(QString(Tables::b3y), QStringLiteral("机械编号"))
+        && project.hasColumn(QString(Tables::b3b), QStringLiteral("机械编号"));
+    // A connection closed never comes back under its serial: the oldest
+    // entries go.
+    if (known.size() >= 4)
+        known.erase(known.begin());
+    known.push_back(columns);
+    return columns;
+}
+
+} // namespace
 
 struct ConsumptionBuilder::Statements
 {
@@ -72,13 +124,12 @@ struct ConsumptionBuilder::Statements
         if (prepared)
             return prepareError.isEmpty();
         prepared = true;
-        libraryRates = library.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
-        projectRates = project.hasColumn(QString(Tables::b4), QStringLiteral("税率"));
-        withRates = context.vatLayout && context.vatEraLibrary
-            && project.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
-        hasCoefficient = project.hasColumn(QString(Tables::hlb), QStringLiteral("系数"));
-        shiftCodes = project.hasColumn(QString(Tables::b3y), QStringLiteral("机械编号"))
-            && project.hasColumn(QString(Tables::b3b), QStringLiteral("机械编号"));
+        const KnownColumns known = knownColumns(project, library);
+        libraryRates = known.libraryRates;
+        projectRates = known.projectRates;
+        withRates = context.vatLayout && context.vatEraLibrary && known.lineRates;
+        hasCoefficient = known.hasCoefficient;
+        shiftCodes = known.shiftCodes;
 
         QString error;
         auto need = [&](Statement &statement, const Database &db, const QString &sql) {
