@@ -443,3 +443,40 @@ TEST(QuotaEntry, TheDialogListsTheConversionsOfCodeChapterAndChapterKeyOnce)
         EXPECT_EQ(p.lastInput.adjustments.join(QLatin1Char(' ')), u(c.adjustments));
     }
 }
+
+// The dialog and the consumption lines take a quota's materials from the
+// same read: each from clk, else from the user rows of clk_yh, and a code in
+// neither leaves no line. Every column of the line comes from its material.
+TEST(QuotaEntry, LinesCarryEachMaterialsOwnNameSizeUnitPriceAndQuantity)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    p.libraryExec(QStringLiteral("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日) VALUES ('ZQ9-002', ?, 'km', 1, 1)"),
+                  {u("试验定额")});
+    p.libraryExec(QStringLiteral("INSERT INTO clk (材料编号, 材料名称, 规格程式, 单位, 单价, type) VALUES (?, ?, ?, ?, ?, 1)"),
+                  {u("ZM001"), u("试验光缆"), u("GYTA-12B1"), u("km"), 1200.5});
+    p.libraryExec(QStringLiteral("INSERT INTO clk_yh (材料编号, 材料名称, 规格程式, 单位, 单价, type) VALUES (?, ?, ?, ?, ?, 1)"),
+                  {u("ZM002"), u("试验接头盒"), u("帽式"), u("套"), 86});
+    for (const auto &[code, quantity] : {std::pair<const char *, double>("ZM003", 4), {"ZM002", 2}, {"ZM001", 1.015}})
+        p.libraryExec(QStringLiteral("INSERT INTO dezck (定额编号, 材料编号, 数量) VALUES ('ZQ9-002', ?, ?)"),
+                      {u(code), quantity});
+
+    const qint64 row = p.enter(QStringLiteral("ZQ9-002"), EntryMode::Insert, accepted(QStringLiteral("2"))).rowId;
+    ASSERT_GT(row, 0);
+    QStringList listed;
+    for (const MainMaterialEntry &material : p.lastInput.mainMaterials)
+        listed << material.text();
+    EXPECT_EQ(listed.join(QLatin1Char(' ')), u("ZM001|试验光缆 ZM002|试验接头盒"));
+
+    QStringList lines;
+    for (const QVariantList &line : p.state.projectConnection.queryRows(
+             QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价, 数量 FROM hlb WHERE bh = ? AND 输出 = 0 "
+                            "ORDER BY 材料编号"),
+             {row})) {
+        QStringList fields;
+        for (const QVariant &field : line)
+            fields << field.toString();
+        lines << fields.join(QLatin1Char('/'));
+    }
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), u("ZM001/试验光缆/GYTA-12B1/km/1200.5/1.015 ZM002/试验接头盒/帽式/套/86/2"));
+}
