@@ -480,3 +480,18 @@ TEST(QuotaEntry, LinesCarryEachMaterialsOwnNameSizeUnitPriceAndQuantity)
     }
     EXPECT_EQ(lines.join(QLatin1Char(' ')), u("ZM001/试验光缆/GYTA-12B1/km/1200.5/1.015 ZM002/试验接头盒/帽式/套/86/2"));
 }
+
+// The columns an entry writes follow the project as it is now: a column
+// gone since the last entry on the same connection is not written.
+TEST(QuotaEntry, AnEntryWritesTheColumnsTheListHasNow)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    const qint64 first = p.enterQuantity(QStringLiteral("TXL3-001"), 1);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(p.lines(first).size(), 4);
+    p.projectExec(QStringLiteral("ALTER TABLE hlb DROP COLUMN 系数"));
+    const QVector<QVariantList> lines = p.state.projectConnection.queryRows(
+        QStringLiteral("SELECT 材料编号 FROM hlb WHERE bh = ?"), {p.enterQuantity(QStringLiteral("TXL3-001"), 1)});
+    EXPECT_EQ(lines.size(), 4);
+}
