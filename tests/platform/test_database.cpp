@@ -294,3 +294,37 @@ TEST(Database, AnOutsideQueryRunsOnlyAsOneReadOnlySelect)
     EXPECT_FALSE(db.queryReadOnly(QStringLiteral("select 无此列 from t"), {}, &rows, nullptr, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("no such column"))) << error.toStdString();
 }
+
+// Text goes in and comes back exactly, whatever its length and script:
+// short values, values just either side of the length encoded on the stack
+// (84 and 85 characters of three UTF-8 bytes each), long ones, characters
+// outside the basic plane, and a value of another type bound as its text.
+TEST(Database, BoundTextComesBackExactly)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const QString cable = QString::fromUtf8("光");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xA1"); // one character, two UTF-16 units, four bytes
+    const struct
+    {
+        const char *name;
+        QVariant value;
+        QString expected;
+    } cases[] = {
+        {"empty", QString(), QString()},
+        {"ascii", QStringLiteral("TXL1-001"), QStringLiteral("TXL1-001")},
+        {"84 wide", cable.repeated(84), cable.repeated(84)},
+        {"85 wide", cable.repeated(85), cable.repeated(85)},
+        {"long", QStringLiteral("GYTA-").repeated(300), QStringLiteral("GYTA-").repeated(300)},
+        {"outside the basic plane", QString(emoji.repeated(64) + cable), emoji.repeated(64) + cable},
+        {"not a string", QVariant(QChar(0x5149)), cable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc) VALUES (?)"), {c.value}));
+        const QVariant back = db.queryValue(QStringLiteral("SELECT mc FROM t WHERE id = ?"), {db.lastInsertId()});
+        EXPECT_EQ(back.toString(), c.expected);
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT length(mc) FROM t WHERE id = ?"), {db.lastInsertId()}).toInt(),
+                  c.expected.toUcs4().size());
+    }
+}
