@@ -328,3 +328,26 @@ TEST(Database, BoundTextComesBackExactly)
                   c.expected.toUcs4().size());
     }
 }
+
+// The same SQL text run again while its first run is still open (a lookup
+// inside the loop over the rows of the same query) gets a statement of its
+// own: neither run disturbs the other, and both go on being reused.
+TEST(Database, SqlRunWhileTheSameTextIsOpenGetsItsOwnStatement)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    for (const char *name : {"a", "b", "c"})
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc) VALUES (?)"), {QString::fromLatin1(name)}));
+    const QString sql = QStringLiteral("SELECT mc FROM t WHERE id >= ? ORDER BY id");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QStringList pairs;
+        Statement outer = db.prepareCached(sql);
+        outer.bind(1, 1);
+        while (outer.next()) {
+            const QString name = outer.value(0).toString();
+            pairs << name + QLatin1Char('/') + db.queryValue(sql, {3}).toString() + QLatin1Char('/') + outer.value(0).toString();
+        }
+        EXPECT_EQ(pairs.join(QLatin1Char(' ')), QStringLiteral("a/c/a b/c/b c/c/c"));
+    }
+}
