@@ -33,6 +33,39 @@ struct TableOrder
     enum class Links { None, AllSubsorts, SubsortsAboveOne } links = Links::None;
 };
 
+// The statements makeRoomByShifting runs on one table, made once: every
+// entry runs them again from the same text.
+struct ShiftingSql
+{
+    QString facts;   // (a row without a number, the anchor's number, rows with it, rows after it)
+    QString last;    // the highest number
+    QString shift;   // the rows after a number move up by one
+};
+
+ShiftingSql shiftingSql(const TableOrder &order)
+{
+    thread_local QHash<QString, ShiftingSql> known;
+    const QString key = order.table + QLatin1Char('\n') + order.filter;
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const QString table = quoteIdentifier(order.table);
+    QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
+    if (!order.filter.isEmpty())
+        rowsOfItem += QStringLiteral(" AND ") + order.filter;
+    const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
+    ShiftingSql sql;
+    sql.facts = QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
+        + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
+        + anchorSort + QStringLiteral("), EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort > ")
+        + anchorSort + QStringLiteral(")");
+    sql.last = QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem;
+    sql.shift = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
+        + QStringLiteral(" AND sort > ?2");
+    known.insert(key, sql);
+    return sql;
+}
+
 // Renumbers sort in screen order leaving one number free after the anchor,
 // and returns the sort the new row takes (at the end when the anchor is not
 // among the rows). Where subsort holds the parent's sort (表二, 表五甲) the
@@ -47,21 +80,12 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
 {
     if (order.links != TableOrder::Links::None)
         return false;
-    const QString table = quoteIdentifier(order.table);
-    QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
-    if (!order.filter.isEmpty())
-        rowsOfItem += QStringLiteral(" AND ") + order.filter;
     // One read answers all four questions: whether a row lacks a number,
     // the anchor's number, whether that number is the anchor's alone, and
     // whether any row comes after it. The last spares the common entry, one
     // row after another at the end, a write that would move nothing.
-    const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
-    const QVector<QVariantList> facts = db.queryRows(
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
-            + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
-            + anchorSort + QStringLiteral("), EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort > ")
-            + anchorSort + QStringLiteral(")"),
-        {itemCode, anchorId});
+    const ShiftingSql sql = shiftingSql(order);
+    const QVector<QVariantList> facts = db.queryRows(sql.facts, {itemCode, anchorId});
     const QVariantList fact = facts.value(0);
     if (fact.value(0).toInt() != 0)
         return false;
@@ -69,7 +93,7 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
     const QVariant anchorSortValue = fact.value(1);
     if (anchorId == 0 || anchorSortValue.isNull()) {
         // After a row that is not one of these: the new row goes at the end.
-        const QVariant last = db.queryValue(QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem, {itemCode});
+        const QVariant last = db.queryValue(sql.last, {itemCode});
         *anchorFound = false;
         *rowsAfter = false;
         *newSort = last.isNull() ? 1 : last.toInt() + 1;
@@ -79,10 +103,7 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
     if (fact.value(2).toInt() != 1)
         return false;
     *rowsAfter = fact.value(3).toInt() != 0;
-    if (*rowsAfter
-        && !db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
-                        + QStringLiteral(" AND sort > ?2"),
-                    {itemCode, sort}, error))
+    if (*rowsAfter && !db.exec(sql.shift, {itemCode, sort}, error))
         return false;
     *anchorFound = true;
     *newSort = sort + 1;
