@@ -7,8 +7,11 @@
 #include "common/staleness.h"
 #include "platform/base/errortext.h"
 
+#include <QHash>
+
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <sqlite3.h>
@@ -90,6 +93,20 @@ KnownColumns knownColumns(const Database &project, const Database &library)
     return columns;
 }
 
+// The text of a statement that depends on the columns at hand, made once
+// for each kind and combination of columns: every entry runs it again from
+// the same text, which the statement cache then finds without reading it.
+template<typename Build>
+QString sqlOnce(int key, Build build)
+{
+    static_assert(std::is_same_v<decltype(build()), QString>, "build must make the text itself, not a view of temporaries");
+    thread_local QHash<int, QString> texts;
+    const auto known = texts.constFind(key);
+    if (known != texts.constEnd())
+        return *known;
+    return *texts.insert(key, build());
+}
+
 } // namespace
 
 struct ConsumptionBuilder::Statements
@@ -141,17 +158,20 @@ struct ConsumptionBuilder::Statements
         need(lineExists, project, QStringLiteral("SELECT 1 FROM hlb WHERE bh = ? LIMIT 1"));
         // Materials resolve in clk first, then among the user rows of clk_yh.
         const QString rate = libraryRates ? QStringLiteral(", COALESCE(c.税率, y.税率)") : QStringLiteral(", NULL");
-        need(materials, library,
-             QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称), COALESCE(c.规格程式, y.规格程式), "
-                            "COALESCE(c.单位, y.单位), COALESCE(c.单价, y.单价), COALESCE(c.type, y.type), z.数量")
-                 + rate
-                 + QStringLiteral(" FROM dezck z LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
-                                  "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
-                                  "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) "
-                                  "ORDER BY z.材料编号, z.id"));
-        need(projectPrice, project,
-             QStringLiteral("SELECT 单价, TYPE, SOURCE") + (projectRates ? QStringLiteral(", 税率") : QStringLiteral(", NULL"))
-                 + QStringLiteral(" FROM b4 WHERE 项目编号 = ? AND 材料编号 = ? ORDER BY id LIMIT 1"));
+        need(materials, library, sqlOnce(libraryRates ? 1 : 0, [&]() -> QString {
+                 return QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称), COALESCE(c.规格程式, y.规格程式), "
+                                       "COALESCE(c.单位, y.单位), COALESCE(c.单价, y.单价), COALESCE(c.type, y.type), z.数量")
+                     + rate
+                     + QStringLiteral(" FROM dezck z LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
+                                      "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
+                                      "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) "
+                                      "ORDER BY z.材料编号, z.id");
+             }));
+        need(projectPrice, project, sqlOnce(projectRates ? 3 : 2, [&]() -> QString {
+                 return QStringLiteral("SELECT 单价, TYPE, SOURCE")
+                     + (projectRates ? QStringLiteral(", 税率") : QStringLiteral(", NULL"))
+                     + QStringLiteral(" FROM b4 WHERE 项目编号 = ? AND 材料编号 = ? ORDER BY id LIMIT 1");
+             }));
         need(machines, library,
              QStringLiteral("SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
                             "FROM dejxk x JOIN jxk j ON j.机械编号 = x.机械编号 WHERE x.定额编号 = ? ORDER BY x.id"));
@@ -161,18 +181,20 @@ struct ConsumptionBuilder::Statements
             need(instrumentPrice, project,
                  QStringLiteral("SELECT 单位单价 FROM b3b WHERE 项目编号 = ? AND 机械编号 = ? ORDER BY id LIMIT 1"));
         }
-        QString columns = QStringLiteral("bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出");
-        QString values = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
-        if (hasCoefficient) {
-            columns += QStringLiteral(", 系数");
-            values += QStringLiteral(", ?");
-        }
-        if (withRates) {
-            columns += QStringLiteral(", 税率");
-            values += QStringLiteral(", ?");
-        }
-        need(insert, project, QStringLiteral("INSERT INTO hlb (") + columns + QStringLiteral(") VALUES (") + values
-                                  + QStringLiteral(")"));
+        need(insert, project, sqlOnce(4 + (hasCoefficient ? 1 : 0) + (withRates ? 2 : 0), [&]() -> QString {
+                 QString columns = QStringLiteral("bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出");
+                 QString values = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+                 if (hasCoefficient) {
+                     columns += QStringLiteral(", 系数");
+                     values += QStringLiteral(", ?");
+                 }
+                 if (withRates) {
+                     columns += QStringLiteral(", 税率");
+                     values += QStringLiteral(", ?");
+                 }
+                 return QStringLiteral("INSERT INTO hlb (") + columns + QStringLiteral(") VALUES (") + values
+                     + QStringLiteral(")");
+             }));
         prepareError = error;
         return error.isEmpty();
     }
