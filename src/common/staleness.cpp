@@ -45,10 +45,21 @@ bool Staleness::anyStale() const
 
 bool Staleness::mark(StaleKind kind, QString *error)
 {
+    // Every entry marks the same kinds again and again: a read tells the
+    // mark is there already, for less than an insert that changes nothing.
+    if (isStale(kind))
+        return true;
+    // Once the table is there the insert alone does it. It is missing before
+    // the connection's first mark and after the transaction that made it
+    // rolled back; then it is made and the insert runs again, and a failure
+    // of that one is the error.
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO temp.stale_tables (kind) VALUES (?)");
+    QString missing;
+    if (m_project.exec(insert, {nameOf(kind)}, &missing))
+        return true;
     return m_project.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stale_tables (kind TEXT PRIMARY KEY)"), {},
                           error)
-        && m_project.exec(QStringLiteral("INSERT OR IGNORE INTO temp.stale_tables (kind) VALUES (?)"), {nameOf(kind)},
-                          error);
+        && m_project.exec(insert, {nameOf(kind)}, error);
 }
 
 bool Staleness::mark(std::initializer_list<StaleKind> kinds, QString *error)

@@ -6,8 +6,12 @@
 #include "common/staleness.h"
 #include "platform/base/errortext.h"
 
+#include <QHash>
+
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -39,6 +43,71 @@ ConsumptionContext ConsumptionContext::of(const Edition &edition)
     return context;
 }
 
+namespace {
+
+// The columns a builder looks for, as they stand on one pair of
+// connections: each entry makes a builder of its own, and the two schema
+// versions tell in two reads what six column lists would.
+struct KnownColumns
+{
+    quint64 project = 0;
+    quint64 library = 0;
+    qint64 projectSchema = -1;
+    qint64 librarySchema = -1;
+    bool libraryRates = false;   // clk.税率
+    bool projectRates = false;   // b4.税率
+    bool lineRates = false;      // hlb.税率
+    bool hasCoefficient = false; // hlb.系数
+    bool shiftCodes = false;     // b3y.机械编号 and b3b.机械编号
+};
+
+KnownColumns knownColumns(const Database &project, const Database &library)
+{
+    thread_local std::vector<KnownColumns> known;
+    const quint64 projectSerial = project.connectionSerial();
+    const quint64 librarySerial = library.connectionSerial();
+    const qint64 projectSchema = project.queryValue(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    const qint64 librarySchema = library.queryValue(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    for (const KnownColumns &columns : known) {
+        if (columns.project == projectSerial && columns.library == librarySerial
+            && columns.projectSchema == projectSchema && columns.librarySchema == librarySchema)
+            return columns;
+    }
+    KnownColumns columns;
+    columns.project = projectSerial;
+    columns.library = librarySerial;
+    columns.projectSchema = projectSchema;
+    columns.librarySchema = librarySchema;
+    columns.libraryRates = library.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
+    columns.projectRates = project.hasColumn(QString(Tables::b4), QStringLiteral("税率"));
+    columns.lineRates = project.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
+    columns.hasCoefficient = project.hasColumn(QString(Tables::hlb), QStringLiteral("系数"));
+    columns.shiftCodes = project.hasColumn(QString(Tables::b3y), QStringLiteral("机械编号"))
+        && project.hasColumn(QString(Tables::b3b), QStringLiteral("机械编号"));
+    // A connection closed never comes back under its serial: the oldest
+    // entries go.
+    if (known.size() >= 4)
+        known.erase(known.begin());
+    known.push_back(columns);
+    return columns;
+}
+
+// The text of a statement that depends on the columns at hand, made once
+// for each kind and combination of columns: every entry runs it again from
+// the same text, which the statement cache then finds without reading it.
+template<typename Build>
+QString sqlOnce(int key, Build build)
+{
+    static_assert(std::is_same_v<decltype(build()), QString>, "build must make the text itself, not a view of temporaries");
+    thread_local QHash<int, QString> texts;
+    const auto known = texts.constFind(key);
+    if (known != texts.constEnd())
+        return *known;
+    return *texts.insert(key, build());
+}
+
+} // namespace
+
 struct ConsumptionBuilder::Statements
 {
     Database &project;
@@ -56,6 +125,10 @@ struct ConsumptionBuilder::Statements
     Statement deleteLines, lineExists, materials, projectPrice, machines, machinePrice, instrumentPrice, insert;
     bool prepared = false;
     QString prepareError;
+    // The materials of the quota read last (quotaMaterials).
+    bool materialsKept = false;
+    QString keptCode;
+    QVector<QuotaMaterial> keptMaterials;
 
     Statements(Database &p, const Database &l, const ConsumptionContext &c)
         : project(p), library(l), context(c)
@@ -67,13 +140,12 @@ struct ConsumptionBuilder::Statements
         if (prepared)
             return prepareError.isEmpty();
         prepared = true;
-        libraryRates = library.hasColumn(QStringLiteral("clk"), QStringLiteral("税率"));
-        projectRates = project.hasColumn(QString(Tables::b4), QStringLiteral("税率"));
-        withRates = context.vatLayout && context.vatEraLibrary
-            && project.hasColumn(QString(Tables::hlb), QStringLiteral("税率"));
-        hasCoefficient = project.hasColumn(QString(Tables::hlb), QStringLiteral("系数"));
-        shiftCodes = project.hasColumn(QString(Tables::b3y), QStringLiteral("机械编号"))
-            && project.hasColumn(QString(Tables::b3b), QStringLiteral("机械编号"));
+        const KnownColumns known = knownColumns(project, library);
+        libraryRates = known.libraryRates;
+        projectRates = known.projectRates;
+        withRates = context.vatLayout && context.vatEraLibrary && known.lineRates;
+        hasCoefficient = known.hasCoefficient;
+        shiftCodes = known.shiftCodes;
 
         QString error;
         auto need = [&](Statement &statement, const Database &db, const QString &sql) {
@@ -85,17 +157,20 @@ struct ConsumptionBuilder::Statements
         need(lineExists, project, QStringLiteral("SELECT 1 FROM hlb WHERE bh = ? LIMIT 1"));
         // Materials resolve in clk first, then among the user rows of clk_yh.
         const QString rate = libraryRates ? QStringLiteral(", COALESCE(c.税率, y.税率)") : QStringLiteral(", NULL");
-        need(materials, library,
-             QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称), COALESCE(c.规格程式, y.规格程式), "
-                            "COALESCE(c.单位, y.单位), COALESCE(c.单价, y.单价), COALESCE(c.type, y.type), z.数量")
-                 + rate
-                 + QStringLiteral(" FROM dezck z LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
-                                  "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
-                                  "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) "
-                                  "ORDER BY z.材料编号, z.id"));
-        need(projectPrice, project,
-             QStringLiteral("SELECT 单价, TYPE, SOURCE") + (projectRates ? QStringLiteral(", 税率") : QStringLiteral(", NULL"))
-                 + QStringLiteral(" FROM b4 WHERE 项目编号 = ? AND 材料编号 = ? ORDER BY id LIMIT 1"));
+        need(materials, library, sqlOnce(libraryRates ? 1 : 0, [&]() -> QString {
+                 return QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称), COALESCE(c.规格程式, y.规格程式), "
+                                       "COALESCE(c.单位, y.单位), COALESCE(c.单价, y.单价), COALESCE(c.type, y.type), z.数量")
+                     + rate
+                     + QStringLiteral(" FROM dezck z LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
+                                      "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
+                                      "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) "
+                                      "ORDER BY z.材料编号, z.id");
+             }));
+        need(projectPrice, project, sqlOnce(projectRates ? 3 : 2, [&]() -> QString {
+                 return QStringLiteral("SELECT 单价, TYPE, SOURCE")
+                     + (projectRates ? QStringLiteral(", 税率") : QStringLiteral(", NULL"))
+                     + QStringLiteral(" FROM b4 WHERE 项目编号 = ? AND 材料编号 = ? ORDER BY id LIMIT 1");
+             }));
         need(machines, library,
              QStringLiteral("SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
                             "FROM dejxk x JOIN jxk j ON j.机械编号 = x.机械编号 WHERE x.定额编号 = ? ORDER BY x.id"));
@@ -105,18 +180,20 @@ struct ConsumptionBuilder::Statements
             need(instrumentPrice, project,
                  QStringLiteral("SELECT 单位单价 FROM b3b WHERE 项目编号 = ? AND 机械编号 = ? ORDER BY id LIMIT 1"));
         }
-        QString columns = QStringLiteral("bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出");
-        QString values = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
-        if (hasCoefficient) {
-            columns += QStringLiteral(", 系数");
-            values += QStringLiteral(", ?");
-        }
-        if (withRates) {
-            columns += QStringLiteral(", 税率");
-            values += QStringLiteral(", ?");
-        }
-        need(insert, project, QStringLiteral("INSERT INTO hlb (") + columns + QStringLiteral(") VALUES (") + values
-                                  + QStringLiteral(")"));
+        need(insert, project, sqlOnce(4 + (hasCoefficient ? 1 : 0) + (withRates ? 2 : 0), [&]() -> QString {
+                 QString columns = QStringLiteral("bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出");
+                 QString values = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+                 if (hasCoefficient) {
+                     columns += QStringLiteral(", 系数");
+                     values += QStringLiteral(", ?");
+                 }
+                 if (withRates) {
+                     columns += QStringLiteral(", 税率");
+                     values += QStringLiteral(", ?");
+                 }
+                 return QStringLiteral("INSERT INTO hlb (") + columns + QStringLiteral(") VALUES (") + values
+                     + QStringLiteral(")");
+             }));
         prepareError = error;
         return error.isEmpty();
     }
@@ -136,18 +213,42 @@ struct ConsumptionBuilder::Statements
         return insert.exec(error);
     }
 
+    const QVector<QuotaMaterial> *materialsOf(const QString &quotaCode, QString *error)
+    {
+        if (materialsKept && keptCode == quotaCode)
+            return &keptMaterials;
+        materialsKept = false;
+        keptMaterials.clear();
+        materials.reset();
+        materials.bind(1, quotaCode);
+        while (materials.next()) {
+            keptMaterials.append({materials.value(0), materials.value(1), materials.value(2), materials.value(3),
+                                  materials.value(4), materials.value(5), materials.value(6), materials.value(7)});
+        }
+        if (!materials.errorString().isEmpty()) {
+            setError(error, materials.errorString());
+            keptMaterials.clear();
+            return nullptr;
+        }
+        materials.reset();
+        materialsKept = true;
+        keptCode = quotaCode;
+        return &keptMaterials;
+    }
+
     bool addMaterials(const QString &itemCode, qint64 rowId, const CodePart &part, QString *error)
     {
-        materials.reset();
-        materials.bind(1, part.code);
+        const QVector<QuotaMaterial> *list = materialsOf(part.code, error);
+        if (!list)
+            return false;
         bool any = false;
-        while (materials.next()) {
+        for (const QuotaMaterial &material : *list) {
             any = true;
-            const QString code = materials.value(0).toString();
-            QVariant price = materials.value(4);
-            QString category = categoryName(materials.value(5).toInt());
+            const QString code = material.code.toString();
+            QVariant price = material.price;
+            QString category = categoryName(material.type.toInt());
             QString source = defaultSourceForCategory(category);
-            QVariant rate = materials.value(7).isNull() ? QVariant(0.0) : materials.value(7);
+            QVariant rate = material.rate.isNull() ? QVariant(0.0) : material.rate;
 
             projectPrice.reset();
             projectPrice.bindAll({itemCode, code});
@@ -157,8 +258,8 @@ struct ConsumptionBuilder::Statements
                 source = projectPrice.value(2).toString();
                 rate = projectPrice.value(3).isNull() ? QVariant(0.0) : projectPrice.value(3);
             }
-            if (!insertLine({rowId, itemCode, code, materials.value(1), materials.value(2), materials.value(3), price,
-                             materials.value(6), category, source, false},
+            if (!insertLine({rowId, itemCode, code, material.name, material.modelSize, material.unit, price,
+                             material.quantity, category, source, false},
                             part.factor, rate, error))
                 return false;
         }
@@ -259,6 +360,16 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
         || (m->machinesStale && !staleness.mark(StaleKind::Machines, error)))
         return false;
     return !transaction || transaction->commit(error);
+}
+
+const QVector<ConsumptionBuilder::QuotaMaterial> *ConsumptionBuilder::quotaMaterials(const QString &quotaCode,
+                                                                                     QString *error)
+{
+    if (!m->prepare()) {
+        setError(error, m->prepareError);
+        return nullptr;
+    }
+    return m->materialsOf(quotaCode, error);
 }
 
 bool addrcj(const ProjectContext &ctx, ConsumptionLines lines, const QString &itemCode, qint64 rowId,

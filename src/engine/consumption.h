@@ -4,6 +4,8 @@
 #include "platform/db/database.h"
 #include "projectfiles/projectupgrade.h"
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -43,6 +45,17 @@ public:
     // lines it replaced are gone.
     bool addrcj(ConsumptionLines lines, const QString &itemCode, qint64 rowId, const QString &breakdownCode,
                 double machineCoefficient, double instrumentCoefficient, QString *error = nullptr);
+
+    // A material of a quota as the library lists it (clk, else clk_yh).
+    struct QuotaMaterial
+    {
+        QVariant code, name, modelSize, unit, price, type, quantity, rate;
+    };
+    // The materials of library quota quotaCode, in the order addrcj writes
+    // their lines. The last quota asked is kept until the next one: an entry
+    // shows these materials in its dialog and then writes them, and reads
+    // the library once for both. Null when the library cannot be read.
+    const QVector<QuotaMaterial> *quotaMaterials(const QString &quotaCode, QString *error = nullptr);
 
 private:
     struct Statements;

@@ -32,6 +32,39 @@ struct TableOrder
     enum class Links { None, AllSubsorts, SubsortsAboveOne } links = Links::None;
 };
 
+// The statements makeRoomByShifting runs on one table, made once: every
+// entry runs them again from the same text.
+struct ShiftingSql
+{
+    QString facts;   // (a row without a number, the anchor's number, rows with it, rows after it)
+    QString last;    // the highest number
+    QString shift;   // the rows after a number move up by one
+};
+
+ShiftingSql shiftingSql(const TableOrder &order)
+{
+    thread_local QHash<QString, ShiftingSql> known;
+    const QString key = order.table + QLatin1Char('\n') + order.filter;
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const QString table = quoteIdentifier(order.table);
+    QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
+    if (!order.filter.isEmpty())
+        rowsOfItem += QStringLiteral(" AND ") + order.filter;
+    const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
+    ShiftingSql sql;
+    sql.facts = QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
+        + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
+        + anchorSort + QStringLiteral("), EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort > ")
+        + anchorSort + QStringLiteral(")");
+    sql.last = QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem;
+    sql.shift = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
+        + QStringLiteral(" AND sort > ?2");
+    known.insert(key, sql);
+    return sql;
+}
+
 // Renumbers sort in screen order leaving one number free after the anchor,
 // and returns the sort the new row takes (at the end when the anchor is not
 // among the rows). Where subsort holds the parent's sort (表二, 表五甲) the
@@ -46,21 +79,12 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
 {
     if (order.links != TableOrder::Links::None)
         return false;
-    const QString table = quoteIdentifier(order.table);
-    QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
-    if (!order.filter.isEmpty())
-        rowsOfItem += QStringLiteral(" AND ") + order.filter;
     // One read answers all four questions: whether a row lacks a number,
     // the anchor's number, whether that number is the anchor's alone, and
     // whether any row comes after it. The last spares the common entry, one
     // row after another at the end, a write that would move nothing.
-    const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
-    const QVector<QVariantList> facts = db.queryRows(
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
-            + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
-            + anchorSort + QStringLiteral("), EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort > ")
-            + anchorSort + QStringLiteral(")"),
-        {itemCode, anchorId});
+    const ShiftingSql sql = shiftingSql(order);
+    const QVector<QVariantList> facts = db.queryRows(sql.facts, {itemCode, anchorId});
     const QVariantList fact = facts.value(0);
     if (fact.value(0).toInt() != 0)
         return false;
@@ -68,7 +92,7 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
     const QVariant anchorSortValue = fact.value(1);
     if (anchorId == 0 || anchorSortValue.isNull()) {
         // After a row that is not one of these: the new row goes at the end.
-        const QVariant last = db.queryValue(QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem, {itemCode});
+        const QVariant last = db.queryValue(sql.last, {itemCode});
         *anchorFound = false;
         *rowsAfter = false;
         *newSort = last.isNull() ? 1 : last.toInt() + 1;
@@ -78,10 +102,7 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
     if (fact.value(2).toInt() != 1)
         return false;
     *rowsAfter = fact.value(3).toInt() != 0;
-    if (*rowsAfter
-        && !db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
-                        + QStringLiteral(" AND sort > ?2"),
-                    {itemCode, sort}, error))
+    if (*rowsAfter && !db.exec(sql.shift, {itemCode, sort}, error))
         return false;
     *anchorFound = true;
     *newSort = sort + 1;
@@ -218,8 +239,33 @@ bool readLibraryQuota(const Database &library, const QString &code, LibraryQuota
     return true;
 }
 
-// What the entry dialog shows of a quota already read from the library.
-void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEntryDialogInput *input);
+// A main material of a quota as the entry dialog lists it: code and name.
+struct ListedMaterial
+{
+    QString code;
+    QString name;
+};
+
+// The quota's materials as the entry dialog lists them, read on their own
+// (the dialog's contents without an entry).
+QVector<ListedMaterial> listedMaterials(const Database &library, const QString &quotaCode)
+{
+    QVector<ListedMaterial> listed;
+    const QVector<QVariantList> rows = library.queryRows(
+        QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称) FROM dezck z "
+                       "LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
+                       "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
+                       "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) ORDER BY z.材料编号, z.id"),
+        {quotaCode});
+    for (const QVariantList &row : rows)
+        listed.append({row.value(0).toString(), row.value(1).toString()});
+    return listed;
+}
+
+// What the entry dialog shows of a quota already read from the library,
+// with its materials.
+void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
+                    QuotaEntryDialogInput *input);
 
 bool toNumber(const QString &text, double *value)
 {
@@ -572,8 +618,18 @@ private:
             existing = rows.first();
         }
 
+        // One builder for the entry: the materials the dialog lists are the
+        // ones its lines are written from, read from the library once.
+        ConsumptionBuilder lines(m_ctx.project, m_ctx.library, ConsumptionContext::of(m_ctx.edition));
+        const QVector<ConsumptionBuilder::QuotaMaterial> *quotaMaterials = lines.quotaMaterials(quota.code, m_error);
+        if (!quotaMaterials)
+            return false;
+        QVector<ListedMaterial> listed;
+        listed.reserve(quotaMaterials->size());
+        for (const ConsumptionBuilder::QuotaMaterial &material : *quotaMaterials)
+            listed.append({material.code.toString(), material.name.toString()});
         QuotaEntryDialogInput input;
-        fillQuotaEntry(m_ctx.library, quota, &input);
+        fillQuotaEntry(m_ctx.library, quota, listed, &input);
         if (mode != EntryMode::Insert)
             input.quantity = plainDecimal(existing.value(0).toDouble());
         QuotaEntryDialogResult answer;
@@ -667,8 +723,8 @@ private:
         const QString breakdown = rowCode.breakdownCode();
         if (rowCode.hasStep() && !hbdeh(m_db, m_ctx.library, breakdown, rowId, m_error))
             return false;
-        if (!addrcj(m_ctx, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
-                    instrumentCoefficient, m_error))
+        if (!lines.addrcj(ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient, instrumentCoefficient,
+                          m_error))
             return false;
         if (!applyMainMaterialChoices(input, answer, rowId))
             return false;
@@ -854,23 +910,18 @@ bool stepCount(const QString &base, const QString &increment, const QString &act
 
 namespace {
 
-void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEntryDialogInput *input)
+void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
+                    QuotaEntryDialogInput *input)
 {
     *input = QuotaEntryDialogInput();
     input->code = quota.code;
     input->name = quota.name;
     input->unit = quota.unit;
 
-    const QVector<QVariantList> materials = library.queryRows(
-        QStringLiteral("SELECT z.材料编号, COALESCE(c.材料名称, y.材料名称) FROM dezck z "
-                       "LEFT JOIN clk c ON c.材料编号 = z.材料编号 "
-                       "LEFT JOIN clk_yh y ON y.材料编号 = z.材料编号 AND c.id IS NULL "
-                       "WHERE z.定额编号 = ? AND (c.id IS NOT NULL OR y.id IS NOT NULL) ORDER BY z.材料编号, z.id"),
-        {quota.code});
-    for (const QVariantList &row : materials) {
+    for (const ListedMaterial &material : materials) {
         MainMaterialEntry entry;
-        entry.code = row.value(0).toString();
-        entry.name = row.value(1).toString();
+        entry.code = material.code;
+        entry.name = material.name;
         // The codes that begin with base + "B", as a range on the code index:
         // SQLite plans a LIKE on a bound pattern anew for every value.
         const QString prefix = entry.code + QLatin1Char('B');
@@ -885,9 +936,25 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, QuotaEnt
         input->mainMaterials.append(entry);
     }
 
+    // The conversions filed under the quota, its chapter or its chapter
+    // key: one lookup on the code index for each, where a list after IN
+    // would first be built into a temporary table at every entry. A key
+    // named twice is looked up once (NULL matches nothing).
+    QVariantList keys {quota.code, quotaChapter(quota.code), quota.chapterKey};
+    for (int i = 1; i < keys.size(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (!keys.at(j).isNull() && keys.at(j).toString() == keys.at(i).toString()) {
+                keys[i] = QVariant();
+                break;
+            }
+        }
+    }
     const QVector<QVariantList> conversions = library.queryRows(
-        QStringLiteral("SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号 IN (?, ?, ?) ORDER BY 换算名称, id"),
-        {quota.code, quotaChapter(quota.code), quota.chapterKey});
+        QStringLiteral("SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?1 "
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?2 "
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3 "
+                       "ORDER BY 1, 4"),
+        keys);
     QString previousName;
     bool first = true;
     for (const QVariantList &row : conversions) {
@@ -916,7 +983,7 @@ bool prepareQuotaEntry(const Database &library, const QString &deh, QuotaEntryDi
     LibraryQuota quota;
     if (!readLibraryQuota(library, deh, &quota))
         return false;
-    fillQuotaEntry(library, quota, input);
+    fillQuotaEntry(library, quota, listedMaterials(library, quota.code), input);
     return true;
 }
 

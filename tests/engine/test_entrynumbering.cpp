@@ -176,3 +176,26 @@ TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
     EXPECT_EQ(project.count(QStringLiteral("b3j")), quotaRows);
     EXPECT_EQ(project.count(QStringLiteral("hlb")), lines);
 }
+
+// An entry reads the quota's materials from the library once: the dialog
+// lists them and the consumption lines are written from the same read.
+TEST(EntryNumbering, AnEntryReadsTheQuotaMaterialsOnce)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    int reads = 0;
+    qint64 row = 0;
+    {
+        StatementCount materials(project.state.libraryConnection.handle(), "dezck");
+        row = project.enter(QStringLiteral("TXL3-001"), EntryMode::Insert, accepted(QStringLiteral("1"))).rowId;
+        reads = materials.count;
+    }
+    EXPECT_EQ(reads, 1);
+    ASSERT_GT(row, 0);
+    // The dialog and the lines have the quota's four materials all the same.
+    EXPECT_EQ(project.lastInput.mainMaterials.size(), 4);
+    EXPECT_EQ(project.state.projectConnection
+                  .queryValue(QStringLiteral("SELECT count(*) FROM hlb WHERE bh = ? AND 输出 = 0"), {row})
+                  .toInt(),
+              4);
+}

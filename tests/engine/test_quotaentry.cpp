@@ -407,3 +407,91 @@ TEST(QuotaEntry, ReadsTheQuotaFromTheLibraryOncePerEntry)
     EXPECT_EQ(p.lastInput.name, p.row(QStringLiteral("项目名称"), outcome.rowId).value(0).toString());
     EXPECT_EQ(quotaReads, 1);
 }
+
+// The dialog lists the conversions filed under the quota's code, its
+// chapter and its chapter key, by name and then in the order they were
+// filed, each name once (its first row). A key the quota names twice (the
+// chapter key spelled as the chapter) lists its rows once.
+TEST(QuotaEntry, TheDialogListsTheConversionsOfCodeChapterAndChapterKeyOnce)
+{
+    const struct
+    {
+        const char *name;
+        const char *chapterKey;
+        const char *adjustments;
+    } cases[] = {
+        // Names sort as the library's column does, by code point: 丙 乙 甲.
+        {"three keys", "ZQK", "丙[q1;] 乙[c1;] 甲[k1;]"},
+        {"chapter key spelled as the chapter", "ZQ9", "丙[q1;] 乙[c1;]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryProject p;
+        ASSERT_TRUE(p.ready());
+        p.libraryExec(QStringLiteral("INSERT INTO dek (编号, 名称, 单位, 索引, 技工工日, 普工工日) VALUES (?, ?, ?, ?, 1, 1)"),
+                      {u("ZQ9-001"), u("试验定额"), u("km"), QString::fromUtf8(c.chapterKey)});
+        // Filed out of name order; 乙 twice under different keys, the
+        // chapter's row filed first.
+        const char *rows[][3] = {
+            {"ZQ9", "乙", "c1;"},     {"ZQ9-001", "丙", "q1;"}, {"ZQK", "甲", "k1;"},
+            {"ZQ9-001", "乙", "q2;"}, {"OTHER", "丁", "x;"},
+        };
+        for (const auto &row : rows)
+            p.libraryExec(QStringLiteral("INSERT INTO dehs (定额编号, 换算名称, 类别, 换算内容) VALUES (?, ?, 0, ?)"),
+                          {u(row[0]), u(row[1]), u(row[2])});
+        p.enter(QStringLiteral("ZQ9-001"), EntryMode::Insert, accepted(QStringLiteral("1")));
+        EXPECT_EQ(p.lastInput.adjustments.join(QLatin1Char(' ')), u(c.adjustments));
+    }
+}
+
+// The dialog and the consumption lines take a quota's materials from the
+// same read: each from clk, else from the user rows of clk_yh, and a code in
+// neither leaves no line. Every column of the line comes from its material.
+TEST(QuotaEntry, LinesCarryEachMaterialsOwnNameSizeUnitPriceAndQuantity)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    p.libraryExec(QStringLiteral("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日) VALUES ('ZQ9-002', ?, 'km', 1, 1)"),
+                  {u("试验定额")});
+    p.libraryExec(QStringLiteral("INSERT INTO clk (材料编号, 材料名称, 规格程式, 单位, 单价, type) VALUES (?, ?, ?, ?, ?, 1)"),
+                  {u("ZM001"), u("试验光缆"), u("GYTA-12B1"), u("km"), 1200.5});
+    p.libraryExec(QStringLiteral("INSERT INTO clk_yh (材料编号, 材料名称, 规格程式, 单位, 单价, type) VALUES (?, ?, ?, ?, ?, 1)"),
+                  {u("ZM002"), u("试验接头盒"), u("帽式"), u("套"), 86});
+    for (const auto &[code, quantity] : {std::pair<const char *, double>("ZM003", 4), {"ZM002", 2}, {"ZM001", 1.015}})
+        p.libraryExec(QStringLiteral("INSERT INTO dezck (定额编号, 材料编号, 数量) VALUES ('ZQ9-002', ?, ?)"),
+                      {u(code), quantity});
+
+    const qint64 row = p.enter(QStringLiteral("ZQ9-002"), EntryMode::Insert, accepted(QStringLiteral("2"))).rowId;
+    ASSERT_GT(row, 0);
+    QStringList listed;
+    for (const MainMaterialEntry &material : p.lastInput.mainMaterials)
+        listed << material.text();
+    EXPECT_EQ(listed.join(QLatin1Char(' ')), u("ZM001|试验光缆 ZM002|试验接头盒"));
+
+    QStringList lines;
+    for (const QVariantList &line : p.state.projectConnection.queryRows(
+             QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价, 数量 FROM hlb WHERE bh = ? AND 输出 = 0 "
+                            "ORDER BY 材料编号"),
+             {row})) {
+        QStringList fields;
+        for (const QVariant &field : line)
+            fields << field.toString();
+        lines << fields.join(QLatin1Char('/'));
+    }
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), u("ZM001/试验光缆/GYTA-12B1/km/1200.5/1.015 ZM002/试验接头盒/帽式/套/86/2"));
+}
+
+// The columns an entry writes follow the project as it is now: a column
+// gone since the last entry on the same connection is not written.
+TEST(QuotaEntry, AnEntryWritesTheColumnsTheListHasNow)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    const qint64 first = p.enterQuantity(QStringLiteral("TXL3-001"), 1);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(p.lines(first).size(), 4);
+    p.projectExec(QStringLiteral("ALTER TABLE hlb DROP COLUMN 系数"));
+    const QVector<QVariantList> lines = p.state.projectConnection.queryRows(
+        QStringLiteral("SELECT 材料编号 FROM hlb WHERE bh = ?"), {p.enterQuantity(QStringLiteral("TXL3-001"), 1)});
+    EXPECT_EQ(lines.size(), 4);
+}

@@ -294,3 +294,60 @@ TEST(Database, AnOutsideQueryRunsOnlyAsOneReadOnlySelect)
     EXPECT_FALSE(db.queryReadOnly(QStringLiteral("select 无此列 from t"), {}, &rows, nullptr, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("no such column"))) << error.toStdString();
 }
+
+// Text goes in and comes back exactly, whatever its length and script:
+// short values, values just either side of the length encoded on the stack
+// (84 and 85 characters of three UTF-8 bytes each), long ones, characters
+// outside the basic plane, and a value of another type bound as its text.
+TEST(Database, BoundTextComesBackExactly)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const QString cable = QString::fromUtf8("光");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xA1"); // one character, two UTF-16 units, four bytes
+    const struct
+    {
+        const char *name;
+        QVariant value;
+        QString expected;
+    } cases[] = {
+        {"empty", QString(), QString()},
+        {"ascii", QStringLiteral("TXL1-001"), QStringLiteral("TXL1-001")},
+        {"84 wide", cable.repeated(84), cable.repeated(84)},
+        {"85 wide", cable.repeated(85), cable.repeated(85)},
+        {"long", QStringLiteral("GYTA-").repeated(300), QStringLiteral("GYTA-").repeated(300)},
+        {"outside the basic plane", QString(emoji.repeated(64) + cable), emoji.repeated(64) + cable},
+        {"not a string", QVariant(QChar(0x5149)), cable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc) VALUES (?)"), {c.value}));
+        const QVariant back = db.queryValue(QStringLiteral("SELECT mc FROM t WHERE id = ?"), {db.lastInsertId()});
+        EXPECT_EQ(back.toString(), c.expected);
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT length(mc) FROM t WHERE id = ?"), {db.lastInsertId()}).toInt(),
+                  c.expected.toUcs4().size());
+    }
+}
+
+// The same SQL text run again while its first run is still open (a lookup
+// inside the loop over the rows of the same query) gets a statement of its
+// own: neither run disturbs the other, and both go on being reused.
+TEST(Database, SqlRunWhileTheSameTextIsOpenGetsItsOwnStatement)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    for (const char *name : {"a", "b", "c"})
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc) VALUES (?)"), {QString::fromLatin1(name)}));
+    const QString sql = QStringLiteral("SELECT mc FROM t WHERE id >= ? ORDER BY id");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QStringList pairs;
+        Statement outer = db.prepareCached(sql);
+        outer.bind(1, 1);
+        while (outer.next()) {
+            const QString name = outer.value(0).toString();
+            pairs << name + QLatin1Char('/') + db.queryValue(sql, {3}).toString() + QLatin1Char('/') + outer.value(0).toString();
+        }
+        EXPECT_EQ(pairs.join(QLatin1Char(' ')), QStringLiteral("a/c/a b/c/b c/c/c"));
+    }
+}

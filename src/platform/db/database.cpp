@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -121,12 +122,11 @@ Statement::Statement(Statement &&other) noexcept
     : m_db(other.m_db),
       m_stmt(other.m_stmt),
       m_error(std::move(other.m_error)),
-      m_cacheOwner(other.m_cacheOwner),
-      m_cacheKey(std::move(other.m_cacheKey))
+      m_cacheSlot(std::move(other.m_cacheSlot))
 {
     other.m_db = nullptr;
     other.m_stmt = nullptr;
-    other.m_cacheOwner = nullptr;
+    other.m_cacheSlot.reset();
 }
 
 Statement &Statement::operator=(Statement &&other) noexcept
@@ -136,11 +136,10 @@ Statement &Statement::operator=(Statement &&other) noexcept
         m_db = other.m_db;
         m_stmt = other.m_stmt;
         m_error = std::move(other.m_error);
-        m_cacheOwner = other.m_cacheOwner;
-        m_cacheKey = std::move(other.m_cacheKey);
+        m_cacheSlot = std::move(other.m_cacheSlot);
         other.m_db = nullptr;
         other.m_stmt = nullptr;
-        other.m_cacheOwner = nullptr;
+        other.m_cacheSlot.reset();
     }
     return *this;
 }
@@ -152,15 +151,15 @@ Statement::~Statement()
 
 void Statement::finalize()
 {
-    if (m_stmt && m_cacheOwner) {
+    if (m_stmt && m_cacheSlot && m_cacheSlot->cached && m_cacheSlot->stmt == m_stmt) {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
-        m_cacheOwner->releaseCached(m_cacheKey, m_stmt);
+        m_cacheSlot->inUse = false;
     } else if (m_stmt) {
         sqlite3_finalize(m_stmt);
     }
     m_stmt = nullptr;
-    m_cacheOwner = nullptr;
+    m_cacheSlot.reset();
 }
 
 void Statement::bind(int index, const QVariant &value)
@@ -210,12 +209,29 @@ void Statement::bind(int index, const QVariant &value)
         sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    case QMetaType::QString:
+        bindText(index, *static_cast<const QString *>(value.constData()));
+        break;
+    default:
+        bindText(index, value.toString());
         break;
     }
+}
+
+void Statement::bindText(int index, QStringView text)
+{
+    // Most values bound are short (codes, names, units): they are encoded on
+    // the stack, and SQLite's own copy is the only one made.
+    constexpr qsizetype Short = 256;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    if (encoder.requiredSpace(text.size()) <= Short) {
+        char buffer[Short];
+        const char *end = encoder.appendToBuffer(buffer, text);
+        sqlite3_bind_text(m_stmt, index, buffer, int(end - buffer), SQLITE_TRANSIENT);
+        return;
     }
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void Statement::bindAll(const QVariantList &values)
@@ -318,11 +334,13 @@ Database::Database(Database &&other) noexcept
       m_path(std::move(other.m_path)),
       m_savepointDepth(other.m_savepointDepth),
       m_commitCount(std::move(other.m_commitCount)),
-      m_cache(std::move(other.m_cache))
+      m_cache(std::move(other.m_cache)),
+      m_recent(std::move(other.m_recent))
 {
     other.m_db = nullptr;
     other.m_savepointDepth = 0;
     other.m_cache.clear();
+    other.m_recent = {};
 }
 
 Database &Database::operator=(Database &&other) noexcept
@@ -334,11 +352,13 @@ Database &Database::operator=(Database &&other) noexcept
         m_savepointDepth = other.m_savepointDepth;
         m_commitCount = std::move(other.m_commitCount);
         m_cache = std::move(other.m_cache);
+        m_recent = std::move(other.m_recent);
         m_columns.clear();
         m_columnsSchemaVersion = -1;
         other.m_db = nullptr;
         other.m_savepointDepth = 0;
         other.m_cache.clear();
+        other.m_recent = {};
     }
     return *this;
 }
@@ -692,13 +712,15 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
 
 Statement Database::cachedStatement(const QString &sql, QString *error) const
 {
+    RecentStatement &recent
+        = m_recent[(reinterpret_cast<quintptr>(sql.constData()) >> 4) % RecentCount];
+    if (m_db && recent.slot && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size()
+        && recent.slot->cached && !recent.slot->inUse)
+        return lend(recent.slot);
     auto it = m_cache.find(sql);
-    if (it != m_cache.end() && !it->inUse && m_db) {
-        it->inUse = true;
-        Statement statement(m_db, it->stmt);
-        statement.m_cacheOwner = this;
-        statement.m_cacheKey = sql;
-        return statement;
+    if (it != m_cache.end() && !(*it)->inUse && m_db) {
+        recent = {sql, *it};
+        return lend(*it);
     }
     Statement statement = prepare(sql, error);
     if (!statement.isValid() || it != m_cache.end())
@@ -708,32 +730,33 @@ Statement Database::cachedStatement(const QString &sql, QString *error) const
     constexpr int MaxCached = 256;
     if (m_cache.size() >= MaxCached)
         clearCache();
-    m_cache.insert(sql, {statement.m_stmt, true});
-    statement.m_cacheOwner = this;
-    statement.m_cacheKey = sql;
+    auto slot = std::make_shared<CachedStatementSlot>();
+    slot->stmt = statement.m_stmt;
+    slot->inUse = true;
+    m_cache.insert(sql, slot);
+    recent = {sql, slot};
+    statement.m_cacheSlot = std::move(slot);
     return statement;
 }
 
-void Database::releaseCached(const QString &sql, sqlite3_stmt *stmt) const
+Statement Database::lend(const std::shared_ptr<CachedStatementSlot> &slot) const
 {
-    auto it = m_cache.find(sql);
-    if (it != m_cache.end() && it->stmt == stmt)
-        it->inUse = false;
-    else
-        sqlite3_finalize(stmt);
+    slot->inUse = true;
+    Statement statement(m_db, slot->stmt);
+    statement.m_cacheSlot = slot;
+    return statement;
 }
 
 void Database::clearCache() const
 {
-    for (auto it = m_cache.begin(); it != m_cache.end();) {
+    m_recent = {};
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         // A statement still lent out is finalised when it comes back.
-        if (it->inUse) {
-            ++it;
-            continue;
-        }
-        sqlite3_finalize(it->stmt);
-        it = m_cache.erase(it);
+        (*it)->cached = false;
+        if (!(*it)->inUse)
+            sqlite3_finalize((*it)->stmt);
     }
+    m_cache.clear();
 }
 
 qint64 Database::lastInsertId() const

@@ -2,10 +2,12 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -15,6 +17,17 @@ struct sqlite3_stmt;
 namespace Quadrel {
 
 class Database;
+
+// A prepared statement a database's cache keeps, shared with the Statement
+// it is lent to, so that giving it back needs no lookup.
+struct CachedStatementSlot
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool inUse = false;
+    // False once the cache has let it go (cleared, closed): the Statement
+    // that has it then finalises it when done.
+    bool cached = true;
+};
 
 // A prepared statement. Values always travel as bound parameters; SQL text
 // never carries data. Reuse one Statement for many rows (reset + bind).
@@ -51,6 +64,7 @@ public:
 private:
     friend class Database;
     Statement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    void bindText(int index, QStringView text);
     void finalize();
 
     sqlite3 *m_db = nullptr;
@@ -58,8 +72,7 @@ private:
     QString m_error;
     // A statement lent by the database's cache goes back to it instead of
     // being finalised.
-    const Database *m_cacheOwner = nullptr;
-    QString m_cacheKey;
+    std::shared_ptr<CachedStatementSlot> m_cacheSlot;
 };
 
 // One SQLite database file. Opening never creates a missing file; create()
@@ -163,14 +176,19 @@ private:
     // same SQL text run again (an entry per row, a lookup per material)
     // skips SQLite's parsing and planning.
     Statement cachedStatement(const QString &sql, QString *error) const;
-    void releaseCached(const QString &sql, sqlite3_stmt *stmt) const;
+    Statement lend(const std::shared_ptr<CachedStatementSlot> &slot) const;
     void clearCache() const;
 
-    struct CachedStatement
+    // The statements used last, by where their SQL text lives: the same
+    // text object run again (a literal in a loop) finds its statement
+    // without hashing the text. Each keeps its text alive, so an address
+    // seen again is the same text.
+    struct RecentStatement
     {
-        sqlite3_stmt *stmt = nullptr;
-        bool inUse = false;
+        QString sql;
+        std::shared_ptr<CachedStatementSlot> slot;
     };
+    static constexpr int RecentCount = 32;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -183,7 +201,8 @@ private:
         sqlite3 *handle = nullptr;
     };
     std::unique_ptr<CommitCount> m_commitCount;
-    mutable QHash<QString, CachedStatement> m_cache;
+    mutable QHash<QString, std::shared_ptr<CachedStatementSlot>> m_cache;
+    mutable std::array<RecentStatement, RecentCount> m_recent;
     // Column lists by table, valid while the schema version stays the same.
     mutable QHash<QString, QStringList> m_columns;
     mutable qint64 m_columnsSchemaVersion = -1;
