@@ -78,18 +78,6 @@ int versionRank(const Database &db)
     return projectFormatVersions().indexOf(version);
 }
 
-// The tables holding rows of an item: of these only the ticked units' rows
-// reach the new file, never the rest of the first file's items.
-const QStringList &perItemTables()
-{
-    static const QStringList tables = [] {
-        QStringList list = itemCopyTables(QString());
-        list << QStringLiteral("gcl");
-        return list;
-    }();
-    return tables;
-}
-
 // A source opened read-only, or its upgraded temporary copy.
 struct OpenSource
 {
@@ -179,7 +167,7 @@ bool copyUnitRows(Database &db, QString *error)
 {
     qint64 quotaShift = 0;
     const QString copied = QStringLiteral(" IN (SELECT id FROM merge_source.%1 WHERE 项目编号 IN (SELECT old FROM temp.merge_codes))");
-    for (const QString &table : itemCopyTables(QString())) {
+    for (const QString &table : itemTables(ItemTableRole::Copied)) {
         if (!db.hasTable(table) || !sourceHasTable(db, table))
             continue;
         const QStringList columns = sharedColumns(db, table);
@@ -225,6 +213,20 @@ bool copyUnitRows(Database &db, QString *error)
     return true;
 }
 
+// The tables holding rows of an item, the item tree and the take-off lines
+// on 表三甲 rows among them: of these only the ticked units' rows reach the
+// new file (of the take-off lines none), never the rest of the first file's
+// items.
+bool holdsItemRows(const QString &table)
+{
+    static const QStringList tables = itemTables(ItemTableRole::Item) << QStringLiteral("gcl");
+    for (const QString &name : tables) {
+        if (sameName(table, name))
+            return true;
+    }
+    return false;
+}
+
 // What the first file holds beside its items (系统信息, the report list and
 // table settings) goes into the new file row for row, ids kept: the tables
 // of the new file that hold no item rows and are not the item tree.
@@ -234,10 +236,7 @@ bool copyProjectRows(Database &db, QString *error)
         QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     for (const QVariantList &row : tables) {
         const QString table = row.value(0).toString();
-        bool perItem = sameName(table, QStringLiteral("gcxx"));
-        for (const QString &other : perItemTables())
-            perItem = perItem || sameName(table, other);
-        if (perItem || !sourceHasTable(db, table))
+        if (holdsItemRows(table) || !sourceHasTable(db, table))
             continue;
         const QString columns = [&] {
             QStringList quoted;

@@ -11,6 +11,7 @@
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"
 #include "projectfiles/settingcodes.h"
+#include "projectfiles/projectschema.h"
 
 #include <QVariant>
 
@@ -135,11 +136,8 @@ int importTable4(AppState &state, FeeTotals &totals, const QHash<QString, int> &
     Database &db = state.projectConnection;
     const QString item = state.currentItemCode;
     if (options.clear) {
-        for (const char *table : {"b4", "B4j", "B4j_BX", "B4j_JL", "B4j_XY"}) {
-            if (db.hasTable(QString::fromUtf8(table))
-                && !db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(QString::fromUtf8(table))
-                                + QStringLiteral(" WHERE 项目编号=?"),
-                            {item}, error))
+        for (const QString &table : itemTables(ItemTableRole::DomesticMaterials)) {
+            if (db.hasTable(table) && !deleteItemRows(db, table, item, error))
                 return -1;
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/base/errortext.h"
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/projectsession.h"
+#include "projectfiles/projectschema.h"
 #include "projectfiles/settingcodes.h"
 
 #include <QDir>
@@ -24,12 +25,6 @@ QString twoDigits(int number)
 QString parentOf(const QString &index)
 {
     return index.left(index.size() - 2);
-}
-
-const QString &itemCodeColumn()
-{
-    static const QString column = QStringLiteral("项目编号");
-    return column;
 }
 
 // Messages of the item dialog and the tree.
@@ -284,11 +279,7 @@ ItemFrame itemFrame(const Database &db, const QString &itemCode, bool vatLayout)
 
 QStringList perItemTables()
 {
-    return {QStringLiteral("hlb"),    QStringLiteral("gcxx"),   QStringLiteral("b1"),     QStringLiteral("b2"),
-            QStringLiteral("b3j"),    QStringLiteral("b3y"),    QStringLiteral("b3b"),    QStringLiteral("b4"),
-            QStringLiteral("b4j"),    QStringLiteral("B4j_BX"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
-            QStringLiteral("B4y"),    QStringLiteral("B4y_BX"), QStringLiteral("B4y_ZC"), QStringLiteral("B5j"),
-            QStringLiteral("B5y"),    QStringLiteral("xtbl"),   QStringLiteral("yfset")};
+    return itemTables(ItemTableRole::Item);
 }
 
 NewUnitItemPreset newUnitItemPreset(const AppState &state, const QDate &today)
@@ -621,10 +612,7 @@ bool ItemTree::setItemProperties(const QString &itemCode, const QString &code, c
         for (const QString &table : perItemTables()) {
             if (table == QLatin1String("gcxx") || !db.hasTable(table))
                 continue;
-            if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET ")
-                             + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=? WHERE ")
-                             + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=?"),
-                         {newCode, row.code}, &error))
+            if (!moveItemRows(db, table, row.code, newCode, &error))
                 return report(error);
         }
     }
@@ -712,9 +700,7 @@ bool ItemTree::deleteItem(const QString &itemCode)
     for (const QString &table : perItemTables()) {
         if (!db.hasTable(table))
             continue;
-        if (!db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ")
-                         + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=?"),
-                     {row.code}, &error))
+        if (!deleteItemRows(db, table, row.code, &error))
             return report(error);
     }
     // The deleted item's pending recomputation has nothing left to work on.

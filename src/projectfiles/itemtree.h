@@ -109,7 +109,8 @@ struct ItemFrame
 };
 ItemFrame itemFrame(const Database &db, const QString &itemCode, bool vatLayout = false);
 
-// Every table whose rows belong to one item through 项目编号, gcxx included.
+// Every table whose rows belong to one item through 项目编号, gcxx included
+// (the catalog's Item tables).
 QStringList perItemTables();
 
 // What the settings dialog starts from when the tree asks for a new unit item
