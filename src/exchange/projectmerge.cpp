@@ -7,6 +7,7 @@
 #include "platform/base/errortext.h"
 #include "projectfiles/filelock.h"
 #include "projectfiles/itemcopy.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
@@ -522,13 +523,9 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
                                     {unit->sourceCode, unit->code}, &reason);
                 }
                 ok = ok && copyUnitRows(db, &reason);
-                const SettingKey code = Text::ProjectCode, name = Text::UnitItemName;
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok && storeItemCost(db, unit->code, vatLayout, &reason)
-                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                                    {unit->code, unit->code, code.kind, code.number}, &reason)
-                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                                    {unit->itemName, unit->code, name.kind, name.number}, &reason);
+                         && nameCopiedItemSettings(db, unit->code, unit->itemName, &reason);
                 }
                 ok = ok && transaction.commit(&reason);
             }

@@ -10,6 +10,7 @@
 #include "engine/table3computation.h"
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/settingcodes.h"
 #include "projectfiles/projectschema.h"
 
@@ -177,16 +178,7 @@ int importTable4(AppState &state, FeeTotals &totals, const QHash<QString, int> &
             return -1;
     }
     // The imported list is the item's own: no materials made from the quotas.
-    const SettingKey byHand = Check::MainMaterialsByHand;
-    const QVariantList key {item, byHand.kind, byHand.number};
-    bool found = false;
-    db.queryValue(QStringLiteral("SELECT id FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id"), key,
-                  &found);
-    const bool set
-        = found ? db.exec(QStringLiteral("UPDATE xtbl SET 值='1' WHERE 项目编号=? AND 变量=? AND 编号=?"), key, error)
-                : db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, ?, ?, '1')"), key,
-                          error);
-    return set ? n : -1;
+    return storeItemSetting(db, item, Check::MainMaterialsByHand, QStringLiteral("1"), error) ? n : -1;
 }
 
 } // namespace

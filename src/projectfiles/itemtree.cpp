@@ -4,6 +4,7 @@
 #include "common/askfilename.h"
 #include "platform/base/errortext.h"
 #include "projectfiles/itemcopy.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/settingcodes.h"
@@ -572,12 +573,7 @@ bool ItemTree::pasteItem(const QString &selectedCode, const QString &code, const
             return report(error);
         if (!storeItemCost(db, itemCode, m_state.isVatLayout(), &error))
             return report(error);
-        // The copied settings carry the source's 项目编号 (T0) and 单项工程名称 (T2).
-        const SettingKey code = Text::ProjectCode, name = Text::UnitItemName;
-        if (!db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                     {itemCode, itemCode, code.kind, code.number}, &error)
-            || !db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                        {typedName, itemCode, name.kind, name.number}, &error))
+        if (!nameCopiedItemSettings(db, itemCode, typedName, &error))
             return report(error);
     }
     if (!transaction.commit(&error))

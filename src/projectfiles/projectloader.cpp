@@ -1,4 +1,5 @@
 #include "projectfiles/projectloader.h"
+#include "projectfiles/itemsettings.h"
 
 #include "common/staleness.h"
 #include "common/fileutil.h"
@@ -27,16 +28,6 @@ const QHash<QString, QString> &tableTools()
         {QStringLiteral("B5Y"), QStringLiteral("but52")},
     };
     return tools;
-}
-
-// The first value of an item setting; found is false without the row.
-QString itemSetting(const Database &project, const QString &itemCode, const SettingKey &setting, bool *found)
-{
-    return project
-        .queryValue(
-            QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号 = ? AND 变量 = ? AND 编号 = ? ORDER BY id LIMIT 1"),
-            {itemCode, setting.kind, setting.number}, found)
-        .toString();
 }
 
 struct StatusSource
@@ -114,13 +105,13 @@ ItemViewState readItemViewState(AppState &state)
     const bool oldestFamily = state.editionFamily == QLatin1String("1");
     for (const StatusSource &source : oldestFamily ? kOldestFamilyStatus : kStatus) {
         bool found = false;
-        const QString value = itemSetting(project, item, source.setting, &found);
+        const QString value = readItemSetting(project, item, source.setting, &found);
         if (found)
             view.statusTexts.insert(source.text, value + QString::fromUtf8(source.suffix));
     }
 
     bool found = false;
-    state.exchangeRate = itemSetting(project, item, Text::ExchangeRate, &found).toDouble();
+    state.exchangeRate = readItemSetting(project, item, Text::ExchangeRate, &found).toDouble();
 
     view.feeTotal13 = project
                           .queryValue(QStringLiteral("SELECT 合计 FROM B5j WHERE 项目编号 = ? AND 费用名称 = ? "
