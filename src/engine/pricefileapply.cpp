@@ -4,6 +4,7 @@
 #include "engine/computationtransaction.h"
 #include "engine/materialtables.h"
 #include "common/rowkinds.h"
+#include "projectfiles/projectschema.h"
 
 namespace Quadrel {
 
@@ -13,8 +14,7 @@ namespace {
 // the price of their code.
 QStringList priceTables()
 {
-    return {QString(Tables::b4), QString(Tables::b4j), QString(Tables::b4jJL), QString(Tables::b4jXY),
-            QString(Tables::b4jBX)};
+    return itemTables(ItemTableRole::DomesticMaterials);
 }
 
 QStringList domesticPrintTables()

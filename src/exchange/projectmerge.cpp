@@ -7,6 +7,7 @@
 #include "platform/base/errortext.h"
 #include "projectfiles/filelock.h"
 #include "projectfiles/itemcopy.h"
+#include "projectfiles/itemtree.h"
 #include "projectfiles/itemsettings.h"
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectschema.h"
@@ -278,13 +279,12 @@ bool readMergeFile(const QString &path, MergeFile *file, QString *error)
         return false;
     }
     QString readError;
-    QVector<QVariantList> rows;
+    QVector<ItemNode> rows;
     {
         Database db;
         if (!db.open(path, error, Database::Access::ReadOnly))
             return false;
-        rows = db.queryRows(QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"), {},
-                            &readError);
+        rows = readItemListing(db, &readError).nodes;
     }
     releaseReadFile(path);
     if (!readError.isEmpty()) {
@@ -294,15 +294,12 @@ bool readMergeFile(const QString &path, MergeFile *file, QString *error)
     MergeFile result;
     result.path = path;
     result.title = FileTitle(path);
-    for (const QVariantList &row : rows) {
-        const QString name = row.value(2).toString();
-        if (name.isEmpty())
-            continue;
-        const int length = row.value(0).toString().length();
+    for (const ItemNode &row : rows) {
+        const int length = row.index.length();
         MergeNode node;
         node.kind = length == 2 ? MergeNode::Kind::File : length == 4 ? MergeNode::Kind::Single : MergeNode::Kind::Unit;
-        node.code = row.value(1).toString();
-        node.name = node.kind == MergeNode::Kind::File ? result.title : name;
+        node.code = row.code;
+        node.name = node.kind == MergeNode::Kind::File ? result.title : row.name;
         result.nodes.append(node);
     }
     *file = result;
@@ -478,12 +475,10 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
             Transaction transaction(db);
             if (!transaction.isActive())
                 return fail(db.errorString());
-            bool ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '00', ?)"),
-                              {rootName}, &reason);
+            bool ok = insertItemNode(db, QStringLiteral("01"), QStringLiteral("00"), rootName, &reason);
             for (const MergePlan::Single &single : plan.singles) {
                 if (ok)
-                    ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                                 {single.index, single.code, single.name}, &reason);
+                    ok = insertItemNode(db, single.index, single.code, single.name, &reason);
             }
             if (!ok || !db.exec(QStringLiteral("CREATE TEMP TABLE merge_codes (old TEXT PRIMARY KEY, new TEXT)"), {},
                                 &reason)
@@ -517,8 +512,7 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
                      && (f > 0 || copyProjectRows(db, &reason));
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok
-                         && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                                    {unit->index, unit->code, unit->name}, &reason)
+                         && insertItemNode(db, unit->index, unit->code, unit->name, &reason)
                          && db.exec(QStringLiteral("INSERT INTO temp.merge_codes (old, new) VALUES (?, ?)"),
                                     {unit->sourceCode, unit->code}, &reason);
                 }

@@ -137,6 +137,12 @@ ItemListing readItemListing(const Database &db, QString *error)
     return listing;
 }
 
+bool insertItemNode(Database &db, const QString &index, const QString &code, const QString &name, QString *error)
+{
+    return db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"), {index, code, name},
+                   error);
+}
+
 ItemListing loadlist(AppState &state, const QString &gcmc, QString *error)
 {
     ItemListing listing = readItemListing(state.projectConnection, error);
@@ -474,9 +480,7 @@ bool ItemTree::appendChild(const QString &parentIndex, const QString &code, cons
     Transaction transaction(db);
     if (!transaction.isActive())
         return report(db.errorString());
-    if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"), {index, code, name},
-                 &error)
-        || !transaction.commit(&error))
+    if (!insertItemNode(db, index, code, name, &error) || !transaction.commit(&error))
         return report(error);
     makeCurrent(code, name, notify);
     return true;
@@ -565,8 +569,7 @@ bool ItemTree::pasteItem(const QString &selectedCode, const QString &code, const
         if (!db.exec(QStringLiteral("UPDATE gcxx SET 索引=? WHERE 索引=?"), {move.second, move.first}, &error))
             return report(error);
     }
-    if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                 {plan.newIndex, itemCode, itemName}, &error))
+    if (!insertItemNode(db, plan.newIndex, itemCode, itemName, &error))
         return report(error);
     if (!source.isEmpty()) {
         if (!copyItemRows(db, source, itemCode, m_state.editionFamily, nullptr, &error))

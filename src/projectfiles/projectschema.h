@@ -8,16 +8,22 @@
 namespace Quadrel {
 
 // The tables whose rows belong to one item through 项目编号, and what each
-// takes part in. Who owns which:
-//   this catalog and the schema below  which tables exist, their columns and indexes
-//   projectfiles/itemtree              an item's rows deleted and renamed with it
-//   projectfiles/itemcopy              an item's rows copied, in this file or from another
-//   exchange/projectmerge              the ticked units' rows carried into a new file
-//   exchange/templateexport            the tables an export template's query prepares
-//   exchange/tableimport               the 表四 tables an import replaces
-//   engine (table computations)        the rows of each table it computes
-// gcl (take-off lines) hangs on 表三甲 rows by 记录号 and is not in the
-// catalog: who deletes an item deletes its take-off lines first.
+// takes part in. Whose statements write which table:
+//   gcxx (item tree)        projectfiles/itemtree; 造价 projectfiles/itemcopy (storeItemCost)
+//   xtbl (item settings)    projectfiles/itemsettings one setting, settings/settingsmodel the whole dialog
+//   b1, b2, B5j, B5y        settings/feerows the generated fee rows, engine their amounts
+//   b3j (表三甲)             engine quota entry and rows, settings/feerows its structure rows
+//   b3y, b3b (表三乙, 表三丙)  engine machine and instrument tables
+//   b4 and print tables     engine material tables (and the price file application)
+//   hlb (consumption list)  engine consumption lists
+//   yfset                   settings/feerows material fee settings
+// Who acts on an item's rows in every table of a role asks this catalog:
+// projectfiles/itemtree (Item: delete, code change), projectfiles/itemcopy
+// and exchange/projectmerge (Copied, LaterFamilies), exchange/templateexport
+// (TemplatePrepared), exchange/tableimport (DomesticMaterials) and the schema
+// below (Print). gcl (take-off lines) hangs on 表三甲 rows by 记录号, not on
+// the item, and is not in the catalog: who deletes an item deletes its
+// take-off lines first.
 enum class ItemTableRole : unsigned {
     // Every per-item table, gcxx included: an item's rows go when it is
     // deleted and follow its code when that changes.
