@@ -3,6 +3,7 @@
 #include "common/programfolder.h"
 #include "common/quotalibrary.h"
 #include "common/rowkinds.h"
+#include "platform/numbers/rounding.h"
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/projectschema.h"
 
@@ -158,9 +159,9 @@ bool BenchProject::writeFeeRows()
     SettingsModel model(state);
     if (!model.load(&m_error))
         return false;
-    model.setMode(QStringLiteral("导入工程"));
-    model.setText(4, QStringLiteral("150"));
-    for (const int discount : {13, 24, 28})
+    model.setMode(SettingsMode::Import);
+    model.setText(Text::DispatchDistance, QStringLiteral("150"));
+    for (const Text discount : {Text::Table3jDiscount, Text::Table3yDiscount, Text::Table3bDiscount})
         model.setText(discount, QStringLiteral("5"));
     SettingsApplyRequest request;
     request.mode = model.mode();
@@ -615,51 +616,172 @@ bool floorComputeCost(BenchProject &project)
     return itemCost.run();
 }
 
-bool floorReadLabour(sqlite3 *db, const QByteArray &item, FloorLabour *labour)
+namespace {
+
+// A stored number, or 0 for an empty cell or text.
+double storedNumber(sqlite3_stmt *statement, int column)
 {
-    Raw rows(db, "SELECT id, MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?1");
-    if (!rows.ok())
+    const int type = sqlite3_column_type(statement, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_column_double(statement, column) : 0.0;
+}
+
+// The labour bands of the small-labour rate: under 100 days, under 250,
+// from 250 on.
+int labourBand(double days)
+{
+    return days < 100 ? 0 : days < 250 ? 1 : 2;
+}
+
+QString chapterKey(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column)).toLower();
+}
+
+} // namespace
+
+void FloorQuantityEdits::finish()
+{
+    for (sqlite3_stmt **statement : {&m_read, &m_writeRow, &m_writeSums}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+}
+
+bool FloorQuantityEdits::start(sqlite3 *db, const QByteArray &item)
+{
+    Raw rows(db, "SELECT id, MainSORT, SUBSORT, 结算技工, 结算普工, rate, rate1, 章号 FROM b3j WHERE 项目编号=?1 ORDER BY id");
+    if (!rows.ok()
+        || sqlite3_prepare_v2(db, "SELECT 单位技工, 单位普工, rate, rate1, 结算技工, 结算普工, 章号 FROM b3j WHERE id=?1",
+                              -1, &m_read, nullptr)
+            != SQLITE_OK
+        || sqlite3_prepare_v2(db, "UPDATE b3j SET 数量=?1, 结算技工=?2, 结算普工=?3 WHERE id=?4", -1, &m_writeRow, nullptr)
+            != SQLITE_OK
+        || sqlite3_prepare_v2(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE id=?3", -1, &m_writeSums, nullptr)
+            != SQLITE_OK)
         return false;
-    *labour = FloorLabour();
     rows.text(1, item.constData());
     while (rows.row()) {
-        if (sqlite3_column_int(rows.get(), 1) != B3jMainSort::Quota) {
-            labour->structure.append(sqlite3_column_int64(rows.get(), 0));
+        sqlite3_stmt *row = rows.get();
+        const bool hasKind = sqlite3_column_type(row, 1) != SQLITE_NULL;
+        const int mainSort = sqlite3_column_int(row, 1);
+        const int subSort = sqlite3_column_type(row, 2) == SQLITE_NULL ? B3jSubSort::Quota : sqlite3_column_int(row, 2);
+        if (hasKind && mainSort == B3jMainSort::Quota) {
+            Chapter &chapter = m_chapters[chapterKey(row, 7)];
+            chapter.skilled += storedNumber(row, 3);
+            chapter.ordinary += storedNumber(row, 4);
             continue;
         }
-        labour->skilled += rows.numberAt(2);
-        labour->ordinary += rows.numberAt(3);
+        if (mainSort == B3jMainSort::Chapter)
+            return false;
+        if ((!hasKind || mainSort == B3jMainSort::Quota) && subSort == B3jSubSort::Quota)
+            continue;
+        m_structure.append({sqlite3_column_int64(row, 0), mainSort, subSort, storedNumber(row, 5), storedNumber(row, 6),
+                            storedNumber(row, 3), storedNumber(row, 4)});
     }
     return true;
 }
 
-bool floorEditQuantity(sqlite3 *db, qint64 id, double quantity, FloorLabour &labour)
+bool FloorQuantityEdits::edit(qint64 id, double quantity)
 {
-    Raw before(db, "SELECT 结算技工, 结算普工, 单位技工, 单位普工 FROM b3j WHERE id=?1");
-    Raw edit(db, "UPDATE b3j SET 数量=?1, 结算技工=?2, 结算普工=?3 WHERE id=?4");
-    Raw write(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE id=?3");
-    if (!before.ok() || !edit.ok() || !write.ok())
+    sqlite3_bind_int64(m_read, 1, id);
+    if (sqlite3_step(m_read) != SQLITE_ROW) {
+        sqlite3_reset(m_read);
         return false;
-    before.integer(1, id);
-    if (!before.row())
+    }
+    // A coefficient of 0 or none counts as 1.
+    const auto coefficient = [](double rate) { return rate != 0 ? rate : 1.0; };
+    const double skilled = quantity * storedNumber(m_read, 0) * coefficient(storedNumber(m_read, 2));
+    const double ordinary = quantity * storedNumber(m_read, 1) * coefficient(storedNumber(m_read, 3));
+    const auto total = [this] {
+        Quadrel::ExactSum skilled, ordinary;
+        for (const Chapter &chapter : std::as_const(m_chapters)) {
+            skilled += chapter.skilled.value();
+            ordinary += chapter.ordinary.value();
+        }
+        return std::pair(skilled.value(), ordinary.value());
+    };
+    const auto [skilledBefore, ordinaryBefore] = total();
+    Chapter &chapter = m_chapters[chapterKey(m_read, 6)];
+    chapter.skilled += skilled;
+    chapter.skilled -= storedNumber(m_read, 4);
+    chapter.ordinary += ordinary;
+    chapter.ordinary -= storedNumber(m_read, 5);
+    sqlite3_reset(m_read);
+    const auto [skilledAfter, ordinaryAfter] = total();
+    if (labourBand(skilledAfter + ordinaryAfter) != labourBand(skilledBefore + ordinaryBefore))
         return false;
-    const double skilled = quantity * before.numberAt(2);
-    const double ordinary = quantity * before.numberAt(3);
-    labour.skilled += skilled - before.numberAt(0);
-    labour.ordinary += ordinary - before.numberAt(1);
-    edit.number(1, quantity);
-    edit.number(2, skilled);
-    edit.number(3, ordinary);
-    edit.integer(4, id);
-    if (!edit.run())
+    sqlite3_bind_double(m_writeRow, 1, quantity);
+    sqlite3_bind_double(m_writeRow, 2, skilled);
+    sqlite3_bind_double(m_writeRow, 3, ordinary);
+    sqlite3_bind_int64(m_writeRow, 4, id);
+    const bool written = sqlite3_step(m_writeRow) == SQLITE_DONE;
+    sqlite3_reset(m_writeRow);
+    if (!written)
         return false;
-    for (sqlite3_int64 row : labour.structure) {
-        write.number(1, labour.skilled);
-        write.number(2, labour.ordinary);
-        write.integer(3, row);
-        if (!write.run())
+
+    // The table's rules: 小计 the rounded sum; each adjustment and the small
+    // labour a rounded share of it; 合计 the rounded sum of those; a
+    // discount of rate r the rounded r-th part of 合计 taken off (above 1, a
+    // surcharge of r - 1, unrounded), every discount row at the first one's
+    // rate; 总计 the rounded sum of 合计 and the discounts.
+    const double subtotalSkilled = roundHalfAway(skilledAfter);
+    const double subtotalOrdinary = roundHalfAway(ordinaryAfter);
+    QVector<Structure> rows = m_structure;
+    const Structure *discount = nullptr;
+    for (Structure &row : rows) {
+        if (row.mainSort == B3jMainSort::Subtotal) {
+            row.skilled = subtotalSkilled;
+            row.ordinary = subtotalOrdinary;
+        } else if (row.mainSort == B3jMainSort::Adjustment || row.mainSort == B3jMainSort::SmallLabour) {
+            row.skilled = roundHalfAway(subtotalSkilled * row.rate);
+            row.ordinary = roundHalfAway(subtotalOrdinary * row.rate1);
+        } else if (row.mainSort == B3jMainSort::Discount && !discount) {
+            discount = &row;
+        }
+    }
+    const auto sumOf = [&rows](int subSort, bool skilledSide) {
+        double sum = 0;
+        for (const Structure &row : rows) {
+            if (row.subSort == subSort)
+                sum += skilledSide ? row.skilled : row.ordinary;
+        }
+        return roundHalfAway(sum);
+    };
+    const double totalSkilled = sumOf(B3jSubSort::Subtotal, true);
+    const double totalOrdinary = sumOf(B3jSubSort::Subtotal, false);
+    const auto discounted = [](double total, double rate) {
+        return rate > 1 ? (rate - 1) * total : -roundHalfAway(total * rate);
+    };
+    const double discountSkilled = discount ? discount->rate : 0, discountOrdinary = discount ? discount->rate1 : 0;
+    for (Structure &row : rows) {
+        if (row.mainSort == B3jMainSort::Total) {
+            row.skilled = totalSkilled;
+            row.ordinary = totalOrdinary;
+        } else if (row.mainSort == B3jMainSort::Discount) {
+            row.skilled = discounted(totalSkilled, discountSkilled);
+            row.ordinary = discounted(totalOrdinary, discountOrdinary);
+        }
+    }
+    const double grandSkilled = sumOf(B3jSubSort::Total, true);
+    const double grandOrdinary = sumOf(B3jSubSort::Total, false);
+    for (int n = 0; n < rows.size(); ++n) {
+        Structure &row = rows[n];
+        if (row.mainSort == B3jMainSort::GrandTotal) {
+            row.skilled = grandSkilled;
+            row.ordinary = grandOrdinary;
+        }
+        if (row.skilled == m_structure.at(n).skilled && row.ordinary == m_structure.at(n).ordinary)
+            continue;
+        sqlite3_bind_double(m_writeSums, 1, row.skilled);
+        sqlite3_bind_double(m_writeSums, 2, row.ordinary);
+        sqlite3_bind_int64(m_writeSums, 3, row.id);
+        const bool done = sqlite3_step(m_writeSums) == SQLITE_DONE;
+        sqlite3_reset(m_writeSums);
+        if (!done)
             return false;
     }
+    m_structure = rows;
     return true;
 }
 

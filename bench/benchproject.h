@@ -1,9 +1,11 @@
 #pragma once
 
 #include "common/appstate.h"
+#include "common/exactsum.h"
 #include "engine/feetotals.h"
 #include "platform/ui/prompter.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -103,21 +105,62 @@ bool floorCompute(BenchProject &project);
 bool floorComputeCost(BenchProject &project);
 
 // The item's quota labour and its 表三甲 structure rows, as a program keeps
-// them between edits: read once when the item is computed (one pass).
+// them between entries: read once when the item is computed (one pass).
 struct FloorLabour
 {
     double skilled = 0;
     double ordinary = 0;
     QVector<sqlite3_int64> structure;
 };
-bool floorReadLabour(sqlite3 *db, const QByteArray &item, FloorLabour *labour);
 
-// The bare SQLite work of a quantity edit of the quota row id as the user
-// waits for it: the row's old labour and unit labour read, its quantity and
-// settled labour written, the kept sums brought up to date and the
-// structure rows written. What the consumption feeds (表三乙/丙, 表四 and
-// every table after) waits for 造价计算, which ComputeCost measures. Inside
-// the caller's transaction.
-bool floorEditQuantity(sqlite3 *db, qint64 id, double quantity, FloorLabour &labour);
+// The bare SQLite work of quantity edits of the quota rows of one item as
+// the user waits for them, on a connection of its own. start reads once
+// what a program keeps of the shown item (its quota labour summed, its
+// 表三甲 structure rows with their kinds, rates and amounts) and prepares the
+// statements of an edit. An edit then reads the row's unit labour and old
+// labour, writes its quantity and settled labour, brings the kept sums up
+// to date and works out 小计, 小工日调整 and the adjustments on it, 合计,
+// the discount and 总计 by the table's rules, writing only the structure
+// rows whose amounts changed. The consumption lines hold amounts per unit
+// of the quota, so a quantity leaves them as they are; what they feed
+// (表三乙/丙, 表四 and every table after) waits for 造价计算, which
+// ComputeCost measures. Items with chapter subtotals, or an edit that moves
+// the labour across a band of the small-labour rate, are not covered: start
+// or edit then fails rather than write other amounts than the program.
+class FloorQuantityEdits
+{
+public:
+    FloorQuantityEdits() = default;
+    ~FloorQuantityEdits() { finish(); }
+    FloorQuantityEdits(const FloorQuantityEdits &) = delete;
+    FloorQuantityEdits &operator=(const FloorQuantityEdits &) = delete;
+
+    bool start(sqlite3 *db, const QByteArray &item);
+    // Inside the caller's transaction.
+    bool edit(qint64 id, double quantity);
+    // Lets go of the statements, before their connection closes.
+    void finish();
+
+private:
+    struct Structure
+    {
+        sqlite3_int64 id = 0;
+        int mainSort = 0;
+        int subSort = 0;
+        double rate = 0, rate1 = 0;
+        double skilled = 0, ordinary = 0;
+    };
+    // A chapter's quota labour, kept exactly: the amounts are rounded sums,
+    // and a sum that drifted by a bit could round to another cent.
+    struct Chapter
+    {
+        Quadrel::ExactSum skilled, ordinary;
+    };
+    sqlite3_stmt *m_read = nullptr;
+    sqlite3_stmt *m_writeRow = nullptr;
+    sqlite3_stmt *m_writeSums = nullptr;
+    QHash<QString, Chapter> m_chapters;   // by 章号, without case
+    QVector<Structure> m_structure;
+};
 
 } // namespace QuadrelBench

@@ -6,6 +6,9 @@
 
 #include "engine/fullcomputation.h"
 #include "engine/rowedits.h"
+#include "engine/table3computation.h"
+
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +52,7 @@ void timed(benchmark::State &state, bool computed, Work work)
             if (!floorEnter(project, rows)
                 || (computed
                     && !computeCost(project.state.projectContext(), project.state.currentItemCode,
-                                    project.state.exchangeRate, project.totals, project.state, &error))
+                                    project.state.exchangeRate, project.totals, &error))
                 || !filling.commit()) {
                 fail(state, QStringLiteral("set-up failed ") + error);
                 break;
@@ -81,7 +84,7 @@ void ComputeCost(benchmark::State &state)
     timed(state, false, [&state](BenchProject &project, qint64) {
         QString error;
         return computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
-                           project.totals, project.state, &error)
+                           project.totals, &error)
             || fail(state, error);
     });
 }
@@ -91,14 +94,23 @@ void ComputeCostFloor(benchmark::State &state)
     timed(state, false, [](BenchProject &project, qint64) { return floorComputeCost(project); });
 }
 
+// One edit, apart so that a profiler can count it alone
+// (callgrind --toggle-collect='*timedEdit<*').
+template<typename Edit>
+[[gnu::noinline]] bool timedEdit(Edit &edit, BenchProject &project, qint64 row, double quantity)
+{
+    return edit(project, row, quantity);
+}
+
 // A computed item of rows quota rows, as after opening a computed project;
 // then, per iteration, a new quantity for its middle row, alternating so
-// that every edit changes the row. Only the edit is timed, inside one
-// transaction as one user action; each edit must leave the row's labour
-// and 表三甲's 小计 following the new quantity. ready runs once after the
-// set-up, untimed: what the edits may keep from the computation.
-template<typename Ready, typename Edit>
-void timedEdits(benchmark::State &state, Ready ready, Edit edit)
+// that every edit changes the row. Only the edit is timed, one transaction
+// as one user action, which edit begins and commits; each edit must leave
+// the row's labour and 表三甲's 小计 following the new quantity. ready runs
+// once after the set-up, untimed: what the edits may keep from the
+// computation. done runs once after the edits, untimed.
+template<typename Ready, typename Edit, typename Done>
+void timedEdits(benchmark::State &state, Ready ready, Edit edit, Done done)
 {
     BenchProject project;
     if (!project.isReady() || !project.writeFeeRows())
@@ -109,12 +121,16 @@ void timedEdits(benchmark::State &state, Ready ready, Edit edit)
         QString error;
         if (!floorEnter(project, int(state.range(0)))
             || !computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
-                            project.totals, project.state, &error)
+                            project.totals, &error)
             || !filling.commit())
             return void(fail(state, QStringLiteral("set-up failed ") + error));
     }
     if (!ready(project))
         return void(fail(state, QStringLiteral("set-up failed")));
+    // The set-up's rows reach the file before the first edit, as in a
+    // project opened from disk: left in the log, the first edit to pass the
+    // checkpoint mark would pay for writing every row of the set-up.
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const qint64 row = editedRow(project);
     const QVariantList item {project.state.currentItemCode};
     const auto subtotal = [&db, &item] {
@@ -126,8 +142,7 @@ void timedEdits(benchmark::State &state, Ready ready, Edit edit)
         const double quantity = 12.5 + n++ % 2;
         const double before = subtotal();
         const auto start = Clock::now();
-        Transaction transaction(db);
-        if (!edit(project, row, quantity) || !transaction.commit()) {
+        if (!timedEdit(edit, project, row, quantity)) {
             if (!state.error_occurred())
                 fail(state, QStringLiteral("the edit failed"));
             break;
@@ -139,6 +154,8 @@ void timedEdits(benchmark::State &state, Ready ready, Edit edit)
             break;
         }
     }
+    if (!state.error_occurred())
+        done(project);
 }
 
 // A new quantity typed into a quota row of a computed item, as the user
@@ -147,32 +164,82 @@ void timedEdits(benchmark::State &state, Ready ready, Edit edit)
 // for 造价计算.
 void EditQuantity(benchmark::State &state)
 {
-    timedEdits(state, [](BenchProject &) { return true; }, [&state](BenchProject &project, qint64 row, double quantity) {
-        QString error;
-        AppState &app = project.state;
-        const double previousQuantity =
-            app.projectConnection.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {row}).toDouble();
-        if (editxx(app.projectConnection, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"),
-                   QString::number(quantity))
-            != CellEditResult::Saved)
-            return fail(state, QStringLiteral("the edit was refused"));
-        return afterQuotaCellEdit(app.projectContext(), app, app.currentItemCode, project.totals, row,
-                                  QStringLiteral("数量"), previousQuantity, &error)
-            || fail(state, error);
-    });
+    timedEdits(
+        state, [](BenchProject &) { return true; },
+        [&state](BenchProject &project, qint64 row, double quantity) {
+            QString error;
+            AppState &app = project.state;
+            Transaction transaction(app.projectConnection);
+            const double previousQuantity =
+                app.projectConnection.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {row}).toDouble();
+            if (editxx(app.projectConnection, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"),
+                       QString::number(quantity))
+                != CellEditResult::Saved)
+                return fail(state, QStringLiteral("the edit was refused"));
+            return (afterQuotaCellEdit(app.projectContext(), app.currentItemCode, project.totals, row,
+                                       QStringLiteral("数量"), previousQuantity, &error)
+                    && transaction.commit(&error))
+                || fail(state, error);
+        },
+        [](BenchProject &) {});
 }
 
+// The item's 表三甲 rows as stored: every row's quantity and labour.
+QVector<QVariantList> quotaTable(BenchProject &project)
+{
+    return project.state.projectConnection.queryRows(
+        QStringLiteral("SELECT id, 项目名称, 数量, rate, rate1, 结算技工, 结算普工 FROM b3j WHERE 项目编号=? ORDER BY id"),
+        {project.state.currentItemCode});
+}
+
+// The floor edits through a connection of its own: on the program's, the
+// program's own bookkeeping (temporary triggers on 表三甲) ran with every row
+// the floor wrote. It has the working copy's durability, its log synced at
+// checkpoints, not at every commit. After the edits the program computes
+// 表三甲 afresh from the stored rows (on a new connection, so nothing it
+// kept counts): a floor that wrote other amounts than the program would see
+// them changed.
 void EditQuantityFloor(benchmark::State &state)
 {
-    FloorLabour labour;
+    sqlite3 *db = nullptr;
+    FloorQuantityEdits edits;
     timedEdits(
         state,
-        [&labour](BenchProject &project) {
-            return floorReadLabour(project.project(), project.state.currentItemCode.toUtf8(), &labour);
+        [&db, &edits](BenchProject &project) {
+            return sqlite3_open_v2(QFile::encodeName(project.path()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+                == SQLITE_OK
+                && sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK
+                && edits.start(db, project.state.currentItemCode.toUtf8());
         },
-        [&labour](BenchProject &project, qint64 row, double quantity) {
-            return floorEditQuantity(project.project(), row, quantity, labour);
+        [&db, &edits](BenchProject &, qint64 row, double quantity) {
+            if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return false;
+            if (!edits.edit(row, quantity) || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return false;
+            }
+            return true;
+        },
+        [&db, &edits, &state](BenchProject &project) {
+            edits.finish();
+            sqlite3_close(db);
+            db = nullptr;
+            Database &program = project.state.projectConnection;
+            const QString path = project.path();
+            program.close();
+            QString error;
+            if (!program.open(path, &error) || !program.useWriteAheadLog(&error))
+                return void(fail(state, error));
+            const QVector<QVariantList> written = quotaTable(project);
+            Transaction transaction(program);
+            if (!jsb3(project.state.projectContext(), project.state.currentItemCode, project.totals, &error))
+                return void(fail(state, error));
+            if (quotaTable(project) != written)
+                fail(state, QStringLiteral("the floor's 表三甲 differs from the program's"));
+            transaction.rollback();
         });
+    edits.finish();
+    sqlite3_close(db);
 }
 
 } // namespace

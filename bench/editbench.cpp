@@ -167,7 +167,7 @@ void EditQuantityInWindow(benchmark::State &state)
 
 // What the same edit cannot do without, through SQLite directly: the row's
 // quantity and labour and 表三甲's sums written in one transaction
-// (floorEditQuantity, from the labour kept since the item was shown), then
+// (FloorQuantityEdits, from the labour kept since the item was shown), then
 // the rows on screen read again with the grid's own select list, each by
 // its key, and the grid painted again like the program's.
 void EditQuantityInWindowFloor(benchmark::State &state)
@@ -211,8 +211,9 @@ void EditQuantityInWindowFloor(benchmark::State &state)
     QVector<QByteArray> values;
     for (const QVariant &value : params)
         values.append(value.toString().toUtf8());
-    FloorLabour labour;
-    if (!floorReadLabour(db, program.state.currentItemCode.toUtf8(), &labour)) {
+    FloorQuantityEdits edits;
+    if (!edits.start(db, program.state.currentItemCode.toUtf8())) {
+        edits.finish();
         sqlite3_finalize(rows);
         sqlite3_close(db);
         state.SkipWithError("the item's labour was not read");
@@ -223,7 +224,7 @@ void EditQuantityInWindowFloor(benchmark::State &state)
         const double quantity = 20 + n++ % 5 * 0.5;
         const auto start = Clock::now();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        const bool edit = floorEditQuantity(db, edited, quantity, labour);
+        const bool edit = edits.edit(edited, quantity);
         const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         int count = 0;
         for (const qint64 id : shown) {
@@ -248,6 +249,7 @@ void EditQuantityInWindowFloor(benchmark::State &state)
     }
     sqlite3_reset(rows);
     sqlite3_finalize(rows);
+    edits.finish();
     sqlite3_close(db);
 }
 

@@ -112,7 +112,10 @@ bool makeSources(MergeSources &sources, int items, int rows)
                 || !copyItemRows(db, first, code, QString()))
                 return false;
         }
-        if (!filling.commit())
+        // What a saved project holds beside its rows: its format. Without it
+        // the file reads as the oldest format, which has no consumption
+        // lists, and a merge rightly leaves them out.
+        if (!db.exec(QStringLiteral("INSERT INTO xtxx (mc, nr) VALUES ('版本', '6')")) || !filling.commit())
             return false;
     }
     const QString path = db.path();
@@ -130,18 +133,31 @@ bool makeSources(MergeSources &sources, int items, int rows)
     return true;
 }
 
-// A merge that left a unit out or a consumption line pointing at another
-// item's row did not do the job.
+// A merge that left a unit out, a quota row or a consumption line behind,
+// or a line pointing at another item's row, did not do the job; nor one
+// whose file is not of the sources' format.
 bool mergedWhole(const MergeSources &sources, benchmark::State &state)
 {
     Database merged;
     if (!merged.open(sources.target, nullptr, Database::Access::ReadOnly))
         return fail(state, QStringLiteral("the merged file does not open"));
+    const Database &source = sources.project.state.projectConnection;
+    const auto count = [](const Database &db, const QString &table) {
+        return db.queryValue(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    };
     const int units = merged.queryValue(QStringLiteral("SELECT count(DISTINCT 项目编号) FROM b3j")).toInt();
     const int stray = merged.queryValue(QStringLiteral("SELECT count(*) FROM hlb h LEFT JOIN b3j j ON j.id=h.bh "
                                                        "WHERE j.项目编号 IS NOT h.项目编号")).toInt();
-    if (units != 40 || stray != 0)
-        return fail(state, QStringLiteral("merged %1 units, %2 lines astray").arg(units).arg(stray));
+    const QString version = merged.queryValue(QStringLiteral("SELECT nr FROM xtxx WHERE mc='版本'")).toString();
+    // Both sources are copies of the one project: every row twice.
+    if (units != 40 || stray != 0 || version != QStringLiteral("6") || count(merged, QStringLiteral("b3j")) != 2 * count(source, QStringLiteral("b3j"))
+        || count(merged, QStringLiteral("hlb")) != 2 * count(source, QStringLiteral("hlb")))
+        return fail(state, QStringLiteral("merged %1 units, %2 lines astray, format %3, %4 of %5 consumption lines")
+                               .arg(units)
+                               .arg(stray)
+                               .arg(version)
+                               .arg(count(merged, QStringLiteral("hlb")))
+                               .arg(2 * count(source, QStringLiteral("hlb"))));
     return true;
 }
 
@@ -201,7 +217,7 @@ MergeSchema mergeSchema(const QString &path)
         (row.value(0).toString() == QStringLiteral("index") ? schema.indexes : schema.tables)
             .append(row.value(2).toString().toUtf8());
         if (row.value(0).toString() == QStringLiteral("table") && name.compare(QStringLiteral("gcxx"), Qt::CaseInsensitive) != 0
-            && !perItem.contains(name, Qt::CaseInsensitive))
+            && name.compare(QStringLiteral("gcl"), Qt::CaseInsensitive) != 0 && !perItem.contains(name, Qt::CaseInsensitive))
             schema.projectTables.append(quoteIdentifier(name).toUtf8());
     }
     for (const QString &table : perItem) {
@@ -222,12 +238,15 @@ MergeSchema mergeSchema(const QString &path)
 
 // The least work of the same merge: a new file without a journal (it is
 // the program's own until it is renamed) given the format's tables, the
-// first source's project-wide rows, then each source attached and every
-// per-item table filled with one INSERT … SELECT of the ticked units' rows
-// under their new codes, the ids shifted past the rows already there and
-// the consumption lines' 表三甲 ids with them, in id order so that each row
-// goes on the end of its table.
-bool floorMerge(const MergeSources &sources, const MergeSchema &schema)
+// item tree's root and single item, the first source's project-wide rows,
+// then each source attached and every per-item table filled with one
+// INSERT … SELECT of the ticked units' rows under their new codes, the ids
+// shifted past the rows already there and the consumption lines' 表三甲 ids
+// with them, in id order so that each row goes on the end of its table;
+// last the new units' code and name in their settings and their cost from
+// 表一, one statement each for all units of the source. Apart, so that a
+// profiler can count it alone (callgrind --toggle-collect='*floorMerge*').
+[[gnu::noinline]] bool floorMerge(const MergeSources &sources, const MergeSchema &schema)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(sources.target).constData(), &db) != SQLITE_OK)
@@ -237,8 +256,34 @@ bool floorMerge(const MergeSources &sources, const MergeSchema &schema)
         create += " " + table + ";";
     for (const QByteArray &index : schema.indexes)
         create += " " + index + ";";
-    create += " CREATE TEMP TABLE codes (old TEXT PRIMARY KEY, new TEXT); COMMIT;";
+    create += " CREATE TEMP TABLE codes (old TEXT PRIMARY KEY, new TEXT, name TEXT);";
     bool ok = sqlite3_exec(db, create.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt *item = nullptr;
+    sqlite3_stmt *code = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?1, ?2, ?3)", -1, &item, nullptr) == SQLITE_OK
+         && sqlite3_prepare_v2(db, "INSERT INTO temp.codes VALUES (?1, ?2, ?3)", -1, &code, nullptr) == SQLITE_OK;
+    const auto run = [](sqlite3_stmt *statement, std::initializer_list<QByteArray> values) {
+        int i = 0;
+        for (const QByteArray &value : values)
+            sqlite3_bind_text(statement, ++i, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return done;
+    };
+    // The sources' single items by name, numbered in the order they come.
+    QVector<QString> singles;
+    for (const MergeFile &file : sources.files) {
+        for (const MergeNode &node : file.nodes) {
+            if (node.kind == MergeNode::Kind::Single && !singles.contains(node.name))
+                singles.append(node.name);
+        }
+    }
+    ok = ok && run(item, {"01", "00", QByteArray("合并")});
+    for (int n = 0; ok && n < singles.size(); ++n) {
+        const QByteArray number = QString::number(n + 1).rightJustified(2, QLatin1Char('0')).toUtf8();
+        ok = run(item, {"01" + number, number, singles.at(n).toUtf8()});
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     const auto maxId = [db](const QByteArray &table) {
         sqlite3_stmt *read = nullptr;
         const QByteArray sql = "SELECT ifnull(max(id),0) FROM main." + table;
@@ -249,23 +294,29 @@ bool floorMerge(const MergeSources &sources, const MergeSchema &schema)
     };
     int unit = 0;
     for (int f = 0; ok && f < sources.paths.size(); ++f) {
-        const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(sources.paths.at(f)) + "' AS src";
-        QByteArray codes = "BEGIN; DELETE FROM temp.codes;";
+        QByteArray projectRows = "BEGIN; DELETE FROM temp.codes;";
         if (f == 0) {
             for (const QByteArray &table : schema.projectTables)
-                codes += " INSERT INTO main." + table + " SELECT * FROM src." + table + ";";
+                projectRows += " INSERT INTO main." + table + " SELECT * FROM src." + table + ";";
         }
+        sqlite3_stmt *attach = nullptr;
+        ok = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS src", -1, &attach, nullptr) == SQLITE_OK
+             && run(attach, {QFile::encodeName(sources.paths.at(f))});
+        sqlite3_finalize(attach);
+        ok = ok && sqlite3_exec(db, projectRows.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        QString single;
         for (const MergeNode &node : sources.files.at(f).nodes) {
-            if (node.kind != MergeNode::Kind::Unit)
+            if (node.kind == MergeNode::Kind::Single)
+                single = node.name;
+            if (!ok || node.kind != MergeNode::Kind::Unit)
                 continue;
             ++unit;
-            const QByteArray code = QString::number(unit).rightJustified(3, QLatin1Char('0')).toUtf8();
-            const QByteArray index = (QStringLiteral("0101") + QString::number(unit).rightJustified(2, QLatin1Char('0'))).toUtf8();
-            codes += " INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('" + index + "', '" + code + "', '" + code + "');"
-                     " INSERT INTO temp.codes VALUES ('" + node.code.toUtf8() + "', '" + code + "');";
+            const QByteArray number = QString::number(unit).rightJustified(3, QLatin1Char('0')).toUtf8();
+            const QByteArray index = "01" + QString::number(singles.indexOf(single) + 1).rightJustified(2, QLatin1Char('0')).toUtf8()
+                                     + QString::number(unit).rightJustified(2, QLatin1Char('0')).toUtf8();
+            const QByteArray name = node.name.mid(node.name.indexOf(QLatin1Char(']')) + 1).toUtf8();
+            ok = run(item, {index, number, "[" + number + "]" + name}) && run(code, {node.code.toUtf8(), number, name});
         }
-        ok = sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-             && sqlite3_exec(db, codes.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         QByteArray quotaShift = "0";
         for (const MergeTable &t : schema.items) {
             if (!ok)
@@ -281,8 +332,17 @@ bool floorMerge(const MergeSources &sources, const MergeSchema &schema)
                                       + " s JOIN temp.codes c ON c.old=s.项目编号 ORDER BY s.rowid";
             ok = sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
-        ok = ok && sqlite3_exec(db, "COMMIT; DETACH DATABASE src", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char *settle =
+            "UPDATE main.xtbl SET 值=(SELECT CASE xtbl.编号 WHEN 0 THEN c.new ELSE c.name END FROM temp.codes c "
+            "WHERE c.new=xtbl.项目编号) WHERE 变量='T' AND 编号 IN (0, 2) AND 项目编号 IN (SELECT new FROM temp.codes);"
+            "UPDATE main.gcxx SET 造价=(SELECT COALESCE(总价值_含税价, 总价值_人民币) FROM main.b1 "
+            "WHERE b1.项目编号=gcxx.项目编号 AND RecType=4 ORDER BY sort, id LIMIT 1) WHERE 项目编号 IN (SELECT new FROM temp.codes) "
+            "AND EXISTS (SELECT 1 FROM main.b1 WHERE b1.项目编号=gcxx.项目编号 AND RecType=4);"
+            "COMMIT; DETACH DATABASE src";
+        ok = ok && sqlite3_exec(db, settle, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    sqlite3_finalize(item);
+    sqlite3_finalize(code);
     sqlite3_close(db);
     return ok;
 }

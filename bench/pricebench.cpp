@@ -200,7 +200,7 @@ void ApplyPriceFile(benchmark::State &state)
         for (const QVariantList &row : rows)
             shown.append({row.value(0).toString(), {}, {}, {}, row.value(1)});
         int updated = 0;
-        return applyMarketPrices(project.state.projectContext(), project.state, project.totals,
+        return applyMarketPrices(project.state.projectContext(), project.totals,
                                  project.state.currentItemCode, file.marketPrices(), shown, &updated, &error)
             || fail(state, error);
     });

@@ -64,7 +64,7 @@ void ComputeProject(benchmark::State &state)
     timedProject(state, [&state](BenchProject &project) {
         QString error;
         return computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
-                           project.totals, project.state, &error)
+                           project.totals, &error)
             || fail(state, error);
     });
 }

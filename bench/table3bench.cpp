@@ -26,7 +26,7 @@ bool enterRows(BenchProject &project, int rows, benchmark::State &state)
 {
     EntryServices services;
     services.jsb3 = [&project](QString *error) {
-        return jsb3(project.state.projectContext(), project.state.currentItemCode, project.totals, project.state,
+        return jsb3(project.state.projectContext(), project.state.currentItemCode, project.totals,
                     error);
     };
     int n = 0;
@@ -41,7 +41,7 @@ bool enterRows(BenchProject &project, int rows, benchmark::State &state)
     for (n = 0; n < rows; ++n) {
         EntryOutcome outcome;
         QString error;
-        if (!addh(project.state.projectContext(), project.state, project.prompter,
+        if (!addh(project.state.projectContext(), project.prompter,
                   EntryTarget {project.state.currentItemCode, project.state.currentTableKey,
                                project.state.projectLibraryName},
                   EntryAnchor {anchor}, codes.at(n % codes.size()), EntryMode::Insert, services, &outcome, &error))
@@ -55,8 +55,8 @@ bool enterRows(BenchProject &project, int rows, benchmark::State &state)
 bool compute(BenchProject &project, benchmark::State &state)
 {
     QString error;
-    if (!jsb3(project.state.projectContext(), project.state.currentItemCode, project.totals, project.state, &error)
-        || !rejxb(project.state.projectContext(), project.state.currentItemCode, project.totals, project.state, &error))
+    if (!jsb3(project.state.projectContext(), project.state.currentItemCode, project.totals, &error)
+        || !rejxb(project.state.projectContext(), project.state.currentItemCode, project.totals, &error))
         return fail(state, error);
     return true;
 }

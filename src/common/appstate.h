@@ -2,6 +2,7 @@
 
 #include "common/configuration.h"
 #include "common/projectcontext.h"
+#include "common/rowclipboard.h"
 #include "platform/db/database.h"
 
 #include <QString>
@@ -34,21 +35,6 @@ private:
     quint64 m_serial = 0;    // the connection the starting point belongs to
     quint64 m_baseline = 0;  // its committed writes at the starting point
     quint64 m_marks = 0;
-};
-
-// RowClipboard: the rows the last cut or copy took, by id, so that a paste
-// after a reload, a sort or a switch of item still takes those rows and never
-// what now stands at their old grid positions.
-struct RowClipboard
-{
-    enum class Mode { None, Cut, Copy };
-    Mode mode = Mode::None;
-    QString projectPath;      // the project they belong to
-    QString table;            // CurrentTableName when they were taken
-    QString itemCode;         // their item
-    QVector<qint64> ids;      // top to bottom
-
-    bool isEmpty() const { return mode == Mode::None; }
 };
 
 // The application-wide values every subsystem reads. One instance is created

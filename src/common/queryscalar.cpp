@@ -24,9 +24,8 @@ QString scalarText(const QVariant &value)
 
 } // namespace
 
-QString QueryScalar(const AppState &state, int which, const QString &sql, const QVariantList &params)
+QString QueryScalar(const Database &db, const QString &sql, const QVariantList &params)
 {
-    const Database &db = which == 0 ? state.libraryConnection : state.projectConnection;
     if (!db.isOpen())
         return QStringLiteral("0");
     bool found = false;

@@ -63,10 +63,9 @@ QString sourceOfPrintTable(const QString &table)
     return QString();
 }
 
-AfterCellEdit::AfterCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, double exchangeRate,
-                             FeeTotals &totals, double previousQuantity)
+AfterCellEdit::AfterCellEdit(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                             double previousQuantity)
     : m_ctx(ctx),
-      m_state(state),
       m_itemCode(itemCode),
       m_exchangeRate(exchangeRate),
       m_totals(totals),
@@ -78,12 +77,12 @@ bool AfterCellEdit::run(const QString &table, qint64 id, const QString &field, c
                         QString *error)
 {
     if (sameTableName(table, Tables::b1))
-        return jsb1(m_ctx, m_itemCode, m_exchangeRate, m_totals, m_state, error);
+        return jsb1(m_ctx, m_itemCode, m_exchangeRate, m_totals, error);
     if (sameTableName(table, Tables::b2))
         return !isField(field, "依据和算法")
-            || jsb2(m_ctx, m_itemCode, m_totals, m_state, error);
+            || jsb2(m_ctx, m_itemCode, m_totals, error);
     if (sameTableName(table, Tables::b3j))
-        return afterQuotaCellEdit(m_ctx, m_state, m_itemCode, m_totals, id, field, m_previousQuantity, error);
+        return afterQuotaCellEdit(m_ctx, m_itemCode, m_totals, id, field, m_previousQuantity, error);
     if (sameTableName(table, Tables::b3y) || sameTableName(table, Tables::b3b))
         return shiftLine(sameTableName(table, Tables::b3y) ? QString(Tables::b3y) : QString(Tables::b3b), id, field,
                          error);
@@ -133,7 +132,7 @@ bool AfterCellEdit::shiftLine(const QString &table, qint64 id, const QString &fi
                         {newPrice, number(newPrice), machine, item, id}, error))
             return false;
     }
-    return jsb32(m_ctx, m_itemCode, m_totals, m_state, error);
+    return jsb32(m_ctx, m_itemCode, m_totals, error);
 }
 
 bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &field, const QVariant &oldValue,
@@ -159,7 +158,7 @@ bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &
     const QString source = row.value(6).toString();
 
     if (master && isField(field, "SOURCE"))
-        return rercj(m_ctx, m_itemCode, m_totals, m_state, code, oldValue.toString(),
+        return rercj(m_ctx, m_itemCode, m_totals, code, oldValue.toString(),
                      source, error);
 
     const QString pair = master ? printTableForSource(source) : QString(Tables::b4);
@@ -236,7 +235,7 @@ bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &
     const QString printTable = master ? pair : table;
     if (printTable.isEmpty())
         return true;
-    return jsb4(m_ctx, m_itemCode, m_totals, m_state, printTable,
+    return jsb4(m_ctx, m_itemCode, m_totals, printTable,
                 category || !master ? type : QString(),
                 category || !master ? sourceOfPrintTable(printTable) : QString(), error);
 }
@@ -256,7 +255,7 @@ bool AfterCellEdit::table5Row(qint64 id, const QString &field, const QVariant &o
             && !db.exec(QStringLiteral("UPDATE B5j SET 合计=0 WHERE id=?"), {id}, error))
             return false;
     }
-    return jsb5(m_ctx, m_itemCode, m_totals, m_state, error);
+    return jsb5(m_ctx, m_itemCode, m_totals, error);
 }
 
 bool AfterCellEdit::importedCostRow(qint64 id, const QString &field, QString *error)
@@ -290,10 +289,10 @@ bool AfterCellEdit::importedCostRow(qint64 id, const QString &field, QString *er
         ok = db.exec(QStringLiteral("UPDATE B5y SET 合计_外币=?, 单价_折合人民币=?, 合计_折合人民币=? WHERE id=?"),
                      {price * quantity, rmbPrice, rmbPrice * quantity, id}, error);
     }
-    return ok && jsb52(m_ctx, m_itemCode, m_totals, m_state, error);
+    return ok && jsb52(m_ctx, m_itemCode, m_totals, error);
 }
 
-ConsumptionEdit storeConsumptionCell(Database &project, AppState &state, const QString &itemCode, bool machines,
+ConsumptionEdit storeConsumptionCell(Database &project, const QString &itemCode, bool machines,
                                      qint64 id, const QString &field, const QVariant &value, QString *code,
                                      QString *error)
 {

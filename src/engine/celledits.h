@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -26,14 +26,13 @@ namespace Quadrel {
 // tables (rercj). 表五甲: jsb5. 表五乙, 数量 and prices: the row's amounts
 // with exchangeRate, then jsb52.
 //
-// The row belongs to item itemCode. state is written only for its recompute
-// flags and handed on to the table computations.
+// The row belongs to item itemCode.
 class AfterCellEdit
 {
 public:
     // previousQuantity: 数量 of a 表三甲 row as it stood before the edit.
-    AfterCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, double exchangeRate,
-                  FeeTotals &totals, double previousQuantity);
+    AfterCellEdit(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
+                  double previousQuantity);
 
     // table: CurrentTableName; oldValue: what the field held before the edit.
     bool run(const QString &table, qint64 id, const QString &field, const QVariant &oldValue,
@@ -47,7 +46,6 @@ private:
     bool importedCostRow(qint64 id, const QString &field, QString *error);
 
     const ProjectContext m_ctx;
-    AppState &m_state;
     const QString m_itemCode;
     const double m_exchangeRate;
     FeeTotals &m_totals;
@@ -63,7 +61,7 @@ private:
 // The row belongs to item itemCode. Marks StaleKind::Materials or Machines.
 // One transaction.
 enum class ConsumptionEdit { Saved, Refused };
-ConsumptionEdit storeConsumptionCell(Database &project, AppState &state, const QString &itemCode, bool machines,
+ConsumptionEdit storeConsumptionCell(Database &project, const QString &itemCode, bool machines,
                                      qint64 id, const QString &field, const QVariant &value, QString *code = nullptr,
                                      QString *error = nullptr);
 

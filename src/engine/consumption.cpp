@@ -1,6 +1,5 @@
 #include "engine/consumption.h"
 
-#include "common/appstate.h"
 #include "platform/numbers/rounding.h"
 #include "engine/quotacode.h"
 #include "common/rowkinds.h"
@@ -262,7 +261,7 @@ bool ConsumptionBuilder::addrcj(ConsumptionLines lines, const QString &itemCode,
     return !transaction || transaction->commit(error);
 }
 
-bool addrcj(const ProjectContext &ctx, AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+bool addrcj(const ProjectContext &ctx, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
             const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient, QString *error)
 {
     ConsumptionBuilder builder(ctx.project, ctx.library, ConsumptionContext::of(ctx.edition));
@@ -298,7 +297,7 @@ bool hbdeh(Database &project, const Database &library, const QString &mergedCode
                         {skilled, ordinary, settledSkilled, settledOrdinary, rowId}, error);
 }
 
-AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx, AppState &state)
+AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx)
 {
     ConsumptionContext context;
     context.vatLayout = true;

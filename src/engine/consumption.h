@@ -10,8 +10,6 @@
 
 namespace Quadrel {
 
-struct AppState;
-
 // What the breakdown of a quota row into its consumption list depends on
 // besides the two databases.
 struct ConsumptionContext
@@ -51,9 +49,9 @@ private:
     std::unique_ptr<Statements> m;
 };
 
-// addrcj on the project and library of ctx; raises state's recompute flags
-// (nothing else of state is read).
-bool addrcj(const ProjectContext &ctx, AppState &state, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
+// ConsumptionBuilder::addrcj once, on the project and library of ctx with
+// the rules of its edition.
+bool addrcj(const ProjectContext &ctx, ConsumptionLines lines, const QString &itemCode, qint64 rowId,
             const QString &breakdownCode, double machineCoefficient, double instrumentCoefficient,
             QString *error = nullptr);
 
@@ -75,9 +73,8 @@ using AddrcjFunction
 // are prepared at the first row and reused for every other, so rebuilding
 // the lists of a large project stays set-wise. VAT rates are written when
 // the list has its 税率 column by then (the chain adds it before the
-// rebuild) and the library is of the VAT era. Raises state's recompute
-// flags; state must outlive the function. Do not keep it past the upgrade:
+// rebuild) and the library is of the VAT era. Do not keep it past the upgrade:
 // its statements belong to the connections as they are open now.
-AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx, AppState &state);
+AddrcjFunction makeUpgradeAddrcjHook(const ProjectContext &ctx);
 
 } // namespace Quadrel

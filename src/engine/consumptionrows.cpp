@@ -4,7 +4,7 @@
 
 namespace Quadrel {
 
-bool addConsumptionRow(Database &project, AppState &state, const QString &itemCode, qint64 quotaRowId, bool material,
+bool addConsumptionRow(Database &project, const QString &itemCode, qint64 quotaRowId, bool material,
                        qint64 *newId, QString *error)
 {
     Transaction transaction(project);
@@ -28,7 +28,7 @@ QString deleteConsumptionRowQuestion(const QString &name)
     return QStringLiteral("是否删除[") + name + QStringLiteral("]材料?");
 }
 
-bool deleteConsumptionRow(Database &project, AppState &state, const QString &itemCode, bool hasConsumptionList,
+bool deleteConsumptionRow(Database &project, const QString &itemCode, bool hasConsumptionList,
                           const QVariant &lineId, QString *error)
 {
     // Stale even when there is no line to delete, as the command always was.

@@ -48,27 +48,27 @@ bool settleLines(Database &db, const QString &table, const QString &item, QStrin
 
 // 表五甲, then 表一 from it.
 bool table5And1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-                AppState &flags, QString *error)
+                QString *error)
 {
-    return jsb5(ctx, itemCode, totals, flags, error) && jsb1(ctx, itemCode, exchangeRate, totals, flags, error);
+    return jsb5(ctx, itemCode, totals, error) && jsb1(ctx, itemCode, exchangeRate, totals, error);
 }
 
 } // namespace
 
 bool runPending(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-                AppState &flags, PendingComputation computation, QString *error)
+                PendingComputation computation, QString *error)
 {
     switch (computation) {
     case PendingComputation::Rejxb:
-        return rejxb(ctx, itemCode, totals, flags, error);
+        return rejxb(ctx, itemCode, totals, error);
     case PendingComputation::Rcj:
-        return rcj(ctx, itemCode, totals, flags, error);
+        return rcj(ctx, itemCode, totals, error);
     case PendingComputation::Jsb2:
-        return jsb2(ctx, itemCode, totals, flags, error);
+        return jsb2(ctx, itemCode, totals, error);
     case PendingComputation::Jsb5:
-        return jsb5(ctx, itemCode, totals, flags, error);
+        return jsb5(ctx, itemCode, totals, error);
     case PendingComputation::Jsb1:
-        return jsb1(ctx, itemCode, exchangeRate, totals, flags, error);
+        return jsb1(ctx, itemCode, exchangeRate, totals, error);
     }
     return false;
 }
@@ -85,17 +85,17 @@ bool settleShiftLines(Database &db, const QString &itemCode, QString *error)
 }
 
 bool jsall(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-           AppState &flags, QString *error)
+           QString *error)
 {
     return asOneTransaction(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return jsb3(ctx, itemCode, computed, flags, failure) && settleShiftLines(ctx.project, itemCode, failure)
-            && jsb32(ctx, itemCode, computed, flags, failure) && jsb2(ctx, itemCode, computed, flags, failure)
-            && table5And1(ctx, itemCode, exchangeRate, computed, flags, failure);
+        return jsb3(ctx, itemCode, computed, failure) && settleShiftLines(ctx.project, itemCode, failure)
+            && jsb32(ctx, itemCode, computed, failure) && jsb2(ctx, itemCode, computed, failure)
+            && table5And1(ctx, itemCode, exchangeRate, computed, failure);
     });
 }
 
 bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-         AppState &flags, QString *error)
+         QString *error)
 {
     Staleness staleness(ctx.project);
     if (!staleness.anyStale())
@@ -104,7 +104,7 @@ bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate
         for (const ScheduledComputation &step : pendingSchedule()) {
             if (!staleness.isStale(step.due))
                 continue;
-            if (!runPending(ctx, itemCode, exchangeRate, computed, flags, step.computation, failure))
+            if (!runPending(ctx, itemCode, exchangeRate, computed, step.computation, failure))
                 return false;
         }
         return true;
@@ -112,7 +112,7 @@ bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate
 }
 
 bool computeCost(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-                 AppState &flags, QString *error)
+                 QString *error)
 {
     // One read of the library for the whole computation: its lookups of
     // machines and fee rates then share one lock and one check of the file.
@@ -124,14 +124,14 @@ bool computeCost(const ProjectContext &ctx, const QString &itemCode, double exch
             bool done = false;
             switch (step.computation) {
             case PendingComputation::Rejxb:
-                done = rebuildShiftLines(ctx, itemCode, flags, failure);
+                done = rebuildShiftLines(ctx, itemCode, failure);
                 break;
             case PendingComputation::Jsb2:
-                done = jsb3(ctx, itemCode, computed, flags, failure) && settleShiftLines(ctx.project, itemCode, failure)
-                    && jsb32(ctx, itemCode, computed, flags, failure) && jsb2(ctx, itemCode, computed, flags, failure);
+                done = jsb3(ctx, itemCode, computed, failure) && settleShiftLines(ctx.project, itemCode, failure)
+                    && jsb32(ctx, itemCode, computed, failure) && jsb2(ctx, itemCode, computed, failure);
                 break;
             default:
-                done = runPending(ctx, itemCode, exchangeRate, computed, flags, step.computation, failure);
+                done = runPending(ctx, itemCode, exchangeRate, computed, step.computation, failure);
                 break;
             }
             if (!done)

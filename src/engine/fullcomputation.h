@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "common/staleness.h"
 #include "engine/feetotals.h"
 
@@ -24,18 +24,18 @@ bool settleShiftLines(Database &project, const QString &itemCode, QString *error
 // 表二 (jsb2), 表五甲 (jsb5) and 表一 with the item total (jsb1). 表五乙 is
 // computed only by its own edits.
 bool jsall(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-           AppState &flags, QString *error = nullptr);
+           QString *error = nullptr);
 
 // One step of the pending schedule (common/staleness.h): rejxb, rcj, jsb2,
 // jsb5 or jsb1. Each clears its own kind and marks the tables after it.
 bool runPending(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-                AppState &flags, PendingComputation computation, QString *error = nullptr);
+                PendingComputation computation, QString *error = nullptr);
 
 // zjs: the pending recomputation, in the order of pendingSchedule(): 表三乙/丙
 // from the consumption lists, 表四, then 表二, 表五甲 and 表一, each when its
 // kind is stale at its turn, so that nothing saved or left behind keeps a
 // stale 表一 or item total. Nothing stale: nothing is written.
-bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals, AppState &flags,
+bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
          QString *error = nullptr);
 
 // 造价计算: every step of the schedule whether stale or not, with 表三甲 and
@@ -43,6 +43,6 @@ bool zjs(const ProjectContext &ctx, const QString &itemCode, double exchangeRate
 // rebuilt from the consumption lists and totalled once with 表三甲. Leaves
 // nothing stale.
 bool computeCost(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
-                 AppState &flags, QString *error = nullptr);
+                 QString *error = nullptr);
 
 } // namespace Quadrel

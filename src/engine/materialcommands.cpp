@@ -12,7 +12,7 @@
 
 namespace Quadrel {
 
-bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+bool setMaterialSource(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals,
                        const QString &itemCode, const QVector<qint64> &rowIds, const QString &source, QString *error)
 {
     Database &db = ctx.project;
@@ -33,7 +33,7 @@ bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &pro
                 setFirstError(failure, cellNotSavedMessage());
                 return false;
             }
-            if (!rercj(ctx, item, computed, state, code, oldSource, source,
+            if (!rercj(ctx, item, computed, code, oldSource, source,
                        failure))
                 return false;
         }
@@ -104,7 +104,7 @@ QString vatRateMissingMessage()
     return QStringLiteral("提示!请录入增值税率!");
 }
 
-bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+bool setVatRates(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
                  const QVector<qint64> &rowIds, double rate, QString *error)
 {
     Database &db = ctx.project;
@@ -159,7 +159,7 @@ bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, 
         }
         for (const QString &table : printTables()) {
             if (written.contains(table)
-                && !jsb4(ctx, item, computed, state, table, QString(), QString(),
+                && !jsb4(ctx, item, computed, table, QString(), QString(),
                          failure))
                 return false;
         }

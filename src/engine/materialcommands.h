@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -14,14 +14,12 @@ class Prompter;
 // Commands over many rows of the 表四 master list (b4) of item itemCode. The
 // rows come as b4 ids in the order they are handled (top to bottom on
 // screen). Each command is one transaction: a failure rolls every row back,
-// leaves the fee totals as they were and is returned in error. Of state only
-// the recompute flags are written; it is handed on to the table
-// computations.
+// leaves the fee totals as they were and is returned in error.
 
 // 统一设置材料来源: every row with a 材料编号 gets source (editxx on SOURCE
 // when it differs) and its print tables are brought in step (rercj), a row
 // that already had the source being copied afresh. Marks 表二 and 表一 stale.
-bool setMaterialSource(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+bool setMaterialSource(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals,
                        const QString &itemCode, const QVector<qint64> &rowIds, const QString &source,
                        QString *error = nullptr);
 
@@ -54,7 +52,7 @@ QString vatRateMissingMessage();
 // source the rate and amounts by that row's price and quantity. Every print
 // table a handled row names is then computed again (jsb4). Marks 表二 and
 // 表一 stale.
-bool setVatRates(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+bool setVatRates(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
                  const QVector<qint64> &rowIds, double rate, QString *error = nullptr);
 
 } // namespace Quadrel

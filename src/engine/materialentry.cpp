@@ -49,14 +49,12 @@ bool findLibraryMaterial(const Database &library, const QString &code, bool with
     return false;
 }
 
-bool addjg(const ProjectContext &ctx, AppState &state, const QString &itemCode, const QString &lb, qint64 quotaRowId,
+bool addjg(const ProjectContext &ctx, const QString &itemCode, ResourceKind kind, qint64 quotaRowId,
            const QString &replacedCode, const QString &cjid, QString *error)
 {
     Database &db = ctx.project;
     const QString item = itemCode;
-    const bool machine = lb == QLatin1String("1");
-    if (!machine && lb != QLatin1String("0"))
-        return true;
+    const bool machine = kind == ResourceKind::Machine;
     bool found = false;
     db.queryValue(QStringLiteral("SELECT id FROM b3j WHERE id = ? AND 项目编号 = ?"), {quotaRowId, item}, &found);
     if (!found)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
+#include "libraries/librarymaintenance.h"
 
 #include <QString>
 #include <QVariant>
@@ -40,16 +41,16 @@ bool findLibraryMachine(const Database &library, const QString &code, LibraryMac
 // library whose quota standard holds "#".
 bool entersVatRate(const Edition &edition);
 
-// addjg: the picker's target. Puts library material (lb "0") or library
-// machine (lb "1") cjid into the consumption list of the 表三甲 row
+// addjg: the picker's target. Puts library material or library machine
+// cjid (as kind says) into the consumption list of the 表三甲 row
 // quotaRowId of item itemCode: it replaces the row of code replacedCode
 // (keeping its quantity and coefficient) when the list holds one, else adds
 // a row with 系数 1 and 数量 0. A code the library does not hold, or a quota
 // row that is not the item's, changes nothing. 表四 (for a material) or
 // 表三乙/丙 (for a machine) is marked for rebuilding, and so is the table of
-// the row replaced (state's MaterialsDirty, MachinesDirty: nothing else of
-// state is read). One transaction; false with the reason on failure.
-bool addjg(const ProjectContext &ctx, AppState &state, const QString &itemCode, const QString &lb, qint64 quotaRowId,
+// the row replaced (StaleKind::Materials, Machines). One transaction; false
+// with the reason on failure.
+bool addjg(const ProjectContext &ctx, const QString &itemCode, ResourceKind kind, qint64 quotaRowId,
            const QString &replacedCode, const QString &cjid, QString *error = nullptr);
 
 // The text a consumption material is matched by: its name and 规格程式

@@ -62,10 +62,8 @@ QStringList domesticPrintTables()
 class MaterialTables
 {
 public:
-    MaterialTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
-                   QString *error)
-        : m_flags(flags),
-          m_db(ctx.project),
+    MaterialTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
+        : m_db(ctx.project),
           m_totals(totals),
           m_item(itemCode),
           m_vat(ctx.edition.vatMode == vatLayoutMode()),
@@ -131,7 +129,6 @@ private:
     bool computePrintTable(const QString &table, bool zeroUncharged);
     bool itemSettingIsOne(Check box) const;
 
-    AppState &m_flags;   // the recompute flags only
     Database &m_db;
     FeeTotals &m_totals;
     const QString m_item;
@@ -823,34 +820,34 @@ bool MaterialTables::rcj()
 // The 表四 computations share their statements through one MaterialTables
 // made on the totals of the transaction.
 template<typename Work>
-bool inTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error,
+bool inTables(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error,
               Work work)
 {
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-        MaterialTables tables(ctx, itemCode, computed, flags, failure);
+        MaterialTables tables(ctx, itemCode, computed, failure);
         return work(tables);
     });
 }
 
 } // namespace
 
-bool jsb4(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, const QString &tname,
+bool jsb4(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, const QString &tname,
           const QString &lb, const QString &ly, QString *error)
 {
-    return inTables(ctx, itemCode, totals, flags, error,
+    return inTables(ctx, itemCode, totals, error,
                     [&](MaterialTables &tables) { return tables.jsb4(tname, lb, ly); });
 }
 
-bool rercj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, const QString &cjid,
+bool rercj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, const QString &cjid,
            const QString &mc1, const QString &mc2, QString *error)
 {
-    return inTables(ctx, itemCode, totals, flags, error,
+    return inTables(ctx, itemCode, totals, error,
                     [&](MaterialTables &tables) { return tables.rercj(cjid, mc1, mc2); });
 }
 
-bool rcj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
+bool rcj(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
-    return inTables(ctx, itemCode, totals, flags, error, [&ctx](MaterialTables &tables) {
+    return inTables(ctx, itemCode, totals, error, [&ctx](MaterialTables &tables) {
         return tables.rcj() && Staleness(ctx.project).clear(StaleKind::Materials, tables.error());
     });
 }

@@ -4,7 +4,10 @@
 #include "engine/computationtransaction.h"
 #include "engine/materialtables.h"
 #include "common/rowkinds.h"
+#include "platform/base/errortext.h"
 #include "projectfiles/projectschema.h"
+
+#include <algorithm>
 
 namespace Quadrel {
 
@@ -54,62 +57,110 @@ bool writePrice(const ProjectContext &ctx, const QString &itemCode, const QStrin
     return true;
 }
 
-// The prices go into a scratch table of the connection, so that every
-// table takes them with one statement joined on the code.
+// A code as the tables compare it: 材料编号 ignores the case of ASCII
+// letters.
+QString codeKey(const QString &code)
+{
+    QString key = code;
+    for (QChar &c : key) {
+        if (c.unicode() < 128)
+            c = c.toUpper();
+    }
+    return key;
+}
+
+// Every table of the item is read once along its item index and its priced
+// rows written by id, in the order they are stored, each price found in
+// memory. Joined in SQL on a table of the prices, every row cost a search
+// of that table and of the item's index per code, which grew faster than
+// the item; and rows written in code order land all over the table.
 bool writePrices(const ProjectContext &ctx, const QString &item, const QHash<QString, double> &prices,
                  QString *error)
 {
     Database &db = ctx.project;
-    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS market_prices (code TEXT PRIMARY KEY, price REAL)"),
-                 {}, error)
-        || !db.exec(QStringLiteral("DELETE FROM temp.market_prices"), {}, error))
-        return false;
-    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
-        if (!db.exec(QStringLiteral("INSERT INTO temp.market_prices (code, price) VALUES (?, ?)"), {it.key(), it.value()},
-                     error))
+    QHash<QString, double> byKey;
+    byKey.reserve(prices.size());
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it)
+        byKey.insert(codeKey(it.key()), it.value());
+    struct Priced
+    {
+        qint64 id = 0;
+        double price = 0;
+        double rate = 0;
+        double quantity = 0;
+    };
+    // The item's rows of table that take a price, by id.
+    const auto pricedRows = [&](const QString &table, bool amounts, QVector<Priced> *rows) {
+        Statement read = db.prepareCached(QStringLiteral("SELECT id, 材料编号") + (amounts ? QStringLiteral(", 税率, 数量") : QString())
+                                              + QStringLiteral(" FROM ") + quoteIdentifier(table)
+                                              + QStringLiteral(" WHERE 项目编号=?"),
+                                          error);
+        if (!read.isValid())
             return false;
-    }
-    const QString priced = QStringLiteral(" WHERE 项目编号=? AND 材料编号 IN (SELECT code FROM temp.market_prices)");
-    const QString price = QStringLiteral("(SELECT price FROM temp.market_prices WHERE code=材料编号)");
+        read.bindAll({item});
+        while (read.next()) {
+            const auto found = byKey.constFind(codeKey(read.value(1).toString()));
+            if (found == byKey.cend())
+                continue;
+            rows->append({read.value(0).toLongLong(), *found, amounts ? read.value(2).toDouble() : 0.0,
+                          amounts ? read.value(3).toDouble() : 0.0});
+        }
+        if (!read.errorString().isEmpty()) {
+            setError(error, read.errorString());
+            return false;
+        }
+        std::sort(rows->begin(), rows->end(), [](const Priced &a, const Priced &b) { return a.id < b.id; });
+        return true;
+    };
+
+    const bool vat = ctx.edition.isVatLayout();
+    QVector<Priced> rows;
     for (const QString &table : priceTables()) {
-        const QString name = quoteIdentifier(table);
-        if (!ctx.edition.isVatLayout()) {
-            if (!db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=") + price
-                             + QStringLiteral(", 合计=") + price + QStringLiteral("*ifnull(数量,0)") + priced,
-                         {item}, error))
-                return false;
-            continue;
-        }
-        // The VAT amounts round as every other writer of them does.
-        QString failure;
-        const QVector<QVariantList> found = db.queryRows(
-            QStringLiteral("SELECT id, 税率, 数量, ") + price + QStringLiteral(" FROM ") + name + priced, {item}, &failure);
-        if (!failure.isEmpty()) {
-            if (error)
-                *error = failure;
+        rows.clear();
+        if (!pricedRows(table, vat, &rows))
             return false;
-        }
-        const QString update = QStringLiteral("UPDATE ") + name
-            + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?");
-        for (const QVariantList &row : found) {
-            const double value = row.value(3).toDouble();
-            const VatAmounts amounts = vatAmounts(value, row.value(1).toDouble(), row.value(2).toDouble());
-            if (!db.exec(update,
-                         {value, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat, amounts.totalWithTax,
-                          row.value(0)},
-                         error))
+        const QString name = quoteIdentifier(table);
+        Statement write = db.prepareCached(
+            vat ? QStringLiteral("UPDATE ") + name
+                    + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?")
+                : QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=?1*ifnull(数量,0) WHERE id=?2"),
+            error);
+        if (!write.isValid())
+            return false;
+        for (const Priced &row : rows) {
+            write.reset();
+            if (vat) {
+                // The VAT amounts round as every other writer of them does.
+                const VatAmounts amounts = vatAmounts(row.price, row.rate, row.quantity);
+                write.bindAll({row.price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat,
+                               amounts.totalWithTax, row.id});
+            } else {
+                write.bindAll({row.price, row.id});
+            }
+            if (!write.exec(error))
                 return false;
         }
     }
-    return db.exec(QStringLiteral("UPDATE hlb SET 单价=") + price + priced, {item}, error)
-        && db.exec(QStringLiteral("DELETE FROM temp.market_prices"), {}, error);
+    rows.clear();
+    if (!pricedRows(QStringLiteral("hlb"), false, &rows))
+        return false;
+    Statement write = db.prepareCached(QStringLiteral("UPDATE hlb SET 单价=? WHERE id=?"), error);
+    if (!write.isValid())
+        return false;
+    for (const Priced &row : rows) {
+        write.reset();
+        write.bindAll({row.price, row.id});
+        if (!write.exec(error))
+            return false;
+    }
+    return true;
 }
 
-bool recomputeDomestic(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+bool recomputeDomestic(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
                        QString *error)
 {
     for (const QString &table : domesticPrintTables()) {
-        if (!jsb4(ctx, itemCode, totals, state, table, QString(), QString(), error))
+        if (!jsb4(ctx, itemCode, totals, table, QString(), QString(), error))
             return false;
     }
     return true;
@@ -117,7 +168,7 @@ bool recomputeDomestic(const ProjectContext &ctx, AppState &state, const QString
 
 } // namespace
 
-bool applyMarketPrices(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
                        const QHash<QString, double> &prices, const QVector<ShownMaterial> &rows, int *updated,
                        QString *error)
 {
@@ -143,7 +194,7 @@ bool applyMarketPrices(const ProjectContext &ctx, AppState &state, FeeTotals &to
         if (changed.isEmpty())
             return true;
         return writePrices(ctx, itemCode, changed, failure)
-            && recomputeDomestic(ctx, state, itemCode, computed, failure);
+            && recomputeDomestic(ctx, itemCode, computed, failure);
     });
     if (!ok)
         return false;
@@ -189,11 +240,11 @@ bool replaceMaterial(const ProjectContext &ctx, const QString &itemCode, const Q
     return true;
 }
 
-bool recomputeDomesticPrintTables(const ProjectContext &ctx, AppState &state, FeeTotals &totals,
+bool recomputeDomesticPrintTables(const ProjectContext &ctx, FeeTotals &totals,
                                   const QString &itemCode, QString *error)
 {
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-        return recomputeDomestic(ctx, state, itemCode, computed, failure);
+        return recomputeDomestic(ctx, itemCode, computed, failure);
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 #include "libraries/pricetable.h"
 
@@ -20,8 +20,8 @@ namespace Quadrel {
 // twice counts twice. When any price changed the four domestic print
 // tables are computed again. One transaction: a failure rolls everything
 // back, leaves totals as they were and is returned in error. updated gets
-// the count. state is handed on to the print tables' computation only.
-bool applyMarketPrices(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+// the count.
+bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
                        const QHash<QString, double> &prices, const QVector<ShownMaterial> &rows, int *updated,
                        QString *error = nullptr);
 
@@ -43,7 +43,7 @@ bool replaceMaterial(const ProjectContext &ctx, const QString &itemCode, const Q
 
 // The four domestic print tables of item itemCode computed again (jsb4 with
 // no category and no source), as one transaction, after replacements.
-bool recomputeDomesticPrintTables(const ProjectContext &ctx, AppState &state, FeeTotals &totals,
+bool recomputeDomesticPrintTables(const ProjectContext &ctx, FeeTotals &totals,
                                   const QString &itemCode, QString *error = nullptr);
 
 // "更新价格完成！本次共更新[" + count + "]项价格!"

@@ -1,6 +1,5 @@
 #include "engine/quotaentry.h"
 
-#include "common/appstate.h"
 #include "common/formula.h"
 #include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
@@ -230,9 +229,9 @@ bool toNumber(const QString &text, double *value)
 class EntryRun
 {
 public:
-    EntryRun(const ProjectContext &ctx, AppState &state, const EntryTarget &target, Prompter &prompter,
+    EntryRun(const ProjectContext &ctx, const EntryTarget &target, Prompter &prompter,
              const EntryServices &services, EntryOutcome &outcome, QString *error)
-        : m_ctx(ctx), m_state(state), m_target(target), m_db(ctx.project), m_prompter(prompter),
+        : m_ctx(ctx), m_target(target), m_db(ctx.project), m_prompter(prompter),
           m_services(services), m_outcome(outcome), m_error(error)
     {
     }
@@ -668,7 +667,7 @@ private:
         const QString breakdown = rowCode.breakdownCode();
         if (rowCode.hasStep() && !hbdeh(m_db, m_ctx.library, breakdown, rowId, m_error))
             return false;
-        if (!addrcj(m_ctx, m_state, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
+        if (!addrcj(m_ctx, ConsumptionLines::Replace, item, rowId, breakdown, machineCoefficient,
                     instrumentCoefficient, m_error))
             return false;
         if (!applyMainMaterialChoices(input, answer, rowId))
@@ -784,7 +783,6 @@ private:
     }
 
     const ProjectContext &m_ctx;
-    AppState &m_state;
     const EntryTarget &m_target;
     Database &m_db;
     Prompter &m_prompter;
@@ -922,7 +920,7 @@ bool prepareQuotaEntry(const Database &library, const QString &deh, QuotaEntryDi
     return true;
 }
 
-bool addh(const ProjectContext &ctx, AppState &state, Prompter &prompter, const EntryTarget &target,
+bool addh(const ProjectContext &ctx, Prompter &prompter, const EntryTarget &target,
           const EntryAnchor &anchor, const QString &deh, EntryMode mode, const EntryServices &services,
           EntryOutcome *outcome, QString *error)
 {
@@ -937,7 +935,7 @@ bool addh(const ProjectContext &ctx, AppState &state, Prompter &prompter, const 
     // small lookups then share one lock and one check of the file, instead
     // of each taking its own.
     Transaction libraryRead(ctx.library);
-    EntryRun run(ctx, state, target, prompter, services, result, error);
+    EntryRun run(ctx, target, prompter, services, result, error);
     const bool ok = run.run(anchor, deh, mode);
     libraryRead.commit();
     if (!ok)

@@ -11,7 +11,6 @@
 
 namespace Quadrel {
 
-struct AppState;
 class Prompter;
 
 // A step conversion (步距换算) of a quota: the entry adds whole steps of
@@ -135,8 +134,7 @@ enum class EntryMode {
 // 表四 is refused with materialListedMessage.
 // Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
 // entry is one transaction; a failure rolls it back and is returned.
-// Of state only the recompute flags and PreviousQuantity are written.
-bool addh(const ProjectContext &ctx, AppState &state, Prompter &prompter, const EntryTarget &target,
+bool addh(const ProjectContext &ctx, Prompter &prompter, const EntryTarget &target,
           const EntryAnchor &anchor, const QString &deh, EntryMode mode, const EntryServices &services,
           EntryOutcome *outcome = nullptr, QString *error = nullptr);
 

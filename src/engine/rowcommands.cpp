@@ -152,7 +152,7 @@ bool renumberFeeTable(Database &db, const QString &table, const QString &item, c
 // tables are computed again as a whole (consumption-based tables included),
 // as the cost command would on screen, with its own fee totals. What is
 // stale stays stale: it is the item on screen that still waits for it.
-bool recomputeOtherItem(const ProjectContext &ctx, AppState &state, const QString &item, QString *error)
+bool recomputeOtherItem(const ProjectContext &ctx, const QString &item, double exchangeRate, QString *error)
 {
     Staleness staleness(ctx.project);
     QVector<StaleKind> pending;
@@ -162,7 +162,7 @@ bool recomputeOtherItem(const ProjectContext &ctx, AppState &state, const QStrin
     }
     FeeTotals totals;
     bool ok = LoadFeeTotals(ctx.project, item, totals, error)
-        && computeCost(ctx, item, state.exchangeRate, totals, state, error);
+        && computeCost(ctx, item, exchangeRate, totals, error);
     for (StaleKind kind : pending)
         ok = ok && staleness.mark(kind, error);
     return ok;
@@ -295,7 +295,7 @@ void takeRows(const ItemTable &table, const QString &projectPath, const GridRows
     clipboard = clip;
 }
 
-bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const ItemTable &table,
+bool pasteRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &table, double exchangeRate,
                const QString &projectPath, RowClipboard &clipboard, const GridRows &grid, RowCommandOutcome *outcome,
                QString *error)
 {
@@ -364,9 +364,10 @@ bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, co
             || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure))
             return false;
         if (!newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
-            || !jsb3(ctx, item, action.computed(), state, &failure))
+            || !jsb3(ctx, item, action.computed(), &failure))
             return false;
-        if (cut && !moved.isEmpty() && clip.itemCode != item && !recomputeOtherItem(ctx, state, clip.itemCode, &failure))
+        if (cut && !moved.isEmpty() && clip.itemCode != item
+            && !recomputeOtherItem(ctx, clip.itemCode, exchangeRate, &failure))
             return false;
         out.changed = true;
         out.selectIds = pasted;
@@ -382,7 +383,7 @@ bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, co
     return true;
 }
 
-bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const ItemTable &shown,
+bool moveRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &shown,
               const GridRows &grid, int direction, RowCommandOutcome *outcome, QString *error)
 {
     RowCommandOutcome local;
@@ -421,8 +422,8 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
         QString failure;
         // The computation numbers the rows (一, 二, …) in their new order.
         const bool ok = renumberFeeTable(db, table, item, order, &failure)
-            && (sameTableName(table, Tables::b2) ? jsb2(ctx, item, action.computed(), state, &failure)
-                                                 : jsb5(ctx, item, action.computed(), state, &failure));
+            && (sameTableName(table, Tables::b2) ? jsb2(ctx, item, action.computed(), &failure)
+                                                 : jsb5(ctx, item, action.computed(), &failure));
         if (!action.finish(ok, &failure)) {
             setFirstError(error, failure);
             return false;
@@ -459,7 +460,7 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
     Action action(db, totals);
     const bool ok = writeSorts(db, QStringLiteral("b3j"), order, &failure)
                     && newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
-                    && jsb3(ctx, item, action.computed(), state, &failure);
+                    && jsb3(ctx, item, action.computed(), &failure);
     if (!action.finish(ok, &failure)) {
         setFirstError(error, failure);
         return false;
@@ -469,7 +470,7 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
     return true;
 }
 
-bool sortTable(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+bool sortTable(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals,
                const ItemTable &table, RowCommandOutcome *outcome, QString *error)
 {
     RowCommandOutcome local;
@@ -545,7 +546,7 @@ bool sortTable(const ProjectContext &ctx, AppState &state, Prompter &prompter, F
                 return false;
         }
         if (!newbh(db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, &failure)
-            || !jsb3(ctx, item, action.computed(), state, &failure))
+            || !jsb3(ctx, item, action.computed(), &failure))
             return false;
         out.changed = true;
         return true;
@@ -563,10 +564,10 @@ namespace {
 class DeleteRun
 {
 public:
-    DeleteRun(const ProjectContext &ctx, AppState &state, Prompter &prompter, const ItemTable &table,
+    DeleteRun(const ProjectContext &ctx, Prompter &prompter, const ItemTable &table, double exchangeRate,
               const GridRows &grid, RowCommandOutcome &out, QString *failure)
-        : m_ctx(ctx), m_state(state), m_table(table), m_db(ctx.project), m_prompter(prompter), m_grid(grid),
-          m_out(out), m_failure(failure)
+        : m_ctx(ctx), m_table(table), m_exchangeRate(exchangeRate), m_db(ctx.project), m_prompter(prompter),
+          m_grid(grid), m_out(out), m_failure(failure)
     {
     }
 
@@ -628,8 +629,7 @@ private:
             return false;
         m_out.changed = deleted;
         return !deleted
-            || jsb1(m_ctx, m_table.itemCode, m_state.exchangeRate, computed, m_state,
-                    m_failure);
+            || jsb1(m_ctx, m_table.itemCode, m_exchangeRate, computed, m_failure);
     }
 
     bool feeTree(FeeTotals &computed, bool table2)
@@ -649,8 +649,8 @@ private:
         m_out.changed = true;
         if (!renumberFeeTable(m_db, table, m_table.itemCode, remaining(m_grid.ids, deleted), m_failure))
             return false;
-        return table2 ? jsb2(m_ctx, m_table.itemCode, computed, m_state, m_failure)
-                      : jsb5(m_ctx, m_table.itemCode, computed, m_state, m_failure);
+        return table2 ? jsb2(m_ctx, m_table.itemCode, computed, m_failure)
+                      : jsb5(m_ctx, m_table.itemCode, computed, m_failure);
     }
 
     bool foreignCosts(FeeTotals &computed)
@@ -667,7 +667,7 @@ private:
             return true;
         m_out.changed = true;
         return writeSorts(m_db, QStringLiteral("B5y"), remaining(m_grid.ids, deleted), m_failure)
-               && jsb52(m_ctx, m_table.itemCode, computed, m_state, m_failure);
+               && jsb52(m_ctx, m_table.itemCode, computed, m_failure);
     }
 
     bool quotaRows(FeeTotals &computed)
@@ -700,7 +700,7 @@ private:
             return true;
         return Staleness(m_db).mark({StaleKind::Materials, StaleKind::Machines}, m_failure)
             && newbh(m_db, m_table.itemCode, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_failure)
-            && jsb3(m_ctx, m_table.itemCode, computed, m_state, m_failure);
+            && jsb3(m_ctx, m_table.itemCode, computed, m_failure);
     }
 
     bool shiftLines(FeeTotals &computed)
@@ -721,7 +721,7 @@ private:
                 return false;
             m_out.changed = m_out.changed || deleted;
         }
-        return !m_out.changed || jsb32(m_ctx, m_table.itemCode, computed, m_state, m_failure);
+        return !m_out.changed || jsb32(m_ctx, m_table.itemCode, computed, m_failure);
     }
 
     bool materials(FeeTotals &computed)
@@ -780,7 +780,7 @@ private:
         // Every print table that lost a row is computed again.
         for (const QString &printTable : printTables()) {
             if (touched.contains(printTable.toLower())
-                && !jsb4(m_ctx, m_table.itemCode, computed, m_state, printTable, QString(),
+                && !jsb4(m_ctx, m_table.itemCode, computed, printTable, QString(),
                          QString(), m_failure))
                 return false;
         }
@@ -788,8 +788,8 @@ private:
     }
 
     const ProjectContext &m_ctx;
-    AppState &m_state;
     const ItemTable &m_table;
+    const double m_exchangeRate;
     Database &m_db;
     Prompter &m_prompter;
     const GridRows &m_grid;
@@ -799,8 +799,8 @@ private:
 
 } // namespace
 
-bool deleteRows(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
-                const ItemTable &table, const GridRows &grid, RowCommandOutcome *outcome, QString *error)
+bool deleteRows(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals, const ItemTable &table,
+                double exchangeRate, const GridRows &grid, RowCommandOutcome *outcome, QString *error)
 {
     RowCommandOutcome local;
     RowCommandOutcome &out = outcome ? *outcome : local;
@@ -808,7 +808,7 @@ bool deleteRows(const ProjectContext &ctx, AppState &state, Prompter &prompter, 
         return true;
     Action action(ctx.project, totals);
     QString failure;
-    DeleteRun run(ctx, state, prompter, table, grid, out, &failure);
+    DeleteRun run(ctx, prompter, table, exchangeRate, grid, out, &failure);
     const bool ok = run.run(action.computed());
     if (!action.finish(ok, &failure)) {
         out.changed = false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/appstate.h"
 #include "common/projectcontext.h"
+#include "common/rowclipboard.h"
 #include "engine/feetotals.h"
 #include "platform/ui/prompter.h"
 
@@ -63,11 +63,9 @@ struct RowCommandOutcome
 // Rows that no longer exist are skipped. Only on 表三甲 (key but31) with rows
 // taken from 表三甲 of project file projectPath; anything else changes
 // nothing. One transaction with the renumbering and jsb3; the
-// consumption-based tables are marked stale.
-//
-// The row commands write state's recompute flags and hand it on to the
-// table computations; nothing else of state is read.
-bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const ItemTable &table,
+// consumption-based tables are marked stale. After a cut from another item
+// that item is computed again with exchangeRate, the 汇率 of table's item.
+bool pasteRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &table, double exchangeRate,
                const QString &projectPath, RowClipboard &clipboard, const GridRows &grid,
                RowCommandOutcome *outcome = nullptr, QString *error = nullptr);
 
@@ -78,8 +76,8 @@ bool pasteRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, co
 // Every row of the table gets its own sort number in the new order (parent
 // links of 表二 and 表五甲 follow their parent), so no two rows tie. Other
 // tables change nothing. One transaction.
-bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const ItemTable &table,
-              const GridRows &grid, int direction, RowCommandOutcome *outcome = nullptr, QString *error = nullptr);
+bool moveRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &table, const GridRows &grid,
+              int direction, RowCommandOutcome *outcome = nullptr, QString *error = nullptr);
 
 // SortTable: after "是否对子目按章节进行排序？" the item's quota rows are
 // ordered by 定额编号 and the old chapter headings replaced by new ones from
@@ -87,7 +85,7 @@ bool moveRows(const ProjectContext &ctx, AppState &state, FeeTotals &totals, con
 // chapter (and of its part, when the chapter is the part's first). Rows
 // without 章号 get the code's prefix (TX1 without a "-"). Only on 表三甲.
 // One transaction with the renumbering and jsb3.
-bool sortTable(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+bool sortTable(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals,
                const ItemTable &table, RowCommandOutcome *outcome = nullptr, QString *error = nullptr);
 
 // Delete (miEDelete) by table.key, after the table's question, with
@@ -99,8 +97,9 @@ bool sortTable(const ProjectContext &ctx, AppState &state, Prompter &prompter, F
 //  - 表四: Yes deletes the rows from the table shown and from the print
 //    table of their source, No also from every consumption list of the item;
 //    every print table touched is recomputed.
-bool deleteRows(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
-                const ItemTable &table, const GridRows &grid, RowCommandOutcome *outcome = nullptr,
+// exchangeRate is the 汇率 of table's item, which 表一 reads.
+bool deleteRows(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals, const ItemTable &table,
+                double exchangeRate, const GridRows &grid, RowCommandOutcome *outcome = nullptr,
                 QString *error = nullptr);
 
 // Bookmarks: four slots holding grid rows counted from 1; 0 is free.

@@ -183,7 +183,7 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
     return CellEditResult::Saved;
 }
 
-bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+bool afterQuotaCellEdit(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
                         qint64 id, const QString &field, double previousQuantity, QString *error)
 {
     Database &db = ctx.project;
@@ -218,7 +218,7 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QStrin
             return transaction.commit(error);
     }
     FeeTotals computed = totals;
-    if (!recomputeQuotaLabour(db, id, error) || !jsb3(ctx, itemCode, computed, state, error)
+    if (!recomputeQuotaLabour(db, id, error) || !jsb3(ctx, itemCode, computed, error)
         || (quantity && !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, error))
         || !transaction.commit(error))
         return false;
@@ -226,7 +226,7 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QStrin
     return true;
 }
 
-CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+CellEditResult storeCell(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals,
                          const QString &itemCode, double exchangeRate, const QString &table, qint64 id,
                          const QString &field, const QVariant &value, double previousQuantity, QString *shown,
                          QString *error)
@@ -252,7 +252,7 @@ CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &p
     QString failure;
     // Any other table than 表三甲 feeds the tables computed from it, which
     // wait for their band to open.
-    if (!AfterCellEdit(ctx, state, itemCode, exchangeRate, computed, previousQuantity)
+    if (!AfterCellEdit(ctx, itemCode, exchangeRate, computed, previousQuantity)
              .run(tableName, id, field, oldValue, &failure)
         || (!quotaTable && !Staleness(db).mark({StaleKind::Table2, StaleKind::Table1}, &failure))
         || !transaction.commit(&failure)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 #include "platform/ui/prompter.h"
 
@@ -38,9 +38,9 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
 // 单位普工, rate and rate1 recompute the row's settled labour and then the
 // table (jsb3); a new quantity also marks the consumption-based tables stale
 // (StaleKind::Materials, Machines). One transaction. The row belongs to item
-// itemCode. state is handed on to the table computation.
-bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
-                        qint64 id, const QString &field, double previousQuantity, QString *error = nullptr);
+// itemCode.
+bool afterQuotaCellEdit(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, qint64 id,
+                        const QString &field, double previousQuantity, QString *error = nullptr);
 
 // A cell edit of table (of item itemCode) with everything it recomputes, as one
 // transaction: editxx, then what the edited field asks for (AfterCellEdit,
@@ -50,8 +50,8 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, AppState &state, const QStrin
 // fails, the new value goes back with it, totals and what is stale stay as
 // they were, and cellNotSavedMessage with the reason is shown through
 // prompter (Refused). exchangeRate is the item's (表五乙 converts its prices
-// with it); state is handed on to the table computation, as afterQuotaCellEdit.
-CellEditResult storeCell(const ProjectContext &ctx, AppState &state, Prompter &prompter, FeeTotals &totals,
+// with it).
+CellEditResult storeCell(const ProjectContext &ctx, Prompter &prompter, FeeTotals &totals,
                          const QString &itemCode, double exchangeRate, const QString &table, qint64 id,
                          const QString &field, const QVariant &value, double previousQuantity,
                          QString *shown = nullptr, QString *error = nullptr);

@@ -46,7 +46,7 @@ bool rebuildLines(Database &db, const QString &table, const QString &kind, const
 
 } // namespace
 
-bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, AppState &flags, QString *error)
+bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QString *error)
 {
     Database &db = ctx.project;
     const QString item = itemCode;
@@ -125,7 +125,7 @@ bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, AppSt
     return Staleness(db).clear(StaleKind::Machines, error) && transaction.commit(error);
 }
 
-bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
+bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     Transaction transaction(ctx.project);
     if (!transaction.isActive()) {
@@ -133,7 +133,7 @@ bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
         return false;
     }
     FeeTotals computed = totals;
-    if (!rebuildShiftLines(ctx, itemCode, flags, error) || !jsb32(ctx, itemCode, computed, flags, error)
+    if (!rebuildShiftLines(ctx, itemCode, error) || !jsb32(ctx, itemCode, computed, error)
         || !transaction.commit(error))
         return false;
     totals = computed;

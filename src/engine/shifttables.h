@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -15,11 +15,11 @@ namespace Quadrel {
 // the library tonnage, and the transport distance and tonnage typed on a
 // machine's lines survive the rebuild. Clears StaleKind::Machines. One transaction:
 // a failing statement rolls the rebuild back and is reported in error.
-bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
            QString *error = nullptr);
 
 // rejxb without the totals, for 造价计算: its 表三 computation, which follows,
 // computes them once the lines are settled.
-bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, AppState &flags, QString *error = nullptr);
+bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QString *error = nullptr);
 
 } // namespace Quadrel

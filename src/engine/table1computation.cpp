@@ -346,7 +346,7 @@ bool Table1Computation::run()
 
 } // namespace
 
-bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals, AppState &flags,
+bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
           QString *error)
 {
     // The fee formulas may leave labour shares and dispatch slots behind:

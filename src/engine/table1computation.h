@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -31,7 +31,7 @@ namespace Quadrel {
 // it back, keeps what is stale and the fee totals as they were and is reported
 // in error. Clears StaleKind::Table1 on success.
 // exchangeRate is the item's 汇率 setting as the window holds it.
-bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals, AppState &flags,
+bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
           QString *error = nullptr);
 
 } // namespace Quadrel

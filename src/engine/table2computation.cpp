@@ -345,7 +345,7 @@ private:
 
 } // namespace
 
-bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
+bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         Staleness staleness(ctx.project);

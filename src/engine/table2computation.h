@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -25,9 +25,8 @@ namespace Quadrel {
 //    up to and including the first 非成建制普工费; 21 人工费; 12 the root, or
 //    the row 建安工程费(含税价) where the item has one.
 // One transaction (a savepoint inside a caller's): a failing statement rolls
-// everything back, leaves the totals and the recompute flags as they were and
-// is reported in error. On success clears StaleKind::Table2 and marks Table1.
-bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
-          QString *error = nullptr);
+// everything back, leaves the totals and what is stale as they were and is
+// reported in error. On success clears StaleKind::Table2 and marks Table1.
+bool jsb2(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error = nullptr);
 
 } // namespace Quadrel

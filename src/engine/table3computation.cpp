@@ -288,7 +288,7 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
 
 } // namespace
 
-bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
+bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     Database &db = ctx.project;
     const QString item = itemCode;
@@ -575,7 +575,7 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
 
 } // namespace
 
-bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
+bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     Database &db = ctx.project;
     Transaction transaction(db);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -17,12 +17,12 @@ namespace Quadrel {
 // jsb3: 表三甲. Chapter rows, 小计, the coefficient and small-labour
 // adjustments, 合计, the discount or surcharge and 总计; publishes the labour
 // totals (slots 0 and 1) and the antenna and feeder labour (slots 19, 20).
-bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
           QString *error = nullptr);
 
 // jsb32: the 小计, coefficient, 合计, discount and 总计 rows of 表三乙 and
 // 表三丙; publishes machine use (slot 2) and instrument use (slot 18).
-bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
            QString *error = nullptr);
 
 // The settled labour of one quota row of 表三甲 from its quantity, unit labour

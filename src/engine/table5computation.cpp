@@ -262,7 +262,7 @@ bool computeImportedOtherCosts(Database &db, bool vat, const QString &item, FeeT
 
 } // namespace
 
-bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
+bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         return Staleness(ctx.project).mark(StaleKind::Table1, failure)
@@ -270,7 +270,7 @@ bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
     });
 }
 
-bool jsb52(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags, QString *error)
+bool jsb52(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, QString *error)
 {
     return runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
         return Staleness(ctx.project).mark(StaleKind::Table1, failure)

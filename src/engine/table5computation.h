@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -24,7 +24,7 @@ namespace Quadrel {
 // The management fee (建设单位管理费, 项目建设管理费) first gets the formula of
 // the band 工程费 now falls in, in 备注 too, unless its formula is one the
 // user typed rather than a band's.
-bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
           QString *error = nullptr);
 
 // jsb52: 表五乙. The total row (subsort 2) gets, column by column, the sums
@@ -32,7 +32,7 @@ bool jsb5(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
 // layout 合计_增值税 and 合计_含税价; an empty sum is 0. The RMB total becomes
 // slot 14 (引进其它费). The foreign-currency total has no slot: whoever
 // needs it reads the total row.
-bool jsb52(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, AppState &flags,
+bool jsb52(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
            QString *error = nullptr);
 
 } // namespace Quadrel

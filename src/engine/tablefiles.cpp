@@ -59,17 +59,17 @@ QStringList sharedColumns(const Database &project, const Database &file, const Q
 // 表二 and 表五甲 point at their parent rows by id, and the loaded rows have
 // new ones: the links are built again from the rows' subsort before the
 // table is computed.
-bool computeLoadedTable(const ProjectContext &ctx, AppState &state, const QString &itemCode, FeeTotals &totals,
+bool computeLoadedTable(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
                         const QString &key, QString *error)
 {
     if (key == TableKeys::b1)
-        return jsb1(ctx, itemCode, state.exchangeRate, totals, state, error);
+        return jsb1(ctx, itemCode, exchangeRate, totals, error);
     if (key == TableKeys::b2)
         return sjfyb(ctx.project, FeeParentScope::Table2, itemCode, error)
-            && jsb2(ctx, itemCode, totals, state, error);
+            && jsb2(ctx, itemCode, totals, error);
     if (key == TableKeys::b5j)
         return sjfyb(ctx.project, FeeParentScope::Table5j, itemCode, error)
-            && jsb5(ctx, itemCode, totals, state, error);
+            && jsb5(ctx, itemCode, totals, error);
     return true;
 }
 
@@ -157,7 +157,7 @@ bool saveTableFile(const Database &project, const TableFileKind &kind, const QSt
     return writeDatabaseFile(file, path, error);
 }
 
-TableFileLoad loadTableFile(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+TableFileLoad loadTableFile(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
                             const TableFileKind &kind, const QString &path, QString *error)
 {
     Database file;
@@ -208,7 +208,7 @@ TableFileLoad loadTableFile(const ProjectContext &ctx, AppState &state, FeeTotal
             return TableFileLoad::Failed;
     }
     FeeTotals computed = totals;
-    if (!computeLoadedTable(ctx, state, itemCode, computed, kind.key, error) || !transaction.commit(error))
+    if (!computeLoadedTable(ctx, itemCode, exchangeRate, computed, kind.key, error) || !transaction.commit(error))
         return TableFileLoad::Failed;
     totals = computed;
     return TableFileLoad::Loaded;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/appstate.h"
+#include "common/projectcontext.h"
 #include "engine/feetotals.h"
 
 #include <QString>
@@ -47,9 +47,9 @@ enum class TableFileLoad {
 // file from a project without VAT columns (or with its columns in another
 // order) loads into any item; columns the file lacks take their defaults.
 // Then the fee parents are linked again (表二, 表五甲) and the table is
-// computed, all in one transaction. state is handed on to the computation
-// only.
-TableFileLoad loadTableFile(const ProjectContext &ctx, AppState &state, FeeTotals &totals, const QString &itemCode,
+// computed, all in one transaction; exchangeRate is the item's 汇率, which
+// 表一 reads.
+TableFileLoad loadTableFile(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
                             const TableFileKind &kind, const QString &path, QString *error = nullptr);
 
 } // namespace Quadrel

@@ -178,7 +178,7 @@ SheetEdit QuantitySheet::finish(qint64 rowId, bool quantityChanges, bool alwaysW
     FeeTotals computed = m_totals;
     if ((quantityChanges && !updateRowQuantity(rowId, alwaysWrite, &written, &quantity, &failure))
         || !recomputeQuotaLabour(m_state.projectConnection, rowId, &failure)
-        || !jsb3(m_state.projectContext(), m_state.currentItemCode, computed, m_state, &failure)
+        || !jsb3(m_state.projectContext(), m_state.currentItemCode, computed, &failure)
         || !Staleness(db).mark({StaleKind::Materials, StaleKind::Machines}, &failure)
         || !transaction.commit(&failure)) {
         setError(error, failure);

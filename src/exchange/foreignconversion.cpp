@@ -193,7 +193,7 @@ bool setUpUnitItem(AppState &state, Prompter &prompter, const ForeignUnitItem &u
     SettingsModel model(state);
     if (!model.load(error))
         return false;
-    model.setMode(QStringLiteral("导入工程"));
+    model.setMode(SettingsMode::Import);
     if (unit.settings)
         unit.settings(model);
     SettingsApplyRequest request;
@@ -207,9 +207,9 @@ bool setUpUnitItem(AppState &state, Prompter &prompter, const ForeignUnitItem &u
     if (!LoadFeeTotals(state.projectConnection, unit.code, totals, error))
         return false;
     return ApplySettings(state, items, totals, request, nullptr, error)
-        && rejxb(state.projectContext(), unit.code, totals, state, error)
-        && rcj(state.projectContext(), unit.code, totals, state, error)
-        && jsall(state.projectContext(), unit.code, state.exchangeRate, totals, state, error);
+        && rejxb(state.projectContext(), unit.code, totals, error)
+        && rcj(state.projectContext(), unit.code, totals, error)
+        && jsall(state.projectContext(), unit.code, state.exchangeRate, totals, error);
 }
 
 } // namespace

@@ -383,7 +383,7 @@ SourceUpgrade upgradeWithLibrary(const AppState &state)
             return false;
         scratch.projectConnection = std::move(copy);
         UpgradeHooks hooks;
-        hooks.makeAddrcj = [&scratch] { return makeUpgradeAddrcjHook(scratch.projectContext(), scratch); };
+        hooks.makeAddrcj = [&scratch] { return makeUpgradeAddrcjHook(scratch.projectContext()); };
         hooks.sjfyb = [&scratch](FeeParentScope scope, QString *e) {
             return sjfyb(scratch.projectConnection, scope, scratch.currentItemCode, e);
         };

@@ -192,7 +192,7 @@ bool takeReferenceRows(AppState &state, FeeTotals &totals, const Database &refer
             if (copyRow(reference, db, QStringLiteral("b4"), material.at(0).toLongLong(),
                         {{QStringLiteral("项目编号"), item}, {QStringLiteral("sort"), base + k}}, error)
                     <= 0
-                || !rercj(state.projectContext(), state.currentItemCode, totals, state, material.at(1).toString(),
+                || !rercj(state.projectContext(), state.currentItemCode, totals, material.at(1).toString(),
                           QString(), material.at(2).toString(), error))
                 return false;
         }

@@ -126,7 +126,7 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
             return -1;
         ++written;
     }
-    if (!jsb3(state.projectContext(), state.currentItemCode, totals, state, error) || !renumberTable3(state, error))
+    if (!jsb3(state.projectContext(), state.currentItemCode, totals, error) || !renumberTable3(state, error))
         return -1;
     return written;
 }
@@ -174,7 +174,7 @@ int importTable4(AppState &state, FeeTotals &totals, const QHash<QString, int> &
                      {base + n, item, code, name, unit, priceValue, quantity, cell("备注"), cell("规格程式"), total, type,
                       source},
                      error)
-            || !rercj(state.projectContext(), state.currentItemCode, totals, state, code, source, source, error))
+            || !rercj(state.projectContext(), state.currentItemCode, totals, code, source, source, error))
             return -1;
     }
     // The imported list is the item's own: no materials made from the quotas.

@@ -400,7 +400,7 @@ bool exportByTemplates(AppState &state, FeeTotals &totals, const QStringList &ti
                        QString *merged, QString *error, const std::function<bool(const QString &, const QString &)> &start)
 {
     merged->clear();
-    if (!zjs(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, state, error))
+    if (!zjs(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, error))
         return false;
     state.pageNumber = 0;
     const QString mergedFolder = QDir(places.programFolder).filePath(QStringLiteral("我的工程"));

@@ -16,7 +16,7 @@ PickerStep pickerStep(PickerMode mode, PickerCommand command)
         break;
     case PickerCommand::Delete:
         step.action = PickerStep::Action::Pick;
-        step.cjid0 = 1;
+        step.pick = PickAction::Replace;
         step.close = true;
         break;
     case PickerCommand::DoubleClick:

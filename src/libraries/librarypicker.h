@@ -1,19 +1,22 @@
 #pragma once
 
+#include "libraries/librarymaintenance.h"
+
 #include <QString>
 
 namespace Quadrel {
 
+enum class PickAction { Add, Replace };
+
 // A window that takes what the material and machine picker picks: the
 // quota-library window (its item's consumption rows) and the estimate window
-// (the consumption list of its current quota row). lb is "0" for a material
-// and "1" for a machine; cjid0 is 0 to add cjid, 1 to put it in place of the
-// target's selected row.
+// (the consumption list of its current quota row). It adds the library's
+// material or machine cjid, or puts it in place of its own selected row.
 class LibraryPickTarget
 {
 public:
     virtual ~LibraryPickTarget() = default;
-    virtual void addjg(const QString &lb, int cjid0, const QString &cjid) = 0;
+    virtual void addjg(ResourceKind kind, PickAction action, const QString &cjid) = 0;
 };
 
 // LibraryPickerMode: who the picker works for.
@@ -32,7 +35,7 @@ struct PickerStep
 {
     enum class Action { EditList, Pick, Nothing };
     Action action = Action::Nothing;
-    int cjid0 = 0;             // for Pick: 0 add, 1 replace
+    PickAction pick = PickAction::Add;   // for Pick
     bool close = false;        // for Pick: the picker closes afterwards
 };
 PickerStep pickerStep(PickerMode mode, PickerCommand command);

@@ -20,13 +20,13 @@ QString inquiryCategoryValue(const QString &category)
     return category;
 }
 
-QUrl findjg(const QString &host, int lb, const QString &txt, const InquirySelection &grid)
+QUrl findjg(const QString &host, InquiryOption option, const QString &txt, const InquirySelection &grid)
 {
-    if (lb == ByName) {
+    if (option == ByName) {
         const QString name = txt.isEmpty() ? grid.current.name : txt;
         return name.isEmpty() ? QUrl() : SiteAddress::inquiry(host, QStringLiteral("mc"), name);
     }
-    if (lb == ByCategory) {
+    if (option == ByCategory) {
         const QString category = txt.isEmpty() ? grid.current.category : txt;
         return category.isEmpty() ? QUrl()
                                   : SiteAddress::inquiry(host, QStringLiteral("lb"), inquiryCategoryValue(category));

@@ -30,12 +30,12 @@ enum InquiryOption { ByCode = 0, ByName = 1, ByCategory = 2 };
 // text unchanged.
 QString inquiryCategoryValue(const QString &category);
 
-// findjg: the inquiry page for option lb and text txt, the grid giving the
+// findjg: the inquiry page for option and text txt, the grid giving the
 // value when txt is empty. By code a selection of several rows asks for
 // every one of them that has a code (cjid='…' or cjid='…', a quote in a code
 // doubled). An invalid address when by name or category nothing is to be
 // asked: the command then ends without showing anything.
-QUrl findjg(const QString &host, int lb, const QString &txt, const InquirySelection &grid);
+QUrl findjg(const QString &host, InquiryOption option, const QString &txt, const InquirySelection &grid);
 
 // The inquiry window's web engine ends the whole process when it starts as
 // root with its sandbox on, taking the open project with it. False, with the

@@ -292,7 +292,6 @@ QStringList perItemTables()
 NewUnitItemPreset newUnitItemPreset(const AppState &state, const QDate &today)
 {
     NewUnitItemPreset preset;
-    preset.caption = QStringLiteral("新建工程");
     preset.projectName = state.rootItemName;
     preset.compileDate = compileDateText(today);
     preset.tab = 0;

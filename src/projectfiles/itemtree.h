@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/prompter.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QDate>
 #include <QHash>
@@ -123,7 +124,7 @@ QStringList perItemTables();
 // 建设项目名称, today as 编制日期, the first page.
 struct NewUnitItemPreset
 {
-    QString caption;       // "新建工程"
+    SettingsMode mode = SettingsMode::NewItem;
     QString itemCode;      // T0
     QString projectName;   // T1
     QString itemName;      // T2

@@ -221,7 +221,7 @@ ProjectSession::OpenOutcome ProjectSession::openProject(const QString &filepath,
     if (m_hooks.projectOpened)
         m_hooks.projectOpened(result);
     if (result.vatSettingsPending && m_hooks.showSettingsDialog)
-        m_hooks.showSettingsDialog({QStringLiteral("升级营改增取费"), QString(), QString()});
+        m_hooks.showSettingsDialog({SettingsMode::VatUpgrade, QString(), QString()});
     return OpenOutcome::Opened;
 }
 
@@ -446,7 +446,7 @@ bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &toda
         QStringLiteral("SELECT 1 FROM gcxx WHERE 项目编号 = ? AND length(索引) > 4 LIMIT 1"),
         {m_state.currentItemCode}, &unitItem);
     if (unitItem && m_hooks.showSettingsDialog)
-        m_hooks.showSettingsDialog({QStringLiteral("工程属性"), plan.name, compileDateText(today)});
+        m_hooks.showSettingsDialog({SettingsMode::Properties, plan.name, compileDateText(today)});
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/prompter.h"
 #include "projectfiles/projectbrowser.h"
 #include "projectfiles/projectloader.h"
+#include "projectfiles/settingcodes.h"
 #include "projectfiles/projectupgrade.h"
 
 #include <QDate>
@@ -22,7 +23,7 @@ class WorkingCopyLock;
 // What the settings dialog Frmset is asked to show.
 struct SettingsDialogRequest
 {
-    QString caption;      // "工程属性" after a new project, "升级营改增取费" after the VAT upgrade
+    SettingsMode mode;    // Properties after a new project, VatUpgrade after the VAT upgrade
     QString projectName;  // 建设项目名称 of a new project
     QString compileDate;  // 编制日期 of a new project: "2024年5月3日"
 };

@@ -225,4 +225,32 @@ struct SettingKey
     int number;
 };
 
+// What the settings dialog is opened for. Its caption tells the user; the
+// OK of a new item adds the item, and a new item, an imported one and the
+// upgrade to VAT fees rebuild more of the item's tables.
+enum class SettingsMode {
+    Design,       // 工程设置: the item's settings, from the table bars
+    NewItem,      // 新建工程
+    Properties,   // 工程属性
+    VatUpgrade,   // 升级营改增取费: an older project opened
+    Import,       // 导入工程: a converted project, OK pressed from code
+};
+
+inline QString settingsModeCaption(SettingsMode mode)
+{
+    switch (mode) {
+    case SettingsMode::NewItem:
+        return QStringLiteral("新建工程");
+    case SettingsMode::Properties:
+        return QStringLiteral("工程属性");
+    case SettingsMode::VatUpgrade:
+        return QStringLiteral("升级营改增取费");
+    case SettingsMode::Import:
+        return QStringLiteral("导入工程");
+    case SettingsMode::Design:
+        break;
+    }
+    return QStringLiteral("工程设置");
+}
+
 } // namespace Quadrel

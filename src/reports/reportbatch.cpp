@@ -57,7 +57,7 @@ bool layoutReportBatch(AppState &state, FeeTotals &totals, const QStringList &it
 {
     *batch = ReportBatch();
     // The current item's tables must be up to date before anything is read.
-    if (!zjs(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, state, error))
+    if (!zjs(state.projectContext(), state.currentItemCode, state.exchangeRate, totals, error))
         return false;
 
     CurrentItemGuard guard(state, totals);

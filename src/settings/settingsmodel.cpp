@@ -111,13 +111,7 @@ bool readBoolean(const QString &text, bool *value)
 
 SettingsModel::SettingsModel(AppState &state)
     : m_state(state)
-    , m_mode(designCaption())
 {
-}
-
-QString SettingsModel::designCaption()
-{
-    return s("工程设置");
 }
 
 void SettingsModel::applyLayoutDefaults()

@@ -76,9 +76,6 @@ class SettingsModel
 public:
     explicit SettingsModel(AppState &state);
 
-    // The design caption, and the modes callers set.
-    static QString designCaption();
-
     // Fills the controls for the current item: layout by edition, lists of
     // the library, the item's stored rows or the defaults. Flags stay
     // cleared (but K29 checked asks for 表二). False when the item's rows
@@ -90,8 +87,8 @@ public:
     SettingsRebuildFlags &flags() { return m_flags; }
     const SettingsRebuildFlags &flags() const { return m_flags; }
 
-    QString mode() const { return m_mode; }
-    void setMode(const QString &caption) { m_mode = caption; }
+    SettingsMode mode() const { return m_mode; }
+    void setMode(SettingsMode mode) { m_mode = mode; }
     bool unifyFileType() const { return m_unifyFileType; }
     void setUnifyFileType(bool on) { m_unifyFileType = on; }
 
@@ -125,6 +122,7 @@ public:
     bool selectCombo(Combo c, const QString &text) { return selectCombo(storedNumber(c), text); }
     // Text typed into a combo box that accepts it: no flag, no reaction.
     bool typeCombo(int c, const QString &text);
+    bool typeCombo(Combo c, const QString &text) { return typeCombo(storedNumber(c), text); }
     void setChecked(int k, bool checked);
     void setChecked(Check k, bool checked) { setChecked(storedNumber(k), checked); }
     // Selects option index of group 1..3 (O3 holds two groups: 0–1 and 2–3).
@@ -146,7 +144,7 @@ private:
     SettingsValues m_values;
     SettingsRebuildFlags m_flags;
     std::array<QStringList, ComboCount> m_lists;
-    QString m_mode;
+    SettingsMode m_mode = SettingsMode::Design;
     bool m_unifyFileType = false;
     bool m_loaded = false;
 };

@@ -1,3 +1,4 @@
+#include "common/appstate.h"
 #include "common/queryscalar.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
 
     QString library(const char *sql, const QVariantList &params = {})
     {
-        return QueryScalar(m_state, 0, QString::fromUtf8(sql), params);
+        return QueryScalar(m_state.libraryConnection, QString::fromUtf8(sql), params);
     }
 
     AppState m_state;
@@ -51,13 +52,12 @@ TEST_F(QueryScalarTest, NoRowIsZeroButNullOrEmptyIsEmpty)
     EXPECT_EQ(library("SELECT 定额编号 FROM de WHERE 基价 = 0.1"), QString());
 }
 
-TEST_F(QueryScalarTest, WhichChoosesTheConnection)
+TEST_F(QueryScalarTest, TheQueryRunsOnTheConnectionGiven)
 {
     const QString sql = QStringLiteral("SELECT 数量 FROM b3j WHERE 项目编号 = ? ORDER BY id");
-    EXPECT_EQ(QueryScalar(m_state, 1, sql, {QStringLiteral("01")}), QStringLiteral("1.25"));
-    EXPECT_EQ(QueryScalar(m_state, 2, sql, {QStringLiteral("01")}), QStringLiteral("1.25"));
+    EXPECT_EQ(QueryScalar(m_state.projectConnection, sql, {QStringLiteral("01")}), QStringLiteral("1.25"));
     // The library has no such table: the query cannot run.
-    EXPECT_EQ(QueryScalar(m_state, 0, sql, {QStringLiteral("01")}), QStringLiteral("0"));
+    EXPECT_EQ(QueryScalar(m_state.libraryConnection, sql, {QStringLiteral("01")}), QStringLiteral("0"));
 }
 
 TEST_F(QueryScalarTest, AQueryThatCannotRunGivesZero)
@@ -65,7 +65,7 @@ TEST_F(QueryScalarTest, AQueryThatCannotRunGivesZero)
     EXPECT_EQ(library("SELECT nothing FROM de"), QStringLiteral("0"));
     EXPECT_EQ(library("NOT SQL AT ALL"), QStringLiteral("0"));
     m_state.projectConnection.close();
-    EXPECT_EQ(QueryScalar(m_state, 1, QStringLiteral("SELECT 1")), QStringLiteral("0"));
+    EXPECT_EQ(QueryScalar(m_state.projectConnection, QStringLiteral("SELECT 1")), QStringLiteral("0"));
 }
 
 TEST_F(QueryScalarTest, SmallAndLargeNumbersHaveNoExponent)

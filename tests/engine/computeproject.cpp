@@ -12,16 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include "support/text.h"
 
 namespace ComputeTest {
 
 using namespace Quadrel;
 using namespace QuadrelTest;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
 {

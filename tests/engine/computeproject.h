@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <vector>
+#include "support/text.h"
 
 namespace ComputeTest {
 
@@ -113,6 +114,4 @@ bool writeFeeSettings(Quadrel::AppState &state, QString *error = nullptr);
 
 // Column maps read more easily with UTF-8 literal keys.
 QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values);
-QString u(const char *text);
-
 } // namespace ComputeTest

@@ -7,15 +7,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 namespace QuadrelTest {
 
 using namespace Quadrel;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QuotaEntryDialogResult accepted(const QString &quantity)
 {
@@ -71,7 +67,7 @@ EntryOutcome EntryProject::enter(const QString &code, Quadrel::EntryMode mode, c
     };
     EntryOutcome outcome;
     QString error;
-    EXPECT_TRUE(addh(state.projectContext(), state, prompter,
+    EXPECT_TRUE(addh(state.projectContext(), prompter,
                      EntryTarget {state.currentItemCode, state.currentTableKey, state.projectLibraryName},
                      EntryAnchor {anchor}, code, mode, services, &outcome, &error))
         << error.toStdString();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include "support/text.h"
 
 namespace QuadrelTest {
 
@@ -44,7 +45,6 @@ private:
     bool m_ready = false;
 };
 
-QString u(const char *text);
 Quadrel::QuotaEntryDialogResult accepted(const QString &quantity);
 
 } // namespace QuadrelTest

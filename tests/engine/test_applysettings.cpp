@@ -50,7 +50,7 @@ protected:
     }
 
     // The dialog loaded for the current item, as the OK receives it.
-    SettingsApplyRequest load(const QString &mode, const std::function<void(SettingsModel &)> &edit = {})
+    SettingsApplyRequest load(SettingsMode mode, const std::function<void(SettingsModel &)> &edit = {})
     {
         SettingsModel model(p.state);
         EXPECT_TRUE(model.load());
@@ -81,10 +81,10 @@ protected:
 TEST_F(SettingsOk, NewUnitItemGetsEveryGeneratedTableAndBecomesCurrent)
 {
     SettingsApplyResult result;
-    ASSERT_TRUE(apply(load(u("新建工程"),
+    ASSERT_TRUE(apply(load(SettingsMode::NewItem,
                            [](SettingsModel &m) {
-                               m.setText(0, u("A1"));
-                               m.setText(2, u("管道\r\n第二行"));
+                               m.setText(Text::ProjectCode, u("A1"));
+                               m.setText(Text::UnitItemName, u("管道\r\n第二行"));
                            }),
                       &result));
     EXPECT_TRUE(result.newItemCreated);
@@ -137,10 +137,10 @@ TEST_F(SettingsOk, NewUnitItemChecksStopBeforeAnythingIsWritten)
         prompter.clear();
         setStale(p.state, StaleKind::Table2, false);
         QString error;
-        EXPECT_FALSE(apply(load(u("新建工程"),
+        EXPECT_FALSE(apply(load(SettingsMode::NewItem,
                                 [&c](SettingsModel &m) {
-                                    m.setText(0, QString::fromUtf8(c.code));
-                                    m.setText(2, QString::fromUtf8(c.name));
+                                    m.setText(Text::ProjectCode, QString::fromUtf8(c.code));
+                                    m.setText(Text::UnitItemName, QString::fromUtf8(c.name));
                                 }),
                            nullptr, &error))
             << c.message;
@@ -159,9 +159,9 @@ TEST_F(SettingsOk, NewUnitItemChecksStopBeforeAnythingIsWritten)
 // saved before (none).
 TEST_F(SettingsOk, ValuesTypedTogetherReachTheFeeRows)
 {
-    ASSERT_TRUE(apply(load(u("导入工程"), [](SettingsModel &m) {
-        m.setText(14, u("10"));
-        m.setText(25, u("1000"));
+    ASSERT_TRUE(apply(load(SettingsMode::Import, [](SettingsModel &m) {
+        m.setText(Text::NewStaff, u("10"));
+        m.setText(Text::PreparationPerPerson, u("1000"));
     })));
     EXPECT_DOUBLE_EQ(db().queryValue(u("SELECT 合计 FROM B5j WHERE 项目编号='T1' AND 费用名称='生产准备费'")).toDouble(),
                      10000);
@@ -178,9 +178,9 @@ TEST_F(SettingsOk, ValuesTypedTogetherReachTheFeeRows)
 TEST_F(SettingsOk, Table5BandsReadTheTable2ComputedInTheSameOk)
 {
     p.insert("B4j", row({{"名称", u("总计")}, {"合计", 5000000.0}}));
-    SettingsApplyRequest request = load(u("工程属性"), [](SettingsModel &m) {
-        m.setChecked(24, true);   // 计取监理费: 表五甲
-        m.setChecked(22, true);   // 特殊地区施工增加费: 表二
+    SettingsApplyRequest request = load(SettingsMode::Properties, [](SettingsModel &m) {
+        m.setChecked(Check::SupervisionFee, true);   // 计取监理费: 表五甲
+        m.setChecked(Check::SpecialAreaFee, true);   // 特殊地区施工增加费: 表二
     });
     ASSERT_TRUE(request.flags[RebuildFlag::Table2]);
     ASSERT_TRUE(request.flags[RebuildFlag::Table5j]);
@@ -200,9 +200,9 @@ TEST_F(SettingsOk, Table5BandsReadTheTable2ComputedInTheSameOk)
 
 TEST_F(SettingsOk, ItemNameFollowsCodeAndNameInTreeRecordsAndSavedName)
 {
-    ASSERT_TRUE(apply(load(u("工程属性"), [](SettingsModel &m) {
-        m.setText(0, u("A1"));
-        m.setText(2, u("管道"));
+    ASSERT_TRUE(apply(load(SettingsMode::Properties, [](SettingsModel &m) {
+        m.setText(Text::ProjectCode, u("A1"));
+        m.setText(Text::UnitItemName, u("管道"));
     })));
     EXPECT_EQ(db().queryValue(u("SELECT 项目名称 FROM gcxx WHERE 项目编号='T1'")).toString(), u("[A1]管道"));
     EXPECT_EQ(db().queryValue(u("SELECT nr FROM xtxx WHERE mc='工程名称'")).toString(), u("[A1]管道"));
@@ -214,18 +214,18 @@ TEST_F(SettingsOk, ItemNameFollowsCodeAndNameInTreeRecordsAndSavedName)
 // new name stay as they were.
 TEST_F(SettingsOk, AFailingPhaseChangesNothing)
 {
-    ASSERT_TRUE(apply(load(u("导入工程"))));
+    ASSERT_TRUE(apply(load(SettingsMode::Import)));
     const auto before = db().queryRows(u("SELECT id, 工程或费用名称 FROM b1 ORDER BY id"));
     const auto settingsBefore = db().queryRows(u("SELECT id, 变量, 编号, 值 FROM xtbl ORDER BY id"));
     ASSERT_FALSE(before.isEmpty());
     ASSERT_TRUE(db().exec(u("DROP TABLE yfset")));
 
     QString error;
-    EXPECT_FALSE(apply(load(u("导入工程"),
+    EXPECT_FALSE(apply(load(SettingsMode::Import,
                             [](SettingsModel &m) {
-                                m.setText(0, u("A1"));
-                                m.setText(2, u("管道"));
-                                m.setText(27, u("5"));
+                                m.setText(Text::ProjectCode, u("A1"));
+                                m.setText(Text::UnitItemName, u("管道"));
+                                m.setText(Text::Table1Discount, u("5"));
                             }),
                        nullptr, &error));
     EXPECT_FALSE(error.isEmpty());
@@ -240,7 +240,7 @@ TEST_F(SettingsOk, AFailingPhaseChangesNothing)
 TEST_F(SettingsOk, TheVatUpgradeRegenerates表二Only)
 {
     p.setSetting("T", 4, u("30"));
-    const SettingsApplyRequest untouched = load(u("升级营改增取费"));
+    const SettingsApplyRequest untouched = load(SettingsMode::VatUpgrade);
     ASSERT_FALSE(untouched.flags.anyTable());
     ASSERT_TRUE(apply(untouched));
     EXPECT_EQ(count(u("SELECT count(*) FROM b2 WHERE 项目编号='T1'")), 38);

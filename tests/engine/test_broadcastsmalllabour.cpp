@@ -16,15 +16,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A version-6 project on a writable copy of the built 广电定额2016 library,
 // item "01" open on 表三甲.
@@ -68,7 +64,7 @@ public:
         };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(state.projectContext(), state, m_prompter,
+        EXPECT_TRUE(addh(state.projectContext(), m_prompter,
                          EntryTarget {state.currentItemCode, state.currentTableKey, state.projectLibraryName},
                          EntryAnchor {anchor}, u(code), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
@@ -203,7 +199,7 @@ TEST(BroadcastSmallLabour, CountsOnlyThePoleLineChaptersOfTheShippedLibrary)
         if (step.addCode)
             last = p.enter(step.addCode, step.addQuantity, last);
         QString error;
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_EQ(p.value(smallLabour, "项目名称").toString(), u(step.name));
         EXPECT_DOUBLE_EQ(p.value(smallLabour, "rate").toDouble(), step.rate);
@@ -252,7 +248,7 @@ TEST(BroadcastSmallLabour, RateFollowsTheTableOfTheProjectType)
         p.enter("GFS1-001", 2, line);
         p.writeSettingsRows();
 
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         const qint64 smallLabour = p.rowOf(B3jMainSort::SmallLabour);
         ASSERT_NE(smallLabour, 0);

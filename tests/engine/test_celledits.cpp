@@ -22,8 +22,8 @@ CellEditResult edit(ComputeProject &p, const char *table, qint64 id, const char 
     ScriptedPrompter prompter;
     QString error;
     const CellEditResult result
-        = storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u(table), id, u(field), value,
-                    previousQuantity, nullptr, &error);
+        = storeCell(p.state.projectContext(), prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate,
+                    u(table), id, u(field), value, previousQuantity, nullptr, &error);
     EXPECT_TRUE(prompter.messages().isEmpty()) << error.toStdString();
     return result;
 }
@@ -96,7 +96,7 @@ TEST(AfterCellEdit, ShiftPriceReachesEveryLineOfTheMachineAndSurvivesTheRebuild)
                          {"输出", 1}}));
     for (int subsort : {ShiftSubsort::Subtotal, ShiftSubsort::Total, ShiftSubsort::GrandTotal})
         p.insert("b3y", row({{"subsort", subsort}}));
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
     const qint64 typed = p.insert("b3y", row({{"机械编号", u("TXJ001")}, {"单位数量", 0.8}, {"单位单价", 1038},
                                              {"subsort", ShiftSubsort::Line}, {"auto", 0}, {"sort", 9}}));
 
@@ -126,7 +126,7 @@ TEST(AfterCellEdit, ShiftPriceReachesEveryLineOfTheMachineAndSurvivesTheRebuild)
         EXPECT_NEAR(p.totals.value(FeeTotals::MachineUse), 8600, 1e-9);
     };
     checkLines();
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
     checkLines();
 }
 
@@ -232,7 +232,7 @@ TEST(AfterCellEdit, MaterialRowPairsWithThePrintTableOfItsSource)
         p.insert(firstTable.toUtf8().constData(), printed);
         const qint64 list = p.insert("hlb", row({{"bh", 1}, {"材料编号", u("M1")}, {"单价", 40}, {"输出", 0}}));
         QString error;
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, firstTable, QString(),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, firstTable, QString(),
                          QString(), &error))
             << error.toStdString();
 
@@ -345,7 +345,7 @@ TEST(ConsumptionCellEdit, NewDescriptionOrPriceRenewsAMaterialsCodeOnly)
         setStale(p.state, StaleKind::Materials, false);
         setStale(p.state, StaleKind::Machines, false);
         QString code;
-        EXPECT_EQ(storeConsumptionCell(p.state.projectConnection, p.state, p.state.currentItemCode, c.machines, id,
+        EXPECT_EQ(storeConsumptionCell(p.state.projectConnection, p.state.currentItemCode, c.machines, id,
                                        u(c.field), u(c.typed), &code),
                   c.result);
         EXPECT_EQ(p.value("hlb", id, "材料编号").toString(), u(c.code));
@@ -427,8 +427,8 @@ TEST(AfterCellEdit, AFailedRecomputationTakesTheTypedPriceBack)
     ASSERT_TRUE(p.state.projectConnection.exec(
         u("CREATE TEMP TRIGGER failing BEFORE UPDATE OF 单价 ON main.hlb BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
     ScriptedPrompter prompter;
-    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3y"), line,
-                        u("单位单价"), u("2000"), 0),
+    EXPECT_EQ(storeCell(p.state.projectContext(), prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate,
+                        u("b3y"), line, u("单位单价"), u("2000"), 0),
               CellEditResult::Refused);
     EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "单位单价"), 1038);
     EXPECT_DOUBLE_EQ(amount(p, "b3y", line, "结算合价"), 1660.8);

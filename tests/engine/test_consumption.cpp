@@ -28,7 +28,7 @@ TEST(Addrcj, MergedCodeGivesBsMaterialsFactorKAndProjectPricesWin)
     p.projectExec(u("INSERT INTO b4 (项目编号, 材料编号, 名称, 单价, TYPE, SOURCE, 税率) VALUES ('01', 'GL001', '光缆', 9.99, '光缆', '局领主材', 9)"));
     const qint64 id = quotaRow(p, QStringLiteral("01"), 2);
     QString error;
-    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), id,
+    ASSERT_TRUE(addrcj(p.state.projectContext(), ConsumptionLines::Replace, QStringLiteral("01"), id,
                        u("TXL3-001+TXL2-007*3"), 1, 1, &error))
         << error.toStdString();
     const auto rows = p.state.projectConnection.queryRows(
@@ -64,20 +64,20 @@ TEST(Addrcj, ExistingListsAreNeverDoubledWhateverTheItem)
     // A row of another item than the current one, as the upgrade rebuild meets it.
     const qint64 id = quotaRow(p, QStringLiteral("02"), 1);
     QString error;
-    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::KeepExisting, QStringLiteral("02"), id,
+    ASSERT_TRUE(addrcj(p.state.projectContext(), ConsumptionLines::KeepExisting, QStringLiteral("02"), id,
                        u("TXL5-003"), 1, 1, &error));
     const int first = p.count(QStringLiteral("hlb"));
     EXPECT_EQ(first, 5);
-    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::KeepExisting, QStringLiteral("02"), id,
+    ASSERT_TRUE(addrcj(p.state.projectContext(), ConsumptionLines::KeepExisting, QStringLiteral("02"), id,
                        u("TXL5-003"), 1, 1, &error));
     EXPECT_EQ(p.count(QStringLiteral("hlb")), first);
-    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("02"), id,
+    ASSERT_TRUE(addrcj(p.state.projectContext(), ConsumptionLines::Replace, QStringLiteral("02"), id,
                        u("TXL5-003"), 1, 1, &error));
     EXPECT_EQ(p.count(QStringLiteral("hlb")), first);
 
     // Through the upgrade hook, with its statements reused row after row.
     const qint64 other = quotaRow(p, QStringLiteral("03"), 1);
-    const AddrcjFunction hook = makeUpgradeAddrcjHook(p.state.projectContext(), p.state);
+    const AddrcjFunction hook = makeUpgradeAddrcjHook(p.state.projectContext());
     ASSERT_TRUE(hook(ConsumptionLines::KeepExisting, QStringLiteral("03"), other, u("TXL3-010"), 1, 1, &error));
     ASSERT_TRUE(hook(ConsumptionLines::KeepExisting, QStringLiteral("03"), other, u("TXL3-010"), 1, 1, &error));
     ASSERT_TRUE(hook(ConsumptionLines::KeepExisting, QStringLiteral("02"), id, u("TXL5-003"), 1, 1, &error));
@@ -93,7 +93,7 @@ TEST(Addrcj, MaterialsResolveInClkThenClkYhAndMachinesTakeTheItemsPrice)
     p.projectExec(u("INSERT INTO b3b (项目编号, 机械编号, 单位单价) VALUES ('01', 'TXY001', 160)"));
     const qint64 id = quotaRow(p, QStringLiteral("01"), 1);
     QString error;
-    ASSERT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), id,
+    ASSERT_TRUE(addrcj(p.state.projectContext(), ConsumptionLines::Replace, QStringLiteral("01"), id,
                        u("TXL5-003"), 1.5, 2, &error));
     const auto rows = p.state.projectConnection.queryRows(
         u("SELECT 材料编号, 材料名称, 单价, 类别, 系数, 输出 FROM hlb WHERE bh = ? ORDER BY 材料编号"), {id});
@@ -111,9 +111,9 @@ TEST(Addrcj, EmptyCodeOrRowDoesNothing)
     EntryProject p;
     ASSERT_TRUE(p.ready());
     QString error;
-    EXPECT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), 0,
+    EXPECT_TRUE(addrcj(p.state.projectContext(), ConsumptionLines::Replace, QStringLiteral("01"), 0,
                        u("TXL5-003"), 1, 1, &error));
-    EXPECT_TRUE(addrcj(p.state.projectContext(), p.state, ConsumptionLines::Replace, QStringLiteral("01"), 7, QString(),
+    EXPECT_TRUE(addrcj(p.state.projectContext(), ConsumptionLines::Replace, QStringLiteral("01"), 7, QString(),
                        1, 1, &error));
     EXPECT_EQ(p.count(QStringLiteral("hlb")), 0);
     EXPECT_FALSE(stale(p.state, StaleKind::Materials) || stale(p.state, StaleKind::Machines));

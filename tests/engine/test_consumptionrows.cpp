@@ -32,7 +32,7 @@ TEST(ConsumptionRows, DeletesOnlyANumberedLineOfTheItemInAProjectWithLists)
         setStale(p.state, StaleKind::Machines, false);
         const QVariant id = c.line == 0 ? QVariant(QString::number(own)) : c.line == 1 ? QVariant(other) : QVariant(u(""));
         QString error;
-        EXPECT_TRUE(deleteConsumptionRow(p.state.projectConnection, p.state, p.state.currentItemCode,
+        EXPECT_TRUE(deleteConsumptionRow(p.state.projectConnection, p.state.currentItemCode,
                                          p.state.hasConsumptionList, id, &error))
             << c.name << error.toStdString();
         const int left = p.state.projectConnection.queryValue(u("SELECT count(*) FROM hlb")).toInt();

@@ -22,7 +22,7 @@ TEST(ConversionB, UpgradeRebuildsMissingListsThroughTheEngine)
                   {ids.at(2).value(0)});
 
     UpgradeHooks hooks;
-    hooks.addrcj = makeUpgradeAddrcjHook(p.state.projectContext(), p.state);
+    hooks.addrcj = makeUpgradeAddrcjHook(p.state.projectContext());
     UpgradeResult result;
     QString error;
     ASSERT_TRUE(upgradeProject(p.state, p.state.isVatEraLibrary(), hooks, &result, &error)) << error.toStdString();

@@ -147,14 +147,14 @@ TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
     EntryServices services;
     services.dialog = [](const QuotaEntryDialogInput &) { return accepted(QStringLiteral("2")); };
     services.jsb3 = [&](QString *error) {
-        return jsb3(project.state.projectContext(), project.state.currentItemCode, totals, project.state, error);
+        return jsb3(project.state.projectContext(), project.state.currentItemCode, totals, error);
     };
     EntryOutcome outcome;
     QString error;
     int savepoints = 0;
     {
         StatementCount opened(project.state.projectConnection.handle(), "SAVEPOINT");
-        ASSERT_TRUE(addh(project.state.projectContext(), project.state, project.prompter, shownTarget(project.state),
+        ASSERT_TRUE(addh(project.state.projectContext(), project.prompter, shownTarget(project.state),
                          EntryAnchor {first}, QStringLiteral("TXL1-002"), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
         savepoints = opened.count;
@@ -170,7 +170,7 @@ TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
         *failure = QStringLiteral("磁盘已满");
         return false;
     };
-    EXPECT_FALSE(addh(project.state.projectContext(), project.state, project.prompter, shownTarget(project.state),
+    EXPECT_FALSE(addh(project.state.projectContext(), project.prompter, shownTarget(project.state),
                       EntryAnchor {outcome.rowId}, QStringLiteral("TXL1-003"), EntryMode::Insert, services, &outcome,
                       &error));
     EXPECT_EQ(project.count(QStringLiteral("b3j")), quotaRows);

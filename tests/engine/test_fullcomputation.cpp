@@ -159,7 +159,7 @@ TEST(FullComputation, JsallComputesEveryTableAfterTheTablesItReads)
 
     QString error;
     ASSERT_TRUE(
-        jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
 
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 12.5);
@@ -196,7 +196,7 @@ TEST(FullComputation, JsallComputesEveryTableAfterTheTablesItReads)
 // + 20 = 2600, 建设单位管理费 2600 × 2% = 52, 表一 总计 2600 + 52 = 2652.
 TEST(FullComputation, TheItemGivenIsComputedAndTheShownItemLeftAsItWas)
 {
-    using Computation = bool (*)(const ProjectContext &, const QString &, double, FeeTotals &, AppState &, QString *);
+    using Computation = bool (*)(const ProjectContext &, const QString &, double, FeeTotals &, QString *);
     const struct
     {
         const char *name;
@@ -214,7 +214,7 @@ TEST(FullComputation, TheItemGivenIsComputedAndTheShownItemLeftAsItWas)
         FeeTotals totals;
         QString error;
         ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, u("T2"), totals, &error)) << error.toStdString();
-        ASSERT_TRUE(c.compute(p.state.projectContext(), u("T2"), p.state.exchangeRate, totals, p.state, &error))
+        ASSERT_TRUE(c.compute(p.state.projectContext(), u("T2"), p.state.exchangeRate, totals, &error))
             << error.toStdString();
 
         EXPECT_DOUBLE_EQ(totals.value(FeeTotals::SkilledDays), 20);
@@ -247,7 +247,7 @@ TEST(FullComputation, AFailingStepRollsTheWholeComputationBack)
 
         QString error;
         EXPECT_FALSE(
-            jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << table;
         EXPECT_TRUE(error.contains(u("refused"))) << table << " " << error.toStdString();
         EXPECT_DOUBLE_EQ(p.value("b3y", chain.machineLine, "结算合价").toDouble(), 50) << table;
@@ -299,7 +299,7 @@ TEST(FullComputation, ZjsRunsWhatTheFlagsMarkStale)
 
         QString error;
         ASSERT_TRUE(
-            zjs(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            zjs(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << c.why << " " << error.toStdString();
         QVector<int> expected = c.runs;
         if (!expected.isEmpty())
@@ -327,7 +327,7 @@ TEST(FullComputation, CostComputationClearsEveryFlagAndLeavesTable5bAlone)
 
     QString error;
     ASSERT_TRUE(
-        computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
     EXPECT_FALSE(stale(p.state, StaleKind::Machines));
     EXPECT_FALSE(stale(p.state, StaleKind::Materials));
@@ -346,7 +346,7 @@ TEST(FullComputation, CostComputationClearsEveryFlagAndLeavesTable5bAlone)
     setFlags(q.state, true, true, true, true);
     ASSERT_TRUE(q.state.projectConnection.exec(
         u("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.b1 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    EXPECT_FALSE(computeCost(q.state.projectContext(), q.state.currentItemCode, q.state.exchangeRate, q.totals, q.state,
+    EXPECT_FALSE(computeCost(q.state.projectContext(), q.state.currentItemCode, q.state.exchangeRate, q.totals,
                              &error));
     EXPECT_TRUE(error.contains(u("refused")));
     EXPECT_TRUE(stale(q.state, StaleKind::Machines) && stale(q.state, StaleKind::Materials) && stale(q.state, StaleKind::Table2) && stale(q.state, StaleKind::Table1));
@@ -414,7 +414,7 @@ TEST(FullComputation, CostComputationReadsTheLibraryInOneTransaction)
     sqlite3_trace_v2(library, SQLITE_TRACE_STMT, count, &reads);
     QString error;
     const bool computed = computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals,
-                                      p.state, &error);
+                                      &error);
     sqlite3_trace_v2(library, 0, nullptr, nullptr);
     ASSERT_TRUE(computed) << error.toStdString();
     EXPECT_NEAR(chain.itemCost(), 1779.9, 1e-9);
@@ -450,7 +450,7 @@ TEST(FullComputation, CostComputationTotalsEachShiftTableOnce)
     sqlite3_trace_v2(project, SQLITE_TRACE_STMT, count, &totals);
     QString error;
     const bool computed = computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals,
-                                      p.state, &error);
+                                      &error);
     sqlite3_trace_v2(project, 0, nullptr, nullptr);
     ASSERT_TRUE(computed) << error.toStdString();
     EXPECT_EQ(totals.machines, 1);

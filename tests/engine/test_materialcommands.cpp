@@ -82,7 +82,7 @@ TEST(SetVatRates, RatesEveryHandedRowAndRecomputesItsPrintTables)
     p.insert("hlb", row({{"材料编号", u("ZC1")}, {"单价", 180}, {"税率", 0}, {"bh", 1}}));
 
     QString error;
-    ASSERT_TRUE(setVatRates(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    ASSERT_TRUE(setVatRates(p.state.projectContext(), p.totals, p.state.currentItemCode,
                             {bought, imported, reused}, 13, &error))
         << error.toStdString();
 
@@ -152,7 +152,7 @@ TEST(SetMaterialSource, MovesTheRowsAndCopiesAnUnchangedOneAfresh)
 
     ScriptedPrompter prompter;
     QString error;
-    ASSERT_TRUE(setMaterialSource(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, ids,
+    ASSERT_TRUE(setMaterialSource(p.state.projectContext(), prompter, p.totals, p.state.currentItemCode, ids,
                                   Sources::issued(), &error))
         << error.toStdString();
 

@@ -37,7 +37,7 @@ struct MaterialEntry
         p.state.currentTableKey = QString::fromUtf8(key);
         EntryServices services;
         services.jsb32 = [this](QString *error) {
-            return jsb32(p.state.projectContext(), p.state.currentItemCode, totals, p.state, error);
+            return jsb32(p.state.projectContext(), p.state.currentItemCode, totals, error);
         };
         if (withRercj)
             services.rercj = [this](const QString &c, const QString &from, const QString &to, QString *) {
@@ -46,7 +46,7 @@ struct MaterialEntry
             };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+        EXPECT_TRUE(addh(p.state.projectContext(), p.prompter,
                          EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
                          EntryAnchor {anchor}, code, mode, services, &outcome, &error))
             << error.toStdString();
@@ -188,7 +188,7 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
     const int rows = e.p.count(QStringLiteral("b4"));
     EntryOutcome outcome;
     QString error;
-    EXPECT_FALSE(addh(e.p.state.projectContext(), e.p.state, e.p.prompter,
+    EXPECT_FALSE(addh(e.p.state.projectContext(), e.p.prompter,
                       EntryTarget {e.p.state.currentItemCode, e.p.state.currentTableKey, e.p.state.projectLibraryName},
                       EntryAnchor {first}, QStringLiteral("GL002B01"), EntryMode::ListMaterial, failing, &outcome,
                       &error));
@@ -217,7 +217,7 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
     struct Case
     {
         const char *what;
-        const char *lb;
+        ResourceKind kind;
         const char *replaced;
         const char *code;
         QVariantList expected;   // of line(code); empty: nothing written
@@ -225,22 +225,22 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
         int rows;
     };
     const Case cases[] = {
-        {"a machine replacing one keeps its shifts and coefficient", "1", "TXJ001", "TXJ002",
+        {"a machine replacing one keeps its shifts and coefficient", ResourceKind::Machine, "TXJ001", "TXJ002",
          {u("带状光纤熔接机"), 409.0, 0.5, 1.2, u("机械费"), QVariant(), 1, QVariant()}, false, true, 1},
-        {"a material is added", "0", "", "GL001",
+        {"a material is added", ResourceKind::Material, "", "GL001",
          {u("光缆"), 2.15, 0.0, 1.0, u("光缆"), u("自购主材"), 0, 13.0}, true, false, 2},
-        {"设备 comes as 需要安装设备", "0", "GONE", "SB002",
+        {"设备 comes as 需要安装设备", ResourceKind::Material, "GONE", "SB002",
          {u("光分纤箱"), 260.0, 0.0, 1.0, u("设备"), u("需要安装设备"), 0, 13.0}, true, false, 3},
-        {"an instrument replacing a material stales both", "1", "GL001", "TXY002",
+        {"an instrument replacing a material stales both", ResourceKind::Machine, "GL001", "TXY002",
          {u("光功率计"), 116.0, 0.0, 1.0, u("仪表费"), u("自购主材"), 1, 13.0}, true, true, 3},
-        {"a code the library lacks", "0", "", "NOPE", {}, false, false, 3},
+        {"a code the library lacks", ResourceKind::Material, "", "NOPE", {}, false, false, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         setStale(p.state, StaleKind::Materials, false);
         setStale(p.state, StaleKind::Machines, false);
         QString error;
-        ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QString::fromUtf8(c.lb), quota,
+        ASSERT_TRUE(addjg(p.state.projectContext(), p.state.currentItemCode, c.kind, quota,
                           QString::fromUtf8(c.replaced), QString::fromUtf8(c.code), &error))
             << error.toStdString();
         EXPECT_EQ(line(QString::fromUtf8(c.code)), c.expected);
@@ -250,7 +250,7 @@ TEST(MaterialEntry, PickerFillsTheConsumptionList)
     }
     // A row of another item is not the picker's.
     p.state.currentItemCode = QStringLiteral("02");
-    ASSERT_TRUE(addjg(p.state.projectContext(), p.state, p.state.currentItemCode, QStringLiteral("0"), quota, QString(),
+    ASSERT_TRUE(addjg(p.state.projectContext(), p.state.currentItemCode, ResourceKind::Material, quota, QString(),
                       QStringLiteral("GL002")));
     EXPECT_TRUE(line(QStringLiteral("GL002")).isEmpty());
 }

@@ -18,7 +18,7 @@ namespace {
 SettingsValues defaultSettings()
 {
     SettingsValues values;
-    values.c[5] = u("通信线路工程");
+    values.combo(Combo::ProjectType) = u("通信线路工程");
     for (int i = 6; i <= 12; ++i)
         values.t[size_t(i)] = u("0");
     return values;
@@ -133,51 +133,51 @@ TEST(MaterialFeeSettings, FreightFollowsTheDistanceBandOfEachCategory)
     const Case cases[] = {
         {"光缆 150 km with K1",
          [](SettingsValues &v) {
-             v.k[1] = true;
-             v.t[6] = u("150");
+             v.check(Check::MainFreight) = true;
+             v.text(Text::OpticalCableDistance) = u("150");
          },
          "光缆",
          {fee("光缆运杂费(类小计×1.5%)", 1.5, "光缆", "自购主材", 3, true),
           fee("(局领)光缆运杂费(类小计×1.5%)", 1.5, "光缆", "局领主材", 3, false)}},
         {"光缆 2500 km with K1 and K5",
          [](SettingsValues &v) {
-             v.k[1] = v.k[5] = true;
-             v.t[6] = u("2500");
+             v.check(Check::MainFreight) = v.check(Check::IssuedFreight) = true;
+             v.text(Text::OpticalCableDistance) = u("2500");
          },
          "光缆",
          {fee("光缆运杂费(类小计×3.4%)", 3.4, "光缆", "自购主材", 3, true),
           fee("(局领)光缆运杂费(类小计×3.4%)", 3.4, "光缆", "局领主材", 3, true)}},
         {"水泥 600 km", [](SettingsValues &v) {
-             v.k[1] = true;
-             v.t[11] = u("600");
+             v.check(Check::MainFreight) = true;
+             v.text(Text::CementDistance) = u("600");
          },
          "水泥及水泥制品", {}},
         {"水泥 500 km",
          [](SettingsValues &v) {
-             v.k[1] = true;
-             v.t[11] = u("500");
+             v.check(Check::MainFreight) = true;
+             v.text(Text::CementDistance) = u("500");
          },
          "水泥及水泥制品",
          {fee("水泥及水泥制品运杂费(类小计×27%)", 27, "水泥及水泥制品", "自购主材", 3, true),
           fee("(局领)水泥及水泥制品运杂费(类小计×27%)", 27, "水泥及水泥制品", "局领主材", 3, false)}},
         {"光缆 without a distance", [](SettingsValues &v) {
-             v.k[1] = true;
-             v.t[6].clear();
+             v.check(Check::MainFreight) = true;
+             v.text(Text::OpticalCableDistance).clear();
          },
          "光缆", {}},
-        {"光缆 150 km without K1 or K9", [](SettingsValues &v) { v.t[6] = u("150"); }, "光缆", {}},
+        {"光缆 150 km without K1 or K9", [](SettingsValues &v) { v.text(Text::OpticalCableDistance) = u("150"); }, "光缆", {}},
         {"光缆 150 km with K9 only: written, not charged",
          [](SettingsValues &v) {
-             v.k[9] = true;
-             v.t[6] = u("150");
+             v.check(Check::ToolsFreight) = true;
+             v.text(Text::OpticalCableDistance) = u("150");
          },
          "光缆",
          {fee("光缆运杂费(类小计×1.5%)", 1.5, "光缆", "自购主材", 3, false),
           fee("(局领)光缆运杂费(类小计×1.5%)", 1.5, "光缆", "局领主材", 3, false)}},
         {"设备 150 km with K9",
          [](SettingsValues &v) {
-             v.k[9] = true;
-             v.t[12] = u("150");
+             v.check(Check::ToolsFreight) = true;
+             v.text(Text::EquipmentDistance) = u("150");
          },
          "设备",
          {fee("设备运杂费(类小计×0.9%)", 0.9, "设备", "需要安装设备", 3, true),
@@ -185,8 +185,8 @@ TEST(MaterialFeeSettings, FreightFollowsTheDistanceBandOfEachCategory)
           fee("(局领)设备运杂费(类小计×0.9%)", 0.9, "设备", "局领主材", 3, false)}},
         {"设备 2500 km with K1 only",
          [](SettingsValues &v) {
-             v.k[1] = true;
-             v.t[12] = u("2500");
+             v.check(Check::MainFreight) = true;
+             v.text(Text::EquipmentDistance) = u("2500");
          },
          "设备",
          {fee("设备运杂费(类小计×2.8%)", 2.8, "设备", "需要安装设备", 3, false),
@@ -232,27 +232,27 @@ TEST(MaterialFeeSettings, FeesChargedPerCategory)
     const Case cases[] = {
         {"K39 insurance",
          [](SettingsValues &v) {
-             v.k[39] = true;
-             v.k[2] = true;
+             v.check(Check::SeparateInsurance) = true;
+             v.check(Check::MainInsurance) = true;
          },
          "运输保险费(材料原价×0.1%)", 0.1, 6, true, false, "(局领)运输保险费(材料原价×0.1%)"},
         {"K39 with K29",
          [](SettingsValues &v) {
-             v.k[39] = v.k[29] = true;
-             v.k[6] = true;
+             v.check(Check::SeparateInsurance) = v.check(Check::CablesAsEquipment) = true;
+             v.check(Check::IssuedInsurance) = true;
          },
          "运输保险费(材料原价×0.1%)", 0.1, 4, false, true, "(局领)运输保险费(材料原价×0.1%)"},
         {"K37 purchase and storage of 设备安装工程",
          [](SettingsValues &v) {
-             v.k[37] = true;
-             v.c[5] = u("设备安装工程");
-             v.k[3] = v.k[7] = true;
+             v.check(Check::SeparatePurchaseStorage) = true;
+             v.combo(Combo::ProjectType) = u("设备安装工程");
+             v.check(Check::MainPurchaseStorage) = v.check(Check::IssuedPurchaseStorage) = true;
          },
          "采购及保管费(材料原价×1%)", 1, 6, true, true, "(局领)采购及保管费(材料原价×1%)"},
         {"K36 agency",
          [](SettingsValues &v) {
-             v.k[36] = true;
-             v.k[4] = true;
+             v.check(Check::SeparateSupplyFee) = true;
+             v.check(Check::IssuedSupplyFee) = true;
          },
          "采购代理服务费(按实计列)", none, 6, false, true, "(局领)采购代理服务费(按实计列)"},
     };
@@ -292,23 +292,23 @@ TEST(MaterialFeeSettings, SubtotalFeesAreChargedByTheirBoxes)
     };
     const Case cases[] = {
         {"K2 K6 K10", "",
-         [](SettingsValues &v) { v.k[2] = v.k[6] = v.k[10] = true; },
+         [](SettingsValues &v) { v.check(Check::MainInsurance) = v.check(Check::IssuedInsurance) = v.check(Check::ToolsInsurance) = true; },
          {fee("运输保险费(材料原价×0.1%)", 0.1, "小计", "自购主材", 5, true),
           fee("(局领)运输保险费(材料原价×0.1%)", 0.1, "小计", "局领主材", 5, true),
           fee("运输保险费(设备原价×0.4%)", 0.4, "小计", "需要安装设备", 5, true),
           fee("运输保险费(设备原价×0.4%)", 0.4, "小计", "不需安装设备", 5, true)}},
         {"K3 K11", "",
-         [](SettingsValues &v) { v.k[3] = v.k[11] = true; },
+         [](SettingsValues &v) { v.check(Check::MainPurchaseStorage) = v.check(Check::ToolsPurchaseStorage) = true; },
          {fee("采购及保管费(材料原价×1.1%)", 1.1, "小计", "自购主材", 5, true),
           fee("采购及保管费(设备原价×0.82%)", 0.82, "小计", "需要安装设备", 5, true),
           fee("采购及保管费(设备原价×0.41%)", 0.41, "小计", "不需安装设备", 5, true)}},
         {"K7 K0", "",
-         [](SettingsValues &v) { v.k[7] = v.k[0] = true; },
+         [](SettingsValues &v) { v.check(Check::IssuedPurchaseStorage) = v.check(Check::MainSupplyFee) = true; },
          {fee("(局领)采购及保管费(材料原价×1.1%)", 1.1, "小计", "局领主材", 5, true),
           fee("采购代理服务费(按实计列)", none, "小计", "自购主材", 5, true)}},
         {"K4 K8, telecom with 两级中转", "",
          [](SettingsValues &v) {
-             v.k[4] = v.k[8] = true;
+             v.check(Check::IssuedSupplyFee) = v.check(Check::ToolsSupplyFee) = true;
              v.o1 = {true, false};
          },
          {fee("(局领)采购代理服务费(按实计列)", none, "小计", "局领主材", 5, true),
@@ -316,13 +316,13 @@ TEST(MaterialFeeSettings, SubtotalFeesAreChargedByTheirBoxes)
           fee("采购代理服务费(按实计列)", none, "小计", "不需安装设备", 5, true)}},
         {"K8, oldest rules, 两级中转", "1",
          [](SettingsValues &v) {
-             v.k[8] = true;
+             v.check(Check::ToolsSupplyFee) = true;
              v.o1 = {true, false};
          },
          {fee("供销部门手续费(设备原价×1.8%)", 1.8, "小计", "需要安装设备", 5, true),
           fee("供销部门手续费(设备原价×1.8%)", 1.8, "小计", "不需安装设备", 5, true)}},
         {"K8, oldest rules, 不需中转", "1",
-         [](SettingsValues &v) { v.k[8] = true; },
+         [](SettingsValues &v) { v.check(Check::ToolsSupplyFee) = true; },
          {fee("供销部门手续费(设备原价×1%)", 1, "小计", "需要安装设备", 5, true),
           fee("供销部门手续费(设备原价×1%)", 1, "小计", "不需安装设备", 5, true)}},
     };

@@ -90,10 +90,10 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
         SCOPED_TRACE(pass);
         setStale(p.state, StaleKind::Table2, false);
         QString error;
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4J"), u("光缆"),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4J"), u("光缆"),
                          Sources::selfPurchased(), &error))
             << error.toStdString();
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"),
                          u("钢材及其它"), Sources::selfPurchased(), &error))
             << error.toStdString();
         EXPECT_TRUE(stale(p.state, StaleKind::Table2));
@@ -155,7 +155,7 @@ TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
     writeFeeSettings(p);
     material(p, "B4j", "GC1", "钢材及其它", Sources::selfPurchased(), 3.05, 6.8, 13);
     QString error;
-    ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"), u("钢材及其它"),
+    ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"), u("钢材及其它"),
                      Sources::selfPurchased(), &error))
         << error.toStdString();
     const QVector<QVariantList> subtotal = amounts(p, "B4j", "钢材及其它(小计)");
@@ -184,7 +184,7 @@ TEST(Jsb4, AComputedTableIsReadOnceAndOnlyItsChangesWritten)
     material(p, "B4j", "GL2", "光缆", Sources::reused(), 5, 100, 13);
     QString error;
     for (const char *category : {"光缆", "钢材及其它"})
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"), u(category),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"), u(category),
                          Sources::selfPurchased(), &error))
             << error.toStdString();
 
@@ -219,7 +219,7 @@ TEST(Jsb4, AComputedTableIsReadOnceAndOnlyItsChangesWritten)
             {vat.total, vat.totalVat, vat.totalWithTax}));
         Seen seen;
         sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &seen);
-        const bool computed = jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"),
+        const bool computed = jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"),
                                    QString(), QString(), &error);
         sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
         ASSERT_TRUE(computed) << error.toStdString();
@@ -255,7 +255,7 @@ TEST(Jsb4, TotalsLandInTheSlotOfTheirTable)
             p.totals.set(slot, 99);
 
         QString error;
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u(c.table),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u(c.table),
                          u(c.category), c.source, &error))
             << error.toStdString();
         const QVector<QVariantList> totals = p.state.projectConnection.queryRows(
@@ -275,7 +275,7 @@ TEST(Jsb4, RefusesATableThatIsNoPrintTable)
     ComputeProject p;
     ASSERT_TRUE(p.isReady());
     QString error;
-    EXPECT_FALSE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("b4"), u("光缆"),
+    EXPECT_FALSE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("b4"), u("光缆"),
                       Sources::selfPurchased(), &error));
     EXPECT_FALSE(error.isEmpty());
 }
@@ -327,7 +327,7 @@ TEST(Rcj, APending表四RunsBefore表二AndNothingStaysStale)
     setStale(p.state, StaleKind::Table2, true);
 
     QString error;
-    ASSERT_TRUE(zjs(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+    ASSERT_TRUE(zjs(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
     EXPECT_NEAR(amount(p, "B4j", "总计"), 104.8, 1e-9);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 104.8);
@@ -365,7 +365,7 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         QString error;
-        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_FALSE(stale(p.state, StaleKind::Materials));
         const QVector<QVariantList> master = b4Rows(p, "GC1");
@@ -401,7 +401,7 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
     // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.12 + 1.27
     // = 5.99, 总计 120.99.
     p.state.projectConnection.exec(u("UPDATE yfset SET 费率=4 WHERE subsort=3 AND 材料类别=?"), {u("钢材及其它")});
-    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.6, 1e-9);
     EXPECT_NEAR(amount(p, "B4j", "总计"), 120.99, 1e-9);
 }
@@ -439,7 +439,7 @@ TEST(Rcj, EveryGeneratedMaterialEntersThePrintTableOfItsSource)
             p.state.projectConnection.exec(u("DELETE FROM B4j_XY WHERE 材料编号='XY1'"));
         setStale(p.state, StaleKind::Materials, true);
         QString error;
-        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         for (const auto &c : cases) {
             SCOPED_TRACE(c.code);
@@ -498,12 +498,12 @@ TEST(Rcj, CableRuleMovesOnlyCablesOfTheThreeSources)
                 n += count(p, u("SELECT count(*) FROM ") + table + u(" WHERE 材料编号='GL1'"));
             return n;
         };
-        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals));
         ASSERT_EQ(copies(), 1);
         p.setSetting("K", 29, c.asEquipment ? u("1") : u("0"));
         p.setSetting("K", 40, c.asIssued ? u("1") : u("0"));
         QString error;
-        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
 
         ASSERT_EQ(b4Rows(p, "GL1").size(), 1);
@@ -555,7 +555,7 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
         p.insert("b4", row({{"材料编号", u("OWN")}, {"名称", u("自备材料")}, {"TYPE", u("钢材及其它")},
                             {"SOURCE", Sources::selfPurchased()}, {"数量", 2}, {"单价", 10}, {"合计", 20},
                             {"auto", 0}}));
-        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals));
         // The user types a price on the generated material, as the cell
         // edit writes it into b4 and the print table.
         for (const char *table : {"b4", "B4j"})
@@ -575,7 +575,7 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
             break;
         }
         QString error;
-        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
 
         const QVector<QVariantList> master = b4Rows(p, "GC1");
@@ -606,14 +606,14 @@ TEST(Rercj, MovesAMaterialBetweenThePrintTablesOfItsSources)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     writeFeeSettings(p);
     consumption(p, quota(p, 1, 1), "SB1", "设备", Sources::selfPurchased(), 2, 500);
-    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals));
     ASSERT_EQ(materialRows(p, "B4j", "SB1").size(), 1);
     // 1000 + 1000 × (0.1 % + 1.1 %) = 1012.
     EXPECT_NEAR(p.totals.value(FeeTotals::DomesticMaterials), 1012, 1e-9);
 
     p.state.projectConnection.exec(u("UPDATE b4 SET SOURCE=? WHERE 材料编号='SB1'"), {Sources::looseEquipment()});
     QString error;
-    ASSERT_TRUE(rercj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("SB1"),
+    ASSERT_TRUE(rercj(p.state.projectContext(), p.state.currentItemCode, p.totals, u("SB1"),
                       Sources::selfPurchased(), Sources::looseEquipment(), &error))
         << error.toStdString();
     EXPECT_TRUE(materialRows(p, "B4j", "SB1").isEmpty());
@@ -674,7 +674,7 @@ TEST(Rcj, CopiesTheFeeRowsOfEveryCategoryInOneWrite)
         };
         sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &settingsStatements);
         QString error;
-        const bool computed = rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error);
+        const bool computed = rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, &error);
         sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
         ASSERT_TRUE(computed) << error.toStdString();
         // One read of the settings, one copy into B4j.

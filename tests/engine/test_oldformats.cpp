@@ -98,11 +98,11 @@ struct Session
     {
         state.defaultLibraryName = u("db");
         SessionHooks hooks;
-        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(state.projectContext(), state); };
+        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(state.projectContext()); };
         hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
             return sjfyb(state.projectConnection, scope, state.currentItemCode, error);
         };
-        hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) { dialogs.append(request.caption); };
+        hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) { dialogs.append(settingsModeCaption(request.mode)); };
         session.setHooks(hooks);
     }
 

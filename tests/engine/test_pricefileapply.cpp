@@ -70,7 +70,7 @@ TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
 
     int updated = -1;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode, prices, shown,
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode, prices, shown,
                                   &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 1);
@@ -113,7 +113,7 @@ TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
 
     int updated = 0;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode,
                                   {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 1);
@@ -127,6 +127,41 @@ TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
     for (const QVariantList &row : other)
         EXPECT_DOUBLE_EQ(row.value(0).toDouble(), 100);
     EXPECT_DOUBLE_EQ(other.first().value(1).toDouble(), 226);
+}
+
+// 材料编号 compares without the case of its letters, so a print table row
+// or a consumption line that spells the code "zc1" is the material shown
+// as "ZC1" and takes its price, with the amounts of the first test:
+// 120.5 at 13 %, 数量 2 → 15.67, 136.17, 241, 31.34, 272.34. Another
+// item's line (ZC9, 100) keeps its price, though its id is that of a
+// priced print table row.
+TEST(ApplyMarketPrices, ACodeSpelledInOtherCaseTakesThePriceToo)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.insert("hlb", row({{"项目编号", u("另一项")}, {"材料编号", u("ZC9")}, {"单价", 100}, {"bh", 9}}));
+    material(p, "ZC1", 100);
+    const VatAmounts old = vatAmounts(100, 13, 2);
+    for (const char *table : {"B4j_JL", "B4j_BX"}) {
+        p.insert(table, row({{"材料编号", u("zc1")}, {"名称", u("旧名")}, {"TYPE", u("设备")}, {"数量", 2},
+                             {"单价", 100}, {"合计", old.total}, {"税率", 13}, {"增值税", old.vat},
+                             {"含税价", old.withTax}, {"合计_增值税", old.totalVat},
+                             {"合计_含税价", old.totalWithTax}, {"subsort", 1}}));
+    }
+    p.insert("hlb", row({{"材料编号", u("zc1")}, {"材料名称", u("旧名")}, {"单价", 100}, {"bh", 2}}));
+
+    int updated = 0;
+    QString error;
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode,
+                                  {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error))
+        << error.toStdString();
+    for (const char *table : {"B4j_JL", "B4j_BX"})
+        expectAmounts(p, table, "zc1", {120.5, 15.67, 136.17, 241, 31.34, 272.34});
+    const QVector<QVariantList> lines = p.state.projectConnection.queryRows(
+        u("SELECT 项目编号=?, 单价 FROM hlb ORDER BY id"), {p.state.currentItemCode});
+    ASSERT_EQ(lines.size(), 3);
+    for (const QVariantList &line : lines)
+        EXPECT_DOUBLE_EQ(line.value(1).toDouble(), line.value(0).toBool() ? 120.5 : 100);
 }
 
 // The same code shown twice counts twice (the second row still shows the
@@ -143,7 +178,7 @@ TEST(ApplyMarketPrices, CountsOnceAShownRowAndKeepsVatColumnsOutsideTheVatLayout
                                         {u("ZC2"), {}, {}, {}, QString()}};
     int updated = 0;
     QString error;
-    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    ASSERT_TRUE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode,
                                   {{u("ZC1"), 120.5}, {u("ZC2"), 50}}, shown, &updated, &error))
         << error.toStdString();
     EXPECT_EQ(updated, 3);
@@ -162,7 +197,7 @@ TEST(ApplyMarketPrices, AFailureRollsEverythingBack)
     p.totals.set(FeeTotals::DomesticMaterials, 7);
     int updated = -1;
     QString error;
-    EXPECT_FALSE(applyMarketPrices(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    EXPECT_FALSE(applyMarketPrices(p.state.projectContext(), p.totals, p.state.currentItemCode,
                                    {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error));
     EXPECT_TRUE(error.contains(u("hlb is locked"))) << error.toStdString();
     expectAmounts(p, "b4", "ZC1", {100, 13, 113, 200, 26, 226});

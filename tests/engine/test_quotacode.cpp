@@ -2,12 +2,11 @@
 #include "common/rowkinds.h"
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text) { return QString::fromUtf8(text); }
 
 struct CodeCase
 {

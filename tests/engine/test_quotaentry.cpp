@@ -291,7 +291,7 @@ TEST(QuotaEntry, EntersIntoTheItemAndTableItIsGiven)
         services.dialog = [](const QuotaEntryDialogInput &) { return accepted(QStringLiteral("3")); };
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter, other, EntryAnchor {anchor}, code,
+        EXPECT_TRUE(addh(p.state.projectContext(), p.prompter, other, EntryAnchor {anchor}, code,
                          EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();
         return outcome.rowId;
@@ -374,11 +374,11 @@ TEST(QuotaEntry, RecomputesTable3AfterTheRow)
     };
     services.jsb3 = [&](QString *error) {
         ++runs;
-        return jsb3(p.state.projectContext(), p.state.currentItemCode, totals, p.state, error);
+        return jsb3(p.state.projectContext(), p.state.currentItemCode, totals, error);
     };
     EntryOutcome outcome;
     QString error;
-    ASSERT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+    ASSERT_TRUE(addh(p.state.projectContext(), p.prompter,
                      EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
                      EntryAnchor {}, QStringLiteral("TST-001"), EntryMode::Insert, services, &outcome, &error))
         << error.toStdString();

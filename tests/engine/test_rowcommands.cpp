@@ -118,7 +118,7 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     QuotaItems rows(p);
     QString error;
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     ASSERT_DOUBLE_EQ(p.value("b3j", rows.subtotal, "结算技工").toDouble(), 5);   // 1 + 3 + 1
 
@@ -128,8 +128,8 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=5 WHERE id=?"), {rows.q2}));
     p.state.currentItemCode = u("T2");
     RowCommandOutcome outcome;
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
-                          p.state.rowClipboard, quotaGrid(p, 0), &outcome, &error))
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
+                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), &outcome, &error))
         << error.toStdString();
 
     ASSERT_EQ(outcome.selectIds.size(), 1);
@@ -167,8 +167,8 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     EXPECT_EQ(p.state.rowClipboard.ids, (QVector<qint64> {rows.q1, rows.q2}));
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
     QString error;
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
-                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error))
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
+                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error))
         << error.toStdString();
     EXPECT_EQ(quotaOrder(p, u("T1")),
               QStringList({u("TXL1-001"), u("TXL1-001"), u("TXL1-002"), u("TXL1-002"), u("TXL2-001")}));
@@ -183,13 +183,13 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     // The ids name rows of the project they were taken from: in another
     // project, and elsewhere than 表三甲, a paste changes nothing.
     p.state.projectPath = u("/tmp/另一个.qdrp");
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
-                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
+                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
     p.state.projectPath = u("/tmp/样例.qdrp");
     p.state.currentTableKey = u("but32");
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), p.state.projectPath,
-                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
+                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
 }
 
@@ -236,7 +236,7 @@ TEST(MoveRows, QuotaRowsMoveOnePlace)
         for (const qint64 id : {rows.q1, rows.q2, rows.q3, q4})
             ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=? WHERE id=?"), {++sort, id}));
         QString error;
-        ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state),
+        ASSERT_TRUE(moveRows(p.state.projectContext(), p.totals, shownTable(p.state),
                              quotaGrid(p, c.current, c.selectionEnd), c.direction, nullptr, &error))
             << error.toStdString();
         EXPECT_EQ(quotaOrder(p, u("T1")), c.order);
@@ -261,7 +261,7 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
         grid.levels.append(spec.option);
     grid.current = 11;   // (二) 措施项目费, after (一) 直接工程费 and its nine rows
     setStale(p.state, StaleKind::Table2, true);
-    ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), grid, 0, nullptr, &error))
+    ASSERT_TRUE(moveRows(p.state.projectContext(), p.totals, shownTable(p.state), grid, 0, nullptr, &error))
         << error.toStdString();
 
     const auto sortOf = [&p](qint64 id) { return p.value("b2", id, "sort").toInt(); };
@@ -278,7 +278,7 @@ TEST(MoveRows, FeeRowMovesWithItsChildrenAmongItsSiblings)
     // The first child cannot go further up; the root has no sibling.
     grid.ids = ids(p, u("SELECT id FROM b2 ORDER BY sort"));
     grid.current = 2;
-    ASSERT_TRUE(moveRows(p.state.projectContext(), p.state, p.totals, shownTable(p.state), grid, 0, nullptr, &error));
+    ASSERT_TRUE(moveRows(p.state.projectContext(), p.totals, shownTable(p.state), grid, 0, nullptr, &error));
     EXPECT_EQ(sortOf(b2.at(11)), 3);
 }
 
@@ -299,7 +299,7 @@ TEST(SortTable, ChapterHeadingsAreNotDoubledByASecondSort)
         prompter.queueAnswer(Answer::Yes);
         QString error;
         ASSERT_TRUE(
-            sortTable(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), nullptr, &error))
+            sortTable(p.state.projectContext(), prompter, p.totals, shownTable(p.state), nullptr, &error))
             << error.toStdString();
         EXPECT_EQ(prompter.texts(), QStringList {sortQuestion()});
         EXPECT_EQ(quotaOrder(p, u("T1")), sorted);
@@ -312,7 +312,7 @@ TEST(SortTable, ChapterHeadingsAreNotDoubledByASecondSort)
     ScriptedPrompter prompter;
     prompter.queueAnswer(Answer::No);
     ASSERT_TRUE(p.state.projectConnection.exec(u("DELETE FROM b3j WHERE MainSORT=-1")));
-    ASSERT_TRUE(sortTable(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state)));
+    ASSERT_TRUE(sortTable(p.state.projectContext(), prompter, p.totals, shownTable(p.state)));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE MainSORT=-1")), 0);
     EXPECT_EQ(quotaOrder(p, u("T2")), QStringList({u("TXL3-001"), u("TXL3-002")}));
 }
@@ -346,12 +346,58 @@ TEST(DeleteRows, Table1DeletesOnlyARowTypedByHand)
         grid.current = 1;
         RowCommandOutcome outcome;
         QString error;
-        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
-                               &outcome, &error))
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), prompter, p.totals, shownTable(p.state),
+                               p.state.exchangeRate, grid, &outcome, &error))
             << error.toStdString();
         EXPECT_EQ(prompter.texts(), QStringList {deleteFeeRowQuestion()});
         EXPECT_EQ(count(p, u("SELECT count(*) FROM b1 WHERE id=?"), {id}), c.deleted ? 0 : 1);
         EXPECT_EQ(outcome.changed, c.deleted);
+    }
+}
+
+// The 表一 computed after a delete prices the imported equipment abroad at
+// the rate the caller gives (the item's 汇率), whatever the window holds:
+// 引进主材 6,500 RMB is 6,500 / 6.5 = 1,000 or 6,500 / 5 = 1,300 abroad, and
+// 总计's foreign part is that alone; without a rate it stays empty.
+TEST(DeleteRows, Table1IsComputedAtTheRateGiven)
+{
+    const struct
+    {
+        const char *name;
+        double rate;
+        QVariant foreign;
+    } cases[] = {{"6.5", 6.5, 1000.0}, {"5", 5, 1300.0}, {"no rate", 0, QVariant()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.state.currentTableKey = u("but11");
+        p.state.currentTableName = u("b1");
+        p.state.exchangeRate = 1;
+        p.totals.set(FeeTotals::ImportedMaterials, 6500);
+        const qint64 typed = p.insert("b1", row({{"工程或费用名称", u("其他")}, {"auto", 0}, {"subsort", 4}, {"sort", 1}}));
+        const qint64 equipment = p.insert("b1", row({{"表编号", u("B4Y_ZC")}, {"工程或费用名称", u("引进主材")},
+                                                     {"auto", 1}, {"subsort", 4}, {"sort", 2}}));
+        const qint64 total = p.insert("b1", row({{"工程或费用名称", u("总计")}, {"auto", 1}, {"subsort", 0},
+                                                 {"RecType", 4}, {"sort", 3}}));
+        ScriptedPrompter prompter;
+        prompter.queueAnswer(Answer::Yes);
+        GridRows grid;
+        grid.ids = {typed, equipment, total};
+        grid.current = 0;
+        QString error;
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), prompter, p.totals, shownTable(p.state), c.rate, grid,
+                               nullptr, &error))
+            << error.toStdString();
+        ASSERT_EQ(count(p, u("SELECT count(*) FROM b1 WHERE id=?"), {typed}), 0);
+        for (const qint64 id : {equipment, total}) {
+            const QVariant foreign = p.value("b1", id, "总价值_外币");
+            if (c.foreign.isNull())
+                EXPECT_TRUE(foreign.isNull()) << foreign.toString().toStdString();
+            else
+                EXPECT_NEAR(foreign.toDouble(), c.foreign.toDouble(), 1e-9);
+        }
+        EXPECT_NEAR(p.value("b1", equipment, "总价值_人民币").toDouble(), 6500, 1e-9);
     }
 }
 
@@ -375,8 +421,8 @@ TEST(DeleteRows, Table2DeletesTheBranchOfTheLastRow)
         grid.current = 2;   // (一) 直接工程费 with nine rows below it
         ScriptedPrompter prompter;
         prompter.queueAnswer(answer);
-        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
-                               nullptr, &error))
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), prompter, p.totals, shownTable(p.state),
+                               p.state.exchangeRate, grid, nullptr, &error))
             << error.toStdString();
         if (answer == Answer::No) {
             EXPECT_EQ(count(p, u("SELECT count(*) FROM b2")), 18);
@@ -400,7 +446,7 @@ TEST(DeleteRows, Table3DeletesQuotaRowsWithTheirLinesAfterTheListedQuestion)
     prompter.queueAnswer(Answer::Yes);
     QString error;
     // Q2, Q3 and the 小计 row selected: the structure row stays.
-    ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state),
+    ASSERT_TRUE(deleteRows(p.state.projectContext(), prompter, p.totals, shownTable(p.state), p.state.exchangeRate,
                            quotaGrid(p, 3, 1), nullptr, &error))
         << error.toStdString();
     EXPECT_EQ(prompter.texts(),
@@ -456,10 +502,10 @@ TEST(DeleteRows, Table4DeletesFromEveryPrintTableOfTheSources)
             consumption(p, "T1", 1, m.code);
         }
         QString error;
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"), u("光缆"),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"), u("光缆"),
                          Sources::selfPurchased(), &error))
             << error.toStdString();
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j_JL"), u("光缆"),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j_JL"), u("光缆"),
                          Sources::issued(), &error))
             << error.toStdString();
         ASSERT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 200);   // M2 is reused: printed, not summed
@@ -469,8 +515,8 @@ TEST(DeleteRows, Table4DeletesFromEveryPrintTableOfTheSources)
         grid.selectionEnd = 0;
         ScriptedPrompter prompter;
         prompter.queueAnswer(c.answer);
-        ASSERT_TRUE(deleteRows(p.state.projectContext(), p.state, prompter, p.totals, shownTable(p.state), grid,
-                               nullptr, &error))
+        ASSERT_TRUE(deleteRows(p.state.projectContext(), prompter, p.totals, shownTable(p.state),
+                               p.state.exchangeRate, grid, nullptr, &error))
             << error.toStdString();
         ASSERT_EQ(prompter.messages().size(), 1);
         EXPECT_EQ(prompter.messages().first().kind, ScriptedPrompter::Kind::YesNoCancel);

@@ -103,7 +103,7 @@ TEST(QuotaCellEdit, SettledLabourCountsEmptyOrZeroCoefficientsAsOne)
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         const qint64 id = p.insert("b3j", row({{"定额编号", u("TXL1-001")}, {"数量", 2}, {"单位技工", 3}, {"单位普工", 5},
                                                {"rate", c.rate}, {"rate1", c.rate1}}));
-        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("rate"), 0));
+        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state.currentItemCode, p.totals, id, u("rate"), 0));
         EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), c.skilled);
         EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算普工").toDouble(), c.ordinary);
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);   // no 总计 row in this item
@@ -123,12 +123,12 @@ TEST(QuotaCellEdit, QuantityEditRecomputesTheTableUnlessUnchanged)
 
     // The same quantity typed again (here as a formula) changes nothing.
     ASSERT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), id, u("数量"), u("4/2")), CellEditResult::Saved);
-    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("数量"), 2));
+    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state.currentItemCode, p.totals, id, u("数量"), 2));
     EXPECT_FALSE(stale(p.state, StaleKind::Materials));
     EXPECT_TRUE(p.value("b3j", total, "结算技工").isNull());
 
     ASSERT_EQ(editxx(p.state.projectConnection, prompter, u("b3j"), id, u("数量"), u("3")), CellEditResult::Saved);
-    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("数量"), 2));
+    ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state.currentItemCode, p.totals, id, u("数量"), 2));
     EXPECT_TRUE(stale(p.state, StaleKind::Materials));
     EXPECT_TRUE(stale(p.state, StaleKind::Machines));
     EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 9);
@@ -157,8 +157,8 @@ TEST(QuotaCellEdit, AQuantityAndAllItRecomputesAreOneTransaction)
     setStale(p.state, StaleKind::Table1, true);
     ScriptedPrompter prompter;
     QString error;
-    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3j"), id,
-                        u("数量"), u("3"), 2, nullptr, &error),
+    EXPECT_EQ(storeCell(p.state.projectContext(), prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate,
+                        u("b3j"), id, u("数量"), u("3"), 2, nullptr, &error),
               CellEditResult::Refused);
 
     // Quantity 2 with its labour 2 × 3 = 6, as before, and nothing stale.
@@ -178,8 +178,8 @@ TEST(QuotaCellEdit, AQuantityAndAllItRecomputesAreOneTransaction)
 
     // Once the disk has room, the same edit goes through: 3 × 3 = 9.
     ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral("DROP TRIGGER temp.full_disk")));
-    EXPECT_EQ(storeCell(p.state.projectContext(), p.state, prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate, u("b3j"), id,
-                        u("数量"), u("3"), 2),
+    EXPECT_EQ(storeCell(p.state.projectContext(), prompter, p.totals, p.state.currentItemCode, p.state.exchangeRate,
+                        u("b3j"), id, u("数量"), u("3"), 2),
               CellEditResult::Saved);
     EXPECT_DOUBLE_EQ(p.value("b3j", id, "结算技工").toDouble(), 9);
     EXPECT_DOUBLE_EQ(p.value("b3j", total, "结算技工").toDouble(), 9);
@@ -204,7 +204,7 @@ TEST(QuotaCellEdit, CodeEditGivesTheRowAChapterWhenItHasNone)
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         const qint64 id = p.insert("b3j", row({{"定额编号", u(c.code)}, {"章号", u(c.chapterBefore)}}));
-        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state, p.state.currentItemCode, p.totals, id, u("定额编号"), 0));
+        ASSERT_TRUE(afterQuotaCellEdit(p.state.projectContext(), p.state.currentItemCode, p.totals, id, u("定额编号"), 0));
         EXPECT_EQ(p.value("b3j", id, "章号").toString(), u(c.chapterAfter));
     }
 }

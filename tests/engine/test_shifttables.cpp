@@ -69,7 +69,7 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
     setStale(p.state, StaleKind::Machines, true);
 
     QString error;
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_FALSE(stale(p.state, StaleKind::Machines));
 
@@ -113,7 +113,7 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::InstrumentUse), 114.75);
 
     // Rebuilding again gives the same lines, not twice as many.
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_EQ(generated(p, "b3y").size(), 3);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 1337.2);
 }
@@ -127,14 +127,14 @@ TEST(Rejxb, LargeMachinesKeepTheirTypedDistanceAndGetTheLibraryTonnage)
     line(p, first, "TXJ012", "挖掘机", "机械费", 0.5, 768);
     line(p, first, "TXJ003", "光缆接续车", "机械费", 0.2, 242);
     structure(p, "b3y");
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
 
     // The user types a distance on the excavator; then a second quota row
     // with the same machine is entered and the lines are rebuilt.
     p.state.projectConnection.exec(u("UPDATE b3y SET 运距=120 WHERE 机械编号='TXJ012'"));
     const qint64 second = quota(p, "TXL2-002", "挖光缆沟", 1, 2);
     line(p, second, "TXJ012", "挖掘机", "机械费", 0.3, 768);
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
 
     const QVector<QVariantList> rows = p.state.projectConnection.queryRows(
         u("SELECT 机械编号, 运距, 吨位 FROM b3y WHERE subsort=1 ORDER BY sort"));
@@ -157,7 +157,7 @@ TEST(Rejxb, ItemWithoutShiftsEndsWithoutLinesAndZeroTotals)
     structure(p, "b3y");
     structure(p, "b3b");
     p.totals.set(FeeTotals::MachineUse, 10);
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_TRUE(generated(p, "b3y").isEmpty());
     EXPECT_DOUBLE_EQ(grandTotal(p, "b3y"), 0.0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 0.0);

@@ -156,12 +156,12 @@ TEST(SupplementaryMaterial, InsertWritesTheRowAfterTheAnchorAndItsPrintTable)
         return answer;
     };
     services.rercj = [&](const QString &code, const QString &from, const QString &to, QString *error) {
-        return rercj(p.state.projectContext(), p.state.currentItemCode, totals, p.state, code, from, to, error);
+        return rercj(p.state.projectContext(), p.state.currentItemCode, totals, code, from, to, error);
     };
     const auto enter = [&] {
         EntryOutcome outcome;
         QString error;
-        EXPECT_TRUE(addh(p.state.projectContext(), p.state, p.prompter,
+        EXPECT_TRUE(addh(p.state.projectContext(), p.prompter,
                          EntryTarget {p.state.currentItemCode, p.state.currentTableKey, p.state.projectLibraryName},
                          EntryAnchor {anchor}, QString(), EntryMode::Insert, services, &outcome, &error))
             << error.toStdString();

@@ -57,7 +57,7 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
 
     QString error;
     ASSERT_TRUE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
     EXPECT_FALSE(stale(p.state, StaleKind::Table1));
 
@@ -173,7 +173,7 @@ TEST(Table1Computation, RowsTakeTheirSourceTimesTheirMultiplier)
     }
     QString error;
     ASSERT_TRUE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
     for (int i = 0; i < ids.size(); ++i) {
         const Case &c = cases[i];
@@ -210,7 +210,7 @@ TEST(Table1Computation, VatLayoutShowsTheBuildingCostWithoutTaxAndTheItemWithTax
 
     QString error;
     ASSERT_TRUE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
     // B2: 安装工程 = 建安工程费(除税价) 900,000, 增值税 = 销项税额 81,000,
     //     含税价 = 建安工程费(含税价) 981,000.
@@ -301,7 +301,7 @@ TEST(Table1Computation, VatLayoutTakesTheBuildingCostWithoutTaxFromTable2)
         p.totals.set(FeeTotals::BuildingAndInstallation, c.published);
         QString error;
         ASSERT_TRUE(
-            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << error.toStdString();
         EXPECT_DOUBLE_EQ(amount(p, b2, "安装工程"), c.installation) << c.label;
         EXPECT_DOUBLE_EQ(amount(p, b2, "总价值_人民币"), c.installation) << c.label;
@@ -365,7 +365,7 @@ TEST(Table1Computation, ForeignCurrencyHoldsOnlyTheImportedParts)
                                                  {"RecType", 4}, {"sort", 5}}));
         QString error;
         ASSERT_TRUE(
-            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << error.toStdString();
         const auto expectForeign = [&](qint64 id, const QVariant &expected, const char *what) {
             const QVariant value = p.value("b1", id, "总价值_外币");
@@ -391,7 +391,7 @@ TEST(Table1Computation, AnItemWithoutRowsKeepsItsCost)
     setStale(p.state, StaleKind::Table1, true);
     QString error;
     ASSERT_TRUE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
     EXPECT_DOUBLE_EQ(itemCost(p), 123.45);
     EXPECT_FALSE(stale(p.state, StaleKind::Table1));
@@ -412,7 +412,7 @@ TEST(Table1Computation, AFailureRollsBackAndKeepsTheTableStale)
     setStale(p.state, StaleKind::Table1, true);
     QString error;
     EXPECT_FALSE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error));
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error));
     EXPECT_TRUE(error.contains(u("read-only"))) << error.toStdString();
     EXPECT_TRUE(stale(p.state, StaleKind::Table1));
     EXPECT_TRUE(p.value("b1", ids.value(u("建筑安装工程费")), "安装工程").isNull());
@@ -444,7 +444,7 @@ TEST(Table1Computation, VatLayoutMultipliesTheTaxOfATableWithItsAmount)
         ids.append(p.insert("b1", row({{"表编号", u(c.code)}, {"工程或费用名称", u(c.code)}, {"sort", int(ids.size()) + 1}})));
     QString error;
     ASSERT_TRUE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
     for (int i = 0; i < ids.size(); ++i) {
         const Case &c = cases[i];

@@ -18,10 +18,10 @@ namespace {
 SettingsValues defaultSettings()
 {
     SettingsValues values;
-    values.c[3] = u("包工包料");
-    values.c[5] = u("通信线路工程");
-    values.k[14] = true;
-    values.k[15] = true;
+    values.combo(Combo::ContractMode) = u("包工包料");
+    values.combo(Combo::ProjectType) = u("通信线路工程");
+    values.check(Check::DomesticEquipmentInstalled) = true;
+    values.check(Check::DomesticEquipmentLoose) = true;
     return values;
 }
 
@@ -118,73 +118,73 @@ TEST(Table1Rows, SettingsChooseTheRowsAndTheirFormulas)
     };
     const Case cases[] = {
         {"表一折扣 5 after the subtotal it discounts",
-         [](SettingsValues &v) { v.t[27] = u("5"); },
+         [](SettingsValues &v) { v.text(Text::Table1Discount) = u("5"); },
          {"建筑安装工程费", "(国内)需要安装的设备", "(国内)不需安装的设备", "小计(工程费)", "工程建设其它费",
           "小计(工程费+其他费)", "折扣[(工程费+其他费)×5%]", "总计"}},
         {"包工不包料 takes SubIndex 2",
          [](SettingsValues &v) {
-             v.c[3] = u("包工不包料");
-             v.k[13] = true;
-             v.k[14] = v.k[15] = false;
+             v.combo(Combo::ContractMode) = u("包工不包料");
+             v.check(Check::ContractFee) = true;
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "施工项目承包费[建筑安装工程费×1%]",
           "总计"}},
         {"包工包料 takes SubIndex 1",
          [](SettingsValues &v) {
-             v.k[13] = true;
-             v.k[14] = v.k[15] = false;
+             v.check(Check::ContractFee) = true;
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "施工项目承包费[建筑安装工程费×2%]",
           "总计"}},
         {"K12 by 工程类型",
          [](SettingsValues &v) {
-             v.k[12] = true;
-             v.k[14] = v.k[15] = false;
+             v.check(Check::ReserveFee) = true;
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "预备费[(工程费+其他费)×4%]",
           "总计"}},
         {"K12 for 设备安装工程",
          [](SettingsValues &v) {
-             v.c[5] = u("设备安装工程");
-             v.k[12] = true;
-             v.k[14] = v.k[15] = false;
+             v.combo(Combo::ProjectType) = u("设备安装工程");
+             v.check(Check::ReserveFee) = true;
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "预备费[(工程费+其他费)×3%]",
           "总计"}},
         {"a 工程类型 without rates leaves the brackets empty",
          [](SettingsValues &v) {
-             v.c[5] = u("广电管道线路工程");
-             v.k[12] = v.k[13] = true;
-             v.k[14] = v.k[15] = false;
+             v.combo(Combo::ProjectType) = u("广电管道线路工程");
+             v.check(Check::ReserveFee) = v.check(Check::ContractFee) = true;
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "施工项目承包费[]", "预备费[]",
           "总计"}},
         {"K16 alone renames the works subtotal",
          [](SettingsValues &v) {
-             v.k[16] = true;
-             v.k[14] = v.k[15] = false;
+             v.check(Check::ImportedEquipmentInstalled) = true;
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "(引进)需要安装的设备", "工程费(建筑安装工程费+设备费)", "工程建设其它费",
           "小计(工程费+其他费)", "总计"}},
         {"新增定员人数 alone gives both production rows",
          [](SettingsValues &v) {
-             v.t[14] = u("10");
-             v.k[14] = v.k[15] = false;
+             v.text(Text::NewStaff) = u("10");
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "总计",
           "生产准备费[新增定员人数×生产准备费指标]", "企业运营费"}},
         {"新增定员人数 -5 is before 0 in text order",
          [](SettingsValues &v) {
-             v.t[14] = u("-5");
-             v.k[14] = v.k[15] = false;
+             v.text(Text::NewStaff) = u("-5");
+             v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "总计"}},
         {"every candidate, in its place",
          [](SettingsValues &v) {
              for (int k : {12, 13, 16, 17, 32, 41})
                  v.k[size_t(k)] = true;
-             v.t[27] = u("5");
-             v.t[14] = u("3");
+             v.text(Text::Table1Discount) = u("5");
+             v.text(Text::NewStaff) = u("3");
          },
          {"建筑安装工程费", "(国内)需要安装的设备", "(国内)不需安装的设备", "(引进)需要安装的设备",
           "(引进)不需安装的设备", "工程费(建筑安装工程费+设备费)", "工程建设其它费", "引进工程建设其它费",
@@ -236,7 +236,7 @@ TEST(Table1Rows, DiscountCodeKeepsEveryDigitOfThePercentage)
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         SettingsValues values = defaultSettings();
-        values.t[27] = u(c.percent);
+        values.text(Text::Table1Discount) = u(c.percent);
         QString error;
         ASSERT_TRUE(writeTable1Rows(p.state, values, p.totals, &error)) << error.toStdString();
         const QVector<Table1Row> rows = table1(p, p.state.currentItemCode);
@@ -261,7 +261,7 @@ TEST(Table1Rows, WrittenDiscountComputesAtItsPercentage)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     p.state.vatMode.clear();
     SettingsValues values = defaultSettings();
-    values.t[27] = u("2.5");
+    values.text(Text::Table1Discount) = u("2.5");
     QString error;
     ASSERT_TRUE(writeTable1Rows(p.state, values, p.totals, &error)) << error.toStdString();
     p.totals.set(FeeTotals::BuildingAndInstallation, 1000000);
@@ -269,7 +269,7 @@ TEST(Table1Rows, WrittenDiscountComputesAtItsPercentage)
     p.totals.set(FeeTotals::LooseEquipment, 40000);
     p.totals.set(FeeTotals::OtherCosts, 100000);
     ASSERT_TRUE(
-        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
 
     const auto amount = [&p](const char *name, const char *column) {
@@ -296,8 +296,8 @@ TEST(Table1Rows, ProductionPreparationIsValuedFromThisOk)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     p.setSetting("T", 14, u("2"));
     SettingsValues values = defaultSettings();
-    values.t[14] = u("10");
-    values.t[25] = u("1000");
+    values.text(Text::NewStaff) = u("10");
+    values.text(Text::PreparationPerPerson) = u("1000");
     QString error;
     ASSERT_TRUE(writeTable1Rows(p.state, values, p.totals, &error)) << error.toStdString();
     const Table1Row *preparation = rowNamed(table1(p, p.state.currentItemCode), u("生产准备费"));
@@ -309,7 +309,7 @@ TEST(Table1Rows, ProductionPreparationIsValuedFromThisOk)
     ASSERT_TRUE(p.state.libraryConnection.exec(u("UPDATE feilv SET MainIndex='' WHERE MainIndex='生产准备费'"), {},
                                                &error))
         << error.toStdString();
-    values.k[15] = false;
+    values.check(Check::DomesticEquipmentLoose) = false;
     ASSERT_TRUE(writeTable1Rows(p.state, values, p.totals, &error)) << error.toStdString();
     const QVector<Table1Row> rows = table1(p, p.state.currentItemCode);
     EXPECT_EQ(rowNamed(rows, u("生产准备费")), nullptr);

@@ -79,7 +79,7 @@ TEST(Jsb2, ComputesTheTreeInTwoPassesAndPublishesItsTotals)
     setStale(p.state, StaleKind::Table1, false);
 
     QString error;
-    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
 
     // Bottom-up, as the second pass settles it:
@@ -137,7 +137,7 @@ TEST(Jsb2, ComputesTheTreeInTwoPassesAndPublishesItsTotals)
     EXPECT_TRUE(stale(p.state, StaleKind::Table1));
 
     // A second run starts from these amounts and settles on the same ones.
-    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_NEAR(*amountOf(p, id.at(0), "合计"), 5305.07, 1e-9);
     EXPECT_NEAR(*amountOf(p, id.at(12), "技工费"), 16.99, 1e-9);
@@ -178,7 +178,7 @@ TEST(Jsb2, LargeMachineryDispatchTakesItsFormulaFromTheMachineLines)
         giveTotals(p.totals);
 
         QString error;
-        ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         const qint64 fee = id.at(13);
         EXPECT_EQ(p.value("b2", fee, "依据和算法").toString(), u(c.formula)) << c.why;
@@ -257,7 +257,7 @@ TEST(Jsb2, RowRulesAndTheSlotsTheyFeed)
         const QVector<qint64> id = writeTable2(p, c.rows);
         giveTotals(p.totals);
         QString error;
-        ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << c.why << ": " << error.toStdString();
         for (const auto &entry : c.amounts) {
             const qint64 rowId = id.at(entry.first - 1);
@@ -295,7 +295,7 @@ TEST(Jsb2, AFailureRollsBackTheRowsTheFormulaTheTotalsAndTheFlags)
     setStale(p.state, StaleKind::Table1, false);
 
     QString error;
-    EXPECT_FALSE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error));
+    EXPECT_FALSE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error));
     EXPECT_TRUE(error.contains(u("disk full"))) << error.toStdString();
     EXPECT_FALSE(amountOf(p, id.at(4), "合计").has_value());   // 技工费 was computed, and rolled back
     EXPECT_EQ(p.value("b2", id.at(13), "依据和算法").toString(), u("按实计列"));
@@ -342,7 +342,7 @@ TEST(Jsb2, ReadsTheTableOnceAndWritesOnlyTheRowsThatChanged)
         Seen seen;
         sqlite3_trace_v2(p.state.projectConnection.handle(), SQLITE_TRACE_STMT, count, &seen);
         QString error;
-        const bool computed = jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error);
+        const bool computed = jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error);
         sqlite3_trace_v2(p.state.projectConnection.handle(), 0, nullptr, nullptr);
         ASSERT_TRUE(computed) << error.toStdString();
         EXPECT_EQ(seen.reads, 1);

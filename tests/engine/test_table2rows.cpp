@@ -26,13 +26,13 @@ namespace {
 SettingsValues defaultValues()
 {
     SettingsValues values;
-    values.c[3] = u("包工包料");
-    values.c[4] = u("三级施工企业");
-    values.c[5] = u("通信线路工程");
-    values.c[6] = u("三类工程");
-    values.c[7] = u("市区丘陵");
-    values.t[4] = u("150");
-    values.k[25] = true;
+    values.combo(Combo::ContractMode) = u("包工包料");
+    values.combo(Combo::ContractorGrade) = u("三级施工企业");
+    values.combo(Combo::ProjectType) = u("通信线路工程");
+    values.combo(Combo::ProjectClass) = u("三类工程");
+    values.combo(Combo::RegionAdjustment) = u("市区丘陵");
+    values.text(Text::DispatchDistance) = u("150");
+    values.check(Check::TaxWithoutCables) = true;
     return values;
 }
 
@@ -206,7 +206,7 @@ TEST(Table2Rows, DefaultsWriteTheWholeTreeWithOutlineNumbersAndParents)
     ASSERT_TRUE(write(older, olderValues));
     EXPECT_EQ(readTable2(older).size(), 37);
     EXPECT_FALSE(formulasByName(older).contains(u("特殊地区施工增加费")));
-    olderValues.k[22] = true;
+    olderValues.check(Check::SpecialAreaFee) = true;
     ASSERT_TRUE(write(older, olderValues));
     EXPECT_EQ(readTable2(older).size(), 38);
 }
@@ -217,9 +217,9 @@ TEST(Table2Rows, EachFeeTakesTheRateOfTheRowsThatFitTheSettings)
     using Formulas = std::vector<std::pair<const char *, const char *>>;
     const auto equipment = [](const char *type, bool outdoor) {
         return [type, outdoor](SettingsValues &v) {
-            v.c[5] = u("设备安装工程");
-            v.c[14] = u(type);
-            v.k[27] = outdoor;
+            v.combo(Combo::ProjectType) = u("设备安装工程");
+            v.combo(Combo::InstallationType) = u(type);
+            v.check(Check::OutdoorAntennaFeeder) = outdoor;
         };
     };
     const struct
@@ -237,30 +237,30 @@ TEST(Table2Rows, EachFeeTakesTheRateOfTheRowsThatFitTheSettings)
           {"工程车辆使用费", "人工费×5%"}, {"生产工具用具使用费", "人工费×1.5%"},
           {"已完工程及设备保护费", "人工费×2%"}, {"企业管理费", "人工费×27.4%"}, {"特殊地区施工增加费", ""},
           {"普工费", "普工总工日×61"}, {"主要材料费", "国内主材"}, {"建筑安装工程费", "一+二+三+四"}}},
-        {"广东 is a Ⅱ类地区 province", [](SettingsValues &v) { v.c[16] = u("广东"); },
+        {"广东 is a Ⅱ类地区 province", [](SettingsValues &v) { v.combo(Combo::Province) = u("广东"); },
          {{"冬雨季施工增加费", "人工费×2.5%"}}},
-        {"黑龙江 is a Ⅰ类地区 province", [](SettingsValues &v) { v.c[16] = u("黑龙江"); },
+        {"黑龙江 is a Ⅰ类地区 province", [](SettingsValues &v) { v.combo(Combo::Province) = u("黑龙江"); },
          {{"冬雨季施工增加费", "人工费×3.6%"}}},
-        {"beyond 35 km: 通信线路工程(35km外)", [](SettingsValues &v) { v.k[33] = true; },
+        {"beyond 35 km: 通信线路工程(35km外)", [](SettingsValues &v) { v.check(Check::SiteBeyond35Km) = true; },
          {{"临时设施费", "人工费×5%"}}},
-        {"干扰地区 on a line", [](SettingsValues &v) { v.k[30] = true; }, {{"工程干扰费", "人工费×6%"}}},
+        {"干扰地区 on a line", [](SettingsValues &v) { v.check(Check::DisturbedArea) = true; }, {{"工程干扰费", "人工费×6%"}}},
         {"夜间施工 on a line: every 夜间 row fits, the last is 通信线路工程(城区部分)",
-         [](SettingsValues &v) { v.k[31] = true; }, {{"夜间施工增加费", "人工费×2.5%"}}},
-        {"cables as installed equipment: 费率 0.3 as 0.30", [](SettingsValues &v) { v.k[29] = true; },
+         [](SettingsValues &v) { v.check(Check::NightWork) = true; }, {{"夜间施工增加费", "人工费×2.5%"}}},
+        {"cables as installed equipment: 费率 0.3 as 0.30", [](SettingsValues &v) { v.check(Check::CablesAsEquipment) = true; },
          {{"辅助材料费", "主要材料费×0.3%+光电缆设备费×0.30%"}}},
-        {"局领材料 adds to 国内主材", [](SettingsValues &v) { v.k[19] = true; },
+        {"局领材料 adds to 国内主材", [](SettingsValues &v) { v.check(Check::IssuedMaterialFee) = true; },
          {{"主要材料费", "国内主材+局领主材"}}},
-        {"成建制普工 days mark every formula with 普工", [](SettingsValues &v) { v.t[5] = u("120"); },
+        {"成建制普工 days mark every formula with 普工", [](SettingsValues &v) { v.text(Text::OrganisedLabourDays) = u("120"); },
          {{"普工费", "普工总工日×61 (含成建制)"}, {"技工费", "技工总工日×114"}}},
         {"a special area",
          [](SettingsValues &v) {
-             v.c[7] = u("原始森林地区(室外)及沼泽地区");
-             v.k[22] = true;
+             v.combo(Combo::RegionAdjustment) = u("原始森林地区(室外)及沼泽地区");
+             v.check(Check::SpecialAreaFee) = true;
          },
          {{"特殊地区施工增加费", "总工日×17"}}},
         {"a special area and an altitude: the altitude row comes later and counts", [](SettingsValues &v) {
-             v.c[7] = u("原始森林地区(室外)及沼泽地区");
-             v.c[8] = u("海拔4000米以上");
+             v.combo(Combo::RegionAdjustment) = u("原始森林地区(室外)及沼泽地区");
+             v.combo(Combo::Altitude) = u("海拔4000米以上");
          },
          {{"特殊地区施工增加费", "总工日×25"}}},
         {"wireless installation: its own rows, 设备安装工程 rows where the fee has no type rows; indoors no 冬雨季; "
@@ -274,7 +274,7 @@ TEST(Table2Rows, EachFeeTakesTheRateOfTheRowsThatFitTheSettings)
         {"wireless installation in a disturbed area: its 工程干扰费 row",
          [&](SettingsValues &v) {
              equipment("无线通信", false)(v);
-             v.k[30] = true;
+             v.check(Check::DisturbedArea) = true;
          },
          {{"工程干扰费", "人工费×4%"}}},
         {"wired installation indoors: no 已完工程 rate, the fee keeps its empty formula",
@@ -286,7 +286,7 @@ TEST(Table2Rows, EachFeeTakesTheRateOfTheRowsThatFitTheSettings)
          {{"已完工程及设备保护费", "人工费×1.8%"}, {"冬雨季施工增加费", "人工费×1.8%"}}},
         {"power installation outdoors in 广东: Ⅱ类地区 rows only", [&](SettingsValues &v) {
              equipment("通信电源", true)(v);
-             v.c[16] = u("广东");
+             v.combo(Combo::Province) = u("广东");
          },
          {{"已完工程及设备保护费", "人工费×1.8%"}, {"冬雨季施工增加费", "人工费×2.5%"},
           {"辅助材料费", "主要材料费×5%"}, {"工程车辆使用费", "人工费×2.2%"}}},
@@ -295,9 +295,9 @@ TEST(Table2Rows, EachFeeTakesTheRateOfTheRowsThatFitTheSettings)
           {"辅助材料费", "主要材料费×3%"}, {"工程干扰费", ""}}},
         {"pipeline, beyond 35 km, disturbed",
          [](SettingsValues &v) {
-             v.c[5] = u("通信管道工程");
-             v.k[33] = true;
-             v.k[30] = true;
+             v.combo(Combo::ProjectType) = u("通信管道工程");
+             v.check(Check::SiteBeyond35Km) = true;
+             v.check(Check::DisturbedArea) = true;
          },
          {{"临时设施费", "人工费×7.6%"}, {"工程干扰费", "人工费×6%"}, {"夜间施工增加费", "人工费×2.5%"},
           {"辅助材料费", "主要材料费×0.5%"}, {"工程车辆使用费", "人工费×2.2%"},
@@ -371,11 +371,11 @@ TEST(Table2Rows, DiscountTaxAndOrganisedLabourVariants)
         if (!c.vat)
             p.state.vatMode.clear();
         SettingsValues values = defaultValues();
-        values.t[26] = u(c.discount);
-        values.k[35] = c.wholeMaterials;
-        values.k[23] = c.k23;
-        values.k[25] = c.k25;
-        values.t[5] = u(c.organisedDays);
+        values.text(Text::Table2Discount) = u(c.discount);
+        values.check(Check::MainMaterialsUndiscounted) = c.wholeMaterials;
+        values.check(Check::TaxOnMaterialsAndMachines) = c.k23;
+        values.check(Check::TaxWithoutCables) = c.k25;
+        values.text(Text::OrganisedLabourDays) = u(c.organisedDays);
         QString error;
         ASSERT_TRUE(write(p, values, &error)) << c.why << " " << error.toStdString();
         const QHash<QString, QString> formulas = formulasByName(p);
@@ -411,7 +411,7 @@ TEST(Table2Rows, MarksShowTheChildrenOfTheSelectedRowsOnly)
                         {9012, 9010, "01010101021602", "乙", "人工费×2%"}});
         ASSERT_TRUE(p.state.libraryConnection.exec(u("UPDATE feilv SET sc2=1 WHERE id=24")));
         SettingsValues values = defaultValues();
-        values.c[5] = u(c.projectType);
+        values.combo(Combo::ProjectType) = u(c.projectType);
         QString error;
         ASSERT_TRUE(write(p, values, &error)) << error.toStdString();
 
@@ -447,13 +447,13 @@ TEST(Table2Rows, PreparationEmptyTreeDistanceAndFailures)
         ASSERT_TRUE(p.state.libraryConnection.exec(u("DELETE FROM feilv WHERE syid LIKE '010101%' OR syid='010100'")));
         const qint64 kept = p.insert("b2", row({{"费用名称", u("手工费用")}, {"sort", 1}}));
         SettingsValues values = defaultValues();
-        values.t[4].clear();
+        values.text(Text::DispatchDistance).clear();
         SettingsRebuildFlags flags;
         QString error;
         ASSERT_TRUE(writeTable2Rows(p.state, values, flags, u("9"), &error)) << error.toStdString();
         EXPECT_EQ(p.value("b2", kept, "费用名称").toString(), u("手工费用"));
         EXPECT_EQ(readTable2(p).size(), 1);
-        EXPECT_TRUE(values.t[4].isEmpty());
+        EXPECT_TRUE(values.text(Text::DispatchDistance).isEmpty());
         EXPECT_FALSE(flags.anyTable());
     }
     // An empty dispatch distance becomes 0, which 表五甲 reads as well.
@@ -462,11 +462,11 @@ TEST(Table2Rows, PreparationEmptyTreeDistanceAndFailures)
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         useTelecom2017(p);
         SettingsValues values = defaultValues();
-        values.t[4] = u(distance);
+        values.text(Text::DispatchDistance) = u(distance);
         SettingsRebuildFlags flags;
         ASSERT_TRUE(writeTable2Rows(p.state, values, flags, u("9")));
         const bool wasEmpty = *distance == '\0';
-        EXPECT_EQ(values.t[4], wasEmpty ? u("0") : u(distance));
+        EXPECT_EQ(values.text(Text::DispatchDistance), wasEmpty ? u("0") : u(distance));
         EXPECT_EQ(flags[RebuildFlag::Table2], wasEmpty) << distance;
         EXPECT_EQ(flags[RebuildFlag::Table5j], wasEmpty) << distance;
         EXPECT_FALSE(flags[RebuildFlag::Table1]);
@@ -487,8 +487,8 @@ TEST(Table2Rows, PreparationEmptyTreeDistanceAndFailures)
                         {9021, 9020, "01010101021601", "远征(26km内)", "人工费×1%", "远征费"},
                         {9022, 9020, "01010101021602", "远征(26km外)", "人工费×2%", "远征费"}});
         SettingsValues values = defaultValues();
-        values.c[5].clear();
-        values.t[4] = u(c.distance);
+        values.combo(Combo::ProjectType).clear();
+        values.text(Text::DispatchDistance) = u(c.distance);
         ASSERT_TRUE(write(p, values));
         EXPECT_EQ(formulasByName(p).value(u("远征费")), u(c.formula)) << c.distance;
     }
@@ -566,9 +566,9 @@ TEST(Table2Rows, LatchedFeesFollowTheirKeyRow)
     for (const auto &c : cases) {
         p.state.editionFamily = u(c.family);
         SettingsValues values = defaultValues();
-        values.c[5] = u(c.projectType);
-        values.c[6] = u(c.category);
-        values.k[33] = true;
+        values.combo(Combo::ProjectType) = u(c.projectType);
+        values.combo(Combo::ProjectClass) = u(c.category);
+        values.check(Check::SiteBeyond35Km) = true;
         QString error;
         ASSERT_TRUE(write(p, values, &error)) << c.why << " " << error.toStdString();
         const QVector<Table2Row> rows = readTable2(p);
@@ -620,8 +620,8 @@ TEST(Table2Rows, OptionalFeesInstrumentsAndLongDistanceRules)
     using Change = std::function<void(SettingsValues &)>;
     using Formulas = std::vector<std::pair<const char *, const char *>>;
     const auto longDistance = [](SettingsValues &v) {
-        v.k[26] = true;
-        v.c[12].clear();
+        v.check(Check::LongDistanceLine) = true;
+        v.combo(Combo::InstrumentStation).clear();
     };
     const struct
     {
@@ -634,50 +634,50 @@ TEST(Table2Rows, OptionalFeesInstrumentsAndLongDistanceRules)
         {"neither charged: no rows; 市话线路工程 counts as 通信线路工程", "", [](SettingsValues &) {},
          {{"环境保护费", "人工费×1.2%"}, {"工地器材搬运费", "人工费×3.4%"}}, {"新技术培训费", "仪器仪表使用费"}},
         {"charged: the station type's amount per station times the stations", "", [](SettingsValues &v) {
-             v.k[18] = true;
-             v.k[20] = true;
-             v.c[12] = u("通信线路工程－光(电)缆中继段测试（中继段）");
-             v.t[15] = u("3");
+             v.check(Check::NewTechnologyTraining) = true;
+             v.check(Check::InstrumentFee) = true;
+             v.combo(Combo::InstrumentStation) = u("通信线路工程－光(电)缆中继段测试（中继段）");
+             v.text(Text::InstrumentStationCount) = u("3");
          },
          {{"新技术培训费", "人工费×0.5%"}, {"仪器仪表使用费", "3×450"}}, {}},
         {"another station type", "", [](SettingsValues &v) {
-             v.k[20] = true;
-             v.c[12] = u("数字微波通信设备安装工程－中继站（站）");
-             v.t[15] = u("2");
+             v.check(Check::InstrumentFee) = true;
+             v.combo(Combo::InstrumentStation) = u("数字微波通信设备安装工程－中继站（站）");
+             v.text(Text::InstrumentStationCount) = u("2");
          },
          {{"仪器仪表使用费", "2×1500"}}, {}},
         {"long distance, more than 24 cores: the buried line's rows", "1", [&](SettingsValues &v) {
              longDistance(v);
-             v.k[20] = true;
-             v.t[22] = u("36");
+             v.check(Check::InstrumentFee) = true;
+             v.text(Text::CableCores) = u("36");
              v.o3 = {true, false, false, true};
          },
          {{"仪器仪表使用费", "36×150"}, {"工地器材搬运费", "人工费×5%"}, {"工程点交场地清理费", "人工费×2.8%"}}, {}},
         {"long distance, up to 24 cores, overhead", "1", [&](SettingsValues &v) {
              longDistance(v);
-             v.k[20] = true;
-             v.t[22] = u("12");
+             v.check(Check::InstrumentFee) = true;
+             v.text(Text::CableCores) = u("12");
              v.o3 = {false, true, true, false};
          },
          {{"仪器仪表使用费", "12×100"}, {"工地器材搬运费", "人工费×4%"}}, {}},
         {"long distance without a core count: the cable relay sections", "1", [&](SettingsValues &v) {
              longDistance(v);
-             v.k[20] = true;
-             v.t[23] = u("4");
+             v.check(Check::InstrumentFee) = true;
+             v.text(Text::CableRelays) = u("4");
          },
          {{"仪器仪表使用费", "4×80"}}, {}},
         {"oldest rules, pipeline: 工程车辆使用费 by the generic match", "1",
-         [](SettingsValues &v) { v.c[5] = u("通信管道工程"); }, {{"工程车辆使用费", "人工费×2.2%"}}, {}},
+         [](SettingsValues &v) { v.combo(Combo::ProjectType) = u("通信管道工程"); }, {{"工程车辆使用费", "人工费×2.2%"}}, {}},
         {"oldest rules, pipeline, long distance: no 工程车辆使用费 rate, the fee keeps its own", "1",
          [&](SettingsValues &v) {
-             v.c[5] = u("通信管道工程");
+             v.combo(Combo::ProjectType) = u("通信管道工程");
              longDistance(v);
          },
          {{"工程车辆使用费", "人工费×5%"}}, {}},
         {"oldest rules, wireless installation: 文明施工费 by the generic match, the last row naming "
          "设备安装工程 (通信电源, 0.8 %)", "1", [](SettingsValues &v) {
-             v.c[5] = u("设备安装工程");
-             v.c[14] = u("无线通信");
+             v.combo(Combo::ProjectType) = u("设备安装工程");
+             v.combo(Combo::InstallationType) = u("无线通信");
          },
          {{"文明施工费", "人工费×0.8%"}}, {}},
     };
@@ -718,7 +718,7 @@ TEST(Table2Rows, ImportedWorkShowsItsOwnRowsInsteadOfTheDomesticHeading)
             {9073, 9070, "01010101021602", "采用国产设备", "", "", false, false},
         });
         SettingsValues values = defaultValues();
-        values.k[41] = imported;
+        values.check(Check::ImportedProject) = imported;
         ASSERT_TRUE(write(p, values));
         const QHash<QString, QString> formulas = formulasByName(p);
         EXPECT_TRUE(formulas.contains(u("通信线路工程设备来源")));
@@ -776,14 +776,14 @@ TEST(Table2Rows, LineItemInGuangdongComputesToTheIssuedAmounts)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     useTelecom2017(p);
     SettingsValues values = defaultValues();
-    values.c[16] = u("广东");
-    values.t[4] = u("150");
+    values.combo(Combo::Province) = u("广东");
+    values.text(Text::DispatchDistance) = u("150");
     QString error;
     ASSERT_TRUE(write(p, values, &error)) << error.toStdString();
 
     // The dispatch reads the item's settings and quota rows.
-    p.setSetting("C", 5, values.c[5]);
-    p.setSetting("T", 4, values.t[4]);
+    p.setSetting("C", 5, values.combo(Combo::ProjectType));
+    p.setSetting("T", 4, values.text(Text::DispatchDistance));
     p.insert("b3j", row({{"定额编号", u("TXL1-002")}, {"结算技工", 21.55}, {"结算普工", 18.06}}));
     p.totals.reset();
     p.totals.set(FeeTotals::SkilledDays, 21.55);
@@ -791,7 +791,7 @@ TEST(Table2Rows, LineItemInGuangdongComputesToTheIssuedAmounts)
     p.totals.set(FeeTotals::DomesticMaterials, 6993);
     p.totals.set(FeeTotals::MachineUse, 2462.40);
     p.totals.set(FeeTotals::InstrumentUse, 29.75);
-    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
 
     const auto amount = [&](const char *name) {

@@ -102,7 +102,7 @@ TEST(Jsb3, SmallLabourBandsByTotalLabourDays)
         setStale(p.state, StaleKind::Table2, false);
 
         QString error;
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_TRUE(stale(p.state, StaleKind::Table2));
         EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u(c.name));
@@ -127,11 +127,11 @@ TEST(Jsb3, SmallLabourRowComesBackWhenTheTotalFalls)
     p.setSetting("C", 5, u("通信线路工程"));
     const qint64 quota = quotaRow(p, 200, 100);
     const Structure s = structureRows(p);
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(p.value("b3j", s.smallLabour, "rate").toDouble(), 0.0);
 
     p.state.projectConnection.exec(u("UPDATE b3j SET 结算技工=120, 结算普工=60 WHERE id=?"), {quota});
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u("市话工程小工日调整(小计×10%)"));
     EXPECT_DOUBLE_EQ(skilled(p, s.smallLabour), 12.0);
     EXPECT_DOUBLE_EQ(ordinary(p, s.smallLabour), 6.0);
@@ -165,7 +165,7 @@ TEST(Jsb3, SmallLabourRateFollowsTheTableOfTheProjectType)
             p.setSetting("C", 5, u(c.projectType));
         quotaRow(p, 50, 30);
         const Structure s = structureRows(p);
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
         EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(),
                   u("市话工程小工日调整(小计×") + QString::number(c.expectedPercent) + u("%)"));
         EXPECT_DOUBLE_EQ(skilled(p, s.smallLabour), 50 * c.expectedPercent / 100);
@@ -197,7 +197,7 @@ TEST(Jsb3, DiscountAndSurchargeAndTheAntennaLabour)
         options.smallLabour = false;
         options.discountRate = c.rate;
         const Structure s = structureRows(p, options);
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
         EXPECT_DOUBLE_EQ(skilled(p, s.total), 1234.56);
         EXPECT_DOUBLE_EQ(ordinary(p, s.total), 100.0);
         if (s.discount) {
@@ -233,7 +233,7 @@ TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
     options.adjustmentRate1 = 0.2;
     const Structure s = structureRows(p, options);
 
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(skilled(p, chapter1), 30.004);
     EXPECT_DOUBLE_EQ(ordinary(p, chapter1), 5.0);
     EXPECT_DOUBLE_EQ(skilled(p, chapter2), 300.0);
@@ -272,7 +272,7 @@ TEST(Jsb3, WritesItsRowsWithoutTemporaryTablesAndLeavesTheirNamesAndRates)
     const Structure s = structureRows(p, options);
 
     QString error;
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     // The write of a computed row, with the triggers jsb3 keeps its sums by.
     QStringList opcodes;
@@ -314,7 +314,7 @@ TEST(Jsb3, BroadcastSmallLabourCountsThePoleLineChaptersOnly)
     quotaRow(p, 50, 30, "5YD1");
     quotaRow(p, 200, 120, "5XL2");
     const Structure s = structureRows(p);
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u("杆路工程小工日调整(小计×15%)"));
     EXPECT_DOUBLE_EQ(skilled(p, s.smallLabour), 7.5);
     EXPECT_DOUBLE_EQ(ordinary(p, s.smallLabour), 4.5);
@@ -328,7 +328,7 @@ TEST(Jsb3, ItemWithoutQuotaRowsYieldsZeros)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     const Structure s = structureRows(p);
     p.totals.set(FeeTotals::SkilledDays, 99);
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(skilled(p, s.grandTotal), 0.0);
     EXPECT_EQ(p.value("b3j", s.smallLabour, "项目名称").toString(), u("市话工程小工日调整(小计×15%)"));
     EXPECT_FALSE(p.totals.isEmpty(FeeTotals::SkilledDays));
@@ -364,7 +364,7 @@ TEST(Jsb32, ChainsSubtotalCoefficientDiscountAndTotal)
         const qint64 discount = p.insert(c.table, row({{"subsort", ShiftSubsort::Discount}, {"数量", c.discount}}));
         const qint64 grand = p.insert(c.table, row({{"项目名称", u("总计")}, {"subsort", ShiftSubsort::GrandTotal}}));
 
-        ASSERT_TRUE(jsb32(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+        ASSERT_TRUE(jsb32(p.state.projectContext(), p.state.currentItemCode, p.totals));
         EXPECT_DOUBLE_EQ(p.value(c.table, subtotal, "结算合价").toDouble(), c.expected[0]);
         if (factor) {
             EXPECT_DOUBLE_EQ(p.value(c.table, factor, "结算合价").toDouble(), c.expected[1]);
@@ -414,7 +414,7 @@ std::string table3ReadWhole(ComputeProject &p)
         ADD_FAILURE() << error.toStdString();
         return {};
     }
-    EXPECT_TRUE(jsb3(other.projectContext(), u("T1"), totals, other, &error)) << error.toStdString();
+    EXPECT_TRUE(jsb3(other.projectContext(), u("T1"), totals, &error)) << error.toStdString();
     return table3Shown(other.projectConnection, totals);
 }
 
@@ -451,7 +451,7 @@ TEST(Jsb3, KeptSumsFollowEntriesEditsAndDeletions)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     Database &db = p.state.projectConnection;
     LabourItem item = labourItem(p);
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
 
     struct Step
     {
@@ -488,7 +488,7 @@ TEST(Jsb3, KeptSumsFollowEntriesEditsAndDeletions)
         SCOPED_TRACE(step.what);
         step.act();
         QString error;
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_DOUBLE_EQ(skilled(p, item.chapter1), step.chapter1Skilled);
         EXPECT_DOUBLE_EQ(ordinary(p, item.chapter1), step.chapter1Ordinary);
@@ -511,24 +511,24 @@ TEST(Jsb3, KeptSumsForgetWhatWasRolledBack)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     const LabourItem item = labourItem(p);
     quotaRow(p, 10.1, 20.2, "TXL1");
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     {
         Transaction refused(p.state.projectConnection);
         quotaRow(p, 40, 0, "TXL2");
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
         EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 50.1);
     }
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.1);
     EXPECT_DOUBLE_EQ(skilled(p, item.chapter2), 0.0);
 
     // Another item's rows, then back: T1 keeps counting its own.
     p.state.currentItemCode = u("T2");
     p.insert("b3j", row({{"项目编号", u("T2")}, {"结算技工", 7}, {"章号", u("TXL1")}}));
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     p.state.currentItemCode = u("T1");
     quotaRow(p, 0.2, 0, "TXL1");
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.3);
     EXPECT_EQ(table3Shown(p.state.projectConnection, p.totals), table3ReadWhole(p));
 }

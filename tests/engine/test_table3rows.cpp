@@ -25,9 +25,9 @@ namespace {
 SettingsValues defaultSettings()
 {
     SettingsValues values;
-    values.c[5] = u("通信线路工程");
-    values.c[7] = u("市区丘陵");
-    values.k[21] = true;
+    values.combo(Combo::ProjectType) = u("通信线路工程");
+    values.combo(Combo::RegionAdjustment) = u("市区丘陵");
+    values.check(Check::SmallLabourAdjustment) = true;
     return values;
 }
 
@@ -119,53 +119,53 @@ TEST(Table3Rows, QuotaTableRowsFollowTheSettings)
     const Case cases[] = {
         {"new item", [](SettingsValues &) {},
          list({{"小计", 2, 1, none}, {"小工日调整(小计×15%)", 2, 8, 0.15}, {"合计", 3, 2, none}, {"总计", 4, 3, none}})},
-        {"调整小工日 unchecked", [](SettingsValues &v) { v.k[21] = false; },
+        {"调整小工日 unchecked", [](SettingsValues &v) { v.check(Check::SmallLabourAdjustment) = false; },
          list({{"小计", 2, 1, none}, {"合计", 3, 2, none}, {"总计", 4, 3, none}})},
         {"改扩建工程",
          [](SettingsValues &v) {
              v.o2 = {false, true};
-             v.k[21] = false;
+             v.check(Check::SmallLabourAdjustment) = false;
          },
          list({{"小计", 2, 1, none}, {"扩建工程调整(小计×10%)", 2, 7, 0.1}, {"合计", 3, 2, none}, {"总计", 4, 3, none}})},
         {"高原地区 at 海拔3000米以上: the labour factor",
          [](SettingsValues &v) {
-             v.c[7] = u("高原地区");
-             v.c[8] = u("海拔3000米以上");
-             v.k[21] = false;
+             v.combo(Combo::RegionAdjustment) = u("高原地区");
+             v.combo(Combo::Altitude) = u("海拔3000米以上");
+             v.check(Check::SmallLabourAdjustment) = false;
          },
          list({{"小计", 2, 1, none}, {"高原地区人工调整[系数×0.3]", 2, 7, 0.3}, {"合计", 3, 2, none},
                {"总计", 4, 3, none}})},
         {"高原地区 without altitude",
          [](SettingsValues &v) {
-             v.c[7] = u("高原地区");
-             v.k[21] = false;
+             v.combo(Combo::RegionAdjustment) = u("高原地区");
+             v.check(Check::SmallLabourAdjustment) = false;
          },
          list({{"小计", 2, 1, none}, {"合计", 3, 2, none}, {"总计", 4, 3, none}})},
         {"原始森林地区 by its own name",
          [](SettingsValues &v) {
-             v.c[7] = u("原始森林地区(室外)及沼泽地区");
-             v.k[21] = false;
+             v.combo(Combo::RegionAdjustment) = u("原始森林地区(室外)及沼泽地区");
+             v.check(Check::SmallLabourAdjustment) = false;
          },
          list({{"小计", 2, 1, none}, {"原始森林地区(室外)及沼泽地区人工调整[系数×0.3]", 2, 7, 0.3}, {"合计", 3, 2, none},
                {"总计", 4, 3, none}})},
         {"表三甲折扣 -5 is a discount too",
          [](SettingsValues &v) {
-             v.t[13] = u("-5");
-             v.k[21] = false;
+             v.text(Text::Table3jDiscount) = u("-5");
+             v.check(Check::SmallLabourAdjustment) = false;
          },
          list({{"小计", 2, 1, none}, {"合计", 3, 2, none}, {"折扣(-5%)", 3, 6, -0.05}, {"总计", 4, 3, none}})},
         {"表三甲折扣 0 is none",
          [](SettingsValues &v) {
-             v.t[13] = u("0");
-             v.k[21] = false;
+             v.text(Text::Table3jDiscount) = u("0");
+             v.check(Check::SmallLabourAdjustment) = false;
          },
          list({{"小计", 2, 1, none}, {"合计", 3, 2, none}, {"总计", 4, 3, none}})},
         {"everything, in its order",
          [](SettingsValues &v) {
              v.o2 = {false, true};
-             v.c[7] = u("高原地区");
-             v.c[8] = u("海拔4000米以上");
-             v.t[13] = u("110");
+             v.combo(Combo::RegionAdjustment) = u("高原地区");
+             v.combo(Combo::Altitude) = u("海拔4000米以上");
+             v.text(Text::Table3jDiscount) = u("110");
          },
          list({{"小计", 2, 1, none}, {"扩建工程调整(小计×10%)", 2, 7, 0.1}, {"高原地区人工调整[系数×0.37]", 2, 7, 0.37},
                {"小工日调整(小计×15%)", 2, 8, 0.15}, {"合计", 3, 2, none}, {"折扣(110%)", 3, 6, 1.1},
@@ -199,29 +199,29 @@ TEST(Table3Rows, ShiftTableRowsFollowTheSettings)
         {"new item", [](SettingsValues &) {}, plain, plain},
         {"高原地区 at 海拔3000米以上: the machine factor",
          [](SettingsValues &v) {
-             v.c[7] = u("高原地区");
-             v.c[8] = u("海拔3000米以上");
+             v.combo(Combo::RegionAdjustment) = u("高原地区");
+             v.combo(Combo::Altitude) = u("海拔3000米以上");
          },
          list({{"小计", 2, 0, none}, {"高原地区机械调整[系数×0.54]", 3, 0, 0.54}, {"合计", 4, 0, none},
                {"总计", 6, 0, none}}),
          plain},
-        {"高原地区 without altitude", [](SettingsValues &v) { v.c[7] = u("高原地区"); }, plain, plain},
+        {"高原地区 without altitude", [](SettingsValues &v) { v.combo(Combo::RegionAdjustment) = u("高原地区"); }, plain, plain},
         {"非固定沙漠地带 by its own name",
-         [](SettingsValues &v) { v.c[7] = u("非固定沙漠地带(室外)"); },
+         [](SettingsValues &v) { v.combo(Combo::RegionAdjustment) = u("非固定沙漠地带(室外)"); },
          list({{"小计", 2, 0, none}, {"非固定沙漠地带(室外)机械调整[系数×0.2]", 3, 0, 0.2}, {"合计", 4, 0, none},
                {"总计", 6, 0, none}}),
          plain},
         {"discounts of 5 and 2.5 %",
          [](SettingsValues &v) {
-             v.t[24] = u("5");
-             v.t[28] = u("2.5");
+             v.text(Text::Table3yDiscount) = u("5");
+             v.text(Text::Table3bDiscount) = u("2.5");
          },
          list({{"小计", 2, 0, none}, {"合计", 4, 0, none}, {"折扣(5%)", 5, 0, 0.05}, {"总计", 6, 0, none}}),
          list({{"小计", 2, 0, none}, {"合计", 4, 0, none}, {"折扣(2.5%)", 5, 0, 0.025}, {"总计", 6, 0, none}})},
         {"表三乙折扣 -5 and 表三丙折扣 0",
          [](SettingsValues &v) {
-             v.t[24] = u("-5");
-             v.t[28] = u("0");
+             v.text(Text::Table3yDiscount) = u("-5");
+             v.text(Text::Table3bDiscount) = u("0");
          },
          plain, plain},
     };
@@ -327,14 +327,14 @@ TEST(Table3Rows, SmallLabourAdjustmentReturnsWhenTheLabourFalls)
             .toLongLong();
     ASSERT_NE(smallLabour, 0) << "no small-labour row at 260 days";
 
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_DOUBLE_EQ(p.value("b3j", smallLabour, "结算技工").toDouble(), 0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 200);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 60);
 
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET 结算技工=80, 结算普工=40 WHERE id=?"), {quota}));
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_EQ(p.value("b3j", smallLabour, "项目名称").toString(), u("市话工程小工日调整(小计×10%)"));
     EXPECT_DOUBLE_EQ(p.value("b3j", smallLabour, "rate").toDouble(), 0.1);
@@ -357,7 +357,7 @@ TEST(Table3Rows, BroadcastSmallLabourCountsThePoleLineChaptersOnly)
     addQuota(p, "GFS1", 200, 100);
     addQuota(p, "5yd2", 40, 20);
     SettingsValues values = defaultSettings();
-    values.c[5] = u("广电管道线路工程");
+    values.combo(Combo::ProjectType) = u("广电管道线路工程");
     ASSERT_TRUE(writeTable3jRows(p.state, values, &error)) << error.toStdString();
     const QVector<StructureRow> rows = structureRows(p.state, "b3j");
     ASSERT_EQ(rows.size(), 4);

@@ -78,7 +78,7 @@ TEST(Jsb5, GeneratedFeeRowsTakeTheirFormulasAndTheRootAddsThemUpInOneRun)
         p.totals.set(FeeTotals::InstalledEquipment, c.equipment);
 
         QString error;
-        ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), c.management) << c.why;
         EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计_增值税").toDouble(), 0) << c.why;
@@ -127,7 +127,7 @@ TEST(Jsb5, ManagementFeeTakesTheBandOfTheComputedProjectCost)
         p.totals.set(FeeTotals::InstalledEquipment, c.equipment);
 
         QString error;
-        ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), c.management) << c.why;
         EXPECT_EQ(otherCost(p, "项目建设管理费", "备注").toString().toStdString(), c.formula) << c.why;
@@ -160,7 +160,7 @@ TEST(Jsb5, ManagementFeeBandKeepsTheHalfOfTheOldestRulesAndLeavesATypedFormula)
         p.totals.set(FeeTotals::BuildingAndInstallation, 10690000);
 
         QString error;
-        ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_EQ(otherCost(p, "项目建设管理费", "备注").toString().toStdString(), c.formula) << c.typed;
         EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), c.management) << c.typed;
@@ -181,7 +181,7 @@ TEST(Jsb5, TypedAndUncountedRowsOfTheGeneratedTable)
     p.totals.set(FeeTotals::BuildingAndInstallation, 10000);
 
     QString error;
-    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_DOUBLE_EQ(otherCost(p, "生产准备费", "合计").toDouble(), 10000);
     EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), 200) << "10000*2% = 200";
@@ -216,7 +216,7 @@ TEST(Jsb5, RowsAreComputedByTheirCodes)
     setStale(p.state, StaleKind::Table1, false);
 
     QString error;
-    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     const struct
     {
@@ -259,7 +259,7 @@ TEST(Jsb5, WithoutTheVatLayoutOnlyTheTotalIsComputed)
     const qint64 fee = feeRow(p, "单价乘数量", 1, row({{"数量", 2}, {"单价", 150.5}, {"税率", 6}, {"合计_增值税", 7}}));
     ASSERT_TRUE(sjfyb(p.state.projectConnection, FeeParentScope::Table5j, p.state.currentItemCode));
 
-    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(p.value("B5j", fee, "合计").toDouble(), 301);
     EXPECT_DOUBLE_EQ(p.value("B5j", fee, "合计_增值税").toDouble(), 7) << "the VAT columns are not the layout's";
     EXPECT_DOUBLE_EQ(p.value("B5j", root, "合计").toDouble(), 301);
@@ -272,7 +272,7 @@ TEST(Jsb5, AFailureRollsBackAndLeavesTheFeeTotals)
     p.totals.set(FeeTotals::OtherCosts, 42);
 
     // No 表五甲 rows: nothing to publish, slot 13 stays.
-    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state));
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OtherCosts), 42);
 
     feeRow(p, "总计", 2, row({{"option", 0}, {"subsort", 0}}));
@@ -282,7 +282,7 @@ TEST(Jsb5, AFailureRollsBackAndLeavesTheFeeTotals)
         u("CREATE TRIGGER refuse BEFORE UPDATE ON B5j WHEN NEW.费用名称='总计' "
           "BEGIN SELECT RAISE(ABORT, 'total refused'); END")));
     QString error;
-    EXPECT_FALSE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error));
+    EXPECT_FALSE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error));
     EXPECT_NE(error.indexOf(u("total refused")), -1) << error.toStdString();
     EXPECT_TRUE(p.value("B5j", fee, "合计").isNull()) << "the row written before the failure is rolled back";
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OtherCosts), 42);
@@ -304,7 +304,7 @@ TEST(Jsb52, TheTotalRowSumsTheDetailsAndOnlyTheRmbTotalIsPublished)
     setStale(p.state, StaleKind::Table1, false);
 
     QString error;
-    ASSERT_TRUE(jsb52(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb52(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     // 100+200 = 300; 680+1360 = 2040; 40.8+81.6 = 122.4; 720.8+1441.6 = 2162.4.
     EXPECT_DOUBLE_EQ(p.value("B5y", total, "合计_外币").toDouble(), 300);
@@ -317,7 +317,7 @@ TEST(Jsb52, TheTotalRowSumsTheDetailsAndOnlyTheRmbTotalIsPublished)
 
     // Without details every sum is 0.
     p.state.projectConnection.exec(u("DELETE FROM B5y WHERE 项目编号=? AND subsort=1"), {p.state.currentItemCode});
-    ASSERT_TRUE(jsb52(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb52(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     EXPECT_EQ(p.value("B5y", total, "合计_外币"), QVariant(0.0));
     EXPECT_EQ(p.value("B5y", total, "合计_含税价"), QVariant(0.0));
@@ -327,7 +327,7 @@ TEST(Jsb52, TheTotalRowSumsTheDetailsAndOnlyTheRmbTotalIsPublished)
     p.insert("B5y", row({{"subsort", 1}, {"合计_折合人民币", 50}}));
     ASSERT_TRUE(p.state.projectConnection.exec(
         u("CREATE TRIGGER refuse BEFORE UPDATE ON B5y BEGIN SELECT RAISE(ABORT, 'total refused'); END")));
-    EXPECT_FALSE(jsb52(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error));
+    EXPECT_FALSE(jsb52(p.state.projectContext(), p.state.currentItemCode, p.totals, &error));
     EXPECT_NE(error.indexOf(u("total refused")), -1) << error.toStdString();
     EXPECT_DOUBLE_EQ(p.value("B5y", total, "合计_折合人民币").toDouble(), 0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::ImportedOtherCosts), 0);

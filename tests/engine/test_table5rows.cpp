@@ -54,7 +54,7 @@ std::optional<WrittenRow> rowNamed(const QVector<WrittenRow> &rows, const QStrin
 SettingsValues lineItem()
 {
     SettingsValues values;
-    values.c[5] = u("通信线路工程");
+    values.combo(Combo::ProjectType) = u("通信线路工程");
     return values;
 }
 
@@ -173,8 +173,8 @@ TEST(Table5Rows, TheTable2TotalPicksManagementAndSupervisionBands)
         if (c.table2Root)
             p.insert("b2", row({{"费用名称", u("建筑安装工程费")}, {"合计", *c.table2Root}, {"sort", 1}, {"OPTION", 0}}));
         SettingsValues values = lineItem();
-        values.c[5] = u(c.type);
-        values.k[24] = c.k24;
+        values.combo(Combo::ProjectType) = u(c.type);
+        values.check(Check::SupervisionFee) = c.k24;
         QString error;
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);
@@ -193,11 +193,11 @@ TEST(Table5Rows, SupervisionAtSixMillionComputesToTheBandFiveAmount)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     p.insert("b2", row({{"费用名称", u("建筑安装工程费")}, {"合计", 6000000}, {"sort", 1}, {"OPTION", 0}}));
     SettingsValues values = lineItem();
-    values.k[24] = true;
+    values.check(Check::SupervisionFee) = true;
     QString error;
     ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
     p.totals.set(FeeTotals::BuildingAndInstallation, 6000000);
-    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
     const QVector<WrittenRow> rows = writtenRows(p);
     EXPECT_DOUBLE_EQ(rowNamed(rows, u("(2)施工(含施工招标)及保修阶段"))->total.toDouble(), 192200);
@@ -239,7 +239,7 @@ TEST(Table5Rows, EditionFamilyDecidesManagementAndQualitySupervisionRows)
                                                    {u(c.managementName)}));
         p.state.editionFamily = u(c.family);
         SettingsValues values = lineItem();
-        values.k[28] = c.k28;
+        values.check(Check::PreparatoryOffice) = c.k28;
         QString error;
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);
@@ -304,9 +304,9 @@ TEST(Table5Rows, DispatchStagesByLabourDaysAndDistance)
         // A subtotal row carries days too; only quota rows count.
         p.insert("b3j", row({{"项目名称", u("合计")}, {"结算技工", 9000}, {"MainSORT", 2}}));
         SettingsValues values = lineItem();
-        values.c[5] = u(c.type);
-        values.t[4] = u(c.distance);
-        values.t[5] = u(c.organisedDays);
+        values.combo(Combo::ProjectType) = u(c.type);
+        values.text(Text::DispatchDistance) = u(c.distance);
+        values.text(Text::OrganisedLabourDays) = u(c.organisedDays);
         QString error;
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);
@@ -361,10 +361,10 @@ TEST(Table5Rows, FormulasBoundToThisOksSettings)
         p.setSetting("T", 16, u("99"));
         p.setSetting("T", 4, u("99"));
         SettingsValues values = lineItem();
-        values.t[14] = u(c.staff);
-        values.t[25] = u(c.index);
-        values.t[16] = u(c.tonnage);
-        values.t[4] = u(c.distance);
+        values.text(Text::NewStaff) = u(c.staff);
+        values.text(Text::PreparationPerPerson) = u(c.index);
+        values.text(Text::MachineDispatchTonnage) = u(c.tonnage);
+        values.text(Text::DispatchDistance) = u(c.distance);
         QString error;
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);

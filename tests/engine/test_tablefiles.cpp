@@ -64,12 +64,12 @@ struct FilledProject
         QVector<qint64> ids;
         EXPECT_TRUE(writeTable2(p.state, standardTable2(), &ids, &error)) << error.toStdString();
         EXPECT_TRUE(p.writeTable5FromTree()) << p.errorText().toStdString();
-        EXPECT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        EXPECT_TRUE(jsb2(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
-        EXPECT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+        EXPECT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_TRUE(
-            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << error.toStdString();
         // Another item's rows in the same tables: never saved with T1's, never
         // touched by a load into T1.
@@ -112,7 +112,8 @@ TEST(TableFiles, EachTableComesBackAsItWasSaved)
         ASSERT_NE(snapshot(state, kind->table), before);
 
         EXPECT_EQ(
-            loadTableFile(state.projectContext(), state, project.p.totals, state.currentItemCode, *kind, path, &error),
+            loadTableFile(state.projectContext(), state.currentItemCode, state.exchangeRate, project.p.totals, *kind,
+                          path, &error),
             TableFileLoad::Loaded)
             << error.toStdString();
         EXPECT_EQ(snapshot(state, kind->table), before) << key;
@@ -141,7 +142,7 @@ TEST(TableFiles, AFileWithoutVatColumnsLoadsIntoAVatItemByName)
     ASSERT_TRUE(vatColumns.contains(u("合计_含税价")));
 
     QString error;
-    ASSERT_EQ(loadTableFile(p.state.projectContext(), p.state, p.totals, p.state.currentItemCode,
+    ASSERT_EQ(loadTableFile(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals,
                             *tableFileKind(u("but51")), path, &error),
               TableFileLoad::Loaded)
         << error.toStdString();
@@ -159,6 +160,52 @@ TEST(TableFiles, AFileWithoutVatColumnsLoadsIntoAVatItemByName)
     EXPECT_DOUBLE_EQ(rows[0][6].toDouble(), 300.0);
     EXPECT_EQ(rows[1][2].toString(), u("青苗赔偿费"));
     EXPECT_DOUBLE_EQ(rows[1][6].toDouble(), 50.0);
+}
+
+// A loaded 表一 is computed at the rate the caller gives (the item's 汇率):
+// the file's 引进主材 row prices the item's 6,500 RMB of imported materials
+// at 6,500 / 6.5 = 1,000 or 6,500 / 8 = 812.5 abroad, and 总计's foreign
+// part is that alone; without a rate it stays empty.
+TEST(TableFiles, ALoadedTable1IsComputedAtTheRateGiven)
+{
+    const struct
+    {
+        const char *name;
+        double rate;
+        QVariant foreign;
+    } cases[] = {{"6.5", 6.5, 1000.0}, {"8", 8, 812.5}, {"no rate", 0, QVariant()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        p.state.exchangeRate = 1;
+        p.totals.set(FeeTotals::ImportedMaterials, 6500);
+        const QString path = p.home.file(u("引进.qdt1"));
+        {
+            Database file;
+            ASSERT_TRUE(file.create(path));
+            ASSERT_TRUE(file.exec(u("CREATE TABLE b1 (项目编号, 表编号, 工程或费用名称, auto, subsort, RecType, sort)")));
+            ASSERT_TRUE(file.exec(u("INSERT INTO b1 VALUES ('X9', 'B4Y_ZC', '引进主材', 1, 4, NULL, 1), "
+                                    "('X9', NULL, '总计', 1, 0, 4, 2)")));
+        }
+        QString error;
+        ASSERT_EQ(loadTableFile(p.state.projectContext(), p.state.currentItemCode, c.rate, p.totals,
+                                *tableFileKind(u("but11")), path, &error),
+                  TableFileLoad::Loaded)
+            << error.toStdString();
+        const auto rows = p.state.projectConnection.queryRows(
+            u("SELECT 工程或费用名称, 总价值_人民币, 总价值_外币 FROM b1 WHERE 项目编号=? ORDER BY sort"),
+            {p.state.currentItemCode});
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_NEAR(rows[0][1].toDouble(), 6500, 1e-9);
+        for (const QVariantList &row : rows) {
+            SCOPED_TRACE(row[0].toString().toStdString());
+            if (c.foreign.isNull())
+                EXPECT_TRUE(row[2].isNull()) << row[2].toString().toStdString();
+            else
+                EXPECT_NEAR(row[2].toDouble(), c.foreign.toDouble(), 1e-9);
+        }
+    }
 }
 
 TEST(TableFiles, AnEmptyOrForeignFileChangesNothing)
@@ -193,7 +240,8 @@ TEST(TableFiles, AnEmptyOrForeignFileChangesNothing)
     for (const QString &path : {text, table2, noRows, strange, home.file(u("不存在.qdt1"))}) {
         QString error;
         EXPECT_EQ(
-            loadTableFile(state.projectContext(), state, project.p.totals, state.currentItemCode, table1, path, &error),
+            loadTableFile(state.projectContext(), state.currentItemCode, state.exchangeRate, project.p.totals,
+                          table1, path, &error),
             TableFileLoad::NoContent)
             << path.toStdString();
         EXPECT_EQ(snapshot(state, table1.table), before) << path.toStdString();

@@ -27,7 +27,6 @@ const double notANumber = std::numeric_limits<double>::quiet_NaN();
 // number, and keeps its value.
 TEST(Editxx, RefusesNumbersThatAreNotFinite)
 {
-    using ComputeTest::u;
     const QVariant typed[] = {u("inf"), u("-inf"), u(" INF "), u("nan"), u("NaN"), u("infinity"),
                               u("1e400"), infinity, -infinity, notANumber};
     const char *const cells[][2] = {{"b3j", "数量"}, {"b3j", "单位技工"}, {"b4", "单价"}, {"b3y", "单位单价"}};
@@ -105,7 +104,6 @@ TEST(CoefficientBoxes, NotFiniteCountsAsNoNumber)
 // labour, "1,000" enters nothing at all and says why.
 TEST(QuotaEntry, QuantityFormulasCountAndWhatDoesNotEvaluateEntersNothing)
 {
-    using QuadrelTest::u;
     QuadrelTest::EntryProject p;
     ASSERT_TRUE(p.ready());
     // TXL5-003: 3.42 skilled days a unit; 2*3 units give 20.52 days.
@@ -141,7 +139,6 @@ TEST(QuotaEntry, QuantityFormulasCountAndWhatDoesNotEvaluateEntersNothing)
 // 表三乙 total 259.2 + 363 + 212.1 = 834.3; 表三丙 total 293.76.
 TEST(QuotaEntry, MachineAndInstrumentBoxesScaleTheirOwnShifts)
 {
-    using QuadrelTest::u;
     QuadrelTest::EntryProject p;
     ASSERT_TRUE(p.ready());
     QuotaEntryDialogResult answer = QuadrelTest::accepted(QStringLiteral("2"));
@@ -159,7 +156,7 @@ TEST(QuotaEntry, MachineAndInstrumentBoxesScaleTheirOwnShifts)
 
     FeeTotals totals;
     QString error;
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, totals, p.state, &error))
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, totals, &error))
         << error.toStdString();
     struct Shift
     {

@@ -10,12 +10,11 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text) { return QString::fromUtf8(text); }
 
 QuotaEntryDialogInput quota()
 {

@@ -13,15 +13,11 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QStringList items(QWidget *widget)
 {
@@ -55,9 +51,9 @@ TEST(Frmset, PagesAndCaptionsFollowTheEdition)
         Frmset dialog(project.state);
         EXPECT_EQ(dialog.windowTitle(), u("工程设置"));
         ASSERT_TRUE(dialog.load());
-        dialog.setMode(u("工程属性"));
+        dialog.setMode(SettingsMode::Properties);
         EXPECT_EQ(dialog.windowTitle(), u("工程属性"));
-        EXPECT_EQ(dialog.model().mode(), u("工程属性"));
+        EXPECT_EQ(dialog.model().mode(), SettingsMode::Properties);
 
         ASSERT_EQ(dialog.tabs()->count(), 5);
         const QStringList pages {u("基本信息"), u("工程信息"), u("材料选项"), u("设置选项"), u("高级选项")};
@@ -100,7 +96,7 @@ TEST(Frmset, ClickingInstrumentFeeRefillsStationTypes)
     auto *type = qobject_cast<QComboBox *>(dialog.controlWidget({SettingKind::Combo, 5}));
     type->setCurrentIndex(1);
     emit type->textActivated(type->currentText());
-    EXPECT_EQ(dialog.model().values().c[5], u("设备安装工程"));
+    EXPECT_EQ(dialog.model().values().combo(Combo::ProjectType), u("设备安装工程"));
     EXPECT_EQ(items(stations).size(), 15);
     EXPECT_EQ(items(stations).first(), u("不计取费用"));
 
@@ -149,7 +145,7 @@ TEST(Frmset, RefusedOkKeepsTheDialogOpenWithWhatWasTyped)
     QString seen;
     dialog.apply = [&](SettingsModel &model) {
         ++asked;
-        seen = model.values().t[4];
+        seen = model.values().text(Text::DispatchDistance);
         return agree;
     };
     bool accepted = false;

@@ -306,7 +306,7 @@ TEST_F(FrmtreeTest, NewUnitItemGoesThroughTheSettingsDialog)
     click("S2");
     trigger("minew1");
     ASSERT_EQ(presets.size(), 1);
-    EXPECT_EQ(presets.first().caption, QStringLiteral("新建工程"));
+    EXPECT_EQ(presets.first().mode, SettingsMode::NewItem);
     EXPECT_EQ(presets.first().projectName, QStringLiteral("空白工程"));
 
     // What the settings dialog's OK does.

@@ -520,7 +520,7 @@ TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
     window.openTableBand(QStringLiteral("but3"));
     window.grid()->setCurrentIndex(window.model().index(0, 1));
     setStale(project.state, StaleKind::Materials, false);
-    window.addjg(QStringLiteral("0"), 0, QStringLiteral("GL001"));
+    window.addjg(ResourceKind::Material, PickAction::Add, QStringLiteral("GL001"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM hlb WHERE 项目编号='A1' AND 材料编号=? AND 输出=0", QStringLiteral("GL001")), 1);
     EXPECT_TRUE(stale(project.state, StaleKind::Materials));
     window.libraryPanel()->setDetailTab(DetailTab::Materials);
@@ -528,7 +528,7 @@ TEST(Frmys, LibraryDoubleClicksLandInTheTableOnScreen)
     ASSERT_TRUE(detail);
     ASSERT_EQ(detail->model()->rowCount(), 1);
     detail->setCurrentIndex(detail->model()->index(0, 1));
-    window.addjg(QStringLiteral("0"), 1, QStringLiteral("GL002"));
+    window.addjg(ResourceKind::Material, PickAction::Replace, QStringLiteral("GL002"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM hlb WHERE 项目编号='A1' AND 材料编号=?", QStringLiteral("GL001")), 0);
     EXPECT_EQ(detail->model()->rowCount(), 1);
     EXPECT_EQ(detail->model()->index(0, 1).data().toString(), QStringLiteral("GL002"));
@@ -586,7 +586,7 @@ TEST(Frmys, ItemPropertiesOpenTheSettingsWhoseOkRegeneratesAndCancelWritesNothin
                         {QStringLiteral("折扣[(工程费+其他费)×5%]")})
             .toInt();
     };
-    const auto discount = [](SettingsModel &m) { m.setText(27, QStringLiteral("5")); };
+    const auto discount = [](SettingsModel &m) { m.setText(Text::Table1Discount, QStringLiteral("5")); };
 
     setStale(p.state, StaleKind::Table2, false);
     {

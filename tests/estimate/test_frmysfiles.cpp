@@ -20,6 +20,7 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::setStale;
@@ -27,11 +28,6 @@ using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Item A1 with one 表三甲 row whose consumption list holds one material
 // line, and two 表二 rows, opened in the window on 表三甲.
@@ -171,4 +167,41 @@ TEST(FrmysBackgroundColor, ANewWindowTakesTheColourInUse)
     Frmys window(item.state, item.session, item.prompter, item.dialogs, item.host);
     EXPECT_EQ(window.grid()->palette().color(QPalette::Base), QColor(10, 20, 30));
     EXPECT_EQ(window.libraryPanel()->detailGrid()->palette().color(QPalette::Base), QColor(10, 20, 30));
+}
+
+// A 表一 file loaded on screen is computed at the item's 汇率 (xtbl T21,
+// 6.5): the 6,500 RMB of imported materials (B4y_ZC's 总计) show
+// 6,500 / 6.5 = 1,000 abroad on the 引进主材 row and on 总计.
+TEST(FrmysTableFiles, ALoadedTable1IsComputedAtTheItemsRate)
+{
+    QuadrelTest::EstimateWindow p;
+    const QString project = p.createProject(
+        u("我的工程/引进.qdrp"),
+        {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+         "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]设备')",
+         "UPDATE xtxx SET nr='[A1]设备' WHERE mc='工程名称'",
+         "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'T', 21, '6.5')",
+         "INSERT INTO B4y_ZC (项目编号, 名称, 合计) VALUES ('A1', '总计', 6500)",
+         "INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, auto, subsort, sort) "
+         "VALUES ('A1', 'B4Y_ZC', '引进主材', 1, 4, 1)",
+         "INSERT INTO b1 (项目编号, 工程或费用名称, auto, subsort, RecType, sort) VALUES ('A1', '总计', 1, 0, 4, 2)"});
+    ASSERT_EQ(p.open(project), ProjectSession::OpenOutcome::Opened);
+    p.window->clickTableTool(u("but11"));
+    ASSERT_EQ(p.state.currentTableKey, u("but11"));
+    ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b1 SET 总价值_外币 = NULL")));
+    const QString file = p.home.file(u("我的工程/引进.qdt1"));
+    p.dialogs.queuePath(file);
+    p.window->saveTableFile();
+    ASSERT_TRUE(QFile::exists(file)) << p.prompter.texts().join(u(" ")).toStdString();
+
+    ASSERT_TRUE(p.state.projectConnection.exec(u("DELETE FROM b1 WHERE 项目编号='A1'")));
+    p.dialogs.queuePath(file);
+    p.window->openTableFile();
+    const auto rows = p.state.projectConnection.queryRows(
+        u("SELECT 工程或费用名称, 总价值_外币 FROM b1 WHERE 项目编号 = 'A1' ORDER BY sort"));
+    ASSERT_EQ(rows.size(), 2) << p.prompter.texts().join(u(" ")).toStdString();
+    for (const QVariantList &row : rows) {
+        SCOPED_TRACE(row.value(0).toString().toStdString());
+        EXPECT_NEAR(row.value(1).toDouble(), 1000, 1e-9);
+    }
 }

@@ -6,15 +6,11 @@
 #include "support/testhome.h"
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QVector<FormulaVariable> trench {{u("B"), u("0.4")}, {u("K"), u("0.33")}, {u("H"), u("1.2")}, {u("L"), u("100")}};
 

@@ -10,15 +10,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A library with just the tables the panel reads; rows are added per test.
 class BrowserLibrary : public ::testing::Test

@@ -19,15 +19,11 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The shipped library opened as db (and offered once more as 副本), an
 // empty project of the current format, and the panel on both.

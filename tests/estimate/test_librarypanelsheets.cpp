@@ -19,17 +19,9 @@
 #include <QVector>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
-
-namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 // Three desyb rows, one without a caption: the bar runs 0 … 3 over all of
 // them in one pass and goes back to 0.

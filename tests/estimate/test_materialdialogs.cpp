@@ -34,15 +34,11 @@
 
 #include <functional>
 #include <memory>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A version-6 project (VAT layout) whose item A1 lists three bought
 // materials in 表四, copied into B4j, shown on the master list.

@@ -36,15 +36,11 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString shippedPrices = u("通信材料信息价2017");
 
@@ -212,7 +208,7 @@ TEST(PriceWindows, TheEditorShowsAndStoresMarketPrices)
     QVector<int> steps;
     Frmjgwj editor(dialogs, prompter, [&](int value, int) { steps.append(value); });
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 1));
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), Frmjgwj::PriceRows::All));
     EXPECT_EQ(editor.windowTitle(), u("价格文件-") + priceFile(shippedPrices));
     SqlTableModel *model = editor.materialModel();
     Database library;
@@ -253,7 +249,7 @@ TEST(PriceWindows, TheEditorShowsAndStoresMarketPrices)
 
     ASSERT_TRUE(QFile::copy(priceFile(shippedPrices), priceFile(u("第二"))));
     QFile::setPermissions(priceFile(u("第二")), QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(editor.loadjgwj(priceFile(u("第二")), 1));
+    ASSERT_TRUE(editor.loadjgwj(priceFile(u("第二")), Frmjgwj::PriceRows::All));
     ASSERT_TRUE(model->setData(model->index(rowOf("GL001"), 5), u("2.5")));
     PriceFile first;
     PriceFile second;
@@ -276,7 +272,7 @@ TEST(PriceWindows, TheEditorSavesATrimmedCopy)
     ScriptedFileDialogs dialogs;
     Frmjgwj editor(dialogs, prompter);
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 0));
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), Frmjgwj::PriceRows::Differing));
     prompter.setDefaultAnswer(Prompter::Answer::Yes);
     dialogs.queuePath(priceFile(shippedPrices));
     editor.tool(u("butdc"))->trigger();
@@ -372,7 +368,7 @@ TEST(PriceWindows, TheEditorImportsAPreviewedPriceWorkbook)
     ScriptedFileDialogs dialogs;
     Frmjgwj editor(dialogs, prompter);
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 1));
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), Frmjgwj::PriceRows::All));
     QAction *butdr = editor.tool(u("butdr"));
     ASSERT_TRUE(butdr->isEnabled());
 
@@ -434,7 +430,7 @@ TEST(PriceWindows, APriceWorkbookWithABadPriceImportsNothing)
     ScriptedFileDialogs dialogs;
     Frmjgwj editor(dialogs, prompter);
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
-    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), 1));
+    ASSERT_TRUE(editor.loadjgwj(priceFile(shippedPrices), Frmjgwj::PriceRows::All));
     const QVector<QVariantList> before = editor.priceFile().database().queryRows(u("SELECT cjid, scdj FROM jgk ORDER BY id"));
     dialogs.queuePath(makeBulletin(home.file(u("坏.xlsx")), {{u("GL001"), u("光缆"), u("GYTA-36B1"), u("m"), u("2.3")},
                                                              {u("GL003"), u("光缆"), u("GYTA53-36B1"), u("m"), u("约3元")}}));

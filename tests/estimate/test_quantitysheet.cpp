@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::setStale;
@@ -20,11 +21,6 @@ using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Item T1 with two quota rows and the 小计, 合计 and 总计 of 表三甲. The
 // sheet's row: unit 百米, 0.46 skilled and 0.12 ordinary days a unit,

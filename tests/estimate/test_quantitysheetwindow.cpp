@@ -42,16 +42,12 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Hands out the popup menus the sheet asks for.
 class MenuHost : public QuadrelTest::RecordingHost

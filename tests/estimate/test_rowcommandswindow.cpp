@@ -20,16 +20,12 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Item A1 with three quota rows and a 表二 outline (root; 一 with two
 // children; 二), item A2 with one quota row.
@@ -168,4 +164,41 @@ TEST(RowCommandsWindow, InsertedFeeRowFollowsTheWholeBranch)
     EXPECT_EQ(window.grid()->currentIndex().row(), 4);
     // The cell editor lives on the grid's viewport.
     EXPECT_FALSE(window.grid()->viewport()->findChildren<QWidget *>().isEmpty());
+}
+
+// A 表一 row deleted on screen: 表一 is computed again at the item's 汇率
+// (xtbl T21, 6.5), so the 6,500 RMB of imported materials (B4y_ZC's 总计)
+// show 6,500 / 6.5 = 1,000 abroad on the 引进主材 row and on 总计.
+TEST(RowCommandsWindow, DeletingATable1RowComputesItAtTheItemsRate)
+{
+    QuadrelTest::EstimateWindow p;
+    const QString file = p.createProject(
+        u("我的工程/引进.qdrp"),
+        {"INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('0101', 'S1', '单项一')",
+         "INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010101', 'A1', '[A1]设备')",
+         "UPDATE xtxx SET nr='[A1]设备' WHERE mc='工程名称'",
+         "INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES ('A1', 'T', 21, '6.5')",
+         "INSERT INTO B4y_ZC (项目编号, 名称, 合计) VALUES ('A1', '总计', 6500)",
+         "INSERT INTO b1 (项目编号, 工程或费用名称, auto, subsort, sort) VALUES ('A1', '其他', 0, 4, 1)",
+         "INSERT INTO b1 (项目编号, 表编号, 工程或费用名称, auto, subsort, sort) "
+         "VALUES ('A1', 'B4Y_ZC', '引进主材', 1, 4, 2)",
+         "INSERT INTO b1 (项目编号, 工程或费用名称, auto, subsort, RecType, sort) VALUES ('A1', '总计', 1, 0, 4, 3)"});
+    ASSERT_EQ(p.open(file), ProjectSession::OpenOutcome::Opened);
+    Frmys &window = *p.window;
+    window.openTableBand(u("but1"));
+    ASSERT_EQ(p.state.currentTableKey, u("but11"));
+    // Whatever an earlier computation left: the delete's own computation
+    // writes the foreign part.
+    ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b1 SET 总价值_外币 = NULL")));
+    window.grid()->setCurrentIndex(window.model().index(0, 1));
+    p.prompter.queueAnswer(Prompter::Answer::Yes);
+    window.deleteRows();
+
+    const auto rows = p.state.projectConnection.queryRows(
+        u("SELECT 工程或费用名称, 总价值_外币 FROM b1 WHERE 项目编号 = 'A1' ORDER BY sort"));
+    ASSERT_EQ(rows.size(), 2) << p.prompter.texts().join(u(" ")).toStdString();
+    for (const QVariantList &row : rows) {
+        SCOPED_TRACE(row.value(0).toString().toStdString());
+        EXPECT_NEAR(row.value(1).toDouble(), 1000, 1e-9);
+    }
 }

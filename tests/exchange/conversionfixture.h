@@ -21,13 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "support/text.h"
 
 namespace ConversionTest {
-
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The program folder of a first start (templates, the telecom library)
 // with a session on it and scripted dialogs and questions.

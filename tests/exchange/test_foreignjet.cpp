@@ -118,53 +118,53 @@ TEST_F(JetConversion, SettingsFollowTheProjectRecord)
     applyJetSettings(model, projinfo(u("P1")));
     const SettingsValues &v = model.values();
 
-    EXPECT_EQ(v.t[0], u("P1"));
-    EXPECT_EQ(v.t[1], u("光缆工程"));
-    EXPECT_EQ(v.t[2], u("架空光缆"));
-    EXPECT_EQ(v.t[3], u("2024年5月3日"));
-    EXPECT_EQ(v.c[0], u("某市电信分公司"));
+    EXPECT_EQ(v.text(Text::ProjectCode), u("P1"));
+    EXPECT_EQ(v.text(Text::ConstructionProjectName), u("光缆工程"));
+    EXPECT_EQ(v.text(Text::UnitItemName), u("架空光缆"));
+    EXPECT_EQ(v.text(Text::CompileDate), u("2024年5月3日"));
+    EXPECT_EQ(v.combo(Combo::Client), u("某市电信分公司"));
     // −1 is true: 改扩建工程.
     EXPECT_FALSE(v.o2[0]);
     EXPECT_TRUE(v.o2[1]);
     // List entries: value − 1 counted from 0; 99 lies outside the list.
-    EXPECT_EQ(v.c[4], model.comboItems(4).value(1));
-    EXPECT_EQ(v.c[5], model.comboItems(5).value(0));
-    EXPECT_EQ(v.c[6], model.comboItems(6).value(2));
-    EXPECT_EQ(v.c[7], before.c[7]);
-    EXPECT_EQ(v.t[4], u("35"));
+    EXPECT_EQ(v.combo(Combo::ContractorGrade), model.comboItems(4).value(1));
+    EXPECT_EQ(v.combo(Combo::ProjectType), model.comboItems(5).value(0));
+    EXPECT_EQ(v.combo(Combo::ProjectClass), model.comboItems(6).value(2));
+    EXPECT_EQ(v.combo(Combo::RegionAdjustment), before.combo(Combo::RegionAdjustment));
+    EXPECT_EQ(v.text(Text::DispatchDistance), u("35"));
     // They store what is charged: 95 % charged is a 5 % discount.
-    EXPECT_EQ(v.t[13], u("5"));
-    EXPECT_EQ(v.t[24], u("0"));
+    EXPECT_EQ(v.text(Text::Table3jDiscount), u("5"));
+    EXPECT_EQ(v.text(Text::Table3yDiscount), u("0"));
     // Checks as 0/1, −1 and true/false; "abc" leaves the box.
-    EXPECT_TRUE(v.k[0]);
-    EXPECT_FALSE(v.k[1]);
-    EXPECT_TRUE(v.k[12]);
-    EXPECT_FALSE(v.k[24]);
-    EXPECT_EQ(v.k[21], before.k[21]);
+    EXPECT_TRUE(v.check(Check::MainSupplyFee));
+    EXPECT_FALSE(v.check(Check::MainFreight));
+    EXPECT_TRUE(v.check(Check::ReserveFee));
+    EXPECT_FALSE(v.check(Check::SupervisionFee));
+    EXPECT_EQ(v.check(Check::SmallLabourAdjustment), before.check(Check::SmallLabourAdjustment));
     EXPECT_TRUE(v.o1[0]);
     // 计取仪器仪表使用费 follows two instruments; "不计取该费用" is no station type.
-    EXPECT_TRUE(v.k[20]);
-    EXPECT_NE(v.c[12], u("不计取该费用"));
-    EXPECT_EQ(v.t[15], u("2"));
+    EXPECT_TRUE(v.check(Check::InstrumentFee));
+    EXPECT_NE(v.combo(Combo::InstrumentStation), u("不计取该费用"));
+    EXPECT_EQ(v.text(Text::InstrumentStationCount), u("2"));
 }
 
 TEST_F(JetConversion, LongDistanceLineChargesInstrumentsWithoutACount)
 {
     ASSERT_TRUE(h.openBlankProject(u("设置")));
     const SettingsValues before = h.defaults(u("P2"));
-    ASSERT_FALSE(before.k[20]) << "the default must leave room for the derived tick";
-    ASSERT_FALSE(before.k[26]);
+    ASSERT_FALSE(before.check(Check::InstrumentFee)) << "the default must leave room for the derived tick";
+    ASSERT_FALSE(before.check(Check::LongDistanceLine));
     SettingsModel model(h.state);
     ASSERT_TRUE(model.load());
     applyJetSettings(model, projinfo(u("P2")));
-    EXPECT_TRUE(model.values().k[26]);
-    EXPECT_TRUE(model.values().k[20]);
+    EXPECT_TRUE(model.values().check(Check::LongDistanceLine));
+    EXPECT_TRUE(model.values().check(Check::InstrumentFee));
 
     // Neither long distance nor instruments: the box stays as it was.
     SettingsModel other(h.state);
     ASSERT_TRUE(other.load());
     applyJetSettings(other, projinfo(u("P9")));
-    EXPECT_FALSE(other.values().k[20]);
+    EXPECT_FALSE(other.values().check(Check::InstrumentFee));
 }
 
 TEST_F(JetConversion, ConvertedProjectHasEveryRowWhereItBelongsAndComputed)
@@ -266,7 +266,7 @@ TEST_F(JetConversion, ConvertedMaterialsSurviveTheCostComputationAndTheTotalsHol
     FeeTotals totals;
     QString error;
     ASSERT_TRUE(
-        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_EQ(h.value(materials).toString(), expected);
     EXPECT_EQ(h.value(QStringLiteral("SELECT count(*) FROM B4j WHERE 项目编号='P1' AND subsort=1")).toInt(), 4);
@@ -276,7 +276,7 @@ TEST_F(JetConversion, ConvertedMaterialsSurviveTheCostComputationAndTheTotalsHol
     const QString total = QStringLiteral("SELECT 总价值_人民币 FROM b1 WHERE 项目编号='P1' AND RecType=4");
     const double converted = h.value(total).toDouble();
     EXPECT_GT(converted, 3000 + 2000 + 595);
-    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_DOUBLE_EQ(h.value(total).toDouble(), converted);
 

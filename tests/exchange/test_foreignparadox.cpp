@@ -133,7 +133,7 @@ TEST_F(ParadoxConversion, TheUnitItemCarriesItsCodeFromTheStart)
         ASSERT_EQ(project.singles.size(), 1u);
         EXPECT_EQ(project.singles[0].name, u("市区光缆工程"));
         EXPECT_EQ(project.singles[0].units.at(0).name, u(c.unit));
-        EXPECT_EQ(v.t[2], u(c.t2));
+        EXPECT_EQ(v.text(Text::UnitItemName), u(c.t2));
     }
 }
 
@@ -141,32 +141,32 @@ TEST_F(ParadoxConversion, SettingsFollowTheProjectRow)
 {
     SettingsValues before;
     const SettingsValues v = settingsOf({}, &before);
-    EXPECT_EQ(v.t[0], u("SF01"));
-    EXPECT_EQ(v.t[1], u("市区光缆工程"));
+    EXPECT_EQ(v.text(Text::ProjectCode), u("SF01"));
+    EXPECT_EQ(v.text(Text::ConstructionProjectName), u("市区光缆工程"));
     // Letters pick list entries: b the second 文件类型, c the third 资质.
-    EXPECT_EQ(v.c[13], lists[4].value(1));
-    EXPECT_EQ(v.c[4], lists[0].value(2));
-    EXPECT_EQ(v.c[6], lists[1].value(0));
-    EXPECT_EQ(v.c[5], u("通信线路工程"));
-    EXPECT_EQ(v.t[4], u("120"));
+    EXPECT_EQ(v.combo(Combo::FileType), lists[4].value(1));
+    EXPECT_EQ(v.combo(Combo::ContractorGrade), lists[0].value(2));
+    EXPECT_EQ(v.combo(Combo::ProjectClass), lists[1].value(0));
+    EXPECT_EQ(v.combo(Combo::ProjectType), u("通信线路工程"));
+    EXPECT_EQ(v.text(Text::DispatchDistance), u("120"));
     EXPECT_TRUE(v.o2[0]);
     EXPECT_TRUE(v.o1[0]);
     // "n" ticks the three boxes of a fee, anything else clears them.
-    EXPECT_TRUE(v.k[0] && v.k[4] && v.k[8]);
-    EXPECT_FALSE(v.k[1] || v.k[5] || v.k[9]);
-    EXPECT_TRUE(v.k[2] && v.k[6] && v.k[10]);
-    EXPECT_FALSE(v.k[3] || v.k[7] || v.k[11]);
-    EXPECT_TRUE(v.k[21]);
-    EXPECT_FALSE(v.k[12]);
-    EXPECT_TRUE(v.k[24]);
-    EXPECT_FALSE(v.k[18]);
-    EXPECT_TRUE(v.k[29]);
-    EXPECT_EQ(v.t[16], u("12"));
+    EXPECT_TRUE(v.check(Check::MainSupplyFee) && v.check(Check::IssuedSupplyFee) && v.check(Check::ToolsSupplyFee));
+    EXPECT_FALSE(v.check(Check::MainFreight) || v.check(Check::IssuedFreight) || v.check(Check::ToolsFreight));
+    EXPECT_TRUE(v.check(Check::MainInsurance) && v.check(Check::IssuedInsurance) && v.check(Check::ToolsInsurance));
+    EXPECT_FALSE(v.check(Check::MainPurchaseStorage) || v.check(Check::IssuedPurchaseStorage) || v.check(Check::ToolsPurchaseStorage));
+    EXPECT_TRUE(v.check(Check::SmallLabourAdjustment));
+    EXPECT_FALSE(v.check(Check::ReserveFee));
+    EXPECT_TRUE(v.check(Check::SupervisionFee));
+    EXPECT_FALSE(v.check(Check::NewTechnologyTraining));
+    EXPECT_TRUE(v.check(Check::CablesAsEquipment));
+    EXPECT_EQ(v.text(Text::MachineDispatchTonnage), u("12"));
     // 外币 0 leaves the rate.
-    EXPECT_EQ(v.t[21], before.t[21]);
+    EXPECT_EQ(v.text(Text::ExchangeRate), before.text(Text::ExchangeRate));
     // jjjc −0.05: 100 × 0.05 = 5 in both discounts.
-    EXPECT_EQ(v.t[13], u("5"));
-    EXPECT_EQ(v.t[24], u("5"));
+    EXPECT_EQ(v.text(Text::Table3jDiscount), u("5"));
+    EXPECT_EQ(v.text(Text::Table3yDiscount), u("5"));
 }
 
 TEST_F(ParadoxConversion, AreaByTheSpecialAreaClass)
@@ -190,18 +190,18 @@ TEST_F(ParadoxConversion, AreaByTheSpecialAreaClass)
     };
     const Case cases[] = {
         // An ordinary area leaves the controls, whatever the class says.
-        {u("y"), u("高原地区 ") + height, before.c[7], before.c[8], before.k[22]},
+        {u("y"), u("高原地区 ") + height, before.combo(Combo::RegionAdjustment), before.combo(Combo::Altitude), before.check(Check::SpecialAreaFee)},
         // 高原: the second region, and the height the class names.
         {u("n"), u("高原地区 ") + height, regions.at(1), height, true},
         // Another special area: the region the class names.
-        {u("n"), region, region, before.c[8], true},
+        {u("n"), region, region, before.combo(Combo::Altitude), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.ordinary + u(" ") + c.special));
         const SettingsValues v = settingsOf({{u("普通地区"), c.ordinary}, {u("特殊地区类别"), c.special}});
-        EXPECT_EQ(v.c[7], c.c7);
-        EXPECT_EQ(v.c[8], c.c8);
-        EXPECT_EQ(v.k[22], c.k22);
+        EXPECT_EQ(v.combo(Combo::RegionAdjustment), c.c7);
+        EXPECT_EQ(v.combo(Combo::Altitude), c.c8);
+        EXPECT_EQ(v.check(Check::SpecialAreaFee), c.k22);
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(ParadoxConversion, CablesGoToInstalledEquipmentByAn2)
         ShengfaRow an2;
         if (*c.an2)
             an2.insert(u("an2"), QByteArray(c.an2).toDouble());
-        EXPECT_EQ(settingsOf(an2).k[29], c.k29);
+        EXPECT_EQ(settingsOf(an2).check(Check::CablesAsEquipment), c.k29);
         QStringList routed;
         for (const ForeignMaterial &m : project.materials) {
             const QString type = m.values.value(int(m.columns.indexOf(u("TYPE")))).toString();
@@ -277,7 +277,7 @@ TEST_F(ParadoxConversion, CommandConvertsTheTableIntoANewProject)
     FeeTotals totals;
     QString error;
     ASSERT_TRUE(
-        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+        computeCost(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_EQ(field(materials.toUtf8().constData()), expected);
     EXPECT_EQ(field(subtotal), u("140"));
@@ -286,7 +286,7 @@ TEST_F(ParadoxConversion, CommandConvertsTheTableIntoANewProject)
     // 表一 as converted is what a full computation gives.
     const char *total = "SELECT 总价值_人民币 FROM b1 WHERE RecType=4";
     const QString converted = field(total);
-    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, h.state, &error))
+    ASSERT_TRUE(jsall(h.state.projectContext(), h.state.currentItemCode, h.state.exchangeRate, totals, &error))
         << qPrintable(error);
     EXPECT_EQ(field(total), converted);
     EXPECT_GT(converted.toDouble(), 3000 + 110 + 140);

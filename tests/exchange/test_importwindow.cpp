@@ -17,7 +17,6 @@
 
 using namespace Quadrel;
 using QuadrelTest::EntryProject;
-using QuadrelTest::u;
 
 namespace {
 

@@ -16,16 +16,12 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct UnitSpec
 {

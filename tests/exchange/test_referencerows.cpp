@@ -21,7 +21,6 @@ using namespace Quadrel;
 using QuadrelTest::setStale;
 using QuadrelTest::stale;
 using QuadrelTest::EntryProject;
-using QuadrelTest::u;
 
 namespace {
 

@@ -11,7 +11,6 @@ using namespace Quadrel;
 using QuadrelTest::setStale;
 using QuadrelTest::stale;
 using QuadrelTest::EntryProject;
-using QuadrelTest::u;
 
 namespace {
 

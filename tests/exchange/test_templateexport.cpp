@@ -13,7 +13,6 @@
 
 using namespace Quadrel;
 using QuadrelTest::EntryProject;
-using QuadrelTest::u;
 
 namespace {
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check on a copy of src/ with one include planted at a time: an
 # include against the map fails the check, which names the file, the line and
-# the two areas; one the map allows passes.
+# the two areas; one the map allows passes. A planted line that is no quoted
+# or bracketed name goes in as it stands (a declaration).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -16,7 +17,10 @@ while IFS='|' read -r file include expected; do
     mkdir -p "$(dirname "$target")"
     saved="$work/saved"
     if [ -f "$target" ]; then cp "$target" "$saved"; else rm -f "$saved"; fi
-    echo "#include $include" >>"$target"
+    case "$include" in
+    '"'*|'<'*) echo "#include $include" >>"$target" ;;
+    *) echo "$include" >>"$target" ;;
+    esac
     line=$(wc -l <"$target")
     set +e
     out="$("$here/scripts/check-layers" "$work/src" 2>&1)"
@@ -43,6 +47,11 @@ libraries/ui/frmsc.cpp|"settings/ui/frmset.h"|src/libraries/ui/frmsc.cpp:@LINE@:
 exchange/tableimport.cpp|"estimate/tableviews.h"|src/exchange/tableimport.cpp:@LINE@: exchange may not include estimate ("estimate/tableviews.h"): both lie on one layer
 exchange/ui/frmex.cpp|"estimate/tableviews.h"|src/exchange/ui/frmex.cpp:@LINE@: exchange/ui may not include estimate ("estimate/tableviews.h"): both lie on one layer
 reports/reporttree.cpp|"reports/ui/frmnew.h"|src/reports/reporttree.cpp:@LINE@: reports may not include reports/ui ("reports/ui/frmnew.h"): a core never includes a ui/ area
+engine/feetotals.cpp|"common/appstate.h"|src/engine/feetotals.cpp:@LINE@: engine may not include the window state ("common/appstate.h"): AppState is the state of the window; the engine and the cores below it take a ProjectContext
+engine/rowcommands.h|"../common/appstate.h"|src/engine/rowcommands.h:@LINE@: engine may not include the window state ("../common/appstate.h"): AppState is the state of the window; the engine and the cores below it take a ProjectContext
+feerules/bands.cpp|<common/appstate.h>|src/feerules/bands.cpp:@LINE@: feerules may not include the window state ("common/appstate.h"): AppState is the state of the window; the engine and the cores below it take a ProjectContext
+libraries/handbook.h|"common/appstate.h"|src/libraries/handbook.h:@LINE@: libraries may not include the window state ("common/appstate.h"): AppState is the state of the window; the engine and the cores below it take a ProjectContext
+engine/quotaentry.h|struct AppState;|src/engine/quotaentry.h:@LINE@: engine may not declare AppState: AppState is the state of the window; the engine and the cores below it take a ProjectContext
 newarea/helper.cpp|"platform/numbers/rounding.h"|src/newarea/helper.cpp: its folder is not on the layer map (scripts/check-layers)
 settings/ui/frmset.cpp|"engine/feetotals.h"|
 estimate/ui/frmys.cpp|"settings/ui/frmset.h"|
@@ -50,6 +59,9 @@ exchange/ui/frmex.cpp|"reports/ui/frmnew.h"|
 exchange/templateexport.cpp|"reports/outputfiles.h"|
 shell/ui/mdiform1.cpp|"exchange/ui/frmex.h"|
 common/appstate.cpp|"platform/db/database.h"|
+libraries/ui/frmsc.cpp|"common/appstate.h"|
+libraries/ui/frmsc.cpp|class AppState;|
+settings/feerows/applysettings.cpp|"common/appstate.h"|
 platform/grid/sqltablemodel.cpp|"platform/numbers/rounding.h"|
 CASES
 

@@ -11,16 +11,12 @@
 #include <initializer_list>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Another library at path holding the rows of sql, as an import finds it.
 void makeSourceLibrary(const QString &path, std::initializer_list<const char *> sql)
@@ -411,26 +407,26 @@ TEST(LibraryPicker, EachModeRoutesItsCommands)
         PickerMode mode;
         PickerCommand command;
         A action;
-        int cjid0;
+        PickAction pick;
         bool close;
     };
     const Case cases[] = {
-        {PickerMode::Maintenance, PickerCommand::Insert, A::EditList, 0, false},
-        {PickerMode::Maintenance, PickerCommand::Delete, A::EditList, 0, false},
-        {PickerMode::Maintenance, PickerCommand::DoubleClick, A::Nothing, 0, false},
-        {PickerMode::QuotaLibrary, PickerCommand::Insert, A::Pick, 0, false},
-        {PickerMode::QuotaLibrary, PickerCommand::Delete, A::Pick, 1, true},
-        {PickerMode::QuotaLibrary, PickerCommand::DoubleClick, A::Pick, 0, false},
-        {PickerMode::Estimate, PickerCommand::Insert, A::Pick, 0, false},
-        {PickerMode::Estimate, PickerCommand::Delete, A::Pick, 1, true},
-        {PickerMode::Estimate, PickerCommand::DoubleClick, A::Nothing, 0, false},
+        {PickerMode::Maintenance, PickerCommand::Insert, A::EditList, PickAction::Add, false},
+        {PickerMode::Maintenance, PickerCommand::Delete, A::EditList, PickAction::Add, false},
+        {PickerMode::Maintenance, PickerCommand::DoubleClick, A::Nothing, PickAction::Add, false},
+        {PickerMode::QuotaLibrary, PickerCommand::Insert, A::Pick, PickAction::Add, false},
+        {PickerMode::QuotaLibrary, PickerCommand::Delete, A::Pick, PickAction::Replace, true},
+        {PickerMode::QuotaLibrary, PickerCommand::DoubleClick, A::Pick, PickAction::Add, false},
+        {PickerMode::Estimate, PickerCommand::Insert, A::Pick, PickAction::Add, false},
+        {PickerMode::Estimate, PickerCommand::Delete, A::Pick, PickAction::Replace, true},
+        {PickerMode::Estimate, PickerCommand::DoubleClick, A::Nothing, PickAction::Add, false},
     };
     for (const Case &c : cases) {
         const PickerStep step = pickerStep(c.mode, c.command);
         const std::string name = std::to_string(int(c.mode)) + "/" + std::to_string(int(c.command));
         EXPECT_EQ(step.action, c.action) << name;
         if (step.action == A::Pick) {
-            EXPECT_EQ(step.cjid0, c.cjid0) << name;
+            EXPECT_EQ(step.pick, c.pick) << name;
             EXPECT_EQ(step.close, c.close) << name;
         }
     }

@@ -9,15 +9,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A price file: A at 10, B at 22 (a second, later row of B at 99 never
 // counts), C at 3; the linked rows X and Y take the price of B and C.

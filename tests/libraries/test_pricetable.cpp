@@ -7,15 +7,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A 价格表 as an Access table comes over: no id, rows in table order.
 class PriceTable : public ::testing::Test

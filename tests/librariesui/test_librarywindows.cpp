@@ -21,15 +21,11 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 void run(Database &db, const char *sql, const QVariantList &values = {})
 {
@@ -90,9 +86,10 @@ public:
 
 struct RecordingTarget : LibraryPickTarget
 {
-    void addjg(const QString &lb, int cjid0, const QString &cjid) override
+    void addjg(ResourceKind kind, PickAction action, const QString &cjid) override
     {
-        calls.append(lb + u("/") + QString::number(cjid0) + u("/") + cjid);
+        calls.append(QString::fromLatin1(kind == ResourceKind::Material ? "material" : "machine")
+                     + QString::fromLatin1(action == PickAction::Replace ? "/replace/" : "/add/") + cjid);
     }
     QStringList calls;
 };
@@ -205,7 +202,7 @@ TEST_F(LibraryWindows, UserItemGetsPickedMaterialsAndMachines)
 
     // Replacing C001 by C002, which the item has, is refused.
     window.detailGrid()->setCurrentIndex(detail->index(0, Frmdek::Code));
-    window.addjg(u("0"), 1, u("C002"));
+    window.addjg(ResourceKind::Material, PickAction::Replace, u("C002"));
     EXPECT_EQ(prompter.texts.last(), u("对不起！该子目中已有编号为[C002]的材料！"));
     EXPECT_EQ(detailCodes(window).size(), 3);
 
@@ -280,7 +277,7 @@ TEST_F(LibraryWindows, PickerHandsCodesToItsTargetByMode)
     RecordingTarget target;
     for (PickerMode mode : {PickerMode::QuotaLibrary, PickerMode::Estimate}) {
         Frmjgk picker(state, prompter, dialogs);
-        picker.dkdek(1);
+        picker.dkdek(ResourceKind::Machine);
         picker.setPickTarget(mode, &target);
         EXPECT_EQ(state.libraryPickerMode, int(mode));
         EXPECT_EQ(picker.list()->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -292,7 +289,8 @@ TEST_F(LibraryWindows, PickerHandsCodesToItsTargetByMode)
         EXPECT_EQ(state.libraryPickerMode, 0);
     }
     // Mode 1 adds on a double click as well; mode 2 does not.
-    EXPECT_EQ(target.calls, (QStringList {u("1/0/J002"), u("1/0/J002"), u("1/1/J002"), u("1/0/J002"), u("1/1/J002")}));
+    EXPECT_EQ(target.calls, (QStringList {u("machine/add/J002"), u("machine/add/J002"), u("machine/replace/J002"),
+                                          u("machine/add/J002"), u("machine/replace/J002")}));
 }
 
 // 材料库维护: user materials are made, edited and deleted; shipped rows and
@@ -301,7 +299,7 @@ TEST_F(LibraryWindows, MaterialLibraryKeepsUserMaterials)
 {
     run(state.libraryConnection, "INSERT INTO clk_yh (序号, 材料编号, 标志) VALUES ('0501', 'BCL-009', 0)");
     Frmjgk window(state, prompter, dialogs);
-    window.dkdek(0);
+    window.dkdek(ResourceKind::Material);
     EXPECT_EQ(window.windowTitle(), u("材料库维护"));
     // The second node, 光缆, is shown first.
     ASSERT_EQ(window.listModel()->rowCount(), 1);

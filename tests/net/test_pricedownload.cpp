@@ -149,7 +149,7 @@ TEST(PriceInquiry, AddressPerOptionTextAndSelection)
     const QString terms = QStringLiteral("cjid=cjid%3D%27A1%27%20or%20cjid%3D%27B%27%272%27");
 
     const struct {
-        int lb;
+        InquiryOption lb;
         const char *txt;
         const InquirySelection *grid;
         QString expected;

@@ -105,7 +105,7 @@ TEST(ItemSettings, PresetAndPageForTable)
     AppState state;
     state.rootItemName = QStringLiteral("某光缆工程");
     const NewUnitItemPreset preset = newUnitItemPreset(state, QDate(2024, 3, 5));
-    EXPECT_EQ(preset.caption, QStringLiteral("新建工程"));
+    EXPECT_EQ(preset.mode, SettingsMode::NewItem);
     EXPECT_EQ(preset.projectName, QStringLiteral("某光缆工程"));
     EXPECT_TRUE(preset.itemCode.isEmpty());
     EXPECT_TRUE(preset.itemName.isEmpty());

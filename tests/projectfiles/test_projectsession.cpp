@@ -105,7 +105,7 @@ protected:
         hooks.projectClosing = [this] { m_events.append(QStringLiteral("closing")); };
         hooks.projectClosed = [this] { m_events.append(QStringLiteral("closed")); };
         hooks.showSettingsDialog = [this](const SettingsDialogRequest &request) {
-            m_events.append(QStringLiteral("settings ") + request.caption + QLatin1Char(' ') + request.projectName
+            m_events.append(QStringLiteral("settings ") + settingsModeCaption(request.mode) + QLatin1Char(' ') + request.projectName
                             + QLatin1Char(' ') + request.compileDate);
         };
         return hooks;

@@ -13,16 +13,12 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include "support/text.h"
 
 using namespace Quadrel;
 using namespace QuadrelTest;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QJsonObject parse(const QByteArray &text)
 {

@@ -12,13 +12,9 @@
 
 #include <initializer_list>
 #include <utility>
+#include "support/text.h"
 
 namespace ReportTest {
-
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 inline QVariantMap row(std::initializer_list<std::pair<const char *, QVariant>> values)
 {

@@ -81,7 +81,7 @@ TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
     p.insert("b3y", row({{"机械名称", u("发电机")}, {"单位", u("台班")}, {"数量", 1}, {"单位数量", 1},
                          {"单位单价", 200}, {"auto", 0}, {"subsort", ShiftSubsort::Line}, {"sort", 9}}));
     QString error;
-    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, &error))
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
 
     const struct

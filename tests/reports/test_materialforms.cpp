@@ -86,7 +86,7 @@ TEST(MaterialForms, DomesticMaterialsPrintInTheFormsOrderAndAddUp)
     material(p, "GC1", "钢材及其它", 4, 50);
     material(p, "MC1", "木材及木制品", 3, 0);
     for (const char *category : {"光缆", "塑料及塑料制品", "钢材及其它", "木材及木制品"})
-        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, p.state, u("B4j"), u(category),
+        ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"), u(category),
                          Sources::selfPurchased(), &error))
             << error.toStdString();
 

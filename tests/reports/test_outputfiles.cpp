@@ -7,17 +7,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
-
-namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 TEST(OutputFiles, NamesAreOneSafePathComponentOfProjectAndItem)
 {

@@ -109,7 +109,7 @@ TEST(ComputedReports, ThePdfAndTheWorkbookCarryTheComputedAmounts)
     setStale(p.state, StaleKind::Table1, true);
     QString error;
     ASSERT_TRUE(
-        jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+        jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
         << error.toStdString();
 
     // The fee totals as an item's reports load them.

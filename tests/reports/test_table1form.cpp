@@ -88,10 +88,10 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
         p.state.exchangeRate = 6.5;
         // The rows as the settings dialog's OK writes them.
         SettingsValues settings;
-        settings.c[3] = u("包工包料");
-        settings.c[5] = u("通信线路工程");
-        settings.k[14] = settings.k[15] = true;
-        settings.k[16] = settings.k[41] = c.imported;
+        settings.combo(Combo::ContractMode) = u("包工包料");
+        settings.combo(Combo::ProjectType) = u("通信线路工程");
+        settings.check(Check::DomesticEquipmentInstalled) = settings.check(Check::DomesticEquipmentLoose) = true;
+        settings.check(Check::ImportedEquipmentInstalled) = settings.check(Check::ImportedProject) = c.imported;
         QString error;
         ASSERT_TRUE(writeTable1Rows(p.state, settings, p.totals, &error)) << error.toStdString();
         p.totals.set(FeeTotals::BuildingAndInstallation, 100000);
@@ -105,7 +105,7 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
                                  {"subsort", B5ySubsort::Total}}));
         }
         ASSERT_TRUE(
-            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << error.toStdString();
 
         const PreparedReport prepared = prepareReport(p.state, p.totals, form);

@@ -78,7 +78,7 @@ protected:
         p.writeTable1();
         setStale(p.state, StaleKind::Table1, true);
         ASSERT_TRUE(
-            jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, p.state, &error))
+            jsall(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
             << error.toStdString();
         ASSERT_TRUE(LoadFeeTotals(p.state.projectConnection, p.state.currentItemCode, p.totals, &error))
             << error.toStdString();

@@ -106,7 +106,7 @@ TEST(FrmysReports, TheReportBandShowsTheCoverOfTheCurrentItemAndFollowsIt)
     {
         QuadrelTest::SettingsAnswer answer(QString(), QStringLiteral("[A2]机房电源"));
         SettingsDialogPreset preset;
-        preset.mode = QStringLiteral("工程属性");
+        preset.mode = SettingsMode::Properties;
         window.showSettings(preset);
     }
     EXPECT_TRUE(shownTexts(*view).contains(QStringLiteral("机房电源"))) << shownTexts(*view).toStdString();

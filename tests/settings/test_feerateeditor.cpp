@@ -3,15 +3,11 @@
 #include "libraries/libraryschema.h"
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class FeeRateEditor : public ::testing::Test
 {

@@ -8,15 +8,11 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 using Code = SettingCode;
 constexpr SettingKind C = SettingKind::Combo;
@@ -73,23 +69,23 @@ TEST(SettingsModel, ItemWithoutRowsShowsTheDefaultsOfItsEdition)
         SettingsModel model(project.state);
         ASSERT_TRUE(model.load());
         const SettingsValues &v = model.values();
-        EXPECT_EQ(v.c[13], u("预算"));
-        EXPECT_EQ(v.c[3], u("包工包料"));
-        EXPECT_EQ(v.c[4], u("三级施工企业"));
-        EXPECT_EQ(v.c[5], u(c.projectType));
-        EXPECT_EQ(v.c[6], u("三类工程"));
-        EXPECT_EQ(v.c[7], u("市区丘陵"));
-        EXPECT_TRUE(v.c[8].isEmpty());
-        EXPECT_TRUE(v.k[14] && v.k[15] && v.k[21]);
-        EXPECT_FALSE(v.k[12] || v.k[20] || v.k[26]);
-        EXPECT_EQ(v.k[25], c.k25);
-        EXPECT_EQ(v.k[29], c.k29);
-        EXPECT_EQ(v.t[17], u(c.t17));
-        EXPECT_EQ(v.t[18], u(c.t18));
-        EXPECT_EQ(v.t[6], u("0"));
-        EXPECT_EQ(v.t[12], u("0"));
-        EXPECT_EQ(v.t[21], u("1"));
-        EXPECT_EQ(v.t[3], compileDateText(QDate::currentDate()));
+        EXPECT_EQ(v.combo(Combo::FileType), u("预算"));
+        EXPECT_EQ(v.combo(Combo::ContractMode), u("包工包料"));
+        EXPECT_EQ(v.combo(Combo::ContractorGrade), u("三级施工企业"));
+        EXPECT_EQ(v.combo(Combo::ProjectType), u(c.projectType));
+        EXPECT_EQ(v.combo(Combo::ProjectClass), u("三类工程"));
+        EXPECT_EQ(v.combo(Combo::RegionAdjustment), u("市区丘陵"));
+        EXPECT_TRUE(v.combo(Combo::Altitude).isEmpty());
+        EXPECT_TRUE(v.check(Check::DomesticEquipmentInstalled) && v.check(Check::DomesticEquipmentLoose) && v.check(Check::SmallLabourAdjustment));
+        EXPECT_FALSE(v.check(Check::ReserveFee) || v.check(Check::InstrumentFee) || v.check(Check::LongDistanceLine));
+        EXPECT_EQ(v.check(Check::TaxWithoutCables), c.k25);
+        EXPECT_EQ(v.check(Check::CablesAsEquipment), c.k29);
+        EXPECT_EQ(v.text(Text::SkilledDayRate), u(c.t17));
+        EXPECT_EQ(v.text(Text::OrganisedLabourDayRate), u(c.t18));
+        EXPECT_EQ(v.text(Text::OpticalCableDistance), u("0"));
+        EXPECT_EQ(v.text(Text::EquipmentDistance), u("0"));
+        EXPECT_EQ(v.text(Text::ExchangeRate), u("1"));
+        EXPECT_EQ(v.text(Text::CompileDate), compileDateText(QDate::currentDate()));
         EXPECT_TRUE(v.o1[1] && v.o2[0] && v.o3[0] && v.o3[2]);
         EXPECT_EQ(model.caption({K, 4}), u(c.k0Caption));
         EXPECT_EQ(model.isShown({C, 4}), c.c4Shown);
@@ -165,7 +161,7 @@ TEST(SettingsModel, EachChangeSetsItsFlags)
     choose(8, "海拔3000米以上", {2, 3});
     for (int c : {0, 1, 2, 9, 10, 11, 13, 15})
         choose(c, "新名称", {});
-    cases.push_back({u("typed C16"), [](SettingsModel &m) { EXPECT_TRUE(m.typeCombo(16, u("广东"))); }, {}});
+    cases.push_back({u("typed C16"), [](SettingsModel &m) { EXPECT_TRUE(m.typeCombo(Combo::Province, u("广东"))); }, {}});
     cases.push_back({u("O2-1"), [](SettingsModel &m) { m.setOption(2, 1); }, {2}});
     cases.push_back({u("O1-0"), [](SettingsModel &m) { m.setOption(1, 0); }, {}});
     cases.push_back({u("O3-1"), [](SettingsModel &m) { m.setOption(3, 1); }, {}});
@@ -189,12 +185,12 @@ TEST(SettingsModel, EditsThatChangeNothingOrDoNotFitSetNoFlag)
     ASSERT_TRUE(project.ready);
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
-    model.setText(6, u("0"));
-    model.setChecked(14, true);
+    model.setText(Text::OpticalCableDistance, u("0"));
+    model.setChecked(Check::DomesticEquipmentInstalled, true);
     model.setOption(2, 0);
-    EXPECT_FALSE(model.selectCombo(5, u("无此类型")));
-    EXPECT_FALSE(model.typeCombo(5, u("无此类型")));
-    EXPECT_EQ(model.values().c[5], u("通信线路工程"));
+    EXPECT_FALSE(model.selectCombo(Combo::ProjectType, u("无此类型")));
+    EXPECT_FALSE(model.typeCombo(Combo::ProjectType, u("无此类型")));
+    EXPECT_EQ(model.values().combo(Combo::ProjectType), u("通信线路工程"));
     EXPECT_TRUE(setFlags(model.flags()).empty());
 }
 
@@ -204,31 +200,31 @@ TEST(SettingsModel, ProjectTypeRefillsStationTypesClearsEquipmentTypeAndFillsSpe
     ASSERT_TRUE(project.ready);
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
-    ASSERT_TRUE(model.selectCombo(5, u("设备安装工程")));
+    ASSERT_TRUE(model.selectCombo(Combo::ProjectType, u("设备安装工程")));
     // K20 was off and stays off, but the list is that of installation work
     // (the 15 rows under 130).
-    EXPECT_FALSE(model.values().k[20]);
+    EXPECT_FALSE(model.values().check(Check::InstrumentFee));
     EXPECT_EQ(model.comboItems(12).size(), 15);
     EXPECT_EQ(model.comboItems(12).at(8), u("移动通信设备安装工程－基站（站）"));
     EXPECT_TRUE(model.isShown({C, 14}));
-    EXPECT_EQ(model.values().t[29], QString());   // no 专业代号 named 设备安装工程 alone
+    EXPECT_EQ(model.values().text(Text::SpecialityCode), QString());   // no 专业代号 named 设备安装工程 alone
 
-    ASSERT_TRUE(model.selectCombo(14, u("无线通信")));
-    EXPECT_EQ(model.values().t[29], u("TSW"));
-    ASSERT_TRUE(model.selectCombo(12, u("移动通信设备安装工程－基站（站）")));
+    ASSERT_TRUE(model.selectCombo(Combo::InstallationType, u("无线通信")));
+    EXPECT_EQ(model.values().text(Text::SpecialityCode), u("TSW"));
+    ASSERT_TRUE(model.selectCombo(Combo::InstrumentStation, u("移动通信设备安装工程－基站（站）")));
 
-    ASSERT_TRUE(model.selectCombo(5, u("通信线路工程")));
-    EXPECT_TRUE(model.values().c[14].isEmpty());
-    EXPECT_TRUE(model.values().c[12].isEmpty());
+    ASSERT_TRUE(model.selectCombo(Combo::ProjectType, u("通信线路工程")));
+    EXPECT_TRUE(model.values().combo(Combo::InstallationType).isEmpty());
+    EXPECT_TRUE(model.values().combo(Combo::InstrumentStation).isEmpty());
     EXPECT_FALSE(model.isShown({C, 14}));
     EXPECT_EQ(model.comboItems(12), QStringList({u("通信线路工程－光(电)缆中继段测试（中继段）")}));
-    EXPECT_EQ(model.values().t[29], u("TXL"));
+    EXPECT_EQ(model.values().text(Text::SpecialityCode), u("TXL"));
 
-    model.setChecked(20, true);
-    ASSERT_TRUE(model.selectCombo(5, u("通信管道工程")));
-    EXPECT_TRUE(model.values().k[20]);
+    model.setChecked(Check::InstrumentFee, true);
+    ASSERT_TRUE(model.selectCombo(Combo::ProjectType, u("通信管道工程")));
+    EXPECT_TRUE(model.values().check(Check::InstrumentFee));
     EXPECT_EQ(model.comboItems(12), QStringList({u("不计取费用")}));
-    EXPECT_EQ(model.values().t[29], u("TGD"));
+    EXPECT_EQ(model.values().text(Text::SpecialityCode), u("TGD"));
 }
 
 TEST(SettingsModel, StationTypesStayWhenTheLibraryHasNoRow)
@@ -238,7 +234,7 @@ TEST(SettingsModel, StationTypesStayWhenTheLibraryHasNoRow)
     ASSERT_TRUE(project.state.libraryConnection.exec(u("DELETE FROM feilv WHERE id=131")));
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
-    model.setChecked(20, true);
+    model.setChecked(Check::InstrumentFee, true);
     EXPECT_EQ(model.comboItems(12).size(), 15);
     EXPECT_EQ(model.comboItems(12).first(), u("不计取费用"));
 }
@@ -249,15 +245,15 @@ TEST(SettingsModel, RegionSetsSpecialAreaFeeAndLongDistanceEnablesItsChoices)
     ASSERT_TRUE(project.ready);
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
-    ASSERT_TRUE(model.selectCombo(7, u("高原地区")));
-    EXPECT_TRUE(model.values().k[22]);
-    ASSERT_TRUE(model.selectCombo(7, u("市区丘陵")));
-    EXPECT_FALSE(model.values().k[22]);
+    ASSERT_TRUE(model.selectCombo(Combo::RegionAdjustment, u("高原地区")));
+    EXPECT_TRUE(model.values().check(Check::SpecialAreaFee));
+    ASSERT_TRUE(model.selectCombo(Combo::RegionAdjustment, u("市区丘陵")));
+    EXPECT_FALSE(model.values().check(Check::SpecialAreaFee));
 
     for (const Code &code : {Code{O, 0, 3}, Code{O, 3, 3}, Code{T, 22}, Code{T, 23}})
         EXPECT_FALSE(model.isEnabled(code)) << qPrintable(code.text());
     EXPECT_TRUE(model.isEnabled({K, 26}));
-    model.setChecked(26, true);
+    model.setChecked(Check::LongDistanceLine, true);
     for (const Code &code : {Code{O, 0, 3}, Code{O, 3, 3}, Code{T, 22}, Code{T, 23}})
         EXPECT_TRUE(model.isEnabled(code)) << qPrintable(code.text());
 }
@@ -287,17 +283,17 @@ TEST(SettingsModel, LoadingAppliesStoredRowsWithoutFlags)
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
     const SettingsValues &v = model.values();
-    EXPECT_EQ(v.c[12], u("移动通信设备安装工程－基站（站）"));
+    EXPECT_EQ(v.combo(Combo::InstrumentStation), u("移动通信设备安装工程－基站（站）"));
     EXPECT_EQ(model.comboItems(12).size(), 15);
-    EXPECT_EQ(v.c[5], u("设备安装工程"));
-    EXPECT_EQ(v.c[7], u("高原地区"));
-    EXPECT_TRUE(v.c[6].isEmpty());   // no default with rows; not in the list
-    EXPECT_TRUE(v.c[3].isEmpty());
-    EXPECT_EQ(v.t[4], u("150"));
-    EXPECT_TRUE(v.k[20]);
-    EXPECT_FALSE(v.k[22]);
-    EXPECT_TRUE(v.k[14]);   // "x" ignored: design state
-    EXPECT_FALSE(v.k[29]);
+    EXPECT_EQ(v.combo(Combo::ProjectType), u("设备安装工程"));
+    EXPECT_EQ(v.combo(Combo::RegionAdjustment), u("高原地区"));
+    EXPECT_TRUE(v.combo(Combo::ProjectClass).isEmpty());   // no default with rows; not in the list
+    EXPECT_TRUE(v.combo(Combo::ContractMode).isEmpty());
+    EXPECT_EQ(v.text(Text::DispatchDistance), u("150"));
+    EXPECT_TRUE(v.check(Check::InstrumentFee));
+    EXPECT_FALSE(v.check(Check::SpecialAreaFee));
+    EXPECT_TRUE(v.check(Check::DomesticEquipmentInstalled));   // "x" ignored: design state
+    EXPECT_FALSE(v.check(Check::CablesAsEquipment));
     EXPECT_TRUE(v.o2[1] && !v.o2[0]);
     EXPECT_TRUE(v.o3[1] && !v.o3[0] && v.o3[2]);
     EXPECT_TRUE(model.isEnabled({T, 22}));
@@ -310,13 +306,13 @@ TEST(SettingsModel, SavingTwiceWritesTheSameRows)
     ASSERT_TRUE(project.ready);
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
-    model.setText(0, u("A1"));
-    model.setText(2, u("管道"));
-    model.setText(4, u("150"));
-    model.setChecked(24, true);
+    model.setText(Text::ProjectCode, u("A1"));
+    model.setText(Text::UnitItemName, u("管道"));
+    model.setText(Text::DispatchDistance, u("150"));
+    model.setChecked(Check::SupervisionFee, true);
     model.setOption(2, 1);
     model.setOption(3, 3);
-    ASSERT_TRUE(model.selectCombo(16, u("广东")));
+    ASSERT_TRUE(model.selectCombo(Combo::Province, u("广东")));
     QString error;
     ASSERT_TRUE(writeSettingsRows(project.state.projectConnection, u("T1"), model.values(), QString(), &error))
         << qPrintable(error);
@@ -348,15 +344,15 @@ TEST(SettingsModel, UnifiedFileTypeReachesOnlyItemsWithOne)
     project.store("T", 13, u("T3"), u("T3"));
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
-    ASSERT_TRUE(model.selectCombo(13, u("结算")));
+    ASSERT_TRUE(model.selectCombo(Combo::FileType, u("结算")));
     QString error;
-    ASSERT_TRUE(writeSettingsRows(project.state.projectConnection, u("T1"), model.values(), model.values().c[13], &error))
+    ASSERT_TRUE(writeSettingsRows(project.state.projectConnection, u("T1"), model.values(), model.values().combo(Combo::FileType), &error))
         << qPrintable(error);
     EXPECT_EQ(project.rows(u("T2")), (QVector<QVariantList>{{u("C"), 13, u("结算")}}));
     EXPECT_EQ(project.rows(u("T3")), (QVector<QVariantList>{{u("T"), 13, u("T3")}}));
 
     // Without 统一设置 the others keep theirs.
-    ASSERT_TRUE(model.selectCombo(13, u("决算")));
+    ASSERT_TRUE(model.selectCombo(Combo::FileType, u("决算")));
     ASSERT_TRUE(writeSettingsRows(project.state.projectConnection, u("T1"), model.values(), QString(), &error));
     EXPECT_EQ(project.rows(u("T2")), (QVector<QVariantList>{{u("C"), 13, u("结算")}}));
 }
@@ -367,29 +363,29 @@ TEST(SettingsModel, TypedCompaniesAndPersonsJoinTheLibraryLists)
     ASSERT_TRUE(project.ready);
     Database &library = project.state.libraryConnection;
     SettingsValues values;
-    values.c[0] = u("新建设单位");
-    values.c[1] = u("清河通信有限公司清河分公司");   // listed, but as 建设单位
-    values.c[2] = u("清河通信工程咨询有限公司");     // listed as 编制单位
-    values.c[9] = u("新编制人");
-    values.c[10] = u("王建国");
+    values.combo(Combo::Client) = u("新建设单位");
+    values.combo(Combo::Contractor) = u("清河通信有限公司清河分公司");   // listed, but as 建设单位
+    values.combo(Combo::CompilingUnit) = u("清河通信工程咨询有限公司");     // listed as 编制单位
+    values.combo(Combo::Compiler) = u("新编制人");
+    values.combo(Combo::Reviewer) = u("王建国");
     QString error;
     ASSERT_TRUE(saveSettingsLists(project.state, values, &error)) << qPrintable(error);
     ASSERT_TRUE(saveSettingsLists(project.state, values, &error));
     const auto count = [&](const char *sql, const QVariantList &params) {
         return library.queryValue(u(sql), params).toInt();
     };
-    EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs WHERE 类别=0 AND 公司名称=?", {values.c[0]}), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs WHERE 类别=1 AND 公司名称=?", {values.c[1]}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs WHERE 类别=0 AND 公司名称=?", {values.combo(Combo::Client)}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs WHERE 类别=1 AND 公司名称=?", {values.combo(Combo::Contractor)}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs", {}), 8);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM list_bz WHERE 姓名=?", {values.c[9]}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM list_bz WHERE 姓名=?", {values.combo(Combo::Compiler)}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM list_bz", {}), 5);
-    EXPECT_EQ(project.state.defaultContractor, values.c[1]);
+    EXPECT_EQ(project.state.defaultContractor, values.combo(Combo::Contractor));
 
     // A library without the persons' list still takes the companies.
     ASSERT_TRUE(library.exec(u("DROP TABLE list_bz")));
-    values.c[2] = u("又一编制单位");
+    values.combo(Combo::CompilingUnit) = u("又一编制单位");
     ASSERT_TRUE(saveSettingsLists(project.state, values, &error)) << qPrintable(error);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs WHERE 类别=2 AND 公司名称=?", {values.c[2]}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM list_gs WHERE 类别=2 AND 公司名称=?", {values.combo(Combo::CompilingUnit)}), 1);
 }
 
 TEST(SettingsModel, StateTakesExchangeRateOnlyFromANumber)
@@ -403,9 +399,9 @@ TEST(SettingsModel, StateTakesExchangeRateOnlyFromANumber)
         AppState state;
         state.exchangeRate = 3;
         SettingsValues values;
-        values.t[21] = u(c.t21);
-        values.k[29] = true;
-        values.k[40] = true;
+        values.text(Text::ExchangeRate) = u(c.t21);
+        values.check(Check::CablesAsEquipment) = true;
+        values.check(Check::CablesAsIssuedMaterials) = true;
         applySettingsToState(state, values);
         EXPECT_DOUBLE_EQ(state.exchangeRate, c.rate) << c.t21;
     }
@@ -414,10 +410,10 @@ TEST(SettingsModel, StateTakesExchangeRateOnlyFromANumber)
 TEST(SettingsModel, ItemNameTakesTheFirstLineOfTheName)
 {
     SettingsValues values;
-    values.t[0] = u("A1");
-    values.t[2] = u("管道\r\n第二行");
+    values.text(Text::ProjectCode) = u("A1");
+    values.text(Text::UnitItemName) = u("管道\r\n第二行");
     EXPECT_EQ(settingsItemName(values), u("[A1]管道"));
-    values.t[2] = u("管道");
+    values.text(Text::UnitItemName) = u("管道");
     EXPECT_EQ(settingsItemName(values), u("[A1]管道"));
 }
 

@@ -41,15 +41,11 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The program started on a fresh program folder, its questions answered by
 // a scripted prompter and the pages and files it hands to the desktop

@@ -282,8 +282,8 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
     AppState &state = program.state;
     MDIForm1 *main = program.main;
     Frmys *window = newLineItem(program, home, [](SettingsModel &m) {
-        m.setText(4, QStringLiteral("150"));
-        EXPECT_TRUE(m.selectCombo(16, QStringLiteral("广东")));
+        m.setText(Text::DispatchDistance, QStringLiteral("150"));
+        EXPECT_TRUE(m.selectCombo(Combo::Province, QStringLiteral("广东")));
     });
     ASSERT_NE(window, nullptr);
     const Database &project = state.projectConnection;
@@ -388,7 +388,7 @@ TEST(EndToEnd, SettingsQuotasAndCostComputationGiveTheItemTotal)
     window->clickTableTool(QStringLiteral("but21"));
     {
         QuadrelTest::SettingsAnswer answer(QString(), QString(), [](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(16, QStringLiteral("黑龙江")));
+            EXPECT_TRUE(m.selectCombo(Combo::Province, QStringLiteral("黑龙江")));
         });
         main->tool(QStringLiteral("miFname"))->trigger();
         EXPECT_EQ(answer.shown, 1);
@@ -421,8 +421,8 @@ TEST(EndToEnd, ManagementFeeFollowsTheComputedProjectCostThroughTheSettingsOk)
     RunningProgram program;
     MDIForm1 *main = program.main;
     Frmys *window = newLineItem(program, home, [](SettingsModel &m) {
-        m.setText(4, QStringLiteral("150"));
-        EXPECT_TRUE(m.selectCombo(16, QStringLiteral("广东")));
+        m.setText(Text::DispatchDistance, QStringLiteral("150"));
+        EXPECT_TRUE(m.selectCombo(Combo::Province, QStringLiteral("广东")));
     });
     ASSERT_NE(window, nullptr);
     enterQuotas(window);
@@ -467,7 +467,7 @@ TEST(EndToEnd, ManagementFeeFollowsTheComputedProjectCostThroughTheSettingsOk)
 
     {
         QuadrelTest::SettingsAnswer answer(QString(), QString(), [](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(16, QStringLiteral("黑龙江")));
+            EXPECT_TRUE(m.selectCombo(Combo::Province, QStringLiteral("黑龙江")));
         });
         main->tool(QStringLiteral("miFname"))->trigger();
         EXPECT_EQ(answer.shown, 1);
@@ -498,8 +498,8 @@ TEST(EndToEnd, ANewProjectOnAUnitItemOpensItsSettingsWithTheProjectName)
     QString projectName;
     QString compileDate;
     QuadrelTest::SettingsAnswer answer(QString(), QString(), [&](SettingsModel &m) {
-        projectName = m.values().t[1];
-        compileDate = m.values().t[3];
+        projectName = m.values().text(Text::ConstructionProjectName);
+        compileDate = m.values().text(Text::CompileDate);
     });
     NewProjectPlan plan;
     plan.name = QStringLiteral("新光缆工程");

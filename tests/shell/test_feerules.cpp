@@ -34,17 +34,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::RunningProgram;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A new project with item 01 and, through the settings' 新建工程, the unit
 // item A1: 无线通信 设备安装工程 without the small-labour adjustment, outside
@@ -54,9 +50,9 @@ Frmys *newWirelessItem(RunningProgram &program, TestHome &home)
 {
     Frmys *window = QuadrelTest::newProjectWithUnitItem(
         program, home, home.file(u("我的工程/基站工程.qdrp")), QStringLiteral("A1"), u("基站设备"), [](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
-            EXPECT_TRUE(m.selectCombo(14, u("无线通信")));
-            m.setChecked(21, false);
+            EXPECT_TRUE(m.selectCombo(Combo::ProjectType, u("设备安装工程")));
+            EXPECT_TRUE(m.selectCombo(Combo::InstallationType, u("无线通信")));
+            m.setChecked(Check::SmallLabourAdjustment, false);
         });
     if (!window)
         return nullptr;
@@ -132,7 +128,7 @@ TEST_F(FeeRules, WirelessItemPaysDisturbanceOnlyInADisturbedArea)
     for (const auto &c : cases) {
         if (!first) {
             QuadrelTest::SettingsAnswer answer(QString(), QString(), [&c](SettingsModel &m) {
-                m.setChecked(30, c.disturbed);
+                m.setChecked(Check::DisturbedArea, c.disturbed);
             });
             main->tool(QStringLiteral("miFname"))->trigger();
             ASSERT_EQ(answer.shown, 1);
@@ -265,9 +261,9 @@ TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
     Frmys *window = QuadrelTest::newProjectWithUnitItem(
         program, home, home.file(u("我的工程/管道工程.qdrp")), QStringLiteral("A1"), u("塑料管道"),
         [](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(5, u("通信管道工程")));
-            m.setText(4, QStringLiteral("150"));
-            EXPECT_TRUE(m.selectCombo(16, u("广东")));
+            EXPECT_TRUE(m.selectCombo(Combo::ProjectType, u("通信管道工程")));
+            m.setText(Text::DispatchDistance, QStringLiteral("150"));
+            EXPECT_TRUE(m.selectCombo(Combo::Province, u("广东")));
         });
     ASSERT_NE(window, nullptr);
     window->openTableBand(QStringLiteral("but3"));
@@ -378,9 +374,9 @@ void checkEquipmentItem(const EquipmentItem &c)
     Frmys *window = QuadrelTest::newProjectWithUnitItem(
         program, home, home.file(u("我的工程/") + u(c.file)), QStringLiteral("A1"), u(c.item),
         [&c](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
-            EXPECT_TRUE(m.selectCombo(14, u(c.kind)));
-            m.setChecked(12, true);
+            EXPECT_TRUE(m.selectCombo(Combo::ProjectType, u("设备安装工程")));
+            EXPECT_TRUE(m.selectCombo(Combo::InstallationType, u(c.kind)));
+            m.setChecked(Check::ReserveFee, true);
         });
     ASSERT_NE(window, nullptr);
     window->openTableBand(QStringLiteral("but3"));

@@ -20,16 +20,12 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The main window on a project whose item A1 has the 表五甲 row 勘察设计费,
 // answering questions from a script.

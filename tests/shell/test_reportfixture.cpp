@@ -33,17 +33,13 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::RunningProgram;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct Entry
 {
@@ -140,8 +136,8 @@ TEST(ReportFixture, DISABLED_MakeTheReportSampleProject)
 
     {
         QuadrelTest::SettingsAnswer answer(u("A2"), u("传输设备"), [](SettingsModel &m) {
-            EXPECT_TRUE(m.selectCombo(5, u("设备安装工程")));
-            EXPECT_TRUE(m.selectCombo(14, u("有线通信")));
+            EXPECT_TRUE(m.selectCombo(Combo::ProjectType, u("设备安装工程")));
+            EXPECT_TRUE(m.selectCombo(Combo::InstallationType, u("有线通信")));
         });
         // A new unit item goes under the single item selected.
         window->itemTree()->tree()->setCurrentItem(treeNode(window->itemTree(), u("01")));

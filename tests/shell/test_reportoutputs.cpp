@@ -36,6 +36,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::setStale;
@@ -43,11 +44,6 @@ using QuadrelTest::stale;
 using QuadrelTest::TestHome;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The project 工程 with the unit items A1 线路 and A2 管道, one quota row
 // each. A1 has a 表五甲 of one fee (2 × 150.5 at 6 % VAT) under its 总计 and

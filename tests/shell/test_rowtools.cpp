@@ -18,17 +18,13 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 using Program = QuadrelTest::RunningProgram;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QStringList names(Frmys &window)
 {

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "support/text.h"
 
 using namespace Quadrel;
 using QuadrelTest::stale;
@@ -48,11 +49,6 @@ using QuadrelTest::TestHome;
 using Program = QuadrelTest::RunningProgram;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Every amount the item's tables hold, row by row (id left out: a
 // regeneration may number rows anew), sorted so that only the contents count.
@@ -178,10 +174,10 @@ TEST(SecondDay, ReopenedProjectComputesAsItWasSaved)
         {
             Program program;
             ASSERT_NE(computedLineItem(program, home, target, [&c](SettingsModel &m) {
-                m.setChecked(29, c.k29);
-                m.setChecked(40, c.k40);
+                m.setChecked(Check::CablesAsEquipment, c.k29);
+                m.setChecked(Check::CablesAsIssuedMaterials, c.k40);
                 if (*c.t21)
-                    m.setText(21, u(c.t21));
+                    m.setText(Text::ExchangeRate, u(c.t21));
             }), nullptr);
             const Database &project = program.state.projectConnection;
             EXPECT_NEAR(materialSum(project, "B4j"), c.domestic, 0.001);

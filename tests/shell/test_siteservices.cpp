@@ -393,7 +393,7 @@ TEST(SiteServices, InquiryReadsTheMaterialGridByField)
     // Each page is waited for, so no question cuts the one before it short.
     const QByteArray expected[] = {"cjid=cjid%3D%27GL-1%27%20or%20cjid%3D%27DL-2%27%20or%20cjid%3D%27C%27%273%27",
                                    "lb=14", "mc=%E6%9C%BA%E6%9F%9C"};
-    const int options[] = {ByCode, ByCategory, ByName};
+    const InquiryOption options[] = {ByCode, ByCategory, ByName};
     for (int n = 0; n < 3; ++n) {
         const QString title = QStringLiteral("page %1").arg(n);
         program.server.set("/down/jglist.asp?" + expected[n], inquiryPage(title));

@@ -25,9 +25,9 @@ public:
             page = dialog.currentPage();
             Quadrel::SettingsModel &model = dialog.model();
             if (!code.isNull())
-                model.setText(0, code);
+                model.setText(Quadrel::Text::ProjectCode, code);
             if (!name.isNull())
-                model.setText(2, name);
+                model.setText(Quadrel::Text::UnitItemName, name);
             if (edit)
                 edit(model);
             dialog.refresh();

@@ -9,15 +9,11 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A library file holding the given xtbl rows (syid, bl, mc, je).
 bool makeLibrary(Database &db, const QString &path, const QVector<QVariantList> &variables)

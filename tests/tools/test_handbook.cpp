@@ -11,15 +11,11 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 using namespace Quadrel;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A page of rows × columns whose cells name their place: "r3c7".
 QString bigPage(int rows, int columns)

@@ -22,7 +22,6 @@
 #include <functional>
 
 using namespace Quadrel;
-using ComputeTest::u;
 
 namespace {
 

@@ -247,10 +247,10 @@ public:
         SessionHooks hooks;
         // As the program: a save or close first brings the tables up to date.
         hooks.zjs = [this](QString *error) {
-            return zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+            return zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals,
                        error);
         };
-        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext(), m_state); };
+        hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext()); };
         hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
             return sjfyb(m_state.projectConnection, scope, m_state.currentItemCode, error);
         };
@@ -356,7 +356,7 @@ private:
         qint64 anchor = 0;
         for (int r = 0; r < rows; ++r) {
             EntryOutcome outcome;
-            if (!addh(m_state.projectContext(), m_state, m_prompter,
+            if (!addh(m_state.projectContext(), m_prompter,
                       EntryTarget {m_state.currentItemCode, m_state.currentTableKey, m_state.projectLibraryName},
                       EntryAnchor {anchor}, QString::fromUtf8(codes[r]), EntryMode::Insert, services, &outcome, error))
                 return false;
@@ -384,7 +384,7 @@ private:
         if (!model.load(error))
             return false;
         // As a conversion confirms them: every generated table is written.
-        model.setMode(QStringLiteral("导入工程"));
+        model.setMode(SettingsMode::Import);
         SettingsApplyRequest request;
         request.mode = model.mode();
         request.values = model.values();
@@ -403,7 +403,7 @@ private:
     // cycle's market price; the item total that follows is logged.
     bool computeImportAndPrice(qint64 n, QString *error)
     {
-        if (!computeCost(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+        if (!computeCost(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals,
                          error))
             return false;
         m_session.markChanged();
@@ -417,7 +417,7 @@ private:
             return false;
         m_session.markChanged();
         int updated = 0;
-        if (!applyMarketPrices(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode,
+        if (!applyMarketPrices(m_state.projectContext(), m_totals, m_state.currentItemCode,
                                {{kMaterial, marketPriceOfCycle(n)}},
                                {{kMaterial, QStringLiteral("试验主材"), QString(), QStringLiteral("个"), 1.0}},
                                &updated, error))
@@ -427,7 +427,7 @@ private:
             return false;
         }
         m_session.markChanged();
-        if (!zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state, error))
+        if (!zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, error))
             return false;
         logLine(QStringLiteral("total\t%1\t%2").arg(n).arg(unitTotals(m_state.projectConnection).value(0)));
         return true;

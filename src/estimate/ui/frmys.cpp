@@ -113,7 +113,7 @@ void Frmys::buildItemTree()
             [this](const NewUnitItemPreset &preset) { m_items->newUnitItem(preset); });
     connect(m_tree, &Frmtree::itemSettingsRequested, this, [this](int page) {
         SettingsDialogPreset preset;
-        preset.mode = QStringLiteral("工程属性");
+        preset.mode = SettingsMode::Properties;
         preset.page = page;
         showSettings(preset);
     });
@@ -259,11 +259,11 @@ EngineHooks Frmys::engineHooks()
 {
     EngineHooks hooks;
     // A computation that fails is shown, never swallowed.
-    using Computation = bool (*)(const ProjectContext &, const QString &, FeeTotals &, AppState &, QString *);
+    using Computation = bool (*)(const ProjectContext &, const QString &, FeeTotals &, QString *);
     const auto shown = [this](Computation computation) {
         return [this, computation] {
             QString error;
-            const bool ok = computation(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, &error);
+            const bool ok = computation(m_state.projectContext(), m_state.currentItemCode, m_totals, &error);
             if (!ok && !error.isEmpty())
                 m_prompter.exclamation(error);
             return ok;
@@ -513,7 +513,7 @@ QMenu *Frmys::editPopup() const
 bool Frmys::jsb1(QString *error)
 {
     const bool ok = Quadrel::jsb1(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals,
-                                  m_state, error);
+                                  error);
     m_tree->refreshFrame();
     return ok;
 }
@@ -525,7 +525,7 @@ bool Frmys::zjs(QString *error)
     if (!m_editing->dropPrefixRows(0, error))
         return false;
     const bool stale = Staleness(m_state.projectConnection).anyStale();
-    if (!Quadrel::zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+    if (!Quadrel::zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals,
                       error))
         return false;
     if (stale)
@@ -535,7 +535,7 @@ bool Frmys::zjs(QString *error)
 
 bool Frmys::jsall(QString *error)
 {
-    if (!Quadrel::jsall(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state,
+    if (!Quadrel::jsall(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals,
                         error))
         return false;
     showComputedTable();
@@ -546,7 +546,7 @@ bool Frmys::computeCost()
 {
     QString error;
     const bool ok = Quadrel::computeCost(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate,
-                                         m_totals, m_state, &error);
+                                         m_totals, &error);
     if (!ok)
         m_prompter.exclamation(error);
     showComputedTable();

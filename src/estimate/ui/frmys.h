@@ -102,10 +102,13 @@ public:
     void editMaterialFeeRates() { m_materials->editMaterialFeeRates(); }
     // Inserts a row after the current one (insert command, library double-click).
     void addh(const QString &code, EntryMode mode = EntryMode::Insert) { m_editing->addh(code, mode); }
-    // The library picker's target: library material (lb "0") or machine
-    // (lb "1") cjid goes into the consumption list of the current 表三甲
-    // row, replacing the detail pane's current row when cjid0 is 1.
-    void addjg(const QString &lb, int cjid0, const QString &cjid) override { m_editing->addjg(lb, cjid0, cjid); }
+    // The library picker's target: library material or machine cjid goes
+    // into the consumption list of the current 表三甲 row, added or in place
+    // of the detail pane's current row.
+    void addjg(ResourceKind kind, PickAction action, const QString &cjid) override
+    {
+        m_editing->addjg(kind, action, cjid);
+    }
     // Shows or hides band "预算表" / "项目管理" (the window menu's toggles).
     void toggleTableBand() { m_bands->setTableBandShown(!m_bands->isTableBandShown()); }
     void toggleItemBand() { m_bands->toggleItemBand(); }

@@ -62,7 +62,7 @@ bool GridEditing::storeCell(int row, int column, QVariant &value, QString *error
     const double previousQuantity = before.toDouble();
     QString shown;
     // A refused or rolled-back edit leaves the row as the grid shows it.
-    if (Quadrel::storeCell(m_state.projectContext(), m_state, m_prompter, m_totals, m_state.currentItemCode,
+    if (Quadrel::storeCell(m_state.projectContext(), m_prompter, m_totals, m_state.currentItemCode,
                            m_state.exchangeRate, m_window.currentView().table, id, field, value, previousQuantity,
                            &shown, error)
         != CellEditResult::Saved)
@@ -239,13 +239,13 @@ void GridEditing::addh(const QString &code, EntryMode mode)
         return result;
     };
     services.jsb3 = [this](QString *error) {
-        return jsb3(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, error);
+        return jsb3(m_state.projectContext(), m_state.currentItemCode, m_totals, error);
     };
     services.jsb32 = [this](QString *error) {
-        return jsb32(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, error);
+        return jsb32(m_state.projectContext(), m_state.currentItemCode, m_totals, error);
     };
     services.rercj = [this](const QString &code, const QString &oldSource, const QString &newSource, QString *error) {
-        return rercj(m_state.projectContext(), m_state.currentItemCode, m_totals, m_state, code, oldSource, newSource,
+        return rercj(m_state.projectContext(), m_state.currentItemCode, m_totals, code, oldSource, newSource,
                      error);
     };
     services.supplementaryMaterial = [this](SupplementaryMaterial *material) {
@@ -255,7 +255,7 @@ void GridEditing::addh(const QString &code, EntryMode mode)
     EntryOutcome outcome;
     QString error;
     const EntryTarget into {m_state.currentItemCode, m_state.currentTableKey, m_state.projectLibraryName};
-    if (!Quadrel::addh(m_state.projectContext(), m_state, m_prompter, into, anchor, code, mode, services, &outcome,
+    if (!Quadrel::addh(m_state.projectContext(), m_prompter, into, anchor, code, mode, services, &outcome,
                        &error)) {
         if (!error.isEmpty())
             m_prompter.exclamation(error);
@@ -283,15 +283,15 @@ void GridEditing::addh(const QString &code, EntryMode mode)
     }
 }
 
-void GridEditing::addjg(const QString &lb, int cjid0, const QString &cjid)
+void GridEditing::addjg(ResourceKind kind, PickAction action, const QString &cjid)
 {
     const QModelIndex current = m_window.grid()->currentIndex();
     if (!sameTableName(m_window.currentView().table, Tables::b3j) || !current.isValid())
         return;
     const QVariant rowId = m_window.model().rowId(current.row());
-    const QString replaced = cjid0 == 1 ? m_window.libraryPanel()->detailCurrentCode() : QString();
+    const QString replaced = action == PickAction::Replace ? m_window.libraryPanel()->detailCurrentCode() : QString();
     QString error;
-    if (!Quadrel::addjg(m_state.projectContext(), m_state, m_state.currentItemCode, lb, rowId.toLongLong(), replaced,
+    if (!Quadrel::addjg(m_state.projectContext(), m_state.currentItemCode, kind, rowId.toLongLong(), replaced,
                         cjid, &error)) {
         m_prompter.exclamation(error);
         return;
@@ -329,7 +329,7 @@ void GridEditing::addConsumptionRow()
     const QVariant rowId = m_window.model().rowId(current.row());
     qint64 lineId = 0;
     QString error;
-    if (!Quadrel::addConsumptionRow(m_state.projectConnection, m_state, m_state.currentItemCode, rowId.toLongLong(),
+    if (!Quadrel::addConsumptionRow(m_state.projectConnection, m_state.currentItemCode, rowId.toLongLong(),
                                     tab == DetailTab::Materials, &lineId, &error)) {
         m_prompter.exclamation(error);
         return;
@@ -351,7 +351,7 @@ void GridEditing::deleteConsumptionRow()
         != Prompter::Answer::Yes)
         return;
     QString error;
-    if (!Quadrel::deleteConsumptionRow(m_state.projectConnection, m_state, m_state.currentItemCode,
+    if (!Quadrel::deleteConsumptionRow(m_state.projectConnection, m_state.currentItemCode,
                                        m_state.hasConsumptionList, lines->value(line.row(), 0), &error))
         m_prompter.exclamation(error);
     const QModelIndex current = m_window.grid()->currentIndex();
@@ -369,7 +369,7 @@ bool GridEditing::storeConsumptionCell(SqlTableModel *lines, int row, int column
     }
     const bool machines = m_window.libraryPanel()->detailTab() == DetailTab::Machines;
     QString error;
-    if (Quadrel::storeConsumptionCell(m_state.projectConnection, m_state, m_state.currentItemCode, machines, id, field,
+    if (Quadrel::storeConsumptionCell(m_state.projectConnection, m_state.currentItemCode, machines, id, field,
                                       value, nullptr, &error)
         != ConsumptionEdit::Saved) {
         m_prompter.info(cellNotSavedMessage());

@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "engine/feetotals.h"
 #include "engine/quotaentry.h"
+#include "libraries/librarypicker.h"
 
 #include <QString>
 #include <QVariant>
@@ -55,7 +56,7 @@ public:
     void forgetComputedRows() { m_computedRowsKnown = false; }
 
     void addh(const QString &code, EntryMode mode);
-    void addjg(const QString &lb, int cjid0, const QString &cjid);
+    void addjg(ResourceKind kind, PickAction action, const QString &cjid);
     Frmhs &quantityDialog();
     void addConsumptionRow();
     void deleteConsumptionRow();

@@ -133,8 +133,8 @@ void GridRowCommands::pasteRows()
     m_host.setToolEnabled(QStringLiteral("miEPaste"), false);
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::pasteRows(m_state.projectContext(), m_state, m_totals, shownTable(), m_state.projectPath,
-                            m_state.rowClipboard, gridRows(), &outcome, &error))
+    if (!Quadrel::pasteRows(m_state.projectContext(), m_totals, shownTable(), m_state.exchangeRate,
+                            m_state.projectPath, m_state.rowClipboard, gridRows(), &outcome, &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
@@ -143,7 +143,7 @@ void GridRowCommands::moveRows(int direction)
 {
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::moveRows(m_state.projectContext(), m_state, m_totals, shownTable(), gridRows(), direction, &outcome,
+    if (!Quadrel::moveRows(m_state.projectContext(), m_totals, shownTable(), gridRows(), direction, &outcome,
                            &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
@@ -163,7 +163,7 @@ void GridRowCommands::sortTable()
 {
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::sortTable(m_state.projectContext(), m_state, m_prompter, m_totals, shownTable(), &outcome, &error))
+    if (!Quadrel::sortTable(m_state.projectContext(), m_prompter, m_totals, shownTable(), &outcome, &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
@@ -172,8 +172,8 @@ void GridRowCommands::deleteRows()
 {
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::deleteRows(m_state.projectContext(), m_state, m_prompter, m_totals, shownTable(), gridRows(),
-                             &outcome, &error))
+    if (!Quadrel::deleteRows(m_state.projectContext(), m_prompter, m_totals, shownTable(), m_state.exchangeRate,
+                             gridRows(), &outcome, &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
@@ -223,7 +223,8 @@ void GridRowCommands::openTableFile()
     if (path.isEmpty())
         return;
     QString error;
-    switch (loadTableFile(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, *kind, path, &error)) {
+    switch (loadTableFile(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, *kind,
+                          path, &error)) {
     case TableFileLoad::NoContent:
         m_prompter.exclamation(tableFileEmptyMessage());
         return;

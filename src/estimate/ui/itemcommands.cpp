@@ -31,7 +31,7 @@ ItemCommands::ItemCommands(Frmys &window, AppState &state, Prompter &prompter, F
 void ItemCommands::newUnitItem(const NewUnitItemPreset &preset)
 {
     SettingsDialogPreset dialogPreset;
-    dialogPreset.mode = preset.caption;
+    dialogPreset.mode = preset.mode;
     dialogPreset.page = preset.tab;
     dialogPreset.newItem = true;
     dialogPreset.projectName = preset.projectName;
@@ -72,13 +72,13 @@ void ItemCommands::showSettings(const SettingsDialogPreset &preset)
     if (preset.newItem) {
         // A new unit item starts from the settings of the item selected
         // before it, with its own code and name still to be typed.
-        model.setText(0, preset.itemCode);
-        model.setText(2, preset.itemName);
+        model.setText(Text::ProjectCode, preset.itemCode);
+        model.setText(Text::UnitItemName, preset.itemName);
     }
     if (!preset.projectName.isEmpty())
-        model.setText(1, preset.projectName);
+        model.setText(Text::ConstructionProjectName, preset.projectName);
     if (!preset.compileDate.isEmpty())
-        model.setText(3, preset.compileDate);
+        model.setText(Text::CompileDate, preset.compileDate);
     dialog.refresh();
     dialog.setCurrentPage(preset.page);
     dialog.tableToolVisibilityChanged = [this](const QString &tool, bool visible) {

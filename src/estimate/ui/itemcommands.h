@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "engine/feetotals.h"
+#include "projectfiles/settingcodes.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ struct NewUnitItemPreset;
 // unit item or a new project, the texts it starts from.
 struct SettingsDialogPreset
 {
-    QString mode;
+    SettingsMode mode = SettingsMode::Design;
     int page = 0;
     bool newItem = false;
     QString itemCode;       // 项目编号

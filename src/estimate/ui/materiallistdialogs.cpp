@@ -75,7 +75,7 @@ void MaterialListDialogs::setMaterialSource()
     if (!dialogAccepted(dialog))
         return;
     QString error;
-    if (!Quadrel::setMaterialSource(m_state.projectContext(), m_state, m_prompter, m_totals, m_state.currentItemCode,
+    if (!Quadrel::setMaterialSource(m_state.projectContext(), m_prompter, m_totals, m_state.currentItemCode,
                                     selectedRowIds(), dialog.source(), &error))
         m_prompter.exclamation(error);
     m_window.showComputedTable();
@@ -109,7 +109,7 @@ void MaterialListDialogs::setVatRates()
         ids = selectedRowIds();
     }
     QString error;
-    if (!Quadrel::setVatRates(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, ids, dialog.rate(),
+    if (!Quadrel::setVatRates(m_state.projectContext(), m_totals, m_state.currentItemCode, ids, dialog.rate(),
                               &error))
         m_prompter.exclamation(error);
     m_window.showComputedTable();
@@ -159,7 +159,7 @@ void MaterialListDialogs::adoptMarketPrices()
     const QHash<QString, double> prices = file.marketPrices(&error);
     int updated = 0;
     if (!error.isEmpty()
-        || !applyMarketPrices(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, prices,
+        || !applyMarketPrices(m_state.projectContext(), m_totals, m_state.currentItemCode, prices,
                               shownMaterials(), &updated, &error)) {
         m_prompter.exclamation(error);
         return;
@@ -189,7 +189,7 @@ void MaterialListDialogs::replaceFromPriceTable()
     runDialog(dialog);
     if (dialog.replacements() == 0)
         return;
-    if (!recomputeDomesticPrintTables(m_state.projectContext(), m_state, m_totals, m_state.currentItemCode, &error))
+    if (!recomputeDomesticPrintTables(m_state.projectContext(), m_totals, m_state.currentItemCode, &error))
         m_prompter.exclamation(error);
     else
         m_prompter.info(pricesUpdatedMessage(dialog.replacements()));

@@ -487,16 +487,16 @@ void Frmdek::notesEdited()
     }
 }
 
-void Frmdek::addjg(const QString &lb, int cjid0, const QString &cjid)
+void Frmdek::addjg(ResourceKind kind, PickAction action, const QString &cjid)
 {
     if (!libraryStillShown())
         return;
     const QString itemCode = currentItemCode();
     QString replaced;
     const QModelIndex current = m_detail->currentIndex();
-    if (cjid0 == 1 && current.isValid())
+    if (action == PickAction::Replace && current.isValid())
         replaced = detailKey(current.row()).code;
-    const EditOutcome outcome = Quadrel::addjg(m_state.libraryConnection, itemCode, resourceKindOf(lb), replaced, cjid);
+    const EditOutcome outcome = Quadrel::addjg(m_state.libraryConnection, itemCode, kind, replaced, cjid);
     show(outcome);
     if (!outcome.done())
         return;
@@ -517,7 +517,7 @@ void Frmdek::openPicker(int detailRow)
     m_detail->setCurrentIndex(m_detailModel->index(detailRow, Code));
     const bool machine = detailKey(detailRow).kind == ResourceKind::Machine;
     Frmjgk picker(m_state, m_prompter, m_dialogs, window());
-    picker.dkdek(machine ? 1 : 0);
+    picker.dkdek(machine ? ResourceKind::Machine : ResourceKind::Material);
     picker.setPickTarget(PickerMode::QuotaLibrary, this);
     runDialog(picker);
     m_state.libraryPickerMode = 0;

@@ -47,10 +47,9 @@ public:
     // whenever the window finds another library open than the one it shows.
     void loadLibrary();
 
-    // The picker's target: library material (lb "0") or machine cjid into the
-    // current item; cjid0 1 replaces the detail grid's current row, any other
-    // value adds.
-    void addjg(const QString &lb, int cjid0, const QString &cjid) override;
+    // The picker's target: library material or machine cjid into the
+    // current item, added or in place of the detail grid's current row.
+    void addjg(ResourceKind kind, PickAction action, const QString &cjid) override;
 
     QAction *tool(const QString &id) const;
     QTreeWidget *chapterTree() const { return m_tree; }

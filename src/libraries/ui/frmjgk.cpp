@@ -73,13 +73,13 @@ QAction *Frmjgk::tool(const QString &id) const
     return nullptr;
 }
 
-void Frmjgk::dkdek(int lb)
+void Frmjgk::dkdek(ResourceKind kind)
 {
     m_tree->clear();
     m_categories.clear();
-    m_tag = lb == 0 ? QStringLiteral("0") : QStringLiteral("1");
+    m_tag = kind == ResourceKind::Material ? QStringLiteral("0") : QStringLiteral("1");
     m_list->setItemDelegateForColumn(6, nullptr);
-    if (lb == 0) {
+    if (kind == ResourceKind::Material) {
         m_categories = loadCategoryTree(m_state.libraryConnection);
         QVector<QTreeWidgetItem *> items;
         for (int n = 0; n < m_categories.size(); ++n) {
@@ -210,7 +210,7 @@ void Frmjgk::run(PickerCommand command)
         const QString code = currentCode();
         if (code.isEmpty() || !m_target)
             return;
-        m_target->addjg(m_tag, step.cjid0, code);
+        m_target->addjg(resourceKindOf(m_tag), step.pick, code);
         if (step.close)
             accept();
         return;

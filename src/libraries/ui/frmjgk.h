@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libraries/librarybrowser.h"
+#include "libraries/librarymaintenance.h"
 #include "libraries/librarypicker.h"
 #include "libraries/ui/libraryband.h"
 
@@ -29,8 +30,8 @@ public:
     Frmjgk(AppState &state, Prompter &prompter, FileDialogs &dialogs, QWidget *parent = nullptr);
     ~Frmjgk() override;
 
-    // Prepares the window: lb 0 materials, 1 machines.
-    void dkdek(int lb);
+    // Prepares the window for the materials or the machines of the library.
+    void dkdek(ResourceKind kind);
     // Makes the window a picker for target (mode QuotaLibrary or Estimate):
     // the list is read-only and 删除 becomes 替换.
     void setPickTarget(PickerMode mode, LibraryPickTarget *target);

@@ -147,7 +147,7 @@ bool Frmjgwj::showsAllMaterials() const
     return tool(QStringLiteral("butxs"))->isChecked();
 }
 
-bool Frmjgwj::loadjgwj(const QString &filename, int lb)
+bool Frmjgwj::loadjgwj(const QString &filename, PriceRows rows)
 {
     m_linkedModel->clear();
     m_file.close();
@@ -165,8 +165,8 @@ bool Frmjgwj::loadjgwj(const QString &filename, int lb)
     m_loading = true;
     m_basis->setPlainText(m_file.basis());
     m_loading = false;
-    tool(QStringLiteral("butxs"))->setChecked(lb == 1);
-    if (!fill(lb == 1))
+    tool(QStringLiteral("butxs"))->setChecked(rows == PriceRows::All);
+    if (!fill(rows == PriceRows::All))
         return false;
     setWindowTitle(QStringLiteral("价格文件-") + filename);
     return true;
@@ -291,7 +291,7 @@ void Frmjgwj::openFile()
     const QString file = AskFileName(m_dialogs, m_prompter, QString(), FileDialogMode::Open, priceFolder(),
                                      QStringLiteral("打开价格文件"), priceFilter, QStringLiteral("qdpf"), QString());
     if (!file.isEmpty())
-        loadjgwj(file, showsAllMaterials() ? 1 : 0);
+        loadjgwj(file, showsAllMaterials() ? PriceRows::All : PriceRows::Differing);
 }
 
 void Frmjgwj::saveCopy()

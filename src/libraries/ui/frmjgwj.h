@@ -35,10 +35,11 @@ public:
     ~Frmjgwj() override;
 
     // loadjgwj: opens filename (the file open before is closed first) and
-    // lists every material (lb 1) or only those whose price differs (lb 0).
-    // False, after its message, when the library or the file is missing or
-    // the file is no price file.
-    bool loadjgwj(const QString &filename, int lb);
+    // lists every material or only those whose price differs from the
+    // library's. False, after its message, when the library or the file is
+    // missing or the file is no price file.
+    enum class PriceRows { Differing, All };
+    bool loadjgwj(const QString &filename, PriceRows rows);
     QString fileName() const { return m_file.path(); }
     bool showsAllMaterials() const;
 

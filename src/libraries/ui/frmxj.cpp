@@ -75,13 +75,13 @@ Frmxj::Frmxj(Inquiry findjg, QWidget *parent)
     follow(m_back, QWebEnginePage::Back);
     follow(m_forward, QWebEnginePage::Forward);
 
-    connect(m_options, &QButtonGroup::idClicked, this, [this](int id) { m_findjg(id, QString()); });
+    connect(m_options, &QButtonGroup::idClicked, this, [this](int id) { m_findjg(static_cast<InquiryOption>(id), QString()); });
     connect(m_history, qOverload<int>(&QComboBox::activated), this, [this](int) { askWithText(); });
 }
 
-int Frmxj::option() const
+InquiryOption Frmxj::option() const
 {
-    return qMax(0, m_options->checkedId());
+    return static_cast<InquiryOption>(qMax(0, m_options->checkedId()));
 }
 
 void Frmxj::askWithText()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "libraries/priceinquiry.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -21,12 +23,12 @@ class Frmxj : public QWidget
 
 public:
     // findjg(option, text): the main window's inquiry.
-    using Inquiry = std::function<void(int option, const QString &text)>;
+    using Inquiry = std::function<void(InquiryOption option, const QString &text)>;
 
     explicit Frmxj(Inquiry findjg, QWidget *parent = nullptr);
 
-    // 0 按材料编码, 1 材料名称, 2 材料类别.
-    int option() const;
+    // The ticked option: 按材料编码, 材料名称 or 材料类别.
+    InquiryOption option() const;
     QComboBox *history() const { return m_history; }
     QButtonGroup *options() const { return m_options; }
     QAbstractButton *backButton() const { return m_back; }

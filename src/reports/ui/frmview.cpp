@@ -56,7 +56,7 @@ Frmview::Frmview(AppState &state, FeeTotals &totals, Prompter &prompter, FileDia
     setObjectName(QStringLiteral("Frmview"));
     m_open = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     pendingComputation = [this](QString *error) {
-        return zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, m_state, error);
+        return zjs(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals, error);
     };
     m_printerSetup = [this](QPrinter &printer, bool dialog) {
         if (!dialog)

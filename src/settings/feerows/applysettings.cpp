@@ -18,8 +18,6 @@ namespace Quadrel {
 
 namespace {
 
-const QString NewItemMode = QStringLiteral("新建工程");
-const QString ImportMode = QStringLiteral("导入工程");
 
 bool fail(QString *error, const QString &text)
 {
@@ -56,7 +54,7 @@ bool runPhases(AppState &state, FeeTotals &totals, SettingsApplyRequest &request
         // tables give, or a 6,000,000 表二 would be charged at the first band.
         if (table2Rewritten) {
             if (!LoadFeeTotals(state.projectConnection, state.currentItemCode, totals, error)
-                || !jsb2(state.projectContext(), state.currentItemCode, totals, state, error))
+                || !jsb2(state.projectContext(), state.currentItemCode, totals, error))
                 return false;
         }
         if (!writeTable5Rows(state, values, totals, error))
@@ -109,7 +107,7 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
     if (!Staleness(state.projectConnection).mark(StaleKind::Table2, &marking))
         return fail(error, marking);
 
-    const bool newItem = request.mode == NewItemMode;
+    const bool newItem = request.mode == SettingsMode::NewItem;
     if (newItem) {
         // The item that is still current is brought up to date before another
         // one takes its place.
@@ -117,9 +115,9 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         if (!items.checkNewItem(values.text(Text::ProjectCode), values.text(Text::UnitItemName), ItemKind::UnitItem))
             return false;
     }
-    if (newItem || request.mode == ImportMode)
+    if (newItem || request.mode == SettingsMode::Import)
         request.flags.setAllTables();
-    if (request.mode.contains(QStringLiteral("营改增")))
+    if (request.mode == SettingsMode::VatUpgrade)
         request.flags[RebuildFlag::Table2] = true;
 
     const QString taxRate = settingsTaxRate(state);
@@ -179,10 +177,10 @@ bool ApplySettings(AppState &state, ItemTree &items, FeeTotals &totals, Settings
         outcome.refreshItem = true;
     } else {
         if (request.flags[RebuildFlag::MaterialFees]
-            && !rcj(state.projectContext(), state.currentItemCode, computed, state, &failure))
+            && !rcj(state.projectContext(), state.currentItemCode, computed, &failure))
             return rollBack(failure);
         if (request.flags.anyTable() && request.dialogVisible
-            && !jsall(state.projectContext(), state.currentItemCode, state.exchangeRate, computed, state, &failure))
+            && !jsall(state.projectContext(), state.currentItemCode, state.exchangeRate, computed, &failure))
             return rollBack(failure);
     }
 

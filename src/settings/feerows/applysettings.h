@@ -16,7 +16,7 @@ class ItemTree;
 // "工程设置") and the rebuild flags its changes set.
 struct SettingsApplyRequest
 {
-    QString mode;
+    SettingsMode mode = SettingsMode::Design;
     SettingsValues values;
     SettingsRebuildFlags flags;
     bool unifyFileType = false;   // 统一设置: C13 into every item

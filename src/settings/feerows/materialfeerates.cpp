@@ -285,7 +285,7 @@ bool applyMaterialFeeRates(AppState &state, FeeTotals &totals, const MaterialFee
             return false;
     }
 
-    if (!rcj(state.projectContext(), state.currentItemCode, totals, state, error))
+    if (!rcj(state.projectContext(), state.currentItemCode, totals, error))
         return false;
     return transaction.commit(error);
 }

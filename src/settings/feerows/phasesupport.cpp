@@ -6,7 +6,7 @@ namespace Quadrel {
 
 QString settingsTaxRate(const AppState &state)
 {
-    return QueryScalar(state, 0, QStringLiteral("SELECT 费率 FROM feilv WHERE MainIndex=?"), {QStringLiteral("税金")});
+    return QueryScalar(state.libraryConnection, QStringLiteral("SELECT 费率 FROM feilv WHERE MainIndex=?"), {QStringLiteral("税金")});
 }
 
 } // namespace Quadrel

@@ -59,7 +59,7 @@ bool saveSurveyDesignFee(AppState &state, FeeTotals &totals, const SurveyDesignF
     const QString note = QStringLiteral("勘察费:") + plainDecimal(survey) + QStringLiteral("+设计费:") + plainDecimal(design);
     if (!project.exec(QStringLiteral("UPDATE B5j SET 备注 = ?, 合计 = ? WHERE id = ?"), {note, survey + design, id},
                       error)
-        || !jsb5(state.projectContext(), state.currentItemCode, totals, state, error))
+        || !jsb5(state.projectContext(), state.currentItemCode, totals, error))
         return false;
     *outcome = SurveyFeeWrite::Written;
     return transaction.commit(error);

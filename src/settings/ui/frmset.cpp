@@ -35,7 +35,7 @@ Frmset::Frmset(AppState &state, QWidget *parent)
     , m_model(state)
 {
     setFont(songTiFont());
-    setWindowTitle(SettingsModel::designCaption());
+    setWindowTitle(settingsModeCaption(SettingsMode::Design));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -265,10 +265,10 @@ void Frmset::loadTableGrid()
     m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 }
 
-void Frmset::setMode(const QString &caption)
+void Frmset::setMode(SettingsMode mode)
 {
-    m_model.setMode(caption);
-    setWindowTitle(caption);
+    m_model.setMode(mode);
+    setWindowTitle(settingsModeCaption(mode));
 }
 
 bool Frmset::load(QString *error)

@@ -33,8 +33,8 @@ public:
 
     SettingsModel &model() { return m_model; }
 
-    // The caption is the mode ("新建工程", "工程属性", …).
-    void setMode(const QString &caption);
+    // What the dialog is opened for, shown as its caption.
+    void setMode(SettingsMode mode);
     // Fills the dialog for the current item: the model's load and the
     // table settings of the project.
     bool load(QString *error = nullptr);

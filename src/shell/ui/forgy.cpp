@@ -151,7 +151,7 @@ void Forgy::start()
     m_main = new MDIForm1(m_state, m_settings);
     m_main->setAttribute(Qt::WA_DeleteOnClose);
     m_main->registerTool(QStringLiteral("miHabout"), [this] { showAbout(); });
-    m_main->registerTool(QStringLiteral("miHlive"), [this] { sj(1); });
+    m_main->registerTool(QStringLiteral("miHlive"), [this] { sj(VersionCheck::Verbose); });
     m_main->load();
 
     if (QScreen *screen = QApplication::primaryScreen())
@@ -212,7 +212,7 @@ void Forgy::onStartTimer()
         return;
     }
     m_main->projects().recoverWorkingCopies();
-    sj(0);
+    sj(VersionCheck::Silent);
     if (m_state.projectPath.isEmpty()) {
         if (frmTip::shouldShowTipsAtStartup()) {
             frmTip tips(programFile(tipsFileName()), m_main);
@@ -223,11 +223,11 @@ void Forgy::onStartTimer()
     }
 }
 
-bool Forgy::sj(int lb)
+bool Forgy::sj(VersionCheck check)
 {
     if (!m_main)
         return false;
-    const bool verbose = lb == 1;
+    const bool verbose = check == VersionCheck::Verbose;
     const QString name = versionFileName(m_state.editionFamily, m_state.quotaStandardCode);
     const QPointer<Forgy> self(this);
     const bool started = m_main->downloader().start(

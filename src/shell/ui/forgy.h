@@ -37,10 +37,12 @@ public:
     // Timer1: the end of the start delay.
     void onStartTimer();
 
-    // sj: the version check, lb 0 silent (at start), 1 verbose (miHlive).
-    // The version file is fetched without holding anything up; what it says
-    // is shown when it has arrived. False when no check could start.
-    bool sj(int lb);
+    // sj: the version check, silent at start, telling its outcome when the
+    // user asked (miHlive). The version file is fetched without holding
+    // anything up; what it says is shown when it has arrived. False when no
+    // check could start.
+    enum class VersionCheck { Silent, Verbose };
+    bool sj(VersionCheck check);
 
 
 protected:

@@ -627,7 +627,7 @@ void MDIForm1::downloadPriceFiles()
     popup->show();
 }
 
-void MDIForm1::findjg(int lb, const QString &txt)
+void MDIForm1::findjg(InquiryOption option, const QString &txt)
 {
     InquirySelection grid;
     if (Frmys *window = m_projects ? m_projects->window() : nullptr) {
@@ -653,7 +653,7 @@ void MDIForm1::findjg(int lb, const QString &txt)
         for (const int row : rows)
             grid.selected.append(rowAt(row));
     }
-    const QUrl address = Quadrel::findjg(m_state.siteHost, lb, txt, grid);
+    const QUrl address = Quadrel::findjg(m_state.siteHost, option, txt, grid);
     if (!address.isValid())
         return;
     if (!m_inquiry) {
@@ -662,7 +662,7 @@ void MDIForm1::findjg(int lb, const QString &txt)
             m_prompter->exclamation(why);
             return;
         }
-        m_inquiry = new Frmxj([this](int option, const QString &text) { findjg(option, text); }, this);
+        m_inquiry = new Frmxj([this](InquiryOption option, const QString &text) { findjg(option, text); }, this);
         m_inquiry->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_inquiry->showPage(address);

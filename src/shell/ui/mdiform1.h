@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "estimate/ui/commandhost.h"
+#include "libraries/priceinquiry.h"
 #include "platform/ui/prompter.h"
 #include "shell/mainproini.h"
 
@@ -96,7 +97,7 @@ public:
     // findjg: the inquiry page for option lb (0 code, 1 name, 2 category)
     // and text txt, the estimate grid giving the value when txt is empty;
     // shown in the inquiry window.
-    void findjg(int lb, const QString &txt);
+    void findjg(InquiryOption option, const QString &txt);
     Frmxj *inquiryWindow() const;
     // 工程特殊符号's picker once it has been opened.
     SymbolPicker *symbolPicker() const;

@@ -78,7 +78,7 @@ SessionHooks ProjectController::sessionHooks()
     SessionHooks hooks;
     // The rebuild of consumption lists belongs to the opening that asks for
     // it: its statements live on the connections as they are then.
-    hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext(), m_state); };
+    hooks.upgrade.makeAddrcj = [this] { return makeUpgradeAddrcjHook(m_state.projectContext()); };
     hooks.upgrade.sjfyb = [this](FeeParentScope scope, QString *error) {
         return sjfyb(m_state.projectConnection, scope, m_state.currentItemCode, error);
     };
@@ -104,7 +104,7 @@ SessionHooks ProjectController::sessionHooks()
         if (!m_frmys || m_state.currentItemCode.isEmpty())
             return;
         SettingsDialogPreset preset;
-        preset.mode = request.caption;
+        preset.mode = request.mode;
         preset.projectName = request.projectName;
         preset.compileDate = request.compileDate;
         m_frmys->showSettings(preset);
@@ -270,7 +270,7 @@ void ProjectController::registerCommands()
         if (!m_frmys)
             return;
         SettingsDialogPreset preset;
-        preset.mode = QStringLiteral("工程属性");
+        preset.mode = SettingsMode::Properties;
         preset.page = settingsTabForTable(m_state.currentTableKey);
         m_frmys->showSettings(preset);
     });
@@ -351,17 +351,18 @@ void ProjectController::registerCommands()
         m_frmdek = new Frmdek(m_state, m_main.prompter(), fileDialogs());
         m_main.mdiArea()->addSubWindow(m_frmdek)->showMaximized();
     });
-    const auto libraries = [this](int lb, PickerMode mode, LibraryPickTarget *target) {
+    const auto libraries = [this](ResourceKind kind, PickerMode mode, LibraryPickTarget *target) {
         Frmjgk picker(m_state, m_main.prompter(), fileDialogs(), &m_main);
-        picker.dkdek(lb);
+        picker.dkdek(kind);
         picker.setPickTarget(mode, target);
         runDialog(picker);
         m_state.libraryPickerMode = 0;
     };
-    m_main.registerTool(QStringLiteral("midjgk"), [libraries] { libraries(0, PickerMode::Maintenance, nullptr); });
-    m_main.registerTool(QStringLiteral("midjxk"), [libraries] { libraries(1, PickerMode::Maintenance, nullptr); });
+    m_main.registerTool(QStringLiteral("midjgk"), [libraries] { libraries(ResourceKind::Material, PickerMode::Maintenance, nullptr); });
+    m_main.registerTool(QStringLiteral("midjxk"), [libraries] { libraries(ResourceKind::Machine, PickerMode::Maintenance, nullptr); });
     m_main.registerTool(QStringLiteral("popjg"), onWindow([libraries](Frmys &w) {
-        libraries(w.libraryPanel()->detailTab() == DetailTab::Materials ? 0 : 1, PickerMode::Estimate, &w);
+        libraries(w.libraryPanel()->detailTab() == DetailTab::Materials ? ResourceKind::Material : ResourceKind::Machine,
+                  PickerMode::Estimate, &w);
     }));
     m_main.registerTool(QStringLiteral("midflk"), [this] {
         Frmfl editor(m_state.libraryConnection, m_main.prompter(), &m_main);
@@ -376,7 +377,7 @@ void ProjectController::registerCommands()
         if (!dialogAccepted(wizard))
             return;
         auto *editor = new Frmjgwj(*m_dialogs, m_main.prompter(), m_state.progress);
-        if (!editor->loadjgwj(wizard.fileToOpen(), 1)) {
+        if (!editor->loadjgwj(wizard.fileToOpen(), Frmjgwj::PriceRows::All)) {
             delete editor;
             return;
         }
