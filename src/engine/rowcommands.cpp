@@ -12,6 +12,7 @@
 #include "engine/table2computation.h"
 #include "engine/table3computation.h"
 #include "engine/table5computation.h"
+#include "projectfiles/itemsettings.h"
 #include "platform/base/errortext.h"
 #include "platform/base/utf8.h"
 
@@ -150,9 +151,10 @@ bool renumberFeeTable(Database &db, const QString &table, const QString &item, c
 
 // The item that rows were cut from, when it is not the one on screen: its
 // tables are computed again as a whole (consumption-based tables included),
-// as the cost command would on screen, with its own fee totals. What is
+// as the cost command would on screen, with its own fee totals and its own
+// 汇率 (the one on screen belongs to the item the rows went to). What is
 // stale stays stale: it is the item on screen that still waits for it.
-bool recomputeOtherItem(const ProjectContext &ctx, const QString &item, double exchangeRate, QString *error)
+bool recomputeOtherItem(const ProjectContext &ctx, const QString &item, QString *error)
 {
     Staleness staleness(ctx.project);
     QVector<StaleKind> pending;
@@ -162,7 +164,7 @@ bool recomputeOtherItem(const ProjectContext &ctx, const QString &item, double e
     }
     FeeTotals totals;
     bool ok = LoadFeeTotals(ctx.project, item, totals, error)
-        && computeCost(ctx, item, exchangeRate, totals, error);
+        && computeCost(ctx, item, itemExchangeRate(ctx.project, item), totals, error);
     for (StaleKind kind : pending)
         ok = ok && staleness.mark(kind, error);
     return ok;
@@ -295,9 +297,8 @@ void takeRows(const ItemTable &table, const QString &projectPath, const GridRows
     clipboard = clip;
 }
 
-bool pasteRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &table, double exchangeRate,
-               const QString &projectPath, RowClipboard &clipboard, const GridRows &grid, RowCommandOutcome *outcome,
-               QString *error)
+bool pasteRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &table, const QString &projectPath,
+               RowClipboard &clipboard, const GridRows &grid, RowCommandOutcome *outcome, QString *error)
 {
     RowCommandOutcome local;
     RowCommandOutcome &out = outcome ? *outcome : local;
@@ -367,7 +368,7 @@ bool pasteRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &ta
             || !jsb3(ctx, item, action.computed(), &failure))
             return false;
         if (cut && !moved.isEmpty() && clip.itemCode != item
-            && !recomputeOtherItem(ctx, clip.itemCode, exchangeRate, &failure))
+            && !recomputeOtherItem(ctx, clip.itemCode, &failure))
             return false;
         out.changed = true;
         out.selectIds = pasted;

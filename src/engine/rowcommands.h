@@ -64,10 +64,10 @@ struct RowCommandOutcome
 // taken from 表三甲 of project file projectPath; anything else changes
 // nothing. One transaction with the renumbering and jsb3; the
 // consumption-based tables are marked stale. After a cut from another item
-// that item is computed again with exchangeRate, the 汇率 of table's item.
-bool pasteRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &table, double exchangeRate,
-               const QString &projectPath, RowClipboard &clipboard, const GridRows &grid,
-               RowCommandOutcome *outcome = nullptr, QString *error = nullptr);
+// that item is computed again as a whole, 表一 at that item's own 汇率.
+bool pasteRows(const ProjectContext &ctx, FeeTotals &totals, const ItemTable &table, const QString &projectPath,
+               RowClipboard &clipboard, const GridRows &grid, RowCommandOutcome *outcome = nullptr,
+               QString *error = nullptr);
 
 // MoveRows: direction 0 up, 1 down, one place.
 //  - 表二 and 表五甲: the outline node of the current row with its children

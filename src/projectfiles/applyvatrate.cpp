@@ -58,7 +58,7 @@ bool ApplyVatRate(Database &project, const Database &library, const QString &edi
     const Combo kindSetting = oldestFamily ? Combo::ProjectClass : Combo::ProjectType;
     QString message;
     const QString kindOfWorks
-        = readItemSetting(project, itemCode, kindSetting, nullptr, &message);
+        = itemSetting(project, itemCode, kindSetting, nullptr, &message);
     if (!message.isEmpty()) {
         if (error)
             *error = message;

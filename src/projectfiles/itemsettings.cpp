@@ -2,16 +2,18 @@
 
 namespace Quadrel {
 
-QString readItemSetting(const Database &db, const QString &itemCode, const SettingKey &key, bool *found,
-                        QString *error)
+QString itemSetting(const Database &project, const QString &itemCode, const SettingKey &setting, bool *found,
+                    QString *error)
 {
-    bool exists = false;
-    const QVariant value = db.queryValue(
-        QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
-        {itemCode, key.kind, key.number}, &exists, error);
-    if (found)
-        *found = exists;
-    return exists ? value.toString() : QString();
+    return project
+        .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
+                    {itemCode, setting.kind, setting.number}, found, error)
+        .toString();
+}
+
+double itemExchangeRate(const Database &project, const QString &itemCode)
+{
+    return itemSetting(project, itemCode, Text::ExchangeRate).toDouble();
 }
 
 bool updateItemSetting(Database &db, const QString &itemCode, const SettingKey &key, const QVariant &value,

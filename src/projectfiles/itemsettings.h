@@ -12,10 +12,17 @@ namespace Quadrel {
 // (项目编号, 变量, 编号, 值). These are the statements every area reads and
 // writes one setting of one item with.
 
-// 值 of the item's setting, from its first row in id order; found tells
-// whether there is a row, and a setting without one reads as "".
-QString readItemSetting(const Database &db, const QString &itemCode, const SettingKey &key, bool *found = nullptr,
-                        QString *error = nullptr);
+// The first value an item keeps for a setting (rows in id order); found is
+// false without the row (the value is then empty).
+QString itemSetting(const Database &project, const QString &itemCode, const SettingKey &setting,
+                    bool *found = nullptr, QString *error = nullptr);
+
+// The item's 汇率 (T21): how many yuan one unit of its foreign currency
+// is worth. Every item has its own, so a computation of an item other than
+// the one on screen must read it here rather than take the window's. 0 when
+// the item has none or it is no number, which 表一 takes as "no foreign
+// amounts".
+double itemExchangeRate(const Database &project, const QString &itemCode);
 
 // 值 of every row of the item's setting := value. A setting without a row is
 // left without one.

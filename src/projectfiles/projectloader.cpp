@@ -1,9 +1,9 @@
 #include "projectfiles/projectloader.h"
-#include "projectfiles/itemsettings.h"
 
 #include "common/staleness.h"
 #include "common/fileutil.h"
 #include "common/quotalibrary.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/itemtree.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/settingcodes.h"
@@ -105,13 +105,12 @@ ItemViewState readItemViewState(AppState &state)
     const bool oldestFamily = state.editionFamily == QLatin1String("1");
     for (const StatusSource &source : oldestFamily ? kOldestFamilyStatus : kStatus) {
         bool found = false;
-        const QString value = readItemSetting(project, item, source.setting, &found);
+        const QString value = itemSetting(project, item, source.setting, &found);
         if (found)
             view.statusTexts.insert(source.text, value + QString::fromUtf8(source.suffix));
     }
 
-    bool found = false;
-    state.exchangeRate = readItemSetting(project, item, Text::ExchangeRate, &found).toDouble();
+    state.exchangeRate = itemExchangeRate(project, item);
 
     view.feeTotal13 = project
                           .queryValue(QStringLiteral("SELECT 合计 FROM B5j WHERE 项目编号 = ? AND 费用名称 = ? "

@@ -18,7 +18,7 @@ namespace {
 // there is a row.
 QString setting(const AppState &state, const SettingKey &key, bool *found = nullptr)
 {
-    return readItemSetting(state.projectConnection, state.currentItemCode, key, found);
+    return itemSetting(state.projectConnection, state.currentItemCode, key, found);
 }
 
 // The setting followed by its unit; empty without the setting.
@@ -166,7 +166,7 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
 
 QString itemTableNumber(const Database &db, const QString &itemCode, const QString &number)
 {
-    const QString prefix = readItemSetting(db, itemCode, Text::SpecialityCode);
+    const QString prefix = itemSetting(db, itemCode, Text::SpecialityCode);
     return prefix.isEmpty() ? number : prefix + QLatin1Char('-') + number;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/rowcommands.h"
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
+#include "projectfiles/settingcodes.h"
 #include "support/staleness.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +129,8 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE b3j SET sort=5 WHERE id=?"), {rows.q2}));
     p.state.currentItemCode = u("T2");
     RowCommandOutcome outcome;
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
-                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), &outcome, &error))
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), &outcome, &error))
         << error.toStdString();
 
     ASSERT_EQ(outcome.selectIds.size(), 1);
@@ -152,6 +153,60 @@ TEST(PasteRows, CutAndPasteMovesTheRowsWithTheirLinesIntoAnotherItem)
     EXPECT_TRUE(p.state.rowClipboard.isEmpty());
 }
 
+// Each item has its own 汇率, and the item the rows were cut from is
+// computed again at its own, not at the rate of the item they went to (on
+// screen, 6.5). T1 keeps Q1, which consumes one 引进主材 at 6,500 a unit,
+// so its 表一 prices 6,500 RMB of imported material: abroad that is
+// 6,500 / 5 = 1,300 at T1's rate 5, and 总计's foreign part is that alone.
+// An item without a rate has no foreign amounts, whatever the screen's.
+TEST(PasteRows, ACutFromAnotherItemRecomputesItAtItsOwnRate)
+{
+    const struct
+    {
+        const char *name;
+        const char *sourceRate;   // T1's 汇率; nullptr: no row
+        QVariant foreign;
+    } cases[] = {{"source 5", "5", 1300.0}, {"source without a rate", nullptr, QVariant()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        QuotaItems rows(p);
+        p.insert("hlb", row({{"项目编号", u("T1")}, {"bh", rows.q1}, {"材料编号", u("YJ1")}, {"材料名称", u("YJ1")},
+                             {"单位", u("t")}, {"单价", 6500.0}, {"数量", 1.0}, {"系数", 1.0},
+                             {"类别", u("钢材及其它")}, {"来源", Sources::importedMaterial()}, {"输出", 0},
+                             {"税率", 0}}));
+        const qint64 equipment = p.insert("b1", row({{"表编号", u("B4Y_ZC")}, {"工程或费用名称", u("引进主材")},
+                                                     {"auto", 1}, {"subsort", 4}, {"sort", 1}}));
+        const qint64 total = p.insert("b1", row({{"工程或费用名称", u("总计")}, {"auto", 1}, {"subsort", 0},
+                                                 {"RecType", 4}, {"sort", 2}}));
+        const SettingKey rate(Text::ExchangeRate);
+        if (c.sourceRate)
+            p.insert("xtbl", row({{"项目编号", u("T1")}, {"变量", rate.kind}, {"编号", rate.number},
+                                  {"值", u(c.sourceRate)}}));
+        p.insert("xtbl", row({{"项目编号", u("T2")}, {"变量", rate.kind}, {"编号", rate.number}, {"值", u("6.5")}}));
+
+        takeRows(shownTable(p.state), p.state.projectPath, quotaGrid(p, 1), RowClipboard::Mode::Cut,
+                 p.state.rowClipboard, p.state.copiedRowMarker);
+        p.state.currentItemCode = u("T2");
+        p.state.exchangeRate = 6.5;
+        QString error;
+        ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.projectPath,
+                              p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error))
+            << error.toStdString();
+
+        ASSERT_EQ(quotaOrder(p, u("T1")), QStringList({u("TXL1-001"), u("TXL2-001")}));
+        EXPECT_NEAR(p.value("b1", equipment, "总价值_人民币").toDouble(), 6500, 1e-9);
+        for (const qint64 id : {equipment, total}) {
+            const QVariant foreign = p.value("b1", id, "总价值_外币");
+            if (c.foreign.isNull())
+                EXPECT_TRUE(foreign.isNull()) << foreign.toString().toStdString();
+            else
+                EXPECT_NEAR(foreign.toDouble(), c.foreign.toDouble(), 1e-9);
+        }
+    }
+}
+
 // A copied block pastes together after the current row, any number of
 // times; the sources keep their lines, the copies get the consumption lines
 // but no take-off lines.
@@ -167,8 +222,8 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     EXPECT_EQ(p.state.rowClipboard.ids, (QVector<qint64> {rows.q1, rows.q2}));
     EXPECT_TRUE(p.state.copiedRowMarker.isEmpty());
     QString error;
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
-                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error))
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error))
         << error.toStdString();
     EXPECT_EQ(quotaOrder(p, u("T1")),
               QStringList({u("TXL1-001"), u("TXL1-001"), u("TXL1-002"), u("TXL1-002"), u("TXL2-001")}));
@@ -183,13 +238,13 @@ TEST(PasteRows, CopiedBlockGoesTogetherAfterTheCurrentRow)
     // The ids name rows of the project they were taken from: in another
     // project, and elsewhere than 表三甲, a paste changes nothing.
     p.state.projectPath = u("/tmp/另一个.qdrp");
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
-                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
     p.state.projectPath = u("/tmp/样例.qdrp");
     p.state.currentTableKey = u("but32");
-    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.exchangeRate,
-                          p.state.projectPath, p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
+    ASSERT_TRUE(pasteRows(p.state.projectContext(), p.totals, shownTable(p.state), p.state.projectPath,
+                          p.state.rowClipboard, quotaGrid(p, 0), nullptr, &error));
     EXPECT_EQ(count(p, u("SELECT count(*) FROM b3j WHERE SUBSORT=1")), 7);
 }
 

@@ -55,7 +55,7 @@ TEST_F(ItemSettingRows, ReadTakesTheFirstRowAndTellsAMissingSetting)
     };
     for (const auto &c : cases) {
         bool found = !c.found;
-        EXPECT_EQ(readItemSetting(db, QString::fromUtf8(c.item), c.key, &found), QString::fromUtf8(c.value)) << c.item;
+        EXPECT_EQ(itemSetting(db, QString::fromUtf8(c.item), c.key, &found), QString::fromUtf8(c.value)) << c.item;
         EXPECT_EQ(found, c.found) << c.item;
     }
 }

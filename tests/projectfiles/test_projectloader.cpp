@@ -1,4 +1,5 @@
 #include "common/quotalibrary.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectschema.h"
 
@@ -220,4 +221,30 @@ TEST(ProjectLoading, AMissingOrForeignFileChangesNothing)
     }
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("我的工程/没有.qdrp"))));
     EXPECT_EQ(fileBytes(foreign), foreignBytes);
+}
+
+// Each item reads its own 汇率 (T21), the first row when there are two; an
+// item without one, or with a text that is no number, has 0. Other settings
+// of the item (K21, T20) are not the rate.
+TEST(ItemSettings, ExchangeRateIsTheItemsOwnFirstValue)
+{
+    Database db;
+    ASSERT_TRUE(db.openMemory());
+    ASSERT_TRUE(createProjectSchema(db, QStringLiteral("6")));
+    for (const QVariantList &row : QVector<QVariantList> {
+             {QStringLiteral("A1"), QStringLiteral("T"), 21, QStringLiteral("5")},
+             {QStringLiteral("A1"), QStringLiteral("T"), 21, QStringLiteral("7")},
+             {QStringLiteral("B2"), QStringLiteral("K"), 21, QStringLiteral("1")},
+             {QStringLiteral("B2"), QStringLiteral("T"), 20, QStringLiteral("3")},
+             {QStringLiteral("C3"), QStringLiteral("T"), 21, QStringLiteral("6.5")},
+             {QStringLiteral("D4"), QStringLiteral("T"), 21, QStringLiteral("美元")},
+         })
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, ?, ?, ?)"), row));
+    const struct
+    {
+        const char *item;
+        double rate;
+    } cases[] = {{"A1", 5}, {"B2", 0}, {"C3", 6.5}, {"D4", 0}, {"E5", 0}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(itemExchangeRate(db, QString::fromUtf8(c.item)), c.rate) << c.item;
 }

@@ -133,8 +133,8 @@ void GridRowCommands::pasteRows()
     m_host.setToolEnabled(QStringLiteral("miEPaste"), false);
     RowCommandOutcome outcome;
     QString error;
-    if (!Quadrel::pasteRows(m_state.projectContext(), m_totals, shownTable(), m_state.exchangeRate,
-                            m_state.projectPath, m_state.rowClipboard, gridRows(), &outcome, &error))
+    if (!Quadrel::pasteRows(m_state.projectContext(), m_totals, shownTable(), m_state.projectPath,
+                            m_state.rowClipboard, gridRows(), &outcome, &error))
         m_prompter.exclamation(error);
     showRowCommandOutcome(outcome);
 }
