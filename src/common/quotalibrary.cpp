@@ -133,11 +133,15 @@ bool OpenQuotaLibrary(AppState &state, const QString &name, QString *error)
     return true;
 }
 
-bool SelectQuotaLibrary(AppState &state, const QString &name, QString *error)
+namespace {
+
+bool selectLibrary(AppState &state, const QString &name, bool keepOpen, QString *error)
 {
-    Database library;
-    if (!openLibraryFile(name, library, error))
+    Database reopened;
+    const bool kept = keepOpen && state.libraryConnection.readsFileAt(quotaLibraryPath(name));
+    if (!kept && !openLibraryFile(name, reopened, error))
         return false;
+    const Database &library = kept ? state.libraryConnection : reopened;
 
     // The Variants row is read by rowid, which is the id order of the table;
     // a library without the table counts as one without a row.
@@ -150,7 +154,8 @@ bool SelectQuotaLibrary(AppState &state, const QString &name, QString *error)
     for (const QVariantList &row : library.queryRows(QStringLiteral("SELECT 单位 FROM list_dw ORDER BY rowid")))
         units += row.value(0).toString() + QLatin1Char('|');
 
-    state.libraryConnection = std::move(library);
+    if (!kept)
+        state.libraryConnection = std::move(reopened);
     state.editionFamily = edition.editionFamily;
     state.quotaStandardCode = edition.quotaStandardCode;
     state.projectExtension = edition.projectExtension;
@@ -160,6 +165,22 @@ bool SelectQuotaLibrary(AppState &state, const QString &name, QString *error)
     state.unitList = units;
     state.rowNumberList = rowNumberList();
     return true;
+}
+
+} // namespace
+
+bool SelectQuotaLibrary(AppState &state, const QString &name, QString *error)
+{
+    return selectLibrary(state, name, false, error);
+}
+
+bool SelectQuotaLibraryKeepingOpen(AppState &state, const QString &name, QString *error)
+{
+    // A project of the library open now, opened after another, reads it as
+    // it is: the library's windows and panels stay on the same connection,
+    // and the file is not opened and checked again. A file put over it
+    // since is another library and is opened anew.
+    return selectLibrary(state, name, true, error);
 }
 
 } // namespace Quadrel

@@ -54,5 +54,9 @@ bool OpenQuotaLibrary(AppState &state, const QString &name, QString *error = nul
 // Opens the library as OpenQuotaLibrary does and sets the edition values,
 // UnitList and RowNumberList from it. On failure nothing in state changes.
 bool SelectQuotaLibrary(AppState &state, const QString &name, QString *error = nullptr);
+// As SelectQuotaLibrary, but the connection open now is kept when it reads
+// that library's file still (the same file, not one copied over it since);
+// the edition values, UnitList and RowNumberList are set from it all the same.
+bool SelectQuotaLibraryKeepingOpen(AppState &state, const QString &name, QString *error = nullptr);
 
 } // namespace Quadrel

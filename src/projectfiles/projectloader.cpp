@@ -69,8 +69,12 @@ CurrentItemChoice chooseCurrentItem(const Database &project, const QString &want
 {
     // The item tree's own reading of gcxx, so the opening and the tree agree
     // on which rows are items.
+    return chooseCurrentItem(readItemListing(project), wantedName);
+}
+
+CurrentItemChoice chooseCurrentItem(const ItemListing &listing, const QString &wantedName)
+{
     CurrentItemChoice choice;
-    const ItemListing listing = readItemListing(project);
     if (listing.nodes.isEmpty())
         return choice;
     choice.rootName = listing.nodes.first().name;
@@ -144,6 +148,13 @@ QStringList hiddenTableTools(const Database &project)
     return tools;
 }
 
+namespace {
+
+bool loadOpenedProject(AppState &state, Prompter &prompter, Database &&project, const UpgradeHooks &hooks,
+                       ProjectLoadResult &out);
+
+} // namespace
+
 bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filename, const UpgradeHooks &hooks,
                      ProjectLoadResult *result)
 {
@@ -162,6 +173,24 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
         state.workingCopyPath.clear();
         return false;
     }
+    return loadOpenedProject(state, prompter, std::move(project), hooks, out);
+}
+
+bool loadProjectFile(AppState &state, Prompter &prompter, Database &&opened, const UpgradeHooks &hooks,
+                     ProjectLoadResult *result)
+{
+    ProjectLoadResult local;
+    ProjectLoadResult &out = result ? *result : local;
+    out = ProjectLoadResult();
+    return loadOpenedProject(state, prompter, std::move(opened), hooks, out);
+}
+
+namespace {
+
+bool loadOpenedProject(AppState &state, Prompter &prompter, Database &&project, const UpgradeHooks &hooks,
+                       ProjectLoadResult &out)
+{
+    const QString filename = project.path();
     state.projectConnection = std::move(project);
     state.workingCopyPath = filename;
     out.database = filename;
@@ -186,7 +215,7 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
     // A name that is no plain file name never reaches the file system:
     // quotaLibraryPath refuses it and the library open before stays.
     QString error;
-    out.libraryOpened = SelectQuotaLibrary(state, state.projectLibraryName, &error);
+    out.libraryOpened = SelectQuotaLibraryKeepingOpen(state, state.projectLibraryName, &error);
     if (out.libraryOpened) {
         error.clear();
         const quint64 changes = state.projectChangeCount;
@@ -220,7 +249,8 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
                                      {FileTitle(state.projectPath), QStringLiteral("01")});
     }
 
-    out.item = chooseCurrentItem(state.projectConnection, out.wantedItemName);
+    out.items = readItemListing(state.projectConnection);
+    out.item = chooseCurrentItem(out.items, out.wantedItemName);
     state.rootItemName = out.item.rootName;
     state.currentItemCode = out.item.code;
     state.currentItemName = out.item.name;
@@ -228,5 +258,7 @@ bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filenam
     out.view = readItemViewState(state);
     return true;
 }
+
+} // namespace
 
 } // namespace Quadrel

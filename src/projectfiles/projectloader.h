@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "platform/ui/prompter.h"
+#include "projectfiles/itemtree.h"
 #include "projectfiles/projectupgrade.h"
 
 #include <QMap>
@@ -32,6 +33,8 @@ struct CurrentItemChoice
 // (索引 neither 2 nor 4 characters long); else the first item. Rows without
 // a name are never chosen.
 CurrentItemChoice chooseCurrentItem(const Database &project, const QString &wantedName);
+// As above, from the item tree's listing of gcxx.
+CurrentItemChoice chooseCurrentItem(const ItemListing &listing, const QString &wantedName);
 
 // What the estimate window shows for the current item: the status-bar texts,
 // fee total slot 13 and whether the item has quota rows (the table bands and
@@ -71,6 +74,8 @@ struct ProjectLoadResult
     bool upgradeHeldBack = false;
     bool vatSettingsPending = false; // the opening moved the file to the VAT layout
     CurrentItemChoice item;
+    // gcxx as the item tree lists it, read once for the choice and the tree.
+    ItemListing items;
     QStringList hiddenTableTools;
     ItemViewState view;
 };
@@ -93,6 +98,10 @@ struct ProjectLoadResult
 // at its version with nothing written, and upgradeNeedsLibraryMessage
 // names the library.
 bool loadProjectFile(AppState &state, Prompter &prompter, const QString &filename, const UpgradeHooks &hooks,
+                     ProjectLoadResult *result = nullptr);
+// As above, on filename opened already and found a project by the caller
+// (openProjectDatabase); the connection is taken over.
+bool loadProjectFile(AppState &state, Prompter &prompter, Database &&opened, const UpgradeHooks &hooks,
                      ProjectLoadResult *result = nullptr);
 
 } // namespace Quadrel

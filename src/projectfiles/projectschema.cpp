@@ -586,11 +586,18 @@ bool isProjectDatabase(const Database &db)
 {
     if (!db.isOpen())
         return false;
+    // One look at the schema for all of them: table names are unique
+    // whatever their case, so every table found is another one required.
+    QString sql = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name COLLATE NOCASE IN (");
+    QVariantList names;
     for (const char *table : requiredTables) {
-        if (!db.hasTable(QString::fromUtf8(table)))
-            return false;
+        sql += names.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        names.append(QString::fromUtf8(table));
     }
-    return true;
+    sql += QLatin1Char(')');
+    bool found = false;
+    const QVariant count = db.queryValue(sql, names, &found);
+    return found && count.toLongLong() == names.size();
 }
 
 QStringList missingProjectColumns(const Database &db, const QString &version)

@@ -169,10 +169,24 @@ ProjectSession::OpenOutcome ProjectSession::openProject(const QString &filepath,
             removeDatabaseFile(copy);
     }
 
-    // A file that is not ours is refused before anything is closed or copied.
+    // A file that is not ours is refused before anything is closed. Without
+    // a copy left over, the working copy is made now and asked, with the
+    // connection the project is then loaded on: the file is opened and its
+    // tables checked once. A copy that cannot be made leaves the question
+    // to the file, and the copy to the steps below.
     const QString candidate = !inPlace && !keepFile && QFileInfo::exists(copy) ? copy : origin;
     settleInterruptedWrite(candidate);
-    if (!isProjectFile(candidate)) {
+    Database opened;
+    bool createdCopy = false;
+    if (!inPlace && !keepFile && candidate == origin) {
+        // A log or journal that outlived its copy would be played into the new one.
+        removeDatabaseFile(copy);
+        createdCopy = copyFileExclusive(origin, copy, nullptr, CopyFlush::Scratch);
+    }
+    if (createdCopy ? !openProjectDatabase(opened, copy) : !isProjectFile(candidate)) {
+        opened.close();
+        if (createdCopy)
+            removeDatabaseFile(copy);
         m_prompter.exclamation(wrongFormatMessage());
         return OpenOutcome::Refused;
     }
@@ -186,13 +200,15 @@ ProjectSession::OpenOutcome ProjectSession::openProject(const QString &filepath,
         && !closeWithQuestion(QStringLiteral("打开新文件,是否保存[") + FileTitle(m_state.projectPath)
                               + QStringLiteral("]工程？"))) {
         m_state.newProjectPending = false;
+        opened.close();
+        if (createdCopy)
+            removeDatabaseFile(copy);
         return OpenOutcome::Cancelled;
     }
 
     m_state.projectPath = filepath;
-    const bool leftover = !inPlace && QFileInfo::exists(copy);
-    bool createdCopy = false;
-    if (!inPlace && !leftover) {
+    const bool leftover = !inPlace && !createdCopy && QFileInfo::exists(copy);
+    if (!inPlace && !leftover && !createdCopy) {
         // A log or journal that outlived its copy would be played into the new one.
         removeDatabaseFile(copy);
         createdCopy = copyFileExclusive(origin, copy, nullptr, CopyFlush::Scratch);
@@ -201,7 +217,10 @@ ProjectSession::OpenOutcome ProjectSession::openProject(const QString &filepath,
     const QString database = inPlace ? filepath : copy;
 
     ProjectLoadResult result;
-    if (!loadProjectFile(m_state, m_prompter, database, m_hooks.upgrade, &result)) {
+    const bool loaded = opened.isOpen()
+                            ? loadProjectFile(m_state, m_prompter, std::move(opened), m_hooks.upgrade, &result)
+                            : loadProjectFile(m_state, m_prompter, database, m_hooks.upgrade, &result);
+    if (!loaded) {
         if (createdCopy)
             removeDatabaseFile(copy);
         m_state.newProjectPending = false;

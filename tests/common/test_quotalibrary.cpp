@@ -11,6 +11,8 @@
 
 #include <optional>
 
+#include <cstdio>
+
 using namespace Quadrel;
 using QuadrelTest::TestHome;
 
@@ -280,4 +282,57 @@ TEST(QuotaLibrary, DisplayNameOfTheOpenLibrary)
 TEST(QuotaLibrary, MessageText)
 {
     EXPECT_EQ(libraryOpenFailedMessage(QStringLiteral("通信2017")), QStringLiteral("对不起！定额库[通信2017]无法打开！"));
+}
+
+// A project's opening keeps the library open when it is the project's, so
+// whatever was read from it stays valid; the edition values are still set
+// from it, as after OpenQuotaLibrary they belong to the library selected
+// before. A file put over it under the same name is another library and is
+// opened anew. SelectQuotaLibrary itself always opens the file anew.
+TEST(QuotaLibrary, SelectingTheOpenLibraryAgainKeepsItsConnection)
+{
+    TestHome home;
+    LibrarySpec telecom = withVariant(QStringLiteral("通信定额2017"));
+    telecom.units = {{1, QStringLiteral("m")}};
+    makeLibrary(QStringLiteral("tx"), telecom);
+    makeLibrary(QStringLiteral("gd"), withVariant(QStringLiteral("广电定额")));
+    const QString txPath = libraryFolder() + QStringLiteral("/tx.qdlb");
+
+    AppState state(testConfiguration());
+    ASSERT_TRUE(SelectQuotaLibrary(state, QStringLiteral("tx")));
+    const quint64 first = state.libraryConnection.connectionSerial();
+    ASSERT_TRUE(SelectQuotaLibraryKeepingOpen(state, QStringLiteral("tx")));
+    EXPECT_EQ(state.libraryConnection.connectionSerial(), first);
+    ASSERT_TRUE(SelectQuotaLibrary(state, QStringLiteral("tx")));
+    EXPECT_NE(state.libraryConnection.connectionSerial(), first);
+    EXPECT_EQ(state.unitList, QStringLiteral("m|"));
+
+    // The edition of the library opened without selecting it.
+    ASSERT_TRUE(SelectQuotaLibrary(state, QStringLiteral("gd")));
+    ASSERT_TRUE(OpenQuotaLibrary(state, QStringLiteral("tx")));
+    const quint64 opened = state.libraryConnection.connectionSerial();
+    EXPECT_NE(opened, first);
+    EXPECT_EQ(state.editionFamily, QStringLiteral("2"));
+    ASSERT_TRUE(SelectQuotaLibraryKeepingOpen(state, QStringLiteral("tx")));
+    EXPECT_EQ(state.libraryConnection.connectionSerial(), opened);
+    EXPECT_EQ(state.editionFamily, QString());
+    EXPECT_EQ(state.quotaStandardCode, QStringLiteral("#3"));
+    EXPECT_EQ(state.unitList, QStringLiteral("m|"));
+
+    // Another file under the same name, with other units.
+    const QString replacement = programFile(QStringLiteral("tx.new"));
+    LibrarySpec other = telecom;
+    other.units = {{1, QStringLiteral("km")}, {2, QStringLiteral("套")}};
+    makeLibraryAt(replacement, other);
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(txPath).constData()), 0);
+    ASSERT_TRUE(SelectQuotaLibraryKeepingOpen(state, QStringLiteral("tx")));
+    EXPECT_NE(state.libraryConnection.connectionSerial(), opened);
+    EXPECT_EQ(state.unitList, QStringLiteral("km|套|"));
+
+    // Gone: nothing to select, the connection open stays.
+    const quint64 kept = state.libraryConnection.connectionSerial();
+    ASSERT_TRUE(QFile::remove(txPath));
+    EXPECT_FALSE(SelectQuotaLibraryKeepingOpen(state, QStringLiteral("tx")));
+    EXPECT_EQ(state.libraryConnection.connectionSerial(), kept);
+    EXPECT_EQ(state.unitList, QStringLiteral("km|套|"));
 }

@@ -293,3 +293,26 @@ TEST(ProjectFixture, EachVersionIsWhatTheUpgradeChainExpects)
     // An existing file is never overwritten.
     EXPECT_FALSE(QuadrelTest::createProjectAtVersion(dir.filePath(QStringLiteral("v5.qdrp")), QStringLiteral("5")));
 }
+
+// A project is told by its tables, whatever the case of their names; one
+// missing, or only a view by its name, and the file is no project.
+TEST(ProjectSchema, AProjectHasEveryTableItNeeds)
+{
+    const char *required[] = {"gcxx", "xtxx", "xtbl", "bgset", "b1", "b2", "b3j", "b3y", "b4", "B5j", "B5y"};
+    {
+        Database db = projectAt(QStringLiteral("6"));
+        for (const char *rename : {"ALTER TABLE gcxx RENAME TO moved", "ALTER TABLE moved RENAME TO GCXX",
+                                   "ALTER TABLE B5y RENAME TO moved", "ALTER TABLE moved RENAME TO b5Y"})
+            ASSERT_TRUE(db.exec(QString::fromUtf8(rename))) << rename;
+        EXPECT_TRUE(isProjectDatabase(db));
+    }
+    for (const char *table : required) {
+        SCOPED_TRACE(table);
+        Database db = projectAt(QStringLiteral("6"));
+        const QString name = QString::fromUtf8(table);
+        ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE ") + name));
+        EXPECT_FALSE(isProjectDatabase(db));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE VIEW ") + name + QStringLiteral(" AS SELECT 1 AS id")));
+        EXPECT_FALSE(isProjectDatabase(db));
+    }
+}

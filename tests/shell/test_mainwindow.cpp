@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "projectfiles/settingsdatabase.h"
+#include "projectfiles/ui/frmtree.h"
 #include "projectfiles/ui/frmxd.h"
 #include "reports/reportexport.h"
 #include "reports/ui/frmview.h"
@@ -21,9 +22,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -41,6 +44,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <cstdio>
 
 using namespace Quadrel;
 using QuadrelTest::TestHome;
@@ -558,4 +563,186 @@ TEST(MainWindow, ThePdfExportCommandWritesTheDefaultReports)
     EXPECT_EQ(QDir(reportExportFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 8);
     answers->queueAnswer(Prompter::Answer::No);
     EXPECT_TRUE(main.projects().session().closeProject());
+}
+
+namespace {
+
+// A project of one unit item on library, its file at path.
+void writeLibraryProject(const QString &path, const QString &library)
+{
+    writeUnitItemProject(path, false);
+    Database db;
+    ASSERT_TRUE(db.open(path));
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM xtxx WHERE mc = '定额库'")));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO xtxx (mc, nr) VALUES ('定额库', ?)"), {library}));
+    // A unit item of its own, named after the file.
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('010102', 'A2', ?)"),
+                        {QFileInfo(path).completeBaseName()}));
+}
+
+// The names of the item tree's nodes, in tree order.
+QStringList treeNames(Frmys &window)
+{
+    QStringList names;
+    for (QTreeWidgetItemIterator it(window.itemTree()->tree()); *it; ++it)
+        names.append((*it)->text(0));
+    return names;
+}
+
+// The texts of a row of a grid of the library panel, its columns joined.
+QString panelRow(Frmys &window, const char *grid, int row)
+{
+    auto *view = window.libraryPanel()->findChild<QTableView *>(QString::fromLatin1(grid));
+    if (!view || row >= view->model()->rowCount())
+        return QString();
+    QStringList cells;
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        cells.append(view->model()->index(row, column).data().toString());
+    return cells.join(QLatin1Char('|'));
+}
+
+QString panelLibrary(Frmys &window)
+{
+    return window.libraryPanel()->findChild<QComboBox *>(QStringLiteral("Combo2"))->currentText();
+}
+
+QTreeWidget *chapterTree(Frmys &window)
+{
+    return window.libraryPanel()->findChild<QTreeWidget *>(QStringLiteral("Tree1_0"));
+}
+
+// Another connection renames the first quota (TXL1-001) and the first
+// chapter (id 1) of the library file at path.
+void renameFirstQuotaAndChapter(const QString &path, const char *quota, const char *chapter)
+{
+    Database other;
+    ASSERT_TRUE(other.open(path));
+    ASSERT_TRUE(other.exec(QStringLiteral("UPDATE dek SET 名称 = ? WHERE 编号 = 'TXL1-001'"), {QString::fromUtf8(quota)}));
+    ASSERT_TRUE(other.exec(QStringLiteral("UPDATE desyb SET 内容 = ? WHERE id = 1"), {QString::fromUtf8(chapter)}));
+}
+
+} // namespace
+
+// The library panel is filled once for a library: each project opened after
+// another shows its own library, whichever was shown before, and one of the
+// library shown already finds the panel as it was filled, not read again.
+TEST(MainWindow, EachProjectOpenedShowsItsOwnLibraryInThePanel)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    const QString telecom = home.file(QStringLiteral("我的工程/通信.qdrp"));
+    const QString telecomToo = home.file(QStringLiteral("我的工程/通信二.qdrp"));
+    const QString broadcast = home.file(QStringLiteral("我的工程/广电.qdrv"));
+    writeLibraryProject(telecom, QStringLiteral("db"));
+    writeLibraryProject(telecomToo, QStringLiteral("db"));
+    writeLibraryProject(broadcast, QStringLiteral("广电定额2016"));
+    AppState state {Configuration::load()};
+    MDIForm1 main(state, StartupSettings());
+    main.load();
+    main.setPrompter(std::make_unique<ScriptedPrompter>());
+    ProjectController &projects = main.projects();
+
+    // The shipped libraries' first quotas: TXL1-001 in 通信定额2017 (db),
+    // 5YD1-001 in 广电定额2016.
+    const struct
+    {
+        const QString &project;
+        const char *library;
+        const char *firstQuota;
+        const char *family;
+    } openings[] = {
+        {telecom, "通信定额2017", "TXL1-001", ""},
+        {broadcast, "广电定额2016", "5YD1-001", "2"},
+        {telecom, "通信定额2017", "TXL1-001", ""},
+        {telecomToo, "通信定额2017", "TXL1-001", ""},
+        {broadcast, "广电定额2016", "5YD1-001", "2"},
+    };
+    quint64 lastSerial = 0;
+    QString lastLibrary;
+    for (const auto &opening : openings) {
+        SCOPED_TRACE(QFileInfo(opening.project).fileName().toStdString());
+        ASSERT_EQ(projects.openProject(opening.project, false), ProjectSession::OpenOutcome::Opened);
+        Frmys &window = *projects.window();
+        EXPECT_EQ(panelLibrary(window), QString::fromUtf8(opening.library));
+        EXPECT_TRUE(panelRow(window, "Grid1_1", 0).contains(QString::fromUtf8(opening.firstQuota)))
+            << panelRow(window, "Grid1_1", 0).toStdString();
+        EXPECT_GT(chapterTree(window)->topLevelItemCount(), 0);
+        EXPECT_EQ(state.editionFamily, QString::fromUtf8(opening.family));
+        // The project's own items, none of the project before.
+        const QStringList names = treeNames(window);
+        for (const QString &project : {telecom, telecomToo, broadcast})
+            EXPECT_EQ(names.contains(QFileInfo(project).completeBaseName()), project == opening.project)
+                << names.join(QLatin1Char('|')).toStdString();
+        // The library of the project before is kept open when it is this one.
+        const quint64 serial = state.libraryConnection.connectionSerial();
+        EXPECT_EQ(serial == lastSerial, lastLibrary == QString::fromUtf8(opening.library));
+        lastSerial = serial;
+        lastLibrary = QString::fromUtf8(opening.library);
+        ASSERT_TRUE(projects.session().closeProject());
+    }
+}
+
+// Opening the project shown before brings back the panel a fill leaves:
+// the first chapter and its first quotas, not the chapter browsed last; and
+// a library changed meanwhile, by another connection or by a file copied
+// over it, is read again.
+TEST(MainWindow, OpeningTheSameProjectAgainShowsNothingStale)
+{
+    const struct
+    {
+        const char *meanwhile;
+        std::function<void(const QString &library)> change;
+        const char *firstQuotaName;
+        const char *firstChapter;
+    } cases[] = {
+        {"nothing", [](const QString &) {}, nullptr, "通信线路工程"},
+        {"a quota and a chapter renamed by another connection",
+         [](const QString &library) { renameFirstQuotaAndChapter(library, "改过的测量", "改过的工程"); },
+         "改过的测量", "改过的工程"},
+        {"a changed copy put over the file",
+         [](const QString &library) {
+             const QString copy = library + QStringLiteral(".new");
+             ASSERT_TRUE(QFile::copy(library, copy));
+             renameFirstQuotaAndChapter(copy, "换过的测量", "换过的工程");
+             ASSERT_TRUE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(library).constData()) == 0);
+         },
+         "换过的测量", "换过的工程"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        TestHome home;
+        ASSERT_TRUE(seedProgramFolder());
+        const QString project = home.file(QStringLiteral("我的工程/通信.qdrp"));
+        writeLibraryProject(project, QStringLiteral("db"));
+        AppState state {Configuration::load()};
+        MDIForm1 main(state, StartupSettings());
+        main.load();
+        main.setPrompter(std::make_unique<ScriptedPrompter>());
+        ProjectController &projects = main.projects();
+
+        ASSERT_EQ(projects.openProject(project, false), ProjectSession::OpenOutcome::Opened);
+        Frmys *window = projects.window();
+        const QString firstRow = panelRow(*window, "Grid1_1", 0);
+        ASSERT_TRUE(firstRow.contains(QStringLiteral("TXL1-001"))) << firstRow.toStdString();
+        // The user browses a later chapter.
+        QTreeWidget *tree = chapterTree(*window);
+        ASSERT_GT(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *later = tree->topLevelItem(tree->topLevelItemCount() - 1);
+        tree->setCurrentItem(later);
+        emit tree->itemClicked(later, 0);
+        ASSERT_NE(panelRow(*window, "Grid1_1", 0), firstRow);
+        ASSERT_TRUE(projects.session().closeProject());
+
+        c.change(programFile(QStringLiteral("定额文件/db.qdlb")));
+        ASSERT_EQ(projects.openProject(project, false), ProjectSession::OpenOutcome::Opened);
+        window = projects.window();
+        tree = chapterTree(*window);
+        EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QString::fromUtf8(c.firstChapter));
+        const QString row = panelRow(*window, "Grid1_1", 0);
+        EXPECT_TRUE(row.contains(QStringLiteral("TXL1-001"))) << row.toStdString();
+        if (c.firstQuotaName)
+            EXPECT_TRUE(row.contains(QString::fromUtf8(c.firstQuotaName))) << row.toStdString();
+        ASSERT_TRUE(projects.session().closeProject());
+    }
 }

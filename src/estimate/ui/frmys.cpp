@@ -305,8 +305,10 @@ void Frmys::projectOpened(const ProjectLoadResult &result)
             tool->hide();
     }
     m_panel->FillLibraryList();
-    m_panel->LoadLibraryBrowser();
-    m_tree->reload(m_state.currentItemCode);
+    m_panel->showOpenLibrary();
+    // The rows of gcxx the opening chose the current item from: nothing
+    // since wrote gcxx.
+    m_tree->reload(result.items, m_state.currentItemCode);
     loadFeeTotals();
     applyStatusTexts(result.view.statusTexts);
     loadbg(m_state.currentTableKey);

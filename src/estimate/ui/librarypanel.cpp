@@ -379,8 +379,42 @@ void LibraryPanel::FillLibraryList()
     m_libraryCombo->setEditText(shown.isEmpty() ? openLibraryName() : shown);
 }
 
+LibraryPanel::FilledFrom LibraryPanel::libraryNow() const
+{
+    FilledFrom now;
+    now.filled = true;
+    const Database &library = m_state.libraryConnection;
+    now.connection = library.connectionSerial();
+    now.writes = library.committedWrites();
+    // Changes another connection or program committed to the file.
+    if (library.isOpen())
+        now.fileVersion = library.queryValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+    now.edition = m_state.editionFamily + QLatin1Char('|') + m_state.quotaStandardCode;
+    for (const PriceSheetFile &file : priceSheetFiles(programFile(QStringLiteral("定额文件"))))
+        now.sheets.append(file.path);
+    return now;
+}
+
+void LibraryPanel::showOpenLibrary()
+{
+    if (!(libraryNow() == m_filledFrom)) {
+        LoadLibraryBrowser();
+        return;
+    }
+    m_libraryCombo->setEditText(openLibraryName());
+    for (QTreeWidget *tree : {m_chapterTree, m_categoryTree}) {
+        tree->collapseAll();
+        if (tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
+    }
+    m_workContent->clear();
+    m_workContent->setPlaceholderText(QStringLiteral("请在目录中选择章节"));
+    showList(m_quotaList, m_quotaModel, firstQuotasQuery());
+}
+
 void LibraryPanel::LoadLibraryBrowser()
 {
+    m_filledFrom = libraryNow();
     m_libraryCombo->setEditText(openLibraryName());
     fillChapterTree();
     fillCategoryTree();

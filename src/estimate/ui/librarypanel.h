@@ -78,6 +78,12 @@ public:
     bool SwitchLibrary(const QString &name, LibrarySwitchMode mode);
     // Rebuilds both trees and the first quota list from the open library.
     void LoadLibraryBrowser();
+    // A project's opening: the panel is filled as LoadLibraryBrowser fills
+    // it when the open library, its rows, its edition or the price sheets
+    // beside it are not what the panel was last filled from. Otherwise the
+    // rows it holds are the library's still, and the panel only goes back to
+    // where a fill leaves it: the first chapter and the first quotas.
+    void showOpenLibrary();
     // Fills the library combo from the files of 定额文件.
     void FillLibraryList();
 
@@ -124,6 +130,26 @@ private:
     bool showsPriceSheet() const;
     int selectedCategory() const;
     QString openLibraryName() const;
+
+    // What the panel's rows were read from: the library connection, the
+    // writes it and others committed to the file, the edition, and the
+    // price sheet files the category tree lists.
+    struct FilledFrom
+    {
+        bool filled = false;
+        quint64 connection = 0;
+        quint64 writes = 0;
+        qint64 fileVersion = -1;
+        QString edition;
+        QStringList sheets;
+        bool operator==(const FilledFrom &other) const
+        {
+            return filled == other.filled && connection == other.connection && writes == other.writes && fileVersion == other.fileVersion
+                   && edition == other.edition && sheets == other.sheets;
+        }
+    };
+    FilledFrom libraryNow() const;
+    FilledFrom m_filledFrom;
 
     AppState &m_state;
     Prompter &m_prompter;

@@ -871,10 +871,17 @@ bool Database::useWriteAheadLog(QString *error)
         setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
-    // Relaxed first, so the switch itself does not wait for the disk either.
-    if (!exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, error))
+    // The switch itself writes the header through a rollback journal, which
+    // at any other setting than OFF forces the journal, the folder and the
+    // whole file to the disk: for a copy just made, every page of it. A
+    // private file that was never forced to the disk loses nothing it had by
+    // not being forced now; its commits afterwards are the log's.
+    if (!exec(QStringLiteral("PRAGMA synchronous=OFF"), {}, error))
         return false;
     const QString mode = queryValue(QStringLiteral("PRAGMA journal_mode=WAL")).toString();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+        && !exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, error))
+        return false;
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         // A rollback journal stays safe against a power cut only when synced fully.
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -897,6 +904,15 @@ quint64 Database::committedWrites() const
 quint64 Database::connectionSerial() const
 {
     return m_commitCount ? m_commitCount->serial : 0;
+}
+
+bool Database::readsFileAt(const QString &path) const
+{
+    if (!m_db || path.isEmpty() || m_path != path)
+        return false;
+    // SQLite compares the file it holds with the one the path names now.
+    int moved = 1;
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved == 0;
 }
 
 // -------------------------------------------------------------- Transaction

@@ -157,7 +157,11 @@ void Frmtree::loadlist(const QString &gcmc)
 
 void Frmtree::reload(const QString &selectCode)
 {
-    const ItemListing listing = readItemListing(m_state.projectConnection);
+    reload(readItemListing(m_state.projectConnection), selectCode);
+}
+
+void Frmtree::reload(const ItemListing &listing, const QString &selectCode)
+{
     int selected = selectCode.isEmpty() ? -1 : listing.findCode(selectCode);
     if (selected < 0)
         selected = listing.findCode(m_state.currentItemCode);

@@ -64,6 +64,8 @@ public:
     // Rebuilds the tree without changing the current item; the node of
     // selectCode is selected (the current item's when empty or gone).
     void reload(const QString &selectCode = QString());
+    // As reload, from a listing of gcxx read just now (the opening's).
+    void reload(const ItemListing &listing, const QString &selectCode);
     // The settings dialog's new unit item ("新建工程" OK): added under the
     // selected node's single item, made current and selected. The settings
     // dialog refreshes the window afterwards, so no signal is emitted.
