@@ -5,6 +5,7 @@
 #include "engine/materialtables.h"
 #include "common/rowkinds.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/projectschema.h"
 
 #include <algorithm>
 
@@ -16,8 +17,7 @@ namespace {
 // the price of their code.
 QStringList priceTables()
 {
-    return {QString(Tables::b4), QString(Tables::b4j), QString(Tables::b4jJL), QString(Tables::b4jXY),
-            QString(Tables::b4jBX)};
+    return itemTables(ItemTableRole::DomesticMaterials);
 }
 
 QStringList domesticPrintTables()

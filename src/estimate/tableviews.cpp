@@ -308,4 +308,13 @@ bool isCellEditable(const TableView &view, const QVector<QVariantList> &rows, in
     return true;
 }
 
+QVector<qint64> computedQuotaRowIds(const Database &db, const QString &itemCode, QString *error)
+{
+    QVector<qint64> ids;
+    for (const QVariantList &row : db.queryRows(QStringLiteral("SELECT id FROM b3j WHERE 项目编号=? AND MainSORT<>0"),
+                                                {itemCode}, error))
+        ids.append(row.value(0).toLongLong());
+    return ids;
+}
+
 } // namespace Quadrel

@@ -10,6 +10,7 @@
 namespace Quadrel {
 
 struct AppState;
+class Database;
 
 // What decides a table's layout besides its key: the project's edition and
 // VAT mode, and the item whose rows are shown.
@@ -67,5 +68,10 @@ bool loadbg(AppState &state, const QString &key, TableView *view, QString *error
 // then the row kinds whose cells are computed (structure rows of 表三甲,
 // generated rows of 表三乙/丙 and 表四, the total rows of 表五).
 bool isCellEditable(const TableView &view, const QVector<QVariantList> &rows, int row, int column);
+
+// The ids of an item's 表三甲 rows the computations write (MainSORT not 0:
+// chapter, subtotal, total and adjustment rows). An edit in 表三甲 changes
+// its own row and these only, so the grid repaints just them.
+QVector<qint64> computedQuotaRowIds(const Database &db, const QString &itemCode, QString *error = nullptr);
 
 } // namespace Quadrel

@@ -7,6 +7,8 @@
 #include "platform/base/errortext.h"
 #include "projectfiles/filelock.h"
 #include "projectfiles/itemcopy.h"
+#include "projectfiles/itemtree.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/projectfileutil.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
@@ -76,18 +78,6 @@ int versionRank(const Database &db)
 {
     const QString version = inspectProjectUpgrade(db, false).plan.fromVersion;
     return projectFormatVersions().indexOf(version);
-}
-
-// The tables holding rows of an item: of these only the ticked units' rows
-// reach the new file, never the rest of the first file's items.
-const QStringList &perItemTables()
-{
-    static const QStringList tables = [] {
-        QStringList list = itemCopyTables(QString());
-        list << QStringLiteral("gcl");
-        return list;
-    }();
-    return tables;
 }
 
 // A source opened read-only, or its upgraded temporary copy.
@@ -179,7 +169,7 @@ bool copyUnitRows(Database &db, QString *error)
 {
     qint64 quotaShift = 0;
     const QString copied = QStringLiteral(" IN (SELECT id FROM merge_source.%1 WHERE 项目编号 IN (SELECT old FROM temp.merge_codes))");
-    for (const QString &table : itemCopyTables(QString())) {
+    for (const QString &table : itemTables(ItemTableRole::Copied)) {
         if (!db.hasTable(table) || !sourceHasTable(db, table))
             continue;
         const QStringList columns = sharedColumns(db, table);
@@ -225,6 +215,20 @@ bool copyUnitRows(Database &db, QString *error)
     return true;
 }
 
+// The tables holding rows of an item, the item tree and the take-off lines
+// on 表三甲 rows among them: of these only the ticked units' rows reach the
+// new file (of the take-off lines none), never the rest of the first file's
+// items.
+bool holdsItemRows(const QString &table)
+{
+    static const QStringList tables = itemTables(ItemTableRole::Item) << QStringLiteral("gcl");
+    for (const QString &name : tables) {
+        if (sameName(table, name))
+            return true;
+    }
+    return false;
+}
+
 // What the first file holds beside its items (系统信息, the report list and
 // table settings) goes into the new file row for row, ids kept: the tables
 // of the new file that hold no item rows and are not the item tree.
@@ -234,10 +238,7 @@ bool copyProjectRows(Database &db, QString *error)
         QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     for (const QVariantList &row : tables) {
         const QString table = row.value(0).toString();
-        bool perItem = sameName(table, QStringLiteral("gcxx"));
-        for (const QString &other : perItemTables())
-            perItem = perItem || sameName(table, other);
-        if (perItem || !sourceHasTable(db, table))
+        if (holdsItemRows(table) || !sourceHasTable(db, table))
             continue;
         const QString columns = [&] {
             QStringList quoted;
@@ -278,13 +279,12 @@ bool readMergeFile(const QString &path, MergeFile *file, QString *error)
         return false;
     }
     QString readError;
-    QVector<QVariantList> rows;
+    QVector<ItemNode> rows;
     {
         Database db;
         if (!db.open(path, error, Database::Access::ReadOnly))
             return false;
-        rows = db.queryRows(QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"), {},
-                            &readError);
+        rows = readItemListing(db, &readError).nodes;
     }
     releaseReadFile(path);
     if (!readError.isEmpty()) {
@@ -294,15 +294,12 @@ bool readMergeFile(const QString &path, MergeFile *file, QString *error)
     MergeFile result;
     result.path = path;
     result.title = FileTitle(path);
-    for (const QVariantList &row : rows) {
-        const QString name = row.value(2).toString();
-        if (name.isEmpty())
-            continue;
-        const int length = row.value(0).toString().length();
+    for (const ItemNode &row : rows) {
+        const int length = row.index.length();
         MergeNode node;
         node.kind = length == 2 ? MergeNode::Kind::File : length == 4 ? MergeNode::Kind::Single : MergeNode::Kind::Unit;
-        node.code = row.value(1).toString();
-        node.name = node.kind == MergeNode::Kind::File ? result.title : name;
+        node.code = row.code;
+        node.name = node.kind == MergeNode::Kind::File ? result.title : row.name;
         result.nodes.append(node);
     }
     *file = result;
@@ -478,12 +475,10 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
             Transaction transaction(db);
             if (!transaction.isActive())
                 return fail(db.errorString());
-            bool ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES ('01', '00', ?)"),
-                              {rootName}, &reason);
+            bool ok = insertItemNode(db, QStringLiteral("01"), QStringLiteral("00"), rootName, &reason);
             for (const MergePlan::Single &single : plan.singles) {
                 if (ok)
-                    ok = db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                                 {single.index, single.code, single.name}, &reason);
+                    ok = insertItemNode(db, single.index, single.code, single.name, &reason);
             }
             if (!ok || !db.exec(QStringLiteral("CREATE TEMP TABLE merge_codes (old TEXT PRIMARY KEY, new TEXT)"), {},
                                 &reason)
@@ -517,19 +512,14 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
                      && (f > 0 || copyProjectRows(db, &reason));
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok
-                         && db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                                    {unit->index, unit->code, unit->name}, &reason)
+                         && insertItemNode(db, unit->index, unit->code, unit->name, &reason)
                          && db.exec(QStringLiteral("INSERT INTO temp.merge_codes (old, new) VALUES (?, ?)"),
                                     {unit->sourceCode, unit->code}, &reason);
                 }
                 ok = ok && copyUnitRows(db, &reason);
-                const SettingKey code = Text::ProjectCode, name = Text::UnitItemName;
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok && storeItemCost(db, unit->code, vatLayout, &reason)
-                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                                    {unit->code, unit->code, code.kind, code.number}, &reason)
-                         && db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                                    {unit->itemName, unit->code, name.kind, name.number}, &reason);
+                         && nameCopiedItemSettings(db, unit->code, unit->itemName, &reason);
                 }
                 ok = ok && transaction.commit(&reason);
             }

@@ -8,6 +8,7 @@
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/itemtree.h"
 
 #include <QVariantMap>
 
@@ -68,13 +69,9 @@ qint64 copyRow(const Database &source, Database &target, const QString &table, q
 QVector<ReferenceItem> readReferenceTree(const Database &reference, QString *error)
 {
     QVector<ReferenceItem> items;
-    const QVector<QVariantList> rows = reference.queryRows(
-        QStringLiteral("SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引, id"), {}, error);
-    for (const QVariantList &row : rows) {
-        if (row.value(2).toString().isEmpty())
-            continue;
-        const int length = row.value(0).toString().length();
-        items.append({length == 2 ? 0 : length == 4 ? 1 : 2, row.value(1).toString(), row.value(2).toString()});
+    for (const ItemNode &node : readItemListing(reference, error).nodes) {
+        const int length = node.index.length();
+        items.append({length == 2 ? 0 : length == 4 ? 1 : 2, node.code, node.name});
     }
     return items;
 }

@@ -10,7 +10,9 @@
 #include "engine/table3computation.h"
 #include "libraries/codeseries.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/settingcodes.h"
+#include "projectfiles/projectschema.h"
 
 #include <QVariant>
 
@@ -135,11 +137,8 @@ int importTable4(AppState &state, FeeTotals &totals, const QHash<QString, int> &
     Database &db = state.projectConnection;
     const QString item = state.currentItemCode;
     if (options.clear) {
-        for (const char *table : {"b4", "B4j", "B4j_BX", "B4j_JL", "B4j_XY"}) {
-            if (db.hasTable(QString::fromUtf8(table))
-                && !db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(QString::fromUtf8(table))
-                                + QStringLiteral(" WHERE 项目编号=?"),
-                            {item}, error))
+        for (const QString &table : itemTables(ItemTableRole::DomesticMaterials)) {
+            if (db.hasTable(table) && !deleteItemRows(db, table, item, error))
                 return -1;
         }
     }
@@ -179,16 +178,7 @@ int importTable4(AppState &state, FeeTotals &totals, const QHash<QString, int> &
             return -1;
     }
     // The imported list is the item's own: no materials made from the quotas.
-    const SettingKey byHand = Check::MainMaterialsByHand;
-    const QVariantList key {item, byHand.kind, byHand.number};
-    bool found = false;
-    db.queryValue(QStringLiteral("SELECT id FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id"), key,
-                  &found);
-    const bool set
-        = found ? db.exec(QStringLiteral("UPDATE xtbl SET 值='1' WHERE 项目编号=? AND 变量=? AND 编号=?"), key, error)
-                : db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, ?, ?, '1')"), key,
-                          error);
-    return set ? n : -1;
+    return storeItemSetting(db, item, Check::MainMaterialsByHand, QStringLiteral("1"), error) ? n : -1;
 }
 
 } // namespace

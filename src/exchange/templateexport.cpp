@@ -7,6 +7,7 @@
 #include "platform/base/errortext.h"
 #include "platform/xlsx/templateworkbook.h"
 #include "platform/xlsx/workbookmerge.h"
+#include "projectfiles/projectschema.h"
 #include "engine/fullcomputation.h"
 #include "common/rowkinds.h"
 #include "platform/numbers/rounding.h"
@@ -39,10 +40,7 @@ constexpr int table2PageEnd = 30;
 // program's own spelling of each.
 QString preparedTable(const QString &upper)
 {
-    static const QStringList known {QStringLiteral("b1"),     QStringLiteral("b3j"),    QStringLiteral("b3y"),
-                                    QStringLiteral("gcxx"),   QStringLiteral("b4"),     QStringLiteral("B4j"),
-                                    QStringLiteral("B4j_BX"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
-                                    QStringLiteral("B4y"),    QStringLiteral("B4y_BX"), QStringLiteral("B4y_ZC")};
+    static const QStringList known = itemTables(ItemTableRole::TemplatePrepared);
     for (const QString &name : known) {
         if (name.toUpper() == upper)
             return name;

@@ -280,4 +280,44 @@ int findPriceListRow(const QVector<PriceListRow> &rows, const QString &text, int
     return -1;
 }
 
+QString priceListTable()
+{
+    return QStringLiteral("jgwj");
+}
+
+bool createPriceListTable(Database &list, QString *error)
+{
+    return list.exec(QStringLiteral("CREATE TABLE jgwj (材料编号 TEXT, 材料名称 TEXT, 规格程式 TEXT, 单位 TEXT,"
+                                    " 定额单价, 市场单价, id INTEGER PRIMARY KEY)"),
+                     {}, error);
+}
+
+bool writePriceListTable(Database &list, const QVector<PriceListRow> &rows, QString *error)
+{
+    Transaction transaction(list);
+    if (!transaction.isActive()) {
+        setError(error, list.errorString());
+        return false;
+    }
+    if (!list.exec(QStringLiteral("DELETE FROM jgwj"), {}, error))
+        return false;
+    Statement insert = list.prepare(QStringLiteral("INSERT INTO jgwj VALUES (?, ?, ?, ?, ?, ?, ?)"), error);
+    if (!insert.isValid())
+        return false;
+    for (int row = 0; row < rows.size(); ++row) {
+        const PriceListRow &material = rows.at(row);
+        insert.reset();
+        insert.bindAll({material.code, material.name, material.modelSize, material.unit, material.quotaPrice,
+                        material.marketPrice, row + 1});
+        if (!insert.exec(error))
+            return false;
+    }
+    return transaction.commit(error);
+}
+
+bool showPriceListMarketPrice(Database &list, int row, double price, QString *error)
+{
+    return list.exec(QStringLiteral("UPDATE jgwj SET 市场单价=? WHERE id=?"), {price, row + 1}, error);
+}
+
 } // namespace Quadrel

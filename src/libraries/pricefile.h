@@ -98,6 +98,16 @@ QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &fi
                                     QString *error = nullptr,
                                     const std::function<void(int, int)> &progress = {});
 
+// The editor shows its material list through a grid over the table jgwj
+// of a scratch database: one row a PriceListRow, id its position + 1.
+QString priceListTable();
+// Creates jgwj in the scratch database list.
+bool createPriceListTable(Database &list, QString *error = nullptr);
+// jgwj := rows, in their order; all or nothing.
+bool writePriceListTable(Database &list, const QVector<PriceListRow> &rows, QString *error = nullptr);
+// The 市场单价 the grid shows for the row at position row.
+bool showPriceListMarketPrice(Database &list, int row, double price, QString *error = nullptr);
+
 // The codes of a full list whose file price equals the quota price: the
 // rows a copy of the file leaves out.
 QStringList unchangedPriceCodes(const QVector<PriceListRow> &rows);

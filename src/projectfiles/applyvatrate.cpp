@@ -1,4 +1,5 @@
 #include "projectfiles/applyvatrate.h"
+#include "projectfiles/itemsettings.h"
 
 #include "projectfiles/settingcodes.h"
 
@@ -57,10 +58,7 @@ bool ApplyVatRate(Database &project, const Database &library, const QString &edi
     const Combo kindSetting = oldestFamily ? Combo::ProjectClass : Combo::ProjectType;
     QString message;
     const QString kindOfWorks
-        = project
-              .queryValue(QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id"),
-                          {itemCode, storedKind(kindSetting), storedNumber(kindSetting)}, nullptr, &message)
-              .toString();
+        = itemSetting(project, itemCode, kindSetting, nullptr, &message);
     if (!message.isEmpty()) {
         if (error)
             *error = message;

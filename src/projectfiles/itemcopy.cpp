@@ -1,6 +1,7 @@
 #include "projectfiles/itemcopy.h"
 
 #include "platform/base/errortext.h"
+#include "projectfiles/projectschema.h"
 
 #include <QVector>
 
@@ -207,14 +208,11 @@ bool copyTableFrom(const Database &source, Database &target, const QString &tabl
 
 QStringList itemCopyTables(const QString &editionFamily)
 {
-    QStringList tables {QStringLiteral("B1"),     QStringLiteral("B2"),     QStringLiteral("B3j"),
-                        QStringLiteral("b3y"),    QStringLiteral("b4"),     QStringLiteral("b4j"),
-                        QStringLiteral("B4j_BX"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
-                        QStringLiteral("B4y"),    QStringLiteral("B4y_BX"), QStringLiteral("B4y_ZC"),
-                        QStringLiteral("B5j"),    QStringLiteral("B5y"),    QStringLiteral("xtbl"),
-                        QStringLiteral("yfset")};
-    if (editionFamily != QLatin1String("1"))
-        tables << QStringLiteral("b3b") << QStringLiteral("hlb");
+    QStringList tables = itemTables(ItemTableRole::Copied);
+    if (editionFamily == QLatin1String("1")) {
+        for (const QString &later : itemTables(ItemTableRole::LaterFamilies))
+            tables.removeAll(later);
+    }
     return tables;
 }
 

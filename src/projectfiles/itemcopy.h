@@ -8,9 +8,10 @@
 
 namespace Quadrel {
 
-// The tables whose rows an item copy duplicates, in copy order: 18 for the
-// telecom and broadcast families, 16 (without b3b and hlb) for the oldest
-// family "1". 表三甲 comes before the consumption list that points into it.
+// The tables whose rows an item copy duplicates (the catalog's Copied
+// tables), in copy order: 18 for the telecom and broadcast families, 16
+// (without b3b and hlb) for the oldest family "1". 表三甲 comes before the
+// consumption list that points into it.
 QStringList itemCopyTables(const QString &editionFamily);
 
 // Old id -> new id of the rows that other rows point at: 表三甲 rows (hlb.bh),

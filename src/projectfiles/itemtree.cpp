@@ -4,7 +4,9 @@
 #include "common/askfilename.h"
 #include "platform/base/errortext.h"
 #include "projectfiles/itemcopy.h"
+#include "projectfiles/itemsettings.h"
 #include "projectfiles/projectsession.h"
+#include "projectfiles/projectschema.h"
 #include "projectfiles/settingcodes.h"
 
 #include <QDir>
@@ -24,12 +26,6 @@ QString twoDigits(int number)
 QString parentOf(const QString &index)
 {
     return index.left(index.size() - 2);
-}
-
-const QString &itemCodeColumn()
-{
-    static const QString column = QStringLiteral("项目编号");
-    return column;
 }
 
 // Messages of the item dialog and the tree.
@@ -139,6 +135,12 @@ ItemListing readItemListing(const Database &db, QString *error)
         listing.nodes.append(node);
     }
     return listing;
+}
+
+bool insertItemNode(Database &db, const QString &index, const QString &code, const QString &name, QString *error)
+{
+    return db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"), {index, code, name},
+                   error);
 }
 
 ItemListing loadlist(AppState &state, const QString &gcmc, QString *error)
@@ -284,11 +286,7 @@ ItemFrame itemFrame(const Database &db, const QString &itemCode, bool vatLayout)
 
 QStringList perItemTables()
 {
-    return {QStringLiteral("hlb"),    QStringLiteral("gcxx"),   QStringLiteral("b1"),     QStringLiteral("b2"),
-            QStringLiteral("b3j"),    QStringLiteral("b3y"),    QStringLiteral("b3b"),    QStringLiteral("b4"),
-            QStringLiteral("b4j"),    QStringLiteral("B4j_BX"), QStringLiteral("B4j_JL"), QStringLiteral("B4j_XY"),
-            QStringLiteral("B4y"),    QStringLiteral("B4y_BX"), QStringLiteral("B4y_ZC"), QStringLiteral("B5j"),
-            QStringLiteral("B5y"),    QStringLiteral("xtbl"),   QStringLiteral("yfset")};
+    return itemTables(ItemTableRole::Item);
 }
 
 NewUnitItemPreset newUnitItemPreset(const AppState &state, const QDate &today)
@@ -481,9 +479,7 @@ bool ItemTree::appendChild(const QString &parentIndex, const QString &code, cons
     Transaction transaction(db);
     if (!transaction.isActive())
         return report(db.errorString());
-    if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"), {index, code, name},
-                 &error)
-        || !transaction.commit(&error))
+    if (!insertItemNode(db, index, code, name, &error) || !transaction.commit(&error))
         return report(error);
     makeCurrent(code, name, notify);
     return true;
@@ -572,20 +568,14 @@ bool ItemTree::pasteItem(const QString &selectedCode, const QString &code, const
         if (!db.exec(QStringLiteral("UPDATE gcxx SET 索引=? WHERE 索引=?"), {move.second, move.first}, &error))
             return report(error);
     }
-    if (!db.exec(QStringLiteral("INSERT INTO gcxx (索引, 项目编号, 项目名称) VALUES (?, ?, ?)"),
-                 {plan.newIndex, itemCode, itemName}, &error))
+    if (!insertItemNode(db, plan.newIndex, itemCode, itemName, &error))
         return report(error);
     if (!source.isEmpty()) {
         if (!copyItemRows(db, source, itemCode, m_state.editionFamily, nullptr, &error))
             return report(error);
         if (!storeItemCost(db, itemCode, m_state.isVatLayout(), &error))
             return report(error);
-        // The copied settings carry the source's 项目编号 (T0) and 单项工程名称 (T2).
-        const SettingKey code = Text::ProjectCode, name = Text::UnitItemName;
-        if (!db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                     {itemCode, itemCode, code.kind, code.number}, &error)
-            || !db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                        {typedName, itemCode, name.kind, name.number}, &error))
+        if (!nameCopiedItemSettings(db, itemCode, typedName, &error))
             return report(error);
     }
     if (!transaction.commit(&error))
@@ -620,10 +610,7 @@ bool ItemTree::setItemProperties(const QString &itemCode, const QString &code, c
         for (const QString &table : perItemTables()) {
             if (table == QLatin1String("gcxx") || !db.hasTable(table))
                 continue;
-            if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET ")
-                             + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=? WHERE ")
-                             + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=?"),
-                         {newCode, row.code}, &error))
+            if (!moveItemRows(db, table, row.code, newCode, &error))
                 return report(error);
         }
     }
@@ -711,9 +698,7 @@ bool ItemTree::deleteItem(const QString &itemCode)
     for (const QString &table : perItemTables()) {
         if (!db.hasTable(table))
             continue;
-        if (!db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ")
-                         + quoteIdentifier(itemCodeColumn()) + QStringLiteral("=?"),
-                     {row.code}, &error))
+        if (!deleteItemRows(db, table, row.code, &error))
             return report(error);
     }
     // The deleted item's pending recomputation has nothing left to work on.

@@ -53,6 +53,11 @@ struct ItemListing
 // without a name get no node. selected stays -1.
 ItemListing readItemListing(const Database &db, QString *error = nullptr);
 
+// Adds a node to the tree: a gcxx row at index (its place and level) with
+// its 项目编号 and 项目名称; 造价 stays empty until the item is computed.
+bool insertItemNode(Database &db, const QString &index, const QString &code, const QString &name,
+                    QString *error = nullptr);
+
 // loadlist: reads the tree and makes the item named gcmc current; when no
 // item has that name, the first unit item; without unit items the first node
 // is selected and the current item stays as it was. Sets RootItemName,
@@ -110,7 +115,8 @@ struct ItemFrame
 };
 ItemFrame itemFrame(const Database &db, const QString &itemCode, bool vatLayout = false);
 
-// Every table whose rows belong to one item through 项目编号, gcxx included.
+// Every table whose rows belong to one item through 项目编号, gcxx included
+// (the catalog's Item tables).
 QStringList perItemTables();
 
 // What the settings dialog starts from when the tree asks for a new unit item

@@ -27,7 +27,57 @@ struct VersionedTable
     int since = NoVersion;
 };
 
-const char *const printTables[] = {"B4j", "B4j_JL", "B4j_XY", "B4j_BX", "B4y_ZC", "B4y", "B4y_BX"};
+struct ItemTable
+{
+    const char *name;
+    unsigned roles;
+};
+
+constexpr unsigned operator|(ItemTableRole a, ItemTableRole b)
+{
+    return unsigned(a) | unsigned(b);
+}
+constexpr unsigned operator|(unsigned a, ItemTableRole b)
+{
+    return a | unsigned(b);
+}
+
+// The per-item tables in schema order, each with the roles it takes part in
+// and, beside it, the area whose statements write its rows.
+constexpr ItemTable itemTableCatalog[] = {
+    // The item tree: projectfiles/itemtree.
+    {"gcxx", ItemTableRole::Item | ItemTableRole::TemplatePrepared},
+    // The item's settings: settings (settings rows), written by the windows through it.
+    {"xtbl", ItemTableRole::Item | ItemTableRole::Copied},
+    // 表一, 表二: engine (table computations), settings/feerows (fee rows).
+    {"b1", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared},
+    {"b2", ItemTableRole::Item | ItemTableRole::Copied},
+    // 表三甲 and its machine and instrument tables: engine (quota entry, rows, computations).
+    {"b3j", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared},
+    {"b3y", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared},
+    {"b3b", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::LaterFamilies},
+    // 表四's master list and its print tables: engine (material tables).
+    {"b4", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared
+               | ItemTableRole::DomesticMaterials},
+    {"B4j", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared
+                | ItemTableRole::DomesticMaterials | ItemTableRole::Print},
+    {"B4j_JL", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared
+                   | ItemTableRole::DomesticMaterials | ItemTableRole::Print},
+    {"B4j_XY", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared
+                   | ItemTableRole::DomesticMaterials | ItemTableRole::Print},
+    {"B4j_BX", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared
+                   | ItemTableRole::DomesticMaterials | ItemTableRole::Print},
+    {"B4y_ZC", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared | ItemTableRole::Print},
+    {"B4y", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared | ItemTableRole::Print},
+    {"B4y_BX", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared | ItemTableRole::Print},
+    // 表五甲, 表五乙: engine (table computations), settings/feerows (fee rows).
+    {"B5j", ItemTableRole::Item | ItemTableRole::Copied},
+    {"B5y", ItemTableRole::Item | ItemTableRole::Copied},
+    // The consumption list, pointing into 表三甲 (bh): engine (consumption lists).
+    {"hlb", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::LaterFamilies},
+    // The material fee settings of 表四: settings/feerows.
+    {"yfset", ItemTableRole::Item | ItemTableRole::Copied},
+};
 
 bool isImportedPrintTable(const QString &table)
 {
@@ -228,8 +278,8 @@ QVector<VersionedTable> projectTables()
         {QStringLiteral("b4"), materialListColumns(false)},
     };
 
-    for (const char *name : printTables) {
-        VersionedTable table {QString::fromUtf8(name), materialListColumns(true)};
+    for (const QString &name : itemTables(ItemTableRole::Print)) {
+        VersionedTable table {name, materialListColumns(true)};
         // Fee rows copied from the material fee settings do not name it and
         // must sort with the ordinary rows, ahead of the reused materials (2).
         table.columns.append({QStringLiteral("sort1"), integer(1)});
@@ -320,6 +370,29 @@ QVector<VersionedTable> projectTables()
 const char *const requiredTables[] = {"gcxx", "xtxx", "xtbl", "bgset", "b1", "b2", "b3j", "b3y", "b4", "B5j", "B5y"};
 
 } // namespace
+
+QStringList itemTables(ItemTableRole role)
+{
+    QStringList names;
+    for (const ItemTable &table : itemTableCatalog) {
+        if (table.roles & unsigned(role))
+            names.append(QString::fromUtf8(table.name));
+    }
+    return names;
+}
+
+bool deleteItemRows(Database &db, const QString &table, const QString &itemCode, QString *error)
+{
+    return db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE 项目编号=?"),
+                   {itemCode}, error);
+}
+
+bool moveItemRows(Database &db, const QString &table, const QString &itemCode, const QString &newCode,
+                  QString *error)
+{
+    return db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET 项目编号=? WHERE 项目编号=?"),
+                   {newCode, itemCode}, error);
+}
 
 QStringList projectFormatVersions()
 {

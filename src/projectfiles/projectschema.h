@@ -7,6 +7,54 @@
 
 namespace Quadrel {
 
+// The tables whose rows belong to one item through 项目编号, and what each
+// takes part in. Whose statements write which table:
+//   gcxx (item tree)        projectfiles/itemtree; 造价 projectfiles/itemcopy (storeItemCost)
+//   xtbl (item settings)    projectfiles/itemsettings one setting, settings/settingsmodel the whole dialog
+//   b1, b2, B5j, B5y        settings/feerows the generated fee rows, engine their amounts
+//   b3j (表三甲)             engine quota entry and rows, settings/feerows its structure rows
+//   b3y, b3b (表三乙, 表三丙)  engine machine and instrument tables
+//   b4 and print tables     engine material tables (and the price file application)
+//   hlb (consumption list)  engine consumption lists
+//   yfset                   settings/feerows material fee settings
+// Who acts on an item's rows in every table of a role asks this catalog:
+// projectfiles/itemtree (Item: delete, code change), projectfiles/itemcopy
+// and exchange/projectmerge (Copied, LaterFamilies), exchange/templateexport
+// (TemplatePrepared), exchange/tableimport (DomesticMaterials) and the schema
+// below (Print). gcl (take-off lines) hangs on 表三甲 rows by 记录号, not on
+// the item, and is not in the catalog: who deletes an item deletes its
+// take-off lines first.
+enum class ItemTableRole : unsigned {
+    // Every per-item table, gcxx included: an item's rows go when it is
+    // deleted and follow its code when that changes.
+    Item = 1u << 0,
+    // Copied with the item (paste, a copy from another file, a merge): all
+    // but the item tree's own row.
+    Copied = 1u << 1,
+    // Only the later edition families have it: copying an item under the
+    // oldest family "1" leaves it (no 表三丙, no consumption list there).
+    LaterFamilies = 1u << 2,
+    // A table an export template's query may read: its item's rows are
+    // prepared on a temporary copy first.
+    TemplatePrepared = 1u << 3,
+    // The master list of 表四 and its domestic print tables: a 表四 import
+    // replaces them and a price file prices their materials.
+    DomesticMaterials = 1u << 4,
+    // The seven 表四 print tables (but42 … but48), with their shared columns.
+    Print = 1u << 5,
+};
+
+// The tables of the catalog that take part in role, as the program spells
+// them, in the order of the schema (表三甲 before the consumption list that
+// points into it).
+QStringList itemTables(ItemTableRole role);
+
+// Deletes every row of itemCode in table, one of the catalog's.
+bool deleteItemRows(Database &db, const QString &table, const QString &itemCode, QString *error = nullptr);
+// Moves every row of itemCode in table, one of the catalog's, to newCode.
+bool moveItemRows(Database &db, const QString &table, const QString &itemCode, const QString &newCode,
+                  QString *error = nullptr);
+
 // The format versions of project files, oldest first: "" (no 版本 row, no
 // consumption list), "2.5", "3", "4", "5" and "6" (the VAT layout). The
 // program writes "5" and "6"; the older ones are what it finds in files.

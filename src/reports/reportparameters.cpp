@@ -1,4 +1,5 @@
 #include "reports/reportparameters.h"
+#include "projectfiles/itemsettings.h"
 
 #include "common/capitals.h"
 #include "platform/numbers/numberformat.h"
@@ -17,13 +18,7 @@ namespace {
 // there is a row.
 QString setting(const AppState &state, const SettingKey &key, bool *found = nullptr)
 {
-    bool exists = false;
-    const QVariant value = state.projectConnection.queryValue(
-        QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
-        {state.currentItemCode, key.kind, key.number}, &exists);
-    if (found)
-        *found = exists;
-    return exists ? value.toString() : QString();
+    return itemSetting(state.projectConnection, state.currentItemCode, key, found);
 }
 
 // The setting followed by its unit; empty without the setting.
@@ -171,11 +166,7 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
 
 QString itemTableNumber(const Database &db, const QString &itemCode, const QString &number)
 {
-    const QString prefix
-        = db.queryValue(
-                QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
-                {itemCode, storedKind(Text::SpecialityCode), storedNumber(Text::SpecialityCode)})
-              .toString();
+    const QString prefix = itemSetting(db, itemCode, Text::SpecialityCode);
     return prefix.isEmpty() ? number : prefix + QLatin1Char('-') + number;
 }
 

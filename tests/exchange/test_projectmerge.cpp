@@ -5,6 +5,7 @@
 #include "projectfiles/filelock.h"
 #include "projectfiles/projectschema.h"
 #include "projectfiles/projectsession.h"
+#include "support/itemtables.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
 
@@ -167,6 +168,43 @@ TEST_F(ProjectMerge, JoinsSingleItemsByEqualNameAndNumbersUnitsAcrossFiles)
     // The report list of the first file stays.
     EXPECT_EQ(rows(target, QStringLiteral("SELECT count(*) FROM bgset")).at(0).at(0).toInt(),
               rows(a, QStringLiteral("SELECT count(*) FROM bgset")).at(0).at(0).toInt());
+}
+
+// The merge carries a unit's rows of every table the file keys by item, as
+// the file itself lists them; a table the program forgot would lose them.
+TEST_F(ProjectMerge, EveryTableKeyedByTheItemCarriesTheUnitsRows)
+{
+    QHash<QString, int> sourceRows;
+    QStringList tables;
+    {
+        Database db;
+        ASSERT_TRUE(db.open(a));
+        tables = QuadrelTest::tablesKeyedByItem(db);
+        ASSERT_GE(tables.size(), 19);
+        for (const QString &table : tables) {
+            if (table.compare(QLatin1String("gcxx"), Qt::CaseInsensitive) == 0)
+                continue;
+            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO ") + quoteIdentifier(table)
+                                    + QStringLiteral(" (项目编号) VALUES ('A1')")));
+            sourceRows.insert(table, db.queryValue(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table)
+                                                   + QStringLiteral(" WHERE 项目编号='A1'"))
+                                         .toInt());
+        }
+    }
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, {}, &error)) << error.toStdString();
+    // A1 is the first unit: 001 in the new file.
+    for (const QString &table : tables) {
+        if (table.compare(QLatin1String("gcxx"), Qt::CaseInsensitive) == 0)
+            continue;
+        EXPECT_EQ(rows(target, QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table)
+                                   + QStringLiteral(" WHERE 项目编号='001'"))
+                      .at(0)
+                      .at(0)
+                      .toInt(),
+                  sourceRows.value(table))
+            << qPrintable(table);
+    }
 }
 
 // Both files are of the VAT layout, where 表一 总计 makes 造价 the amount with

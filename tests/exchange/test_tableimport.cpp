@@ -160,4 +160,42 @@ TEST(Table4Import, HeadingsSkippedCodesFollowTheSeriesAndTheOptionIsSet)
     EXPECT_EQ(error, u("请选择相关单位列!"));
 }
 
+
+// Clearing before a 表四 import empties the item's master list and the
+// domestic print tables made from it; the imported equipment's print tables
+// and other items' rows stay.
+TEST(Table4Import, ClearingEmptiesTheMasterListAndItsDomesticPrintTablesOnly)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    FeeTotals totals;
+    const struct
+    {
+        const char *table;
+        bool cleared;
+    } cases[] = {
+        {"b4", true},      {"B4j", true},     {"B4j_JL", true}, {"B4j_XY", true}, {"B4j_BX", true},
+        {"B4y_ZC", false}, {"B4y", false},    {"B4y_BX", false},
+    };
+    for (const auto &c : cases) {
+        for (const char *item : {"01", "02"})
+            project.projectExec(QStringLiteral("INSERT INTO %1 (项目编号, 材料编号, 名称, 单位, 数量, auto, subsort) "
+                                               "VALUES ('%2', 'OLD1', '旧行', '个', 1, 0, 1)")
+                                    .arg(QString::fromUtf8(c.table), QString::fromUtf8(item)));
+    }
+    ImportOptions options;
+    options.clear = true;
+    QString error;
+    ASSERT_EQ(importRows(project.state, totals, ImportTarget::Table4, fields({"材料名称", "单位", "数量", "单价"}),
+                         {fields({"钢管", "根", "3", "2.5"})}, options, &error),
+              1)
+        << error.toStdString();
+    for (const auto &c : cases) {
+        const QString table = QString::fromUtf8(c.table);
+        EXPECT_EQ(project.count(table + QStringLiteral(" WHERE 项目编号='01' AND 名称='旧行'")), c.cleared ? 0 : 1)
+            << c.table;
+        EXPECT_EQ(project.count(table + QStringLiteral(" WHERE 项目编号='02' AND 名称='旧行'")), 1) << c.table;
+    }
+}
+
 } // namespace

@@ -175,6 +175,32 @@ TEST_F(TemplateFillTest, PrintTableRowsGoOutInTheOrderOfTheForm)
     }
 }
 
+// Every 表四 table an export template reads is prepared alike, the imported
+// equipment's print tables too: a material of no quantity is left out, the
+// rest go out in the order of the form.
+TEST_F(TemplateFillTest, EveryMaterialTableLeavesOutRowsOfNothingInTheFormsOrder)
+{
+    const char *const tables[] = {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX", "B4y_ZC", "B4y", "B4y_BX"};
+    for (const char *table : tables) {
+        SCOPED_TRACE(table);
+        project.projectExec(u("INSERT INTO %1 (项目编号, 材料编号, 名称, 数量, 合计, TYPE, subsort) VALUES "
+                              "('01', 'M1', '木', 1, 1, '木材及木制品', 1), "
+                              "('01', 'M2', '无量', 0, 0, '光缆', 1), "
+                              "('01', 'M3', '光', 1, 1, '光缆', 1)")
+                                .arg(u(table)));
+        makeTemplate(file("t.xlsx"),
+                     {{"A1", qPrintable(u("select 名称 from %1 order by sort").arg(u(table)))}, {"A3", "&名称"}});
+        TemplateFill fill;
+        QString error;
+        ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("t.xlsx"), file("out.xlsx"), &fill, &error))
+            << error.toStdString();
+        const Sheet out(file("out.xlsx"));
+        EXPECT_EQ(out("A3"), u("光"));
+        EXPECT_EQ(out("A4"), u("木"));
+        EXPECT_EQ(out("A5"), QString());
+    }
+}
+
 TEST_F(TemplateFillTest, DeductionsShowNegativeAndWritingQueriesFail)
 {
     project.projectExec(u("INSERT INTO b1 (项目编号, 工程或费用名称, 总价值_人民币, subsort, RecType) VALUES "

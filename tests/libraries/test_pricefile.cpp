@@ -62,6 +62,36 @@ QStringList codes(const QVector<PriceListRow> &rows)
     return list;
 }
 
+// The editor's grid reads the list from a scratch table: each row at its
+// position (id = position + 1), a typed price on the row it was typed in,
+// a second fill replacing the first.
+TEST(PriceFile, TheListTableHoldsTheRowsByPositionAndTakesATypedPrice)
+{
+    Database list;
+    QString error;
+    ASSERT_TRUE(list.openMemory(&error)) << qPrintable(error);
+    ASSERT_TRUE(createPriceListTable(list, &error)) << qPrintable(error);
+    const auto row = [](const char *code, double quota, double market) {
+        PriceListRow r;
+        r.code = QString::fromUtf8(code);
+        r.name = r.code + QStringLiteral("名");
+        r.quotaPrice = quota;
+        r.marketPrice = market;
+        return r;
+    };
+    ASSERT_TRUE(writePriceListTable(list, {row("X1", 1, 1), row("X2", 2, 2.5)}, &error)) << qPrintable(error);
+    ASSERT_TRUE(writePriceListTable(list, {row("M1", 10, 12), row("M2", 20, 20), row("M3", 3, 4)}, &error))
+        << qPrintable(error);
+    ASSERT_TRUE(showPriceListMarketPrice(list, 1, 21.5, &error)) << qPrintable(error);
+    QStringList rows;
+    for (const QVariantList &r : list.queryRows(QStringLiteral("SELECT id, 材料编号, 定额单价, 市场单价 FROM ")
+                                                + priceListTable() + QStringLiteral(" ORDER BY id")))
+        rows.append(QStringLiteral("%1 %2 %3 %4").arg(r.value(0).toString(), r.value(1).toString(),
+                                                      r.value(2).toString(), r.value(3).toString()));
+    EXPECT_EQ(rows, (QStringList {QStringLiteral("1 M1 10 12"), QStringLiteral("2 M2 20 21.5"),
+                                  QStringLiteral("3 M3 3 4")}));
+}
+
 } // namespace
 
 TEST(PriceFile, OpensOnlyPriceFiles)

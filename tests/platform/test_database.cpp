@@ -351,3 +351,25 @@ TEST(Database, SqlRunWhileTheSameTextIsOpenGetsItsOwnStatement)
         EXPECT_EQ(pairs.join(QLatin1Char(' ')), QStringLiteral("a/c/a b/c/b c/c/c"));
     }
 }
+
+namespace {
+
+// The data version tells a connection that another one committed to its
+// file; its own writes and an unchanged file leave the version as it was.
+TEST(Database, DataVersionMovesForAnotherConnectionsCommitsOnly)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    Database other;
+    ASSERT_TRUE(other.open(home.file(QStringLiteral("t.db"))));
+    const qint64 start = db.dataVersion();
+    EXPECT_EQ(db.dataVersion(), start);
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('own')")));
+    EXPECT_EQ(db.dataVersion(), start);
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('other')")));
+    EXPECT_NE(db.dataVersion(), start);
+    db.close();
+    EXPECT_EQ(db.dataVersion(), 0);
+}
+
+} // namespace

@@ -1,7 +1,9 @@
 #include "projectfiles/itemcopy.h"
 #include "projectfiles/itemtree.h"
+#include "projectfiles/projectschema.h"
 
 #include "support/itemfixture.h"
+#include "support/itemtables.h"
 #include "support/stringlist.h"
 
 #include <QTemporaryDir>
@@ -203,6 +205,59 @@ TEST_F(ItemCopyTest, OldestFamilyCopiesSixteenTables)
     EXPECT_EQ(count(QStringLiteral("hlb"), QStringLiteral("B2")), 0);
     EXPECT_EQ(count(QStringLiteral("b3j"), QStringLiteral("B2")), 3);
     EXPECT_EQ(count(QStringLiteral("yfset"), QStringLiteral("B2")), 1);
+}
+
+// A copy reaches every table the file keys by item, as the file itself lists
+// them, but the item tree's own row (the tree makes it); the oldest family
+// has no 表三丙 and no consumption list to copy.
+TEST_F(ItemCopyTest, EveryTableKeyedByTheItemIsCopiedButWhatTheFamilyLacks)
+{
+    const QStringList tables = QuadrelTest::tablesKeyedByItem(db());
+    ASSERT_GE(tables.size(), 19);
+    for (const QString &table : tables) {
+        if (count(table, QStringLiteral("A1")) == 0)
+            exec(QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (项目编号) VALUES ('A1')"));
+    }
+    const struct
+    {
+        const char *family;
+        const char *target;
+        QStringList leftOut;
+    } cases[] = {
+        {"", "X1", {QStringLiteral("gcxx")}},
+        {"2", "X2", {QStringLiteral("gcxx")}},
+        {"1", "X3", {QStringLiteral("gcxx"), QStringLiteral("b3b"), QStringLiteral("hlb")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        const QString target = QString::fromUtf8(c.target);
+        QString error;
+        ASSERT_TRUE(copyItemRows(db(), QStringLiteral("A1"), target, QString::fromUtf8(c.family), nullptr, &error))
+            << qPrintable(error);
+        for (const QString &table : tables) {
+            if (c.leftOut.contains(table, Qt::CaseInsensitive))
+                EXPECT_EQ(count(table, target), 0) << qPrintable(table);
+            else
+                EXPECT_EQ(count(table, target), count(table, QStringLiteral("A1"))) << qPrintable(table);
+        }
+    }
+
+    // From another file every table both files have goes, whatever the family.
+    Database other;
+    QString error;
+    ASSERT_TRUE(other.openMemory(&error)) << qPrintable(error);
+    ASSERT_TRUE(createProjectSchema(other, currentProjectFormat(), &error)) << qPrintable(error);
+    ASSERT_TRUE(copyItemRowsFrom(db(), other, QStringLiteral("A1"), QStringLiteral("Y1"), nullptr, &error))
+        << qPrintable(error);
+    for (const QString &table : QuadrelTest::tablesKeyedByItem(other)) {
+        const int copied = other.queryValue(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table)
+                                            + QStringLiteral(" WHERE 项目编号='Y1'"))
+                               .toInt();
+        if (table.compare(QLatin1String("gcxx"), Qt::CaseInsensitive) == 0)
+            EXPECT_EQ(copied, 0);
+        else
+            EXPECT_EQ(copied, count(table, QStringLiteral("A1"))) << qPrintable(table);
+    }
 }
 
 TEST_F(ItemCopyTest, AFailedCopyLeavesTheProjectAsItWas)

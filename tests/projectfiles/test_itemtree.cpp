@@ -1,4 +1,5 @@
 #include "projectfiles/itemtree.h"
+#include "support/itemtables.h"
 
 #include "support/itemfixture.h"
 #include "support/stringlist.h"
@@ -451,6 +452,39 @@ TEST_F(ItemTreeTest, DeleteRemovesEveryRowOfTheItemAndNothingElse)
     EXPECT_EQ(m_state.currentItemName, QStringLiteral("单项一"));
     EXPECT_FALSE(stale(m_state, StaleKind::Table2));
     EXPECT_EQ(m_events, utf8List({"zjs:A1", "changed:S1"}));
+}
+
+// Deleting an item and changing its code reach every table the file keys
+// by item, as the file itself lists them: a table the program forgot would
+// keep rows of an item that is gone, or lose them to the old code.
+TEST_F(ItemTreeTest, DeleteAndACodeChangeReachEveryTableKeyedByTheItem)
+{
+    const QStringList tables = QuadrelTest::tablesKeyedByItem(db());
+    ASSERT_GE(tables.size(), 19);
+    for (const QString &table : tables) {
+        if (table.compare(QLatin1String("gcxx"), Qt::CaseInsensitive) == 0)
+            continue;
+        for (const char *code : {"A1", "A2"})
+            exec(QStringLiteral("INSERT INTO ") + quoteIdentifier(table) + QStringLiteral(" (项目编号) VALUES (?)"),
+                 {QString::fromUtf8(code)});
+    }
+    QHash<QString, int> a2Rows;
+    for (const QString &table : tables)
+        a2Rows.insert(table, count(table, "A2"));
+
+    ASSERT_TRUE(m_tree.setItemProperties(QStringLiteral("A2"), QStringLiteral("A7"), QStringLiteral("[A7]改号")));
+    for (const QString &table : tables) {
+        EXPECT_EQ(count(table, "A2"), 0) << qPrintable(table);
+        EXPECT_EQ(count(table, "A7"), a2Rows.value(table)) << qPrintable(table);
+        EXPECT_GT(count(table, "A7"), 0) << qPrintable(table);
+    }
+
+    m_prompter.queueAnswer(Prompter::Answer::Yes);
+    ASSERT_TRUE(m_tree.deleteItem(QStringLiteral("A1")));
+    for (const QString &table : tables) {
+        EXPECT_EQ(count(table, "A1"), 0) << qPrintable(table);
+        EXPECT_EQ(count(table, "A7"), a2Rows.value(table)) << qPrintable(table);
+    }
 }
 
 TEST_F(ItemTreeTest, TheProjectAndAFilledSingleItemCannotBeDeleted)

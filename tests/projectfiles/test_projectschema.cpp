@@ -1,5 +1,7 @@
 #include "projectfiles/projectschema.h"
 
+#include "common/rowkinds.h"
+#include "support/itemtables.h"
 #include "support/projectfixture.h"
 #include "support/testhome.h"
 #include "support/stringlist.h"
@@ -234,6 +236,36 @@ TEST(ProjectSchema, TheIndexCheckOfAnOpeningReadsTheSchemaOnce)
         if (c.complete)
             EXPECT_EQ(statements, 1);
     }
+}
+
+// The catalog of per-item tables is the schema's: every table a new file
+// keys by item is in it, and each is looked up by item through an index
+// that leads with 项目编号. The print tables are the ones the engine fills,
+// spelled as it spells them.
+TEST(ProjectSchema, TheCatalogNamesEveryTableKeyedByItemEachWithItsIndex)
+{
+    const Database db = projectAt(currentProjectFormat());
+    QStringList inFile = QuadrelTest::tablesKeyedByItem(db);
+    QStringList inCatalog = itemTables(ItemTableRole::Item);
+    const auto lower = [](QStringList names) {
+        for (QString &name : names)
+            name = name.toLower();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(lower(inCatalog), lower(inFile));
+
+    for (const QString &table : inCatalog) {
+        bool led = false;
+        for (const QVariantList &index :
+             db.queryRows(QStringLiteral("SELECT name FROM pragma_index_list(?)"), {table})) {
+            const QVariant first = db.queryValue(
+                QStringLiteral("SELECT name FROM pragma_index_info(?) WHERE seqno=0"), {index.value(0)});
+            led = led || first.toString() == QStringLiteral("项目编号");
+        }
+        EXPECT_TRUE(led) << qPrintable(table);
+    }
+    EXPECT_EQ(itemTables(ItemTableRole::Print), printTables());
 }
 
 TEST(ProjectFixture, EachVersionIsWhatTheUpgradeChainExpects)

@@ -83,15 +83,12 @@ void GridEditing::showEditedRows(qint64 rowId, int column, const QString &field)
     // reads them by key instead of searching the whole item again.
     const bool quotaTable = sameTableName(m_window.currentView().table, Tables::b3j);
     if (quotaTable && !m_computedRowsKnown) {
-        m_computedRowIds.clear();
-        const QVector<QVariantList> ids = m_state.projectConnection.queryRows(
-            QStringLiteral("SELECT id FROM b3j WHERE 项目编号=? AND MainSORT<>0"), {m_state.currentItemCode}, &error);
+        m_computedRowIds = computedQuotaRowIds(m_state.projectConnection, m_state.currentItemCode, &error);
         if (!error.isEmpty()) {
+            m_computedRowIds.clear();
             m_prompter.exclamation(error);
             return;
         }
-        for (const QVariantList &id : ids)
-            m_computedRowIds.append(id.value(0).toLongLong());
         m_computedRowsKnown = true;
     }
     QVector<QVector<GridFilter>> rowSets {{{QStringLiteral("id"), GridFilter::Op::Equals, rowId}}};

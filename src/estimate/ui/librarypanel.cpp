@@ -388,7 +388,7 @@ LibraryPanel::FilledFrom LibraryPanel::libraryNow() const
     now.writes = library.committedWrites();
     // Changes another connection or program committed to the file.
     if (library.isOpen())
-        now.fileVersion = library.queryValue(QStringLiteral("PRAGMA data_version")).toLongLong();
+        now.fileVersion = library.dataVersion();
     now.edition = m_state.editionFamily + QLatin1Char('|') + m_state.quotaStandardCode;
     for (const PriceSheetFile &file : priceSheetFiles(programFile(QStringLiteral("定额文件"))))
         now.sheets.append(file.path);

@@ -59,8 +59,7 @@ Frmjgwj::Frmjgwj(FileDialogs &dialogs, Prompter &prompter, std::function<void(in
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_list.openMemory();
-    m_list.execScript(QStringLiteral("CREATE TABLE jgwj (材料编号 TEXT, 材料名称 TEXT, 规格程式 TEXT, 单位 TEXT,"
-                                     " 定额单价, 市场单价, id INTEGER PRIMARY KEY);"));
+    createPriceListTable(m_list);
 
     m_toolbar = new QToolBar(QStringLiteral("定额库"), this);
     m_toolbar->setObjectName(QStringLiteral("dek"));
@@ -178,21 +177,13 @@ bool Frmjgwj::fill(bool all)
     QString error;
     m_rows = fillPriceList(m_library, m_file, !all, &error, m_progress);
     m_bold.clear();
-    Transaction transaction(m_list);
-    m_list.exec(QStringLiteral("DELETE FROM jgwj"));
-    Statement insert = m_list.prepare(QStringLiteral("INSERT INTO jgwj VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int row = 0; row < m_rows.size(); ++row) {
-        const PriceListRow &material = m_rows.at(row);
-        insert.reset();
-        insert.bindAll({material.code, material.name, material.modelSize, material.unit, material.quotaPrice,
-                        material.marketPrice, row + 1});
-        insert.exec(&error);
-        if (material.differs)
+        if (m_rows.at(row).differs)
             m_bold.insert(row + 1);
     }
-    transaction.commit(&error);
+    writePriceListTable(m_list, m_rows, &error);
     GridQuery query;
-    query.table = QStringLiteral("jgwj");
+    query.table = priceListTable();
     query.columns = {column("材料编号", nullptr, false, 1300), column("材料名称", nullptr, false, 1800),
                      column("规格程式", nullptr, false, 2200), column("单位", nullptr, false, 600),
                      column("定额单价", nullptr, false, 1000), column("市场单价", nullptr, true, 1000),
@@ -258,7 +249,7 @@ bool Frmjgwj::storeMarketPrice(int row, QVariant &value, QString *error)
     value = price;
     material.marketPrice = price;
     material.hasFilePrice = true;
-    m_list.exec(QStringLiteral("UPDATE jgwj SET 市场单价=? WHERE id=?"), {price, row + 1});
+    showPriceListMarketPrice(m_list, row, price);
     m_bold.insert(row + 1);
     m_linkedModel->reload();
     return true;

@@ -929,6 +929,11 @@ quint64 Database::connectionSerial() const
     return m_commitCount ? m_commitCount->serial : 0;
 }
 
+qint64 Database::dataVersion() const
+{
+    return isOpen() ? queryValue(QStringLiteral("PRAGMA data_version")).toLongLong() : 0;
+}
+
 bool Database::readsFileAt(const QString &path) const
 {
     if (!m_db || path.isEmpty() || m_path != path)

@@ -164,6 +164,10 @@ public:
     // A number no other connection of this process had: tells a connection
     // opened anew apart from the one before it (0 while closed).
     quint64 connectionSerial() const;
+    // SQLite's data version: changes when another connection or program
+    // commits to the file, not for this connection's own writes (0 while
+    // closed).
+    qint64 dataVersion() const;
     // True while the connection reads the file now found at path: opened
     // from that path, and the file there not since removed, renamed or
     // replaced by another one (a copy put over it).

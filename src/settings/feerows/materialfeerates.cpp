@@ -1,4 +1,5 @@
 #include "settings/feerows/materialfeerates.h"
+#include "projectfiles/itemsettings.h"
 
 #include "common/formula.h"
 #include "platform/numbers/numberformat.h"
@@ -264,14 +265,7 @@ bool applyMaterialFeeRates(AppState &state, FeeTotals &totals, const MaterialFee
         const QString &distance = rates.categories[size_t(r)].distance;
         if (distance == present.categories[size_t(r)].distance)
             continue;
-        const Text setting = materialDistance(r);
-        const QVariantList key {state.currentItemCode, storedKind(setting), storedNumber(setting)};
-        if (!db.exec(QStringLiteral("UPDATE xtbl SET 值=? WHERE 项目编号=? AND 变量=? AND 编号=?"),
-                     QVariantList {distance} + key, error))
-            return false;
-        if (db.changes() == 0
-            && !db.exec(QStringLiteral("INSERT INTO xtbl (项目编号, 变量, 编号, 值) VALUES (?, ?, ?, ?)"),
-                        key + QVariantList {distance}, error))
+        if (!storeItemSetting(db, state.currentItemCode, materialDistance(r), distance, error))
             return false;
     }
 
