@@ -6,6 +6,8 @@
 #include "engine/computationtransaction.h"
 #include "common/rowkinds.h"
 #include "platform/base/errortext.h"
+#include "projectfiles/itemsettings.h"
+#include "projectfiles/projectschema.h"
 #include "projectfiles/settingcodes.h"
 
 #include <QHash>
@@ -52,11 +54,6 @@ int slotOfPrintTable(const QString &table)
 
 // The print tables whose fee rows the rebuild regenerates: the imported
 // ones keep theirs.
-QStringList domesticPrintTables()
-{
-    return {QString(Tables::b4j), QString(Tables::b4jBX), QString(Tables::b4jJL), QString(Tables::b4jXY)};
-}
-
 // The work of one computation on one item. Procedures call one
 // another through here, inside the one transaction the public entry opened.
 class MaterialTables
@@ -602,12 +599,7 @@ bool MaterialTables::rercj(const QString &cjid, const QString &mc1, const QStrin
 
 bool MaterialTables::itemSettingIsOne(Check box) const
 {
-    return m_db.queryValue(
-                   QStringLiteral("SELECT 值 FROM xtbl WHERE 项目编号=? AND 变量=? AND 编号=? ORDER BY id LIMIT 1"),
-                   {m_item, storedKind(box), storedNumber(box)})
-               .toString()
-               .trimmed()
-           == QLatin1String("1");
+    return itemSetting(m_db, m_item, box).trimmed() == QLatin1String("1");
 }
 
 // Cables follow the project's rule. Only cables bought or issued as

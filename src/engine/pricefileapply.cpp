@@ -20,11 +20,6 @@ QStringList priceTables()
     return itemTables(ItemTableRole::DomesticMaterials);
 }
 
-QStringList domesticPrintTables()
-{
-    return {QString(Tables::b4j), QString(Tables::b4jJL), QString(Tables::b4jXY), QString(Tables::b4jBX)};
-}
-
 // Every row of code in table takes price, with 合计 and, in the VAT layout,
 // the VAT amounts from the row's own rate and quantity.
 bool writePrice(const ProjectContext &ctx, const QString &itemCode, const QString &table, const QString &code,

@@ -381,6 +381,16 @@ QStringList itemTables(ItemTableRole role)
     return names;
 }
 
+QStringList domesticPrintTables()
+{
+    QStringList names;
+    for (const ItemTable &table : itemTableCatalog) {
+        if ((table.roles & unsigned(ItemTableRole::DomesticMaterials)) && (table.roles & unsigned(ItemTableRole::Print)))
+            names.append(QString::fromUtf8(table.name));
+    }
+    return names;
+}
+
 bool deleteItemRows(Database &db, const QString &table, const QString &itemCode, QString *error)
 {
     return db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE 项目编号=?"),

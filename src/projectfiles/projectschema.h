@@ -48,6 +48,9 @@ enum class ItemTableRole : unsigned {
 // them, in the order of the schema (表三甲 before the consumption list that
 // points into it).
 QStringList itemTables(ItemTableRole role);
+// The print tables of the domestic materials (表四甲's four): the tables that
+// carry domestic materials, less their master list b4.
+QStringList domesticPrintTables();
 
 // Deletes every row of itemCode in table, one of the catalog's.
 bool deleteItemRows(Database &db, const QString &table, const QString &itemCode, QString *error = nullptr);

@@ -266,6 +266,13 @@ TEST(ProjectSchema, TheCatalogNamesEveryTableKeyedByItemEachWithItsIndex)
         EXPECT_TRUE(led) << qPrintable(table);
     }
     EXPECT_EQ(itemTables(ItemTableRole::Print), printTables());
+    // 表四甲 (B4j…) prints the domestic materials, 表四乙 (B4y…) the imported.
+    QStringList table4j;
+    for (const QString &table : printTables()) {
+        if (table.startsWith(QStringLiteral("B4j"), Qt::CaseInsensitive))
+            table4j.append(table);
+    }
+    EXPECT_EQ(domesticPrintTables(), table4j);
 }
 
 TEST(ProjectFixture, EachVersionIsWhatTheUpgradeChainExpects)
