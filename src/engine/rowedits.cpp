@@ -53,10 +53,7 @@ QString knownColumn(const Database &db, const QString &table, const QString &fie
 // affinity (SQLite's rules: INT, then CHAR/CLOB/TEXT, then BLOB or nothing).
 bool isNumericColumn(const Database &db, const QString &table, const QString &column)
 {
-    const QString type = db.queryValue(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name=?"),
-                                       {table, column})
-                             .toString()
-                             .toUpper();
+    const QString type = db.columnType(table, column).toUpper();
     if (type.contains(QStringLiteral("INT")))
         return true;
     if (type.contains(QStringLiteral("CHAR")) || type.contains(QStringLiteral("CLOB"))

@@ -115,6 +115,35 @@ TEST(Database, SchemaHelpers)
     EXPECT_FALSE(db.addColumnIfMissing(QStringLiteral("nosuch"), QStringLiteral("x"), QString()));
 }
 
+// A column's declared type is read from the kept column list: it must
+// follow the schema when a column is added and say nothing for a column the
+// table lacks or spells otherwise.
+TEST(Database, ColumnTypesFollowTheSchema)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    ASSERT_TRUE(db.execScript(QStringLiteral("CREATE TABLE u (a, b DECIMAL(10,2));")));
+    struct Case
+    {
+        const char *table;
+        const char *column;
+        const char *type;
+    };
+    const Case before[] = {
+        {"t", "id", "INTEGER"}, {"t", "mc", "TEXT"}, {"t", "v", "REAL"}, {"T", "v", "REAL"},
+        {"t", "V", ""},         {"t", "nosuch", ""}, {"nosuch", "v", ""}, {"u", "a", ""},
+        {"u", "b", "DECIMAL(10,2)"},
+    };
+    for (const Case &c : before)
+        EXPECT_EQ(db.columnType(QString::fromUtf8(c.table), QString::fromUtf8(c.column)), QString::fromUtf8(c.type))
+            << c.table << "." << c.column;
+    ASSERT_TRUE(db.addColumnIfMissing(QStringLiteral("t"), QStringLiteral("税率"), QStringLiteral("REAL DEFAULT 0")));
+    ASSERT_TRUE(db.execScript(QStringLiteral("DROP TABLE u; CREATE TABLE u (a TEXT, b INTEGER);")));
+    EXPECT_EQ(db.columnType(QStringLiteral("t"), QStringLiteral("税率")), QStringLiteral("REAL"));
+    EXPECT_EQ(db.columnType(QStringLiteral("u"), QStringLiteral("a")), QStringLiteral("TEXT"));
+    EXPECT_EQ(db.columnType(QStringLiteral("u"), QStringLiteral("b")), QStringLiteral("INTEGER"));
+}
+
 TEST(Database, BackupWritesACompleteCopy)
 {
     TestHome home;

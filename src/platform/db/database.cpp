@@ -793,7 +793,7 @@ Statement Database::prepareCached(const QString &sql, QString *error) const
     return cachedStatement(sql, error);
 }
 
-QStringList Database::tableColumns(const QString &table) const
+const Database::TableShape &Database::tableShape(const QString &table) const
 {
     // Reading a table's columns builds SQLite's schema view each time; the
     // schema version tells when a kept list is stale.
@@ -806,12 +806,26 @@ QStringList Database::tableColumns(const QString &table) const
     const auto known = m_columns.constFind(key);
     if (known != m_columns.constEnd())
         return *known;
-    QStringList names;
-    const auto rows = queryRows(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
-    for (const QVariantList &row : rows)
-        names.append(row.value(0).toString());
-    m_columns.insert(key, names);
-    return names;
+    TableShape shape;
+    const auto rows =
+        queryRows(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"), {table});
+    for (const QVariantList &row : rows) {
+        shape.names.append(row.value(0).toString());
+        shape.types.append(row.value(1).toString());
+    }
+    return *m_columns.insert(key, shape);
+}
+
+QStringList Database::tableColumns(const QString &table) const
+{
+    return tableShape(table).names;
+}
+
+QString Database::columnType(const QString &table, const QString &column) const
+{
+    const TableShape &shape = tableShape(table);
+    const qsizetype at = shape.names.indexOf(column);
+    return at < 0 ? QString() : shape.types.at(at);
 }
 
 bool Database::hasColumn(const QString &table, const QString &column) const

@@ -134,6 +134,10 @@ public:
     QStringList tables() const;
     bool hasTable(const QString &table) const;
     QStringList tableColumns(const QString &table) const;
+    // The declared type of a column ("REAL", "TEXT") as table_info reports
+    // it; empty when it was declared without one or the table has no column
+    // of that exact name. Kept with the column list, so asking costs no query.
+    QString columnType(const QString &table, const QString &column) const;
     bool hasColumn(const QString &table, const QString &column) const;
     // Adds the column when the table lacks it; declaration is the SQL column
     // type and constraints ("REAL DEFAULT 0"). Table and column come from the
@@ -207,8 +211,15 @@ private:
     std::unique_ptr<CommitCount> m_commitCount;
     mutable QHash<QString, std::shared_ptr<CachedStatementSlot>> m_cache;
     mutable std::array<RecentStatement, RecentCount> m_recent;
-    // Column lists by table, valid while the schema version stays the same.
-    mutable QHash<QString, QStringList> m_columns;
+    // Column lists (names and declared types) by table, valid while the
+    // schema version stays the same.
+    struct TableShape
+    {
+        QStringList names;
+        QStringList types;
+    };
+    const TableShape &tableShape(const QString &table) const;
+    mutable QHash<QString, TableShape> m_columns;
     mutable qint64 m_columnsSchemaVersion = -1;
     friend class Transaction;
     friend class Statement;
