@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,8 +73,22 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The runs of all benchmarks are taken in a shuffled order, so that a
+    // program and its floor meet the same load on a shared machine: run one
+    // after the other, a busy minute falls on one side only and moves the
+    // ratio more than anything either side does.
+    static const std::string interleaving = "--benchmark_enable_random_interleaving";
+    std::vector<char *> args(argv, argv + argc);
+    bool interleavingGiven = false;
+    for (const char *arg : args)
+        interleavingGiven = interleavingGiven || std::string(arg).rfind(interleaving, 0) == 0;
+    std::string interleave = interleaving + "=true";
+    if (!interleavingGiven)
+        args.push_back(interleave.data());
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
