@@ -61,7 +61,14 @@ void ImportTable3(benchmark::State &state)
 }
 
 // The same rows written straight: the quota read, the row and its
-// consumption lines written (floorEnter), in one transaction.
+// consumption lines written (floorEnter), in one transaction. Apart, so that
+// a profiler can count it alone (callgrind --toggle-collect='*floorImport*').
+[[gnu::noinline]] bool floorImport(BenchProject &project, int rows)
+{
+    Transaction transaction(project.state.projectConnection);
+    return floorEnter(project, rows) && transaction.commit();
+}
+
 void ImportTable3Floor(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -72,8 +79,7 @@ void ImportTable3Floor(benchmark::State &state)
             break;
         }
         const auto start = Clock::now();
-        Transaction transaction(project.state.projectConnection);
-        if (!floorEnter(project, rows) || !transaction.commit()) {
+        if (!floorImport(project, rows)) {
             fail(state, QStringLiteral("the floor failed"));
             break;
         }

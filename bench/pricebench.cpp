@@ -96,6 +96,26 @@ void FillPriceList(benchmark::State &state)
 }
 
 // One read of the materials joined with their prices, every field taken.
+// Apart, so that a profiler can count it alone
+// (callgrind --toggle-collect='*floorPriceList*').
+[[gnu::noinline]] int floorPriceList(sqlite3 *library)
+{
+    sqlite3_stmt *read = nullptr;
+    sqlite3_prepare_v2(library,
+                       "SELECT c.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, j.scdj FROM clk c "
+                       "LEFT JOIN price.jgk j ON j.cjid = c.材料编号 ORDER BY c.id",
+                       -1, &read, nullptr);
+    int count = 0;
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        for (int column = 0; column < 4; ++column)
+            benchmark::DoNotOptimize(sqlite3_column_text(read, column));
+        benchmark::DoNotOptimize(sqlite3_column_double(read, 4) != sqlite3_column_double(read, 5));
+        ++count;
+    }
+    sqlite3_finalize(read);
+    return count;
+}
+
 void FillPriceListFloor(benchmark::State &state)
 {
     PriceFiles files(int(state.range(0)));
@@ -107,19 +127,7 @@ void FillPriceListFloor(benchmark::State &state)
     }
     for (auto _ : state) {
         const auto start = Clock::now();
-        sqlite3_stmt *read = nullptr;
-        sqlite3_prepare_v2(library.handle(),
-                           "SELECT c.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, j.scdj FROM clk c "
-                           "LEFT JOIN price.jgk j ON j.cjid = c.材料编号 ORDER BY c.id",
-                           -1, &read, nullptr);
-        int count = 0;
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            for (int column = 0; column < 4; ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(read, column));
-            benchmark::DoNotOptimize(sqlite3_column_double(read, 4) != sqlite3_column_double(read, 5));
-            ++count;
-        }
-        sqlite3_finalize(read);
+        const int count = floorPriceList(library.handle());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (count != state.range(0)) {
             fail(state, QStringLiteral("the read is wrong"));

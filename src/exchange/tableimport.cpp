@@ -48,6 +48,67 @@ bool renumberTable3(AppState &state, QString *error)
                  error);
 }
 
+// The cell of a field in a row; empty when the field is not mapped or the
+// row is short. The columns are looked up once for all rows.
+class FieldColumns
+{
+public:
+    explicit FieldColumns(const QHash<QString, int> &columns) : m_columns(columns) {}
+    int operator()(const char *field) const { return m_columns.value(QString::fromUtf8(field), -1); }
+
+private:
+    const QHash<QString, int> &m_columns;
+};
+
+QString cellOf(const QStringList &row, int column)
+{
+    return column < 0 ? QString() : row.value(column).trimmed();
+}
+
+// A unit labour the library holds, read as the file's text of it would be:
+// a stored number as it is, text as written, nothing as 0.
+double libraryNumber(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+        return value.toDouble();
+    bool ok = false;
+    const double number = numberOf(value.toString(), &ok);
+    return ok ? number : 0;
+}
+
+// Where the imported rows go after every quota row of the item and those
+// are numbered 1 … count in their order, the renumbering that ends the
+// import gives the n-th imported row sort count + n and, the coded rows
+// counted, 序号 coded + n: the rows are written so at once, and the
+// renumbering finds nothing to write. Otherwise the rows take the sort
+// asked for and the renumbering numbers them.
+struct AppendedNumbers
+{
+    bool known = false;
+    qint64 count = 0;
+    qint64 coded = 0;
+};
+
+AppendedNumbers appendedNumbers(const Database &db, const QString &item, int startSort, QString *error)
+{
+    AppendedNumbers numbers;
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT count(*), ifnull(min(sort),0), ifnull(max(sort),0), count(DISTINCT sort), "
+                       "ifnull(sum(ifnull(定额编号,'')<>''),0) FROM b3j WHERE 项目编号=? AND SUBSORT=?"),
+        {item, B3jSubSort::Quota}, error);
+    if (rows.isEmpty())
+        return numbers;
+    const QVariantList &row = rows.first();
+    numbers.count = row.value(0).toLongLong();
+    const qint64 lowest = row.value(1).toLongLong();
+    const qint64 highest = row.value(2).toLongLong();
+    const qint64 distinct = row.value(3).toLongLong();
+    numbers.coded = row.value(4).toLongLong();
+    numbers.known = startSort >= highest
+        && (numbers.count == 0 || (lowest == 1 && highest == numbers.count && distinct == numbers.count));
+    return numbers;
+}
+
 int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &columns,
                  const std::vector<QStringList> &rows, const ImportOptions &options, QString *error)
 {
@@ -61,20 +122,30 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         if (!db.exec(QStringLiteral("DELETE FROM b3j WHERE 项目编号=? AND MainSORT<=0"), {item}, error))
             return -1;
     }
+    QString failure;
+    const AppendedNumbers appended = appendedNumbers(db, item, options.startSort, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return -1;
+    }
     Statement quota = state.libraryConnection.prepare(
         QStringLiteral("SELECT 名称, 单位, 技工工日, 普工工日 FROM dek WHERE 编号=? ORDER BY id LIMIT 1"), error);
     Statement insert = db.prepare(QStringLiteral(
         "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 项目名称, 单位, 数量, 单位技工, 单位普工, 备注, sort, "
-        "结算技工, 结算普工, 章号, MainSORT, SUBSORT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), error);
+        "结算技工, 结算普工, 章号, MainSORT, SUBSORT, 序号) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), error);
     if (!quota.isValid() || !insert.isValid())
         return -1;
+    const FieldColumns column(columns);
+    const int codeColumn = column("编码"), nameColumn = column("工程名称"), unitColumn = column("单位"),
+              quantityColumn = column("数量"), skilledColumn = column("单位技工"), unskilledColumn = column("单位普工"),
+              skilledTotalColumn = column("合计技工"), unskilledTotalColumn = column("合计普工"),
+              noteColumn = column("备注");
     ConsumptionBuilder builder(db, state.libraryConnection, ConsumptionContext::of(state.edition()));
     const bool hasList = db.hasTable(QStringLiteral("hlb"));
-    int sort = options.startSort;
+    qint64 sort = appended.known ? appended.count + 1 : options.startSort;
     int written = 0;
     for (const QStringList &row : rows) {
-        const RowReader cell(columns, row);
-        const QString code = cell("编码");
+        const QString code = cellOf(row, codeColumn);
         const QString libraryCode = importLibraryCode(code);
         if (libraryCode.isEmpty())
             continue;
@@ -83,41 +154,44 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         const bool inLibrary = quota.next();
         if (options.onlyCoded && !inLibrary)
             continue;
-        QString name = cell("工程名称");
-        QString unit = cell("单位");
-        QString skilled = cell("单位技工");
-        QString unskilled = cell("单位普工");
+        QString name = cellOf(row, nameColumn);
+        QString unit = cellOf(row, unitColumn);
+        const QString skilled = cellOf(row, skilledColumn);
+        const QString unskilled = cellOf(row, unskilledColumn);
         if (inLibrary) {
             if (name.isEmpty())
                 name = quota.value(0).toString();
             if (unit.isEmpty())
                 unit = quota.value(1).toString();
-            if (skilled.isEmpty())
-                skilled = quota.value(2).toString();
-            if (unskilled.isEmpty())
-                unskilled = quota.value(3).toString();
         }
+        // A labour the file leaves empty is the library's (or 0).
+        const auto unitLabour = [&](const QString &cell, int libraryColumn) {
+            if (cell.isEmpty())
+                return inLibrary ? libraryNumber(quota.value(libraryColumn)) : 0.0;
+            bool ok = false;
+            const double number = numberOf(cell, &ok);
+            return ok ? number : 0.0;
+        };
         bool ok = false;
-        double quantity = numberOf(cell("数量"), &ok);
+        double quantity = numberOf(cellOf(row, quantityColumn), &ok);
         if (!ok)
             quantity = 0;
-        double skilledUnit = numberOf(skilled, &ok);
-        if (!ok)
-            skilledUnit = 0;
-        double unskilledUnit = numberOf(unskilled, &ok);
-        if (!ok)
-            unskilledUnit = 0;
+        const double skilledUnit = unitLabour(skilled, 2);
+        const double unskilledUnit = unitLabour(unskilled, 3);
         // A total the file gives wins over quantity × unit labour.
-        const double skilledTotalGiven = numberOf(cell("合计技工"), &ok);
+        const double skilledTotalGiven = numberOf(cellOf(row, skilledTotalColumn), &ok);
         const QVariant skilledTotal = ok ? QVariant(skilledTotalGiven) : QVariant(quantity * skilledUnit);
-        const double unskilledTotalGiven = numberOf(cell("合计普工"), &ok);
+        const double unskilledTotalGiven = numberOf(cellOf(row, unskilledTotalColumn), &ok);
         const QVariant unskilledTotal = ok ? QVariant(unskilledTotalGiven) : QVariant(quantity * unskilledUnit);
         const int dash = libraryCode.indexOf(QLatin1Char('-'));
         insert.reset();
-        insert.bindAll({item, code, libraryCode, name, unit, quantity, skilledUnit, unskilledUnit, cell("备注"), sort++,
-                        skilledTotal, unskilledTotal,
+        // Every imported row has a code, so each counts in 序号.
+        insert.bindAll({item, code, libraryCode, name, unit, quantity, skilledUnit, unskilledUnit, cellOf(row, noteColumn),
+                        sort++, skilledTotal, unskilledTotal,
                         dash >= 0 ? QVariant(libraryCode.left(dash)) : QVariant(QMetaType(QMetaType::QString)),
-                        B3jMainSort::Quota, B3jSubSort::Quota});
+                        B3jMainSort::Quota, B3jSubSort::Quota,
+                        appended.known ? QVariant(QString::number(appended.coded + written + 1))
+                                       : QVariant(QMetaType(QMetaType::QString))});
         if (!insert.exec(error))
             return -1;
         const qint64 id = db.lastInsertId();
