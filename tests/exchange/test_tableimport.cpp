@@ -171,6 +171,26 @@ TEST_F(Table3Import, ImportedRowsFollowRowsWithGapsInTheirSorts)
     EXPECT_EQ(order.join(QLatin1Char(' ')), u("甲/1 乙/2 平原/3 平原/4"));
 }
 
+// The note comes from its column; both unit labours the file leaves empty
+// come from the library and multiply out with the quantity.
+TEST_F(Table3Import, NoteAndBothLabourSidesReachTheRow)
+{
+    QString error;
+    ASSERT_EQ(importRows(project.state, totals, ImportTarget::Table3, fields({"编码", "数量", "备注"}),
+                         {fields({"TXL2-007", "3", "沿路"})}, {}, &error),
+              1)
+        << error.toStdString();
+    const QVector<QVariantList> rows = project.state.projectConnection.queryRows(QStringLiteral(
+        "SELECT 备注, 单位技工, 单位普工, 结算技工, 结算普工 FROM b3j WHERE 项目编号='01' AND MainSORT=0"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).at(0).toString(), u("沿路"));
+    EXPECT_DOUBLE_EQ(rows.at(0).at(1).toDouble(), 7.32);
+    EXPECT_DOUBLE_EQ(rows.at(0).at(2).toDouble(), 26.46);
+    // 3 × 7.32 = 21.96; 3 × 26.46 = 79.38.
+    EXPECT_NEAR(rows.at(0).at(3).toDouble(), 21.96, 1e-9);
+    EXPECT_NEAR(rows.at(0).at(4).toDouble(), 79.38, 1e-9);
+}
+
 TEST(Table4Import, HeadingsSkippedCodesFollowTheSeriesAndTheOptionIsSet)
 {
     EntryProject project;
