@@ -297,7 +297,11 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
     }
     quota.reset();
     libraryRead.commit();
-    if (!jsb3(state.projectContext(), state.currentItemCode, totals, error) || !renumberTable3(state, error))
+    if (!jsb3(state.projectContext(), state.currentItemCode, totals, error))
+        return -1;
+    // Into an item without quota rows the rows came numbered as the
+    // renumbering numbers them, and there is nothing else to number.
+    if ((!appended.known || appended.count > 0) && !renumberTable3(state, error))
         return -1;
     return written;
 }

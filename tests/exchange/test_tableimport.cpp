@@ -172,17 +172,24 @@ TEST_F(Table3Import, ImportedRowsFollowRowsWithGapsInTheirSorts)
 }
 
 // The note comes from its column; both unit labours the file leaves empty
-// come from the library and multiply out with the quantity.
+// come from the library and multiply out with the quantity; rows imported
+// into an empty item are numbered from 1.
 TEST_F(Table3Import, NoteAndBothLabourSidesReachTheRow)
 {
     QString error;
+    // Into the empty item: numbered 1 and 2.
     ASSERT_EQ(importRows(project.state, totals, ImportTarget::Table3, fields({"编码", "数量", "备注"}),
-                         {fields({"TXL2-007", "3", "沿路"})}, {}, &error),
-              1)
+                         {fields({"TXL2-007", "3", "沿路"}), fields({"TXL2-008", "1", ""})}, {}, &error),
+              2)
         << error.toStdString();
     const QVector<QVariantList> rows = project.state.projectConnection.queryRows(QStringLiteral(
-        "SELECT 备注, 单位技工, 单位普工, 结算技工, 结算普工 FROM b3j WHERE 项目编号='01' AND MainSORT=0"));
-    ASSERT_EQ(rows.size(), 1);
+        "SELECT 备注, 单位技工, 单位普工, 结算技工, 结算普工, sort, 序号 FROM b3j WHERE 项目编号='01' AND MainSORT=0 "
+        "ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).at(5).toInt(), 1);
+    EXPECT_EQ(rows.at(0).at(6).toString(), u("1"));
+    EXPECT_EQ(rows.at(1).at(5).toInt(), 2);
+    EXPECT_EQ(rows.at(1).at(6).toString(), u("2"));
     EXPECT_EQ(rows.at(0).at(0).toString(), u("沿路"));
     EXPECT_DOUBLE_EQ(rows.at(0).at(1).toDouble(), 7.32);
     EXPECT_DOUBLE_EQ(rows.at(0).at(2).toDouble(), 26.46);
