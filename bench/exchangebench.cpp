@@ -37,6 +37,12 @@ std::vector<QStringList> tableRows(const BenchProject &project, int rows)
     return table;
 }
 
+// Each run, the program's and the floor's alike, starts from an empty log
+// and ends with its pages in the file. Left to the log's own checkpoint
+// (every thousand pages), 5,000 rows paid for copying and syncing their
+// pages into the file inside the import while 500 stayed under the mark
+// and left that to whatever wrote next: ten times the rows measured more
+// than ten times the work.
 void ImportTable3(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -50,18 +56,28 @@ void ImportTable3(benchmark::State &state)
         const QStringList mapping {QStringLiteral("编码"), QStringLiteral("工程名称"), QStringLiteral("数量")};
         ImportOptions options;
         options.onlyCoded = true;
+        Database &db = project.state.projectConnection;
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const auto start = Clock::now();
         QString error;
         if (importRows(project.state, project.totals, ImportTarget::Table3, mapping, table, options, &error) != rows) {
             fail(state, error.isEmpty() ? QStringLiteral("rows were left out") : error);
             break;
         }
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         state.SetIterationTime(seconds(start));
     }
 }
 
 // The same rows written straight: the quota read, the row and its
-// consumption lines written (floorEnter), in one transaction.
+// consumption lines written (floorEnter), in one transaction. Apart, so that
+// a profiler can count it alone (callgrind --toggle-collect='*floorImport*').
+[[gnu::noinline]] bool floorImport(BenchProject &project, int rows)
+{
+    Transaction transaction(project.state.projectConnection);
+    return floorEnter(project, rows) && transaction.commit();
+}
+
 void ImportTable3Floor(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -71,12 +87,14 @@ void ImportTable3Floor(benchmark::State &state)
             fail(state, project.errorText());
             break;
         }
+        Database &db = project.state.projectConnection;
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const auto start = Clock::now();
-        Transaction transaction(project.state.projectConnection);
-        if (!floorEnter(project, rows) || !transaction.commit()) {
+        if (!floorImport(project, rows)) {
             fail(state, QStringLiteral("the floor failed"));
             break;
         }
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         state.SetIterationTime(seconds(start));
     }
 }

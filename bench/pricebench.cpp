@@ -1,7 +1,7 @@
 // Price files: the editor's material list of 5,000 library materials filled
 // against a price file of 5,000 prices, and those prices taken into an item
 // of 2,000 表四 materials (采用信息价), each beside the bare SQLite work of the
-// same result: one joined read, and the updates in one transaction.
+// same result: each table read once, and the updates in one transaction.
 #include "benchproject.h"
 
 #include "engine/pricefileapply.h"
@@ -95,31 +95,49 @@ void FillPriceList(benchmark::State &state)
     }
 }
 
-// One read of the materials joined with their prices, every field taken.
+// The least work of the same list: the file's prices read once into memory
+// by code (the first of a code counts), then the materials read once in
+// order, every field taken and each code looked up. (Joined in SQL, the
+// price table, which has no index on its codes, would be indexed anew on
+// every run.) Apart, so that a profiler can count it alone
+// (callgrind --toggle-collect='*floorPriceList*').
+[[gnu::noinline]] int floorPriceList(sqlite3 *library, sqlite3 *priceFile)
+{
+    QHash<QByteArray, double> prices;
+    sqlite3_stmt *read = nullptr;
+    sqlite3_prepare_v2(priceFile, "SELECT cjid, scdj FROM jgk ORDER BY rowid", -1, &read, nullptr);
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        const QByteArray code(reinterpret_cast<const char *>(sqlite3_column_text(read, 0)), sqlite3_column_bytes(read, 0));
+        if (!prices.contains(code))
+            prices.insert(code, sqlite3_column_double(read, 1));
+    }
+    sqlite3_finalize(read);
+    sqlite3_prepare_v2(library, "SELECT 材料编号, 材料名称, 规格程式, 单位, 单价 FROM clk ORDER BY id", -1, &read, nullptr);
+    int count = 0;
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        for (int column = 1; column < 4; ++column)
+            benchmark::DoNotOptimize(sqlite3_column_text(read, column));
+        const auto price = prices.constFind(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(sqlite3_column_text(read, 0)), sqlite3_column_bytes(read, 0)));
+        benchmark::DoNotOptimize(price != prices.constEnd() && *price != sqlite3_column_double(read, 4));
+        ++count;
+    }
+    sqlite3_finalize(read);
+    return count;
+}
+
 void FillPriceListFloor(benchmark::State &state)
 {
     PriceFiles files(int(state.range(0)));
     Database library;
-    if (!files.isReady() || !library.open(files.library)
-        || !library.exec(QStringLiteral("ATTACH DATABASE ? AS price"), {files.prices})) {
+    Database prices;
+    if (!files.isReady() || !library.open(files.library) || !prices.open(files.prices)) {
         fail(state, files.errorText());
         return;
     }
     for (auto _ : state) {
         const auto start = Clock::now();
-        sqlite3_stmt *read = nullptr;
-        sqlite3_prepare_v2(library.handle(),
-                           "SELECT c.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, j.scdj FROM clk c "
-                           "LEFT JOIN price.jgk j ON j.cjid = c.材料编号 ORDER BY c.id",
-                           -1, &read, nullptr);
-        int count = 0;
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            for (int column = 0; column < 4; ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(read, column));
-            benchmark::DoNotOptimize(sqlite3_column_double(read, 4) != sqlite3_column_double(read, 5));
-            ++count;
-        }
-        sqlite3_finalize(read);
+        const int count = floorPriceList(library.handle(), prices.handle());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (count != state.range(0)) {
             fail(state, QStringLiteral("the read is wrong"));

@@ -91,12 +91,20 @@ bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QStri
             QStringLiteral("SELECT DISTINCT 机械编号 FROM b3y WHERE 项目编号=? AND auto<>0 AND subsort=? "
                            "AND 机械编号 IS NOT NULL ORDER BY 机械编号"),
             {item, ShiftSubsort::Line}, error);
+        // The tonnages go to the lines in one pass over them: a statement a
+        // machine read every line of the item once per machine.
         Statement tonnage = ctx.library.prepareCached(
             QStringLiteral("SELECT 吨位 FROM jxk WHERE 机械编号=? ORDER BY id LIMIT 1"));
-        Statement writeTonnage = db.prepareCached(QStringLiteral(
-            "UPDATE b3y SET 吨位=? WHERE 项目编号=? AND auto<>0 AND subsort=? AND 机械编号=?"), error);
-        if (!writeTonnage.isValid())
+        if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS shift_tonnage "
+                                    "(机械编号 TEXT COLLATE NOCASE PRIMARY KEY, 吨位)"),
+                     {}, error)
+            || !db.exec(QStringLiteral("DELETE FROM temp.shift_tonnage"), {}, error))
             return false;
+        Statement keepTonnage =
+            db.prepareCached(QStringLiteral("INSERT OR IGNORE INTO temp.shift_tonnage VALUES (?, ?)"), error);
+        if (!keepTonnage.isValid())
+            return false;
+        bool any = false;
         for (const QVariantList &machine : machines) {
             if (!tonnage.isValid())
                 break;
@@ -104,11 +112,18 @@ bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QStri
             tonnage.bindAll({machine.value(0)});
             if (!tonnage.next())
                 continue;
-            writeTonnage.reset();
-            writeTonnage.bindAll({tonnage.value(0), item, ShiftSubsort::Line, machine.value(0)});
-            if (!writeTonnage.exec(error))
+            keepTonnage.reset();
+            keepTonnage.bindAll({machine.value(0), tonnage.value(0)});
+            if (!keepTonnage.exec(error))
                 return false;
+            any = true;
         }
+        if (any
+            && !db.exec(QStringLiteral(
+                   "UPDATE b3y SET 吨位=(SELECT t.吨位 FROM temp.shift_tonnage t WHERE t.机械编号=b3y.机械编号) "
+                   "WHERE 项目编号=? AND auto<>0 AND subsort=? AND 机械编号 IN (SELECT 机械编号 FROM temp.shift_tonnage)"),
+               {item, ShiftSubsort::Line}, error))
+            return false;
         Statement restore = db.prepareCached(
             QStringLiteral("UPDATE b3y SET 运距=?, 吨位=? WHERE 项目编号=? AND 机械编号=?"), error);
         if (!restore.isValid())

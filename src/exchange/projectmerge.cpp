@@ -106,22 +106,15 @@ bool openSource(const MergeFile &file, int firstRank, const SourceUpgrade &upgra
     return source->db.open(copy, error) && upgrade(source->db, error);
 }
 
-// The columns of the attached source's table (read afresh: the source
-// changes from file to file under one name).
-QStringList sourceColumns(const Database &db, const QString &table)
-{
-    QStringList names;
-    for (const QVariantList &row :
-         db.queryRows(QStringLiteral("SELECT name FROM pragma_table_info(?, 'merge_source') ORDER BY cid"), {table}))
-        names << row.value(0).toString();
-    return names;
-}
+// The attached source's tables (merge_source) with their columns, read once
+// a source: the source changes from file to file under one name.
+using SourceTables = QHash<QString, QStringList>;
 
 // The columns of table that both files have, in the new file's spelling;
 // id only when asked for.
-QStringList sharedColumns(const Database &db, const QString &table, bool withId = false)
+QStringList sharedColumns(const Database &db, const SourceTables &sourceTables, const QString &table, bool withId = false)
 {
-    const QStringList source = sourceColumns(db, table);
+    const QStringList source = sourceTables.value(table.toLower());
     QStringList shared;
     for (const QString &column : db.tableColumns(table)) {
         if (!withId && column.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
@@ -137,12 +130,9 @@ QStringList sharedColumns(const Database &db, const QString &table, bool withId 
 }
 
 // Only a real table of the source is read; a view of the name is not data.
-bool sourceHasTable(const Database &db, const QString &table)
+bool sourceHasTable(const SourceTables &sourceTables, const QString &table)
 {
-    return db.queryValue(QStringLiteral("SELECT count(*) FROM merge_source.sqlite_master "
-                                        "WHERE type='table' AND name=? COLLATE NOCASE"),
-                         {table})
-        .toBool();
+    return sourceTables.contains(table.toLower());
 }
 
 bool hasIdColumn(const QStringList &columns)
@@ -165,20 +155,20 @@ bool sameName(const QString &a, const QString &b)
 // a consumption line's 表三甲 row (hlb.bh) and a fee row's parent (base of 表二
 // and 表五甲) move by the same shift; a link to a row that was not copied
 // stays as it was.
-bool copyUnitRows(Database &db, QString *error)
+bool copyUnitRows(Database &db, const SourceTables &sourceTables, QString *error)
 {
     qint64 quotaShift = 0;
     const QString copied = QStringLiteral(" IN (SELECT id FROM merge_source.%1 WHERE 项目编号 IN (SELECT old FROM temp.merge_codes))");
     for (const QString &table : itemTables(ItemTableRole::Copied)) {
-        if (!db.hasTable(table) || !sourceHasTable(db, table))
+        if (!db.hasTable(table) || !sourceHasTable(sourceTables, table))
             continue;
-        const QStringList columns = sharedColumns(db, table);
+        const QStringList columns = sharedColumns(db, sourceTables, table);
         bool itemColumn = false;
         for (const QString &column : columns)
             itemColumn = itemColumn || sameName(column, QStringLiteral("项目编号"));
         if (!itemColumn)
             continue;
-        const bool ids = hasIdColumn(db.tableColumns(table)) && hasIdColumn(sourceColumns(db, table));
+        const bool ids = hasIdColumn(db.tableColumns(table)) && hasIdColumn(sourceTables.value(table.toLower()));
         const qint64 shift =
             ids ? db.queryValue(QStringLiteral("SELECT ifnull(max(id),0) FROM ") + quoteIdentifier(table)).toLongLong() : 0;
         const QString source = QStringLiteral("merge_source.") + quoteIdentifier(table);
@@ -232,17 +222,17 @@ bool holdsItemRows(const QString &table)
 // What the first file holds beside its items (系统信息, the report list and
 // table settings) goes into the new file row for row, ids kept: the tables
 // of the new file that hold no item rows and are not the item tree.
-bool copyProjectRows(Database &db, QString *error)
+bool copyProjectRows(Database &db, const SourceTables &sourceTables, QString *error)
 {
     const QVector<QVariantList> tables = db.queryRows(
         QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     for (const QVariantList &row : tables) {
         const QString table = row.value(0).toString();
-        if (holdsItemRows(table) || !sourceHasTable(db, table))
+        if (holdsItemRows(table) || !sourceHasTable(sourceTables, table))
             continue;
         const QString columns = [&] {
             QStringList quoted;
-            for (const QString &column : sharedColumns(db, table, true))
+            for (const QString &column : sharedColumns(db, sourceTables, table, true))
                 quoted << quoteIdentifier(column);
             return quoted.join(QStringLiteral(", "));
         }();
@@ -260,10 +250,10 @@ bool copyProjectRows(Database &db, QString *error)
 // A source the merge reads must have every table and column its format
 // has; one that lacks any would give a new project with rows missing or
 // filed under no item.
-bool checkSourceColumns(const Database &source, const QString &path, QString *error)
+bool checkSourceColumns(const Database &source, const SourceTables &sourceTables, const QString &path, QString *error)
 {
     const QStringList missing =
-        missingProjectColumns(source, inspectProjectUpgrade(source, false).plan.fromVersion);
+        missingProjectColumns(sourceTables, inspectProjectUpgrade(source, false).plan.fromVersion);
     if (missing.isEmpty())
         return true;
     setError(error, mergeSourceDamagedMessage(path) + QStringLiteral("\n缺少：") + missing.join(QStringLiteral("、")));
@@ -501,22 +491,25 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
             OpenSource source;
             if (!openSource(files.at(f), firstRank, upgrade, &source, &reason))
                 return fail(files.at(f).path + QLatin1Char('\n') + reason);
-            if (!checkSourceColumns(source.db, files.at(f).path, &reason))
-                return fail(reason);
             if (!db.exec(QStringLiteral("ATTACH DATABASE ? AS merge_source"), {source.db.path()}, &reason))
                 return fail(files.at(f).path + QLatin1Char('\n') + reason);
+            const SourceTables sourceTables = projectTableColumns(db, QStringLiteral("merge_source"));
+            if (!checkSourceColumns(source.db, sourceTables, files.at(f).path, &reason)) {
+                db.exec(QStringLiteral("DETACH DATABASE merge_source"));
+                return fail(reason);
+            }
             bool ok = true;
             {
                 Transaction transaction(db);
                 ok = transaction.isActive() && db.exec(QStringLiteral("DELETE FROM temp.merge_codes"), {}, &reason)
-                     && (f > 0 || copyProjectRows(db, &reason));
+                     && (f > 0 || copyProjectRows(db, sourceTables, &reason));
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok
                          && insertItemNode(db, unit->index, unit->code, unit->name, &reason)
                          && db.exec(QStringLiteral("INSERT INTO temp.merge_codes (old, new) VALUES (?, ?)"),
                                     {unit->sourceCode, unit->code}, &reason);
                 }
-                ok = ok && copyUnitRows(db, &reason);
+                ok = ok && copyUnitRows(db, sourceTables, &reason);
                 for (const MergePlan::Unit *unit : units) {
                     ok = ok && storeItemCost(db, unit->code, vatLayout, &reason)
                          && nameCopiedItemSettings(db, unit->code, unit->itemName, &reason);

@@ -16,6 +16,8 @@
 
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace Quadrel {
 
 namespace {
@@ -48,6 +50,136 @@ bool renumberTable3(AppState &state, QString *error)
                  error);
 }
 
+// The cell of a field in a row; empty when the field is not mapped or the
+// row is short. The columns are looked up once for all rows.
+class FieldColumns
+{
+public:
+    explicit FieldColumns(const QHash<QString, int> &columns) : m_columns(columns) {}
+    int operator()(const char *field) const { return m_columns.value(QString::fromUtf8(field), -1); }
+
+private:
+    const QHash<QString, int> &m_columns;
+};
+
+QString cellOf(const QStringList &row, int column)
+{
+    return column < 0 ? QString() : row.value(column).trimmed();
+}
+
+// A unit labour the library holds, read as the file's text of it would be:
+// a stored number as it is, text as written, nothing as 0.
+double libraryNumber(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+        return value.toDouble();
+    bool ok = false;
+    const double number = numberOf(value.toString(), &ok);
+    return ok ? number : 0;
+}
+
+// A statement of the import, prepared once and stepped row by row on the
+// connection itself: values bound as SQLite takes them, without a QVariant
+// each.
+class RawStatement
+{
+public:
+    RawStatement(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~RawStatement() { sqlite3_finalize(m_statement); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+
+    bool isValid() const { return m_statement != nullptr; }
+    QString errorText() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+    sqlite3_stmt *get() const { return m_statement; }
+    void reset() { sqlite3_reset(m_statement); }
+    // A text as Statement::bind writes a QString: UTF-8, empty as ''. The
+    // bytes are kept here until the next text of the parameter, so SQLite
+    // reads them where they are instead of copying them.
+    void text(int index, const QString &value) { bytes(index, value.toUtf8()); }
+    void bytes(int index, const QByteArray &value)
+    {
+        if (m_kept.size() < index)
+            m_kept.resize(index);
+        QByteArray &kept = m_kept[index - 1];
+        kept = value;
+        sqlite3_bind_text(m_statement, index, kept.isNull() ? "" : kept.constData(), int(kept.size()), SQLITE_STATIC);
+    }
+    void number(int index, double value) { sqlite3_bind_double(m_statement, index, value); }
+    void integer(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
+    void null(int index) { sqlite3_bind_null(m_statement, index); }
+    bool row() { return sqlite3_step(m_statement) == SQLITE_ROW; }
+    bool run()
+    {
+        const bool done = sqlite3_step(m_statement) == SQLITE_DONE;
+        sqlite3_reset(m_statement);
+        return done;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    QVector<QByteArray> m_kept;
+};
+
+// A column of the quota read as Statement::value gives it.
+QVariant quotaValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                          sqlite3_column_bytes(statement, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return {};
+    }
+}
+
+// Where the imported rows go after every quota row of the item and those
+// are numbered 1 … count in their order, the renumbering that ends the
+// import gives the n-th imported row sort count + n and, the coded rows
+// counted, 序号 coded + n: the rows are written so at once, and the
+// renumbering finds nothing to write. Otherwise the rows take the sort
+// asked for and the renumbering numbers them.
+struct AppendedNumbers
+{
+    bool known = false;
+    qint64 count = 0;
+    qint64 coded = 0;
+};
+
+AppendedNumbers appendedNumbers(const Database &db, const QString &item, int startSort, QString *error)
+{
+    AppendedNumbers numbers;
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT count(*), ifnull(min(sort),0), ifnull(max(sort),0), count(DISTINCT sort), "
+                       "ifnull(sum(ifnull(定额编号,'')<>''),0) FROM b3j WHERE 项目编号=? AND SUBSORT=?"),
+        {item, B3jSubSort::Quota}, error);
+    if (rows.isEmpty())
+        return numbers;
+    const QVariantList &row = rows.first();
+    numbers.count = row.value(0).toLongLong();
+    const qint64 lowest = row.value(1).toLongLong();
+    const qint64 highest = row.value(2).toLongLong();
+    const qint64 distinct = row.value(3).toLongLong();
+    numbers.coded = row.value(4).toLongLong();
+    numbers.known = startSort >= highest
+        && (numbers.count == 0 || (lowest == 1 && highest == numbers.count && distinct == numbers.count));
+    return numbers;
+}
+
 int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &columns,
                  const std::vector<QStringList> &rows, const ImportOptions &options, QString *error)
 {
@@ -61,72 +193,115 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         if (!db.exec(QStringLiteral("DELETE FROM b3j WHERE 项目编号=? AND MainSORT<=0"), {item}, error))
             return -1;
     }
-    Statement quota = state.libraryConnection.prepare(
-        QStringLiteral("SELECT 名称, 单位, 技工工日, 普工工日 FROM dek WHERE 编号=? ORDER BY id LIMIT 1"), error);
-    Statement insert = db.prepare(QStringLiteral(
-        "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 项目名称, 单位, 数量, 单位技工, 单位普工, 备注, sort, "
-        "结算技工, 结算普工, 章号, MainSORT, SUBSORT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), error);
-    if (!quota.isValid() || !insert.isValid())
+    QString failure;
+    const AppendedNumbers appended = appendedNumbers(db, item, options.startSort, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
         return -1;
+    }
+    // One read of the library for the whole import: the quotas looked up
+    // and their consumption lists share one lock and one check of the file.
+    Transaction libraryRead(state.libraryConnection);
+    RawStatement quota(state.libraryConnection.handle(),
+                       "SELECT 名称, 单位, 技工工日, 普工工日 FROM dek WHERE 编号=? ORDER BY id LIMIT 1");
+    RawStatement insert(db.handle(),
+                        "INSERT INTO b3j (项目编号, 定额编号, 定额编号1, 项目名称, 单位, 数量, 单位技工, 单位普工, 备注, sort, "
+                        "结算技工, 结算普工, 章号, MainSORT, SUBSORT, 序号) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!quota.isValid() || !insert.isValid()) {
+        setError(error, (quota.isValid() ? insert : quota).errorText());
+        return -1;
+    }
+    const FieldColumns column(columns);
+    const int codeColumn = column("编码"), nameColumn = column("工程名称"), unitColumn = column("单位"),
+              quantityColumn = column("数量"), skilledColumn = column("单位技工"), unskilledColumn = column("单位普工"),
+              skilledTotalColumn = column("合计技工"), unskilledTotalColumn = column("合计普工"),
+              noteColumn = column("备注");
     ConsumptionBuilder builder(db, state.libraryConnection, ConsumptionContext::of(state.edition()));
     const bool hasList = db.hasTable(QStringLiteral("hlb"));
-    int sort = options.startSort;
+    const QByteArray itemBytes = item.toUtf8();
+    qint64 sort = appended.known ? appended.count + 1 : options.startSort;
     int written = 0;
     for (const QStringList &row : rows) {
-        const RowReader cell(columns, row);
-        const QString code = cell("编码");
+        const QString code = cellOf(row, codeColumn);
         const QString libraryCode = importLibraryCode(code);
         if (libraryCode.isEmpty())
             continue;
         quota.reset();
-        quota.bind(1, libraryCode);
-        const bool inLibrary = quota.next();
+        quota.text(1, libraryCode);
+        const bool inLibrary = quota.row();
         if (options.onlyCoded && !inLibrary)
             continue;
-        QString name = cell("工程名称");
-        QString unit = cell("单位");
-        QString skilled = cell("单位技工");
-        QString unskilled = cell("单位普工");
+        QString name = cellOf(row, nameColumn);
+        QString unit = cellOf(row, unitColumn);
+        const QString skilled = cellOf(row, skilledColumn);
+        const QString unskilled = cellOf(row, unskilledColumn);
         if (inLibrary) {
             if (name.isEmpty())
-                name = quota.value(0).toString();
+                name = quotaValue(quota.get(), 0).toString();
             if (unit.isEmpty())
-                unit = quota.value(1).toString();
-            if (skilled.isEmpty())
-                skilled = quota.value(2).toString();
-            if (unskilled.isEmpty())
-                unskilled = quota.value(3).toString();
+                unit = quotaValue(quota.get(), 1).toString();
         }
+        // A labour the file leaves empty is the library's (or 0).
+        const auto unitLabour = [&](const QString &cell, int libraryColumn) {
+            if (cell.isEmpty())
+                return inLibrary ? libraryNumber(quotaValue(quota.get(), libraryColumn)) : 0.0;
+            bool ok = false;
+            const double number = numberOf(cell, &ok);
+            return ok ? number : 0.0;
+        };
         bool ok = false;
-        double quantity = numberOf(cell("数量"), &ok);
+        double quantity = numberOf(cellOf(row, quantityColumn), &ok);
         if (!ok)
             quantity = 0;
-        double skilledUnit = numberOf(skilled, &ok);
-        if (!ok)
-            skilledUnit = 0;
-        double unskilledUnit = numberOf(unskilled, &ok);
-        if (!ok)
-            unskilledUnit = 0;
+        const double skilledUnit = unitLabour(skilled, 2);
+        const double unskilledUnit = unitLabour(unskilled, 3);
         // A total the file gives wins over quantity × unit labour.
-        const double skilledTotalGiven = numberOf(cell("合计技工"), &ok);
-        const QVariant skilledTotal = ok ? QVariant(skilledTotalGiven) : QVariant(quantity * skilledUnit);
-        const double unskilledTotalGiven = numberOf(cell("合计普工"), &ok);
-        const QVariant unskilledTotal = ok ? QVariant(unskilledTotalGiven) : QVariant(quantity * unskilledUnit);
+        const double skilledTotalGiven = numberOf(cellOf(row, skilledTotalColumn), &ok);
+        const double skilledTotal = ok ? skilledTotalGiven : quantity * skilledUnit;
+        const double unskilledTotalGiven = numberOf(cellOf(row, unskilledTotalColumn), &ok);
+        const double unskilledTotal = ok ? unskilledTotalGiven : quantity * unskilledUnit;
         const int dash = libraryCode.indexOf(QLatin1Char('-'));
-        insert.reset();
-        insert.bindAll({item, code, libraryCode, name, unit, quantity, skilledUnit, unskilledUnit, cell("备注"), sort++,
-                        skilledTotal, unskilledTotal,
-                        dash >= 0 ? QVariant(libraryCode.left(dash)) : QVariant(QMetaType(QMetaType::QString)),
-                        B3jMainSort::Quota, B3jSubSort::Quota});
-        if (!insert.exec(error))
+        insert.bytes(1, itemBytes);
+        insert.text(2, code);
+        insert.text(3, libraryCode);
+        insert.text(4, name);
+        insert.text(5, unit);
+        insert.number(6, quantity);
+        insert.number(7, skilledUnit);
+        insert.number(8, unskilledUnit);
+        insert.text(9, cellOf(row, noteColumn));
+        insert.integer(10, sort++);
+        insert.number(11, skilledTotal);
+        insert.number(12, unskilledTotal);
+        if (dash >= 0)
+            insert.text(13, libraryCode.left(dash));
+        else
+            insert.null(13);
+        insert.integer(14, B3jMainSort::Quota);
+        insert.integer(15, B3jSubSort::Quota);
+        // Every imported row has a code, so each counts in 序号.
+        if (appended.known)
+            insert.bytes(16, QByteArray::number(appended.coded + written + 1));
+        else
+            insert.null(16);
+        if (!insert.run()) {
+            setError(error, insert.errorText());
             return -1;
-        const qint64 id = db.lastInsertId();
+        }
+        const qint64 id = sqlite3_last_insert_rowid(db.handle());
         if (hasList && !code.contains(QStringLiteral("拆"))
             && !builder.addrcj(ConsumptionLines::KeepExisting, item, id, libraryCode, 1, 1, error))
             return -1;
         ++written;
     }
-    if (!jsb3(state.projectContext(), state.currentItemCode, totals, error) || !renumberTable3(state, error))
+    quota.reset();
+    libraryRead.commit();
+    if (!jsb3(state.projectContext(), state.currentItemCode, totals, error))
+        return -1;
+    // Into an item without quota rows the rows came numbered as the
+    // renumbering numbers them, and there is nothing else to number.
+    if ((!appended.known || appended.count > 0) && !renumberTable3(state, error))
         return -1;
     return written;
 }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -218,15 +220,96 @@ QString saveOntoOpenFileMessage()
     return QStringLiteral("不能另存为正在编辑的价格文件！");
 }
 
+namespace {
+
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// A column of the current row as Statement::value gives it.
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return QVariant(columnText(statement, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return {};
+    }
+}
+
+// A text column as UTF-8 bytes, as SQLite holds it, valid until the
+// statement steps on: a code is looked up without being copied or made a
+// QString first.
+QByteArray columnBytes(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QByteArray::fromRawData(text ? text : "", sqlite3_column_bytes(statement, column));
+}
+
+// A stored price as storedNumber reads it, a stored number taken as it is.
+bool columnNumber(sqlite3_stmt *statement, int column, double *number)
+{
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        *number = sqlite3_column_double(statement, column);
+        return true;
+    }
+    return storedNumber(columnValue(statement, column), number);
+}
+
+class RawStatement
+{
+public:
+    RawStatement(sqlite3 *db, const char *sql, QString *failure)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            *failure = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~RawStatement() { sqlite3_finalize(m_statement); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+    sqlite3_stmt *get() const { return m_statement; }
+    bool next() { return m_statement && sqlite3_step(m_statement) == SQLITE_ROW; }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+} // namespace
+
 QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &file, bool differingOnly, QString *error,
                                     const std::function<void(int, int)> &progress)
 {
     QVector<PriceListRow> rows;
     QString failure;
-    const QHash<QString, double> prices = file.marketPrices(&failure);
+    // The file's prices by code as marketPrices reads them (the first row
+    // of a code with a number counts), keyed by the code's bytes.
+    QHash<QByteArray, double> prices;
+    {
+        RawStatement read(file.database().handle(), "SELECT cjid, scdj FROM jgk ORDER BY rowid", &failure);
+        while (read.next()) {
+            const QByteArray code = columnBytes(read.get(), 0);
+            if (prices.contains(code))
+                continue;
+            double price = 0;
+            if (columnNumber(read.get(), 1, &price))
+                prices.insert(QByteArray(code.constData(), code.size()), price);
+        }
+    }
     const int count = library.queryValue(QStringLiteral("SELECT count(*) FROM clk"), {}, nullptr, &failure).toInt();
-    Statement read = library.prepare(
-        QStringLiteral("SELECT 材料编号, 材料名称, 规格程式, 单位, 单价 FROM clk ORDER BY id"), &failure);
+    RawStatement read(library.handle(), "SELECT 材料编号, 材料名称, 规格程式, 单位, 单价 FROM clk ORDER BY id", &failure);
     if (!failure.isEmpty()) {
         setError(error, failure);
         return rows;
@@ -235,20 +318,26 @@ QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &fi
     const int maximum = count + 1;
     int step = 0;
     while (read.next()) {
+        sqlite3_stmt *material = read.get();
         if (progress)
             progress(++step, maximum);
         PriceListRow row;
-        row.code = read.value(0).toString();
-        row.quotaPrice = read.value(4);
-        const auto price = prices.constFind(row.code);
+        const QByteArray code = columnBytes(material, 0);
+        // A stored number is the common case: read as it is, without a
+        // QVariant to ask.
+        const int priceType = sqlite3_column_type(material, 4);
+        const bool stored = priceType == SQLITE_INTEGER || priceType == SQLITE_FLOAT;
+        double quota = stored ? sqlite3_column_double(material, 4) : 0;
+        row.quotaPrice = priceType == SQLITE_FLOAT ? QVariant(quota) : columnValue(material, 4);
+        const auto price = prices.constFind(code);
         row.hasFilePrice = price != prices.constEnd();
-        double quota = 0;
-        row.differs = row.hasFilePrice && (!storedNumber(row.quotaPrice, &quota) || quota != *price);
+        row.differs = row.hasFilePrice && ((!stored && !storedNumber(row.quotaPrice, &quota)) || quota != *price);
         if (differingOnly && !row.differs)
             continue;
-        row.name = read.value(1).toString();
-        row.modelSize = read.value(2).toString();
-        row.unit = read.value(3).toString();
+        row.code = QString::fromUtf8(code.constData(), code.size());
+        row.name = columnText(material, 1);
+        row.modelSize = columnText(material, 2);
+        row.unit = columnText(material, 3);
         row.marketPrice = row.differs ? QVariant(*price) : row.quotaPrice;
         rows.append(std::move(row));
     }

@@ -495,10 +495,14 @@ bool hasProjectIndexes(const Database &db)
     return true;
 }
 
-bool ensureProjectIndexes(Database &db, QString *error)
+namespace {
+
+// Makes each index of the schema that applies (by applies(index)).
+template<typename Applies>
+bool createProjectIndexes(Database &db, Applies applies, QString *error)
 {
     for (const ProjectIndex &index : projectIndexes) {
-        if (!appliesTo(db, index))
+        if (!applies(index))
             continue;
         QStringList quoted;
         for (const QString &column : indexColumns(index))
@@ -511,6 +515,13 @@ bool ensureProjectIndexes(Database &db, QString *error)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ensureProjectIndexes(Database &db, QString *error)
+{
+    return createProjectIndexes(db, [&db](const ProjectIndex &index) { return appliesTo(db, index); }, error);
 }
 
 bool createProjectSchema(Database &db, const QString &version, QString *error)
@@ -536,7 +547,25 @@ bool createProjectSchema(Database &db, const QString &version, QString *error)
         setError(error, db.isOpen() ? db.errorString() : QStringLiteral("数据库没有打开"));
         return false;
     }
-    if (!createTables(db, specs, error) || !ensureProjectIndexes(db, error))
+    // The tables just made are those of the specs: whether an index applies
+    // is read from them, not asked of the file after every index made.
+    const auto applies = [&specs](const ProjectIndex &index) {
+        const QString table = QString::fromUtf8(index.table);
+        for (const TableSpec &spec : std::as_const(specs)) {
+            if (spec.name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QString &column : indexColumns(index)) {
+                bool found = false;
+                for (const auto &made : spec.columns)
+                    found = found || made.name.compare(column, Qt::CaseInsensitive) == 0;
+                if (!found)
+                    return false;
+            }
+            return true;
+        }
+        return false;
+    };
+    if (!createTables(db, specs, error) || !createProjectIndexes(db, applies, error))
         return false;
     return transaction.commit(error);
 }
@@ -610,19 +639,38 @@ bool isProjectDatabase(const Database &db)
     return found && count.toLongLong() == names.size();
 }
 
+QHash<QString, QStringList> projectTableColumns(const Database &db, const QString &schema)
+{
+    QHash<QString, QStringList> tables;
+    const QString quoted = quoteIdentifier(schema);
+    for (const QVariantList &row : db.queryRows(
+             QStringLiteral("SELECT m.name, p.name FROM ") + quoted
+                 + QStringLiteral(".sqlite_master m JOIN pragma_table_info(m.name, ?) p "
+                                  "WHERE m.type='table' ORDER BY m.rowid, p.cid"),
+             {schema}))
+        tables[row.value(0).toString().toLower()].append(row.value(1).toString());
+    return tables;
+}
+
 QStringList missingProjectColumns(const Database &db, const QString &version)
+{
+    return missingProjectColumns(projectTableColumns(db), version);
+}
+
+QStringList missingProjectColumns(const QHash<QString, QStringList> &tables, const QString &version)
 {
     const int rank = qMax(int(projectFormatVersions().indexOf(version)), int(NoVersion));
     QStringList missing;
     for (const VersionedTable &table : projectTables()) {
-        if (!db.hasTable(table.name)) {
+        const auto held = tables.constFind(table.name.toLower());
+        if (held == tables.constEnd()) {
             for (const char *required : requiredTables) {
                 if (table.name.compare(QString::fromUtf8(required), Qt::CaseInsensitive) == 0)
                     missing << table.name;
             }
             continue;
         }
-        const QStringList present = db.tableColumns(table.name);
+        const QStringList &present = *held;
         for (const VersionedColumn &column : table.columns) {
             if (column.since > qMax(rank, table.since))
                 continue;

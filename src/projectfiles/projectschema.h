@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include "platform/db/database.h"
 
 #include <QString>
@@ -103,6 +105,13 @@ bool isProjectDatabase(const Database &db);
 // Only real tables count, a view of the name is missing. An unknown
 // version is checked against what every version has. Empty when whole.
 QStringList missingProjectColumns(const Database &db, const QString &version);
+
+// The columns of every real table of a schema of db ("main" or the name an
+// attached file goes by) in their order, by the table's name in lower case;
+// all in one read.
+QHash<QString, QStringList> projectTableColumns(const Database &db, const QString &schema = QStringLiteral("main"));
+// missingProjectColumns of a file whose tables hold these columns.
+QStringList missingProjectColumns(const QHash<QString, QStringList> &tables, const QString &version);
 
 // Opens an existing project file; refuses a missing file (it is never
 // created), a file that is not SQLite and a database that is not a project.

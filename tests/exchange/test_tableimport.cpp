@@ -122,6 +122,82 @@ TEST_F(Table3Import, UnlistedCodesComeInWhenAllowedAndClearingTakesTheListsAlong
     EXPECT_EQ(project.count(QStringLiteral("hlb WHERE bh=") + QString::number(old)), 0);
 }
 
+// Imported rows are numbered with the item's quota rows: sort runs 1, 2, …
+// in (sort, id) order and 序号 counts the coded rows up to each.
+TEST_F(Table3Import, ImportedRowsAreNumberedWithTheItemsRows)
+{
+    ImportOptions options;
+    options.onlyCoded = true;
+    // A row without a code first: it takes a place in sort, not in 序号.
+    project.projectExec(QStringLiteral("INSERT INTO b3j (项目编号, 项目名称, sort, MainSORT, SUBSORT) VALUES ('01', '说明', 1, 0, 1)"));
+    const auto numbering = [this] {
+        QStringList shown;
+        for (const QVariantList &row : project.state.projectConnection.queryRows(QStringLiteral(
+                 "SELECT ifnull(定额编号,'-'), sort, ifnull(序号,'-') FROM b3j WHERE 项目编号='01' AND MainSORT=0 "
+                 "ORDER BY sort, id")))
+            shown << row.value(0).toString() + QLatin1Char('/') + row.value(1).toString() + QLatin1Char('/')
+                         + row.value(2).toString();
+        return shown.join(QLatin1Char(' '));
+    };
+    // After the item's rows (start at its last sort): sorts 2, 3; 序号 1, 2.
+    options.startSort = 1;
+    ASSERT_EQ(run({fields({"TXL2-007", "", "1", "", ""}), fields({"TXL2-008", "", "1", "", ""})}, options), 2);
+    EXPECT_EQ(numbering(), u("-/1/- TXL2-007/2/1 TXL2-008/3/2"));
+    // Again at the end: sort 4, 序号 3.
+    options.startSort = 3;
+    ASSERT_EQ(run({fields({"TXL1-020", "", "1", "", ""})}, options), 1);
+    EXPECT_EQ(numbering(), u("-/1/- TXL2-007/2/1 TXL2-008/3/2 TXL1-020/4/3"));
+    // From sort 0 the first imported row goes before every row and the
+    // second (sort 1, a later id) after the uncoded row: all renumbered.
+    options.startSort = 0;
+    ASSERT_EQ(run({fields({"TXL2-008换", "", "1", "", ""}), fields({"TXL2-007换", "", "1", "", ""})}, options), 2);
+    EXPECT_EQ(numbering(), u("TXL2-008换/1/1 -/2/- TXL2-007换/3/2 TXL2-007/4/3 TXL2-008/5/4 TXL1-020/6/5"));
+}
+
+// Rows with gaps in their sorts (1 and 5) keep their order: imported from
+// sort 5 on, the new rows come after both.
+TEST_F(Table3Import, ImportedRowsFollowRowsWithGapsInTheirSorts)
+{
+    ImportOptions options;
+    options.startSort = 5;
+    for (const char *row : {"('01', '甲', 1, 0, 1)", "('01', '乙', 5, 0, 1)"})
+        project.projectExec(QStringLiteral("INSERT INTO b3j (项目编号, 项目名称, sort, MainSORT, SUBSORT) VALUES ") + QString::fromUtf8(row));
+    ASSERT_EQ(run({fields({"TXL2-007", "", "1", "", ""}), fields({"TXL2-008", "", "1", "", ""})}, options), 2);
+    QStringList order;
+    for (const QVariantList &row : project.state.projectConnection.queryRows(QStringLiteral(
+             "SELECT 项目名称, sort FROM b3j WHERE 项目编号='01' AND MainSORT=0 ORDER BY sort, id")))
+        order << row.value(0).toString().left(2) + QLatin1Char('/') + row.value(1).toString();
+    // The library names begin 平原 (TXL2-007) and 平原 (TXL2-008): by sort.
+    EXPECT_EQ(order.join(QLatin1Char(' ')), u("甲/1 乙/2 平原/3 平原/4"));
+}
+
+// The note comes from its column; both unit labours the file leaves empty
+// come from the library and multiply out with the quantity; rows imported
+// into an empty item are numbered from 1.
+TEST_F(Table3Import, NoteAndBothLabourSidesReachTheRow)
+{
+    QString error;
+    // Into the empty item: numbered 1 and 2.
+    ASSERT_EQ(importRows(project.state, totals, ImportTarget::Table3, fields({"编码", "数量", "备注"}),
+                         {fields({"TXL2-007", "3", "沿路"}), fields({"TXL2-008", "1", ""})}, {}, &error),
+              2)
+        << error.toStdString();
+    const QVector<QVariantList> rows = project.state.projectConnection.queryRows(QStringLiteral(
+        "SELECT 备注, 单位技工, 单位普工, 结算技工, 结算普工, sort, 序号 FROM b3j WHERE 项目编号='01' AND MainSORT=0 "
+        "ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).at(5).toInt(), 1);
+    EXPECT_EQ(rows.at(0).at(6).toString(), u("1"));
+    EXPECT_EQ(rows.at(1).at(5).toInt(), 2);
+    EXPECT_EQ(rows.at(1).at(6).toString(), u("2"));
+    EXPECT_EQ(rows.at(0).at(0).toString(), u("沿路"));
+    EXPECT_DOUBLE_EQ(rows.at(0).at(1).toDouble(), 7.32);
+    EXPECT_DOUBLE_EQ(rows.at(0).at(2).toDouble(), 26.46);
+    // 3 × 7.32 = 21.96; 3 × 26.46 = 79.38.
+    EXPECT_NEAR(rows.at(0).at(3).toDouble(), 21.96, 1e-9);
+    EXPECT_NEAR(rows.at(0).at(4).toDouble(), 79.38, 1e-9);
+}
+
 TEST(Table4Import, HeadingsSkippedCodesFollowTheSeriesAndTheOptionIsSet)
 {
     EntryProject project;
