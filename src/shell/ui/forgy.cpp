@@ -98,6 +98,37 @@ private:
 
 } // namespace
 
+// A picture of the start form. Without a picture of its own (none named, or
+// the file did not load) it shows the drawn default, drawn when it first
+// paints: the start form is mostly gone again before it paints at all, and
+// drawing the picture up front held up the main window behind it.
+class PictureLabel : public QLabel
+{
+public:
+    PictureLabel(const QString &objectName, QWidget *parent) : QLabel(parent) { setObjectName(objectName); }
+
+    void setPicture(const QPixmap &picture, const QString &defaultTitle)
+    {
+        setPixmap(picture);
+        m_defaultTitle = picture.isNull() ? defaultTitle : QString();
+        m_drawn = QPixmap();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_defaultTitle.isEmpty())
+            return QLabel::paintEvent(event);
+        if (m_drawn.isNull())
+            m_drawn = defaultPicture(m_defaultTitle);
+        QPainter(this).drawPixmap(0, 0, m_drawn);
+    }
+
+private:
+    QString m_defaultTitle;
+    QPixmap m_drawn;
+};
+
 Forgy::Forgy(AppState &state, const QString &commandLine, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_state(state),
@@ -106,10 +137,8 @@ Forgy::Forgy(AppState &state, const QString &commandLine, QWidget *parent)
     setObjectName(QStringLiteral("Forgy"));
     resize(DesignWidth, DesignHeight);
 
-    m_background = new QLabel(this);
-    m_background->setObjectName(QStringLiteral("FormPicture"));
-    m_image = new QLabel(this);
-    m_image->setObjectName(QStringLiteral("Image1"));
+    m_background = new PictureLabel(QStringLiteral("FormPicture"), this);
+    m_image = new PictureLabel(QStringLiteral("Image1"), this);
     m_version = new QLabel(this);
     m_version->setObjectName(QStringLiteral("Label2_5"));
     QFont font(QStringLiteral("SimSun"), 9, QFont::Bold);
@@ -163,24 +192,13 @@ void Forgy::start()
 void Forgy::applyPictures()
 {
     const QString title = m_state.appTitle.isEmpty() ? QStringLiteral("Quadrel") : m_state.appTitle;
-    // The default picture is drawn once, however many places show it.
-    QPixmap drawn;
-    const auto fallback = [&drawn, &title] {
-        if (drawn.isNull())
-            drawn = defaultPicture(title);
-        return drawn;
-    };
-    QPixmap start = m_settings.startPicture.isEmpty() ? QPixmap() : QPixmap(m_settings.startPicture);
-    QPixmap own = m_settings.formPicture.isEmpty() ? QPixmap() : QPixmap(m_settings.formPicture);
-    if (start.isNull())
-        start = fallback();
-    if (own.isNull())
-        own = fallback();
+    const QPixmap start = m_settings.startPicture.isEmpty() ? QPixmap() : QPixmap(m_settings.startPicture);
+    const QPixmap own = m_settings.formPicture.isEmpty() ? QPixmap() : QPixmap(m_settings.formPicture);
     if (!m_settings.startPicture.isEmpty())
-        resize(start.size());
-    m_image->setPixmap(start);
+        resize(start.isNull() ? QSize(DesignWidth, DesignHeight) : start.size());
+    m_image->setPicture(start, title);
     m_image->setGeometry(rect());
-    m_background->setPixmap(own);
+    m_background->setPicture(own, title);
     m_background->setGeometry(rect());
     m_version->adjustSize();
     // The version label sits 1000 twips from the right edge.

@@ -12,10 +12,11 @@ class QTimer;
 namespace Quadrel {
 
 class MDIForm1;
+class PictureLabel;
 
 // Forgy: the borderless start form that doubles as the About view. It reads
-// MainPro.ini, makes the main window and, 3000 ms later, shows it and runs
-// the start sequence.
+// MainPro.ini, makes the main window and, on the first turn of the event
+// loop, shows it and runs the start sequence.
 class Forgy : public QWidget
 {
     Q_OBJECT
@@ -56,8 +57,8 @@ private:
     QString m_commandLine;
     StartupSettings m_settings;
     QPointer<MDIForm1> m_main;
-    QLabel *m_image = nullptr;        // Image1: the start picture
-    QLabel *m_background = nullptr;   // the form's own picture
+    PictureLabel *m_image = nullptr;        // Image1: the start picture
+    PictureLabel *m_background = nullptr;   // the form's own picture
     QLabel *m_version = nullptr;      // Label2(5)
     QTimer *m_timer = nullptr;        // Timer1
 };
