@@ -3,8 +3,8 @@
 // acts (the project browser asks what to open), beside the least a program
 // must do for the same result: read its configuration, start-up settings and
 // recent list plainly, open its quota library, show a main window with
-// as many menus, actions and command bars as the program's own, built
-// directly, and build the project browser with its templates listed. The
+// as many menus, actions and command bars as the program's own, in the
+// same look, built directly, and build the project browser with its templates listed. The
 // windows run on Qt's offscreen platform unless another one is set.
 #include "benchproject.h"
 #include "common/appstate.h"
@@ -118,6 +118,10 @@ struct WindowContents
     int toolBarActions = 0;
     int statusLabels = 0;
     int progressBars = 0;
+    // The look the bars are drawn with: the same pixels need the same
+    // style sheets, which Qt parses and applies to every button.
+    QString menuBarSheet;
+    QStringList toolBarSheets;
 };
 
 WindowContents countProgramWindow()
@@ -130,8 +134,10 @@ WindowContents countProgramWindow()
     contents.menus = int(main.menuBar()->actions().size());
     contents.popups = int(main.findChildren<QMenu *>().size()) - contents.menus;
     contents.actions = int(main.findChildren<QAction *>().size());
+    contents.menuBarSheet = main.menuBar()->styleSheet();
     for (const QToolBar *bar : main.findChildren<QToolBar *>()) {
         ++contents.toolBars;
+        contents.toolBarSheets.append(bar->styleSheet());
         contents.toolBarActions += int(bar->actions().size());
     }
     contents.statusLabels = int(main.statusBar()->findChildren<QLabel *>().size());
@@ -189,8 +195,11 @@ void StartProgramFloor(benchmark::State &state)
         for (int p = 0; p < contents.popups; ++p)
             menus.append(new QMenu(QStringLiteral("弹出%1").arg(p), &window));
         QVector<QToolBar *> bars;
-        for (int b = 0; b < contents.toolBars; ++b)
+        window.menuBar()->setStyleSheet(contents.menuBarSheet);
+        for (int b = 0; b < contents.toolBars; ++b) {
             bars.append(window.addToolBar(QStringLiteral("工具栏%1").arg(b)));
+            bars.last()->setStyleSheet(contents.toolBarSheets.value(b));
+        }
         QVector<QAction *> actions;
         for (int a = 0; a < contents.actions; ++a) {
             auto *action = new QAction(QStringLiteral("命令%1").arg(a), &window);
