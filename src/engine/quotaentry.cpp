@@ -318,7 +318,7 @@ private:
         const QString item = m_target.itemCode;
         if (!anchorExists(m_db, order.table, item, anchor.rowId))
             return true;
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         int sort = 0;
         bool found = false;
         const qint64 after = anchor.branchEndId != 0 ? anchor.branchEndId : anchor.rowId;
@@ -344,7 +344,7 @@ private:
     bool foreignCostRow(const EntryAnchor &anchor)
     {
         const QString item = m_target.itemCode;
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         bool hasTotal = false;
         m_db.queryValue(QStringLiteral("SELECT id FROM B5y WHERE 项目编号 = ? AND subsort = ? ORDER BY id LIMIT 1"),
                         {item, B5ySubsort::Total}, &hasTotal);
@@ -376,7 +376,7 @@ private:
         const QString item = m_target.itemCode;
         const QString code = deh.trimmed();
         const QString name = quoteIdentifier(table);
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         qint64 rowId = anchor.rowId;
         if (mode == EntryMode::Insert) {
             int sort = 0;
@@ -440,7 +440,7 @@ private:
                             {item, code, exceptId}, &found);
             return found;
         };
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         qint64 rowId = anchor.rowId;
         double quantity = 1;
         QString oldSource;
@@ -522,7 +522,7 @@ private:
             m_prompter.info(supplementaryListedMessage());
             return true;
         }
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         int sort = 0;
         bool found = false;
         qint64 rowId = 0;
@@ -563,7 +563,7 @@ private:
     bool emptyQuotaRow(const EntryAnchor &anchor)
     {
         const QString item = m_target.itemCode;
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         int sort = 0;
         bool found = false;
         if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error))
@@ -685,7 +685,7 @@ private:
             rate1 = factor;
         }
 
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         const QVariantList values {rowCode.format(), name, quota.unit, quantity, unitSkilled, unitOrdinary,
                                    quantity * factor * unitSkilled, quantity * factor * unitOrdinary, rate, rate1,
                                    rowCode.libraryCode(), rowCode.chapter(), quota.parameter};

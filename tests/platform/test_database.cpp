@@ -101,6 +101,88 @@ TEST(Database, TransactionRollsBackUnlessCommittedAndNests)
     EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(mc) FROM t")).toString(), QStringLiteral("a"));
 }
 
+// A joined step opens no savepoint inside the caller's transaction, yet
+// nothing of a step that fails is kept: the savepoint that holds it can
+// only roll back. Alone it is a transaction of its own.
+TEST(Database, AJoinedStepThatFailsCanOnlyBeRolledBack)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const auto names = [&db]() { return db.queryValue(QStringLiteral("SELECT group_concat(mc, '') FROM t")).toString(); };
+    const auto step = [&db](const char *name, bool succeed) {
+        Transaction joined(db, Transaction::JoinCaller);
+        EXPECT_TRUE(joined.isActive());
+        db.exec(QStringLiteral("INSERT INTO t (mc) VALUES (?)"), {QString::fromLatin1(name)});
+        if (succeed)
+            EXPECT_TRUE(joined.commit());
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> run;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"a step alone commits itself and rolls itself back",
+         [&]() {
+             step("a", true);
+             step("b", false);
+         },
+         QStringLiteral("a")},
+        {"joined steps that succeed are kept with the caller's commit",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             step("b", true);
+             EXPECT_TRUE(outer.commit());
+         },
+         QStringLiteral("ab")},
+        {"a failed step makes the caller's commit roll everything back",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             step("b", false);
+             QString error;
+             EXPECT_FALSE(outer.commit(&error));
+             EXPECT_FALSE(error.isEmpty());
+             EXPECT_FALSE(outer.isActive());
+         },
+         QString()},
+        {"a step that wrote nothing before it gave up spoils nothing",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             { Transaction joined(db, Transaction::JoinCaller); }
+             EXPECT_TRUE(outer.commit());
+         },
+         QStringLiteral("a")},
+        {"the savepoint that holds the failed step rolls back, its caller goes on",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             {
+                 Transaction inner(db);
+                 step("b", false);
+                 EXPECT_FALSE(inner.commit());
+             }
+             step("c", true);
+             EXPECT_TRUE(outer.commit());
+         },
+         QStringLiteral("ac")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM t")));
+        c.run();
+        EXPECT_EQ(names(), c.kept);
+        // The next transaction starts clean.
+        Transaction next(db);
+        db.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('z')"));
+        EXPECT_TRUE(next.commit());
+        EXPECT_EQ(names(), c.kept + QStringLiteral("z"));
+    }
+}
+
 TEST(Database, SchemaHelpers)
 {
     TestHome home;

@@ -333,12 +333,14 @@ Database::Database(Database &&other) noexcept
     : m_db(other.m_db),
       m_path(std::move(other.m_path)),
       m_savepointDepth(other.m_savepointDepth),
+      m_failedStepDepth(other.m_failedStepDepth),
       m_commitCount(std::move(other.m_commitCount)),
       m_cache(std::move(other.m_cache)),
       m_recent(std::move(other.m_recent))
 {
     other.m_db = nullptr;
     other.m_savepointDepth = 0;
+    other.m_failedStepDepth = -1;
     other.m_cache.clear();
     other.m_recent = {};
 }
@@ -350,6 +352,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_db = other.m_db;
         m_path = std::move(other.m_path);
         m_savepointDepth = other.m_savepointDepth;
+        m_failedStepDepth = other.m_failedStepDepth;
         m_commitCount = std::move(other.m_commitCount);
         m_cache = std::move(other.m_cache);
         m_recent = std::move(other.m_recent);
@@ -357,6 +360,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_columnsSchemaVersion = -1;
         other.m_db = nullptr;
         other.m_savepointDepth = 0;
+        other.m_failedStepDepth = -1;
         other.m_cache.clear();
         other.m_recent = {};
     }
@@ -466,6 +470,7 @@ void Database::close()
     m_db = nullptr;
     m_path.clear();
     m_savepointDepth = 0;
+    m_failedStepDepth = -1;
 }
 
 Statement Database::prepare(const QString &sql, QString *error) const
@@ -959,12 +964,20 @@ bool Database::readsFileAt(const QString &path) const
 
 // -------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db, Nesting nesting) : m_db(db)
 {
     if (!db.isOpen())
         return;
-    m_name = QStringLiteral("qd_sp_%1").arg(db.m_savepointDepth);
     m_outermost = sqlite3_get_autocommit(db.m_db) != 0;
+    // Only a transaction of ours is joined: one begun by plain SQL would not
+    // refuse its commit after a failed step.
+    if (nesting == JoinCaller && !m_outermost && db.m_savepointDepth > 0) {
+        m_joined = true;
+        m_active = true;
+        m_changesAtJoin = sqlite3_total_changes64(db.m_db);
+        return;
+    }
+    m_name = QStringLiteral("qd_sp_%1").arg(db.m_savepointDepth);
     // Savepoint statements go through the statement cache: an entry per row
     // opens and releases one each time.
     if (db.exec(QStringLiteral("SAVEPOINT ") + m_name)) {
@@ -985,6 +998,17 @@ bool Transaction::commit(QString *error)
         setError(error, QStringLiteral("没有进行中的事务"));
         return false;
     }
+    if (m_joined) {
+        m_active = false;
+        return true;
+    }
+    // A joined step failed inside this savepoint: what it wrote is still
+    // here and must not be kept.
+    if (m_db.m_failedStepDepth >= m_db.m_savepointDepth - 1) {
+        rollback();
+        setError(error, QStringLiteral("操作的一步失败，已全部撤销"));
+        return false;
+    }
     if (!m_db.exec(QStringLiteral("RELEASE ") + m_name, {}, error))
         return false;
     m_active = false;
@@ -996,6 +1020,17 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
+    m_active = false;
+    if (m_joined) {
+        if (!m_db.isOpen() || sqlite3_total_changes64(m_db.m_db) == m_changesAtJoin)
+            return;
+        // The caller's savepoint holds the step's writes: it alone can take
+        // them back.
+        const int holder = m_db.m_savepointDepth - 1;
+        if (m_db.m_failedStepDepth < 0 || holder < m_db.m_failedStepDepth)
+            m_db.m_failedStepDepth = holder;
+        return;
+    }
     // ROLLBACK TO and RELEASE of the outermost savepoint would commit an
     // empty write transaction, and a commit counts as a change.
     if (m_outermost && m_db.isOpen() && !sqlite3_get_autocommit(m_db.m_db)) {
@@ -1004,8 +1039,9 @@ void Transaction::rollback()
         m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
         m_db.exec(QStringLiteral("RELEASE ") + m_name);
     }
-    m_active = false;
     --m_db.m_savepointDepth;
+    if (m_db.m_failedStepDepth >= m_db.m_savepointDepth)
+        m_db.m_failedStepDepth = -1;
 }
 
 QString quoteIdentifier(const QString &name)

@@ -201,6 +201,9 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_savepointDepth = 0;
+    // The savepoint (its depth, from 0) that holds the writes of a joined
+    // step that failed: it may only be rolled back. -1 when none.
+    int m_failedStepDepth = -1;
     // Kept off the object, so that SQLite's commit hook finds it after a move.
     struct CommitCount
     {
@@ -228,10 +231,20 @@ private:
 // RAII transaction: rolls back unless commit() was called. Nests through
 // savepoints, so a procedure that opens its own transaction may be called
 // inside a user action's transaction.
+//
+// A step made with JoinCaller is itself the transaction when nothing is
+// open, and a step of the caller's transaction when the caller opened one
+// with a Transaction: then it opens no savepoint of its own, whose undo copy
+// of every page it writes would cost more than the step's writes. A joined
+// step that ends without commit, having written rows, leaves them to the
+// caller, whose savepoint can then only roll back: its commit rolls back and
+// fails, so nothing of the failed step is ever kept.
 class Transaction
 {
 public:
-    explicit Transaction(Database &db);
+    enum Nesting { OwnSavepoint, JoinCaller };
+
+    explicit Transaction(Database &db, Nesting nesting = OwnSavepoint);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -247,6 +260,11 @@ private:
     // The savepoint began the connection's transaction: rolling it back ends
     // that transaction with ROLLBACK, not with a commit of nothing.
     bool m_outermost = false;
+    // A step of the caller's transaction, without a savepoint of its own,
+    // and the connection's count of changed rows when it began: a step that
+    // ends without commit having changed nothing leaves nothing to undo.
+    bool m_joined = false;
+    qint64 m_changesAtJoin = 0;
 };
 
 // Quotes an identifier from the program's own fixed lists (table and column
