@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -910,6 +911,27 @@ bool stepCount(const QString &base, const QString &increment, const QString &act
 
 namespace {
 
+// Two text values as SQLite's NOCASE collation orders them: NULL first,
+// then the UTF-8 bytes with only A-Z folded to a-z, a prefix first.
+int compareAsNoCase(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    const QByteArray x = a.toString().toUtf8();
+    const QByteArray y = b.toString().toUtf8();
+    const auto fold = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    };
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = int(fold(x.at(i))) - int(fold(y.at(i)));
+        if (d != 0)
+            return d;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+}
+
 void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
                     QuotaEntryDialogInput *input)
 {
@@ -949,12 +971,19 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QV
             }
         }
     }
-    const QVector<QVariantList> conversions = library.queryRows(
+    // Listed by name, then id, as the names' NOCASE collation orders them.
+    // The few rows are put in order here: an ORDER BY would make SQLite
+    // build and sort a temporary table for each part at every entry.
+    QVector<QVariantList> conversions = library.queryRows(
         QStringLiteral("SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?1 "
                        "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?2 "
-                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3 "
-                       "ORDER BY 1, 4"),
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3"),
         keys);
+    if (conversions.size() > 1)
+        std::sort(conversions.begin(), conversions.end(), [](const QVariantList &a, const QVariantList &b) {
+            const int byName = compareAsNoCase(a.value(0), b.value(0));
+            return byName != 0 ? byName < 0 : a.value(3).toLongLong() < b.value(3).toLongLong();
+        });
     QString previousName;
     bool first = true;
     for (const QVariantList &row : conversions) {

@@ -428,6 +428,9 @@ TEST(Database, BoundTextComesBackExactly)
         {"85 wide", cable.repeated(85), cable.repeated(85)},
         {"long", QStringLiteral("GYTA-").repeated(300), QStringLiteral("GYTA-").repeated(300)},
         {"outside the basic plane", QString(emoji.repeated(64) + cable), emoji.repeated(64) + cable},
+        {"two bytes a character", QString::fromUtf8("m²×°é"), QString::fromUtf8("m²×°é")},
+        {"one, two, three and four bytes", QString(QStringLiteral("a") + QString::fromUtf8("é") + cable + emoji),
+         QString(QStringLiteral("a") + QString::fromUtf8("é") + cable + emoji)},
         {"not a string", QVariant(QChar(0x5149)), cable},
     };
     for (const auto &c : cases) {
@@ -438,6 +441,39 @@ TEST(Database, BoundTextComesBackExactly)
         EXPECT_EQ(db.queryValue(QStringLiteral("SELECT length(mc) FROM t WHERE id = ?"), {db.lastInsertId()}).toInt(),
                   c.expected.toUcs4().size());
     }
+}
+
+// A statement the cache lends again carries nothing of its last run: a
+// value the new run does not bind is NULL, whichever way it is run.
+TEST(Database, AValueARunDoesNotBindIsNull)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const QString insert = QStringLiteral("INSERT INTO t (mc, v) VALUES (?, ?)");
+    const QString find = QStringLiteral("SELECT count(*) FROM t WHERE mc IS ? AND v IS ?");
+    ASSERT_TRUE(db.exec(insert, {QStringLiteral("a"), 1.5}));
+    ASSERT_TRUE(db.exec(insert, {QStringLiteral("b")}));
+    ASSERT_TRUE(db.exec(insert));
+    {
+        Statement lent = db.prepareCached(insert);
+        lent.bind(2, 2.5);
+        ASSERT_TRUE(lent.exec());
+    }
+    {
+        Statement lent = db.prepareCached(insert);
+        lent.bind(1, QStringLiteral("c"));
+        ASSERT_TRUE(lent.exec());
+        lent.reset();
+        lent.bind(1, QStringLiteral("d"));
+        ASSERT_TRUE(lent.exec());
+    }
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(ifnull(mc, '-') || ':' || ifnull(v, '-'), ' ') FROM t "
+                                           "ORDER BY id")).toString(),
+              QStringLiteral("a:1.5 b:- -:- -:2.5 c:- d:-"));
+    EXPECT_EQ(db.queryValue(find, {QStringLiteral("a"), 1.5}).toInt(), 1);
+    EXPECT_EQ(db.queryValue(find, {QStringLiteral("b")}).toInt(), 1);
+    EXPECT_EQ(db.queryValue(find).toInt(), 1);
+    EXPECT_EQ(db.queryRows(find, {QStringLiteral("c")}).value(0).value(0).toInt(), 1);
 }
 
 // The same SQL text run again while its first run is still open (a lookup

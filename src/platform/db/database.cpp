@@ -121,6 +121,7 @@ quint64 nextConnectionSerial()
 Statement::Statement(Statement &&other) noexcept
     : m_db(other.m_db),
       m_stmt(other.m_stmt),
+      m_stepped(other.m_stepped),
       m_error(std::move(other.m_error)),
       m_cacheSlot(std::move(other.m_cacheSlot))
 {
@@ -135,6 +136,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         finalize();
         m_db = other.m_db;
         m_stmt = other.m_stmt;
+        m_stepped = other.m_stepped;
         m_error = std::move(other.m_error);
         m_cacheSlot = std::move(other.m_cacheSlot);
         other.m_db = nullptr;
@@ -152,13 +154,18 @@ Statement::~Statement()
 void Statement::finalize()
 {
     if (m_stmt && m_cacheSlot && m_cacheSlot->cached && m_cacheSlot->stmt == m_stmt) {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        // Its values are cleared by the next borrower, and only when that
+        // one does not bind them all anew: most statements run again with
+        // every value bound.
+        if (m_stepped)
+            sqlite3_reset(m_stmt);
+        m_cacheSlot->bindingsLeft = true;
         m_cacheSlot->inUse = false;
     } else if (m_stmt) {
         sqlite3_finalize(m_stmt);
     }
     m_stmt = nullptr;
+    m_stepped = false;
     m_cacheSlot.reset();
 }
 
@@ -223,6 +230,34 @@ void Statement::bindText(int index, QStringView text)
     // Most values bound are short (codes, names, units): they are encoded on
     // the stack, and SQLite's own copy is the only one made.
     constexpr qsizetype Short = 256;
+    if (text.size() * 3 <= Short) {
+        // UTF-8 by hand: no encoder to set up for a code or a unit. A
+        // surrogate (a character beyond the BMP, or half of one) goes to
+        // the encoder below, which knows what to make of a half.
+        char buffer[Short];
+        int n = 0;
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                buffer[n++] = char(u);
+            } else if (u < 0x800) {
+                buffer[n++] = char(0xC0 | (u >> 6));
+                buffer[n++] = char(0x80 | (u & 0x3F));
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                plain = false;
+                break;
+            } else {
+                buffer[n++] = char(0xE0 | (u >> 12));
+                buffer[n++] = char(0x80 | ((u >> 6) & 0x3F));
+                buffer[n++] = char(0x80 | (u & 0x3F));
+            }
+        }
+        if (plain) {
+            sqlite3_bind_text(m_stmt, index, buffer, n, SQLITE_TRANSIENT);
+            return;
+        }
+    }
     QStringEncoder encoder(QStringEncoder::Utf8);
     if (encoder.requiredSpace(text.size()) <= Short) {
         char buffer[Short];
@@ -246,6 +281,7 @@ void Statement::reset()
         return;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_stepped = false;
     m_error.clear();
 }
 
@@ -253,6 +289,7 @@ bool Statement::next()
 {
     if (!m_stmt)
         return false;
+    m_stepped = true;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -277,6 +314,7 @@ bool Statement::exec(QString *error)
         setError(error, m_error);
     }
     sqlite3_reset(m_stmt);
+    m_stepped = false;
     return ok;
 }
 
@@ -497,7 +535,7 @@ Statement Database::prepare(const QString &sql, QString *error) const
 
 bool Database::exec(const QString &sql, const QVariantList &params, QString *error)
 {
-    Statement statement = cachedStatement(sql, error);
+    Statement statement = cachedStatement(sql, error, int(params.size()));
     if (!statement.isValid())
         return false;
     statement.bindAll(params);
@@ -525,7 +563,7 @@ QVariant Database::queryValue(const QString &sql, const QVariantList &params, bo
 {
     if (found)
         *found = false;
-    Statement statement = cachedStatement(sql, error);
+    Statement statement = cachedStatement(sql, error, int(params.size()));
     if (!statement.isValid())
         return {};
     statement.bindAll(params);
@@ -542,7 +580,7 @@ QVector<QVariantList> Database::queryRows(const QString &sql, const QVariantList
                                           QString *error) const
 {
     QVector<QVariantList> rows;
-    Statement statement = cachedStatement(sql, error);
+    Statement statement = cachedStatement(sql, error, int(params.size()));
     if (!statement.isValid())
         return rows;
     statement.bindAll(params);
@@ -715,17 +753,17 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
     return true;
 }
 
-Statement Database::cachedStatement(const QString &sql, QString *error) const
+Statement Database::cachedStatement(const QString &sql, QString *error, int bound) const
 {
     RecentStatement &recent
         = m_recent[(reinterpret_cast<quintptr>(sql.constData()) >> 4) % RecentCount];
     if (m_db && recent.slot && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size()
         && recent.slot->cached && !recent.slot->inUse)
-        return lend(recent.slot);
+        return lend(recent.slot, bound);
     auto it = m_cache.find(sql);
     if (it != m_cache.end() && !(*it)->inUse && m_db) {
         recent = {sql, *it};
-        return lend(*it);
+        return lend(*it, bound);
     }
     Statement statement = prepare(sql, error);
     if (!statement.isValid() || it != m_cache.end())
@@ -744,8 +782,11 @@ Statement Database::cachedStatement(const QString &sql, QString *error) const
     return statement;
 }
 
-Statement Database::lend(const std::shared_ptr<CachedStatementSlot> &slot) const
+Statement Database::lend(const std::shared_ptr<CachedStatementSlot> &slot, int bound) const
 {
+    if (slot->bindingsLeft && (bound < 0 || bound < sqlite3_bind_parameter_count(slot->stmt)))
+        sqlite3_clear_bindings(slot->stmt);
+    slot->bindingsLeft = false;
     slot->inUse = true;
     Statement statement(m_db, slot->stmt);
     statement.m_cacheSlot = slot;

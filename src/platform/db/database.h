@@ -27,6 +27,9 @@ struct CachedStatementSlot
     // False once the cache has let it go (cleared, closed): the Statement
     // that has it then finalises it when done.
     bool cached = true;
+    // The last borrower's values are still bound: the next borrower clears
+    // them unless it binds every parameter anew.
+    bool bindingsLeft = false;
 };
 
 // A prepared statement. Values always travel as bound parameters; SQL text
@@ -69,6 +72,9 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    // Stepped since it was last reset: only then does it need a reset
+    // before it is bound again.
+    bool m_stepped = false;
     QString m_error;
     // A statement lent by the database's cache goes back to it instead of
     // being finalised.
@@ -183,8 +189,10 @@ private:
     // exec, queryValue and queryRows reuse their prepared statements: the
     // same SQL text run again (an entry per row, a lookup per material)
     // skips SQLite's parsing and planning.
-    Statement cachedStatement(const QString &sql, QString *error) const;
-    Statement lend(const std::shared_ptr<CachedStatementSlot> &slot) const;
+    // bound: how many values the borrower binds from the first parameter
+    // on, or -1 when it does not say (then nothing is left bound).
+    Statement cachedStatement(const QString &sql, QString *error, int bound = -1) const;
+    Statement lend(const std::shared_ptr<CachedStatementSlot> &slot, int bound) const;
     void clearCache() const;
 
     // The statements used last, by where their SQL text lives: the same
