@@ -440,6 +440,8 @@ bool Database::openWithFlags(const QString &path, int flags, QString *error)
             return 0;
         },
         m_commitCount.get());
+    sqlite3_rollback_hook(
+        m_db, [](void *data) { ++static_cast<CommitCount *>(data)->rollbacks; }, m_commitCount.get());
     return true;
 }
 
@@ -502,6 +504,7 @@ void Database::close()
         // Statements still alive elsewhere keep the handle; close_v2 defers,
         // and the count they would report to is going.
         sqlite3_commit_hook(m_db, nullptr, nullptr);
+        sqlite3_rollback_hook(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
     }
     m_commitCount.reset();
@@ -984,6 +987,11 @@ quint64 Database::committedWrites() const
     return m_commitCount ? m_commitCount->commits : 0;
 }
 
+quint64 Database::rollbacks() const
+{
+    return m_commitCount ? m_commitCount->rollbacks : 0;
+}
+
 quint64 Database::connectionSerial() const
 {
     return m_commitCount ? m_commitCount->serial : 0;
@@ -1079,6 +1087,9 @@ void Transaction::rollback()
     } else if (!m_outermost) {
         m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
         m_db.exec(QStringLiteral("RELEASE ") + m_name);
+        // SQLite calls no hook for a savepoint.
+        if (m_db.m_commitCount)
+            ++m_db.m_commitCount->rollbacks;
     }
     --m_db.m_savepointDepth;
     if (m_db.m_failedStepDepth >= m_db.m_savepointDepth)

@@ -171,6 +171,10 @@ public:
     // whether a file was changed since a moment without each writer having
     // to say so.
     quint64 committedWrites() const;
+    // Transactions and savepoints rolled back on this connection since it
+    // was opened, SQLite's own rollbacks after a failure among them: what a
+    // caller remembers having written holds while this stays the same.
+    quint64 rollbacks() const;
     // A number no other connection of this process had: tells a connection
     // opened anew apart from the one before it (0 while closed).
     quint64 connectionSerial() const;
@@ -217,6 +221,7 @@ private:
     {
         quint64 serial = 0;
         quint64 commits = 0;
+        quint64 rollbacks = 0;
         sqlite3 *handle = nullptr;
     };
     std::unique_ptr<CommitCount> m_commitCount;
