@@ -53,12 +53,13 @@ ShiftingSql shiftingSql(const TableOrder &order)
     QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
     if (!order.filter.isEmpty())
         rowsOfItem += QStringLiteral(" AND ") + order.filter;
+    // The anchor's number is read once, in the FROM, and compared from there.
     const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
     ShiftingSql sql;
     sql.facts = QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
-        + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
-        + anchorSort + QStringLiteral("), EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort > ")
-        + anchorSort + QStringLiteral(")");
+        + QStringLiteral("anchor.sort, (SELECT count(*) FROM ") + table + rowsOfItem
+        + QStringLiteral(" AND sort = anchor.sort), EXISTS (SELECT 1 FROM ") + table + rowsOfItem
+        + QStringLiteral(" AND sort > anchor.sort) FROM (SELECT ") + anchorSort + QStringLiteral(" AS sort) AS anchor");
     sql.last = QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem;
     sql.shift = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
         + QStringLiteral(" AND sort > ?2");
