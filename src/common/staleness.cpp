@@ -2,6 +2,8 @@
 
 #include "platform/db/database.h"
 
+#include <array>
+
 namespace Quadrel {
 
 namespace {
@@ -21,16 +23,55 @@ QString nameOf(StaleKind kind)
     return QString();
 }
 
+// The kinds known to be marked on a connection, good while it has rolled
+// nothing back: every entry marks the same kinds again, and asking the
+// table each time cost more than the rest of the marking. Only the marks
+// this code made or read are known; a rollback or another connection
+// (serial) starts from nothing known.
+struct KnownMarks
+{
+    quint64 serial = 0;
+    quint64 rollbacks = 0;
+    std::array<bool, 4> marked {};
+};
+
+KnownMarks &knownMarks(const Database &db)
+{
+    thread_local std::array<KnownMarks, 4> known;
+    thread_local int next = 0;
+    const quint64 serial = db.connectionSerial();
+    for (KnownMarks &marks : known) {
+        if (marks.serial == serial && serial != 0) {
+            if (marks.rollbacks != db.rollbacks()) {
+                marks.rollbacks = db.rollbacks();
+                marks.marked = {};
+            }
+            return marks;
+        }
+    }
+    KnownMarks &marks = known[size_t(next)];
+    next = (next + 1) % int(known.size());
+    marks = KnownMarks();
+    marks.serial = serial;
+    marks.rollbacks = db.rollbacks();
+    return marks;
+}
+
 } // namespace
 
 bool Staleness::isStale(StaleKind kind) const
 {
+    KnownMarks &known = knownMarks(m_project);
+    if (known.marked[size_t(kind)])
+        return true;
     // No table yet (nothing marked on this connection, or the transaction
     // that made it rolled back) reads as nothing stale.
     bool found = false;
     QString ignored;
     m_project.queryValue(QStringLiteral("SELECT 1 FROM temp.stale_tables WHERE kind = ?"), {nameOf(kind)}, &found,
                          &ignored);
+    // Read back in the same state: the lookup above rolled nothing back.
+    known.marked[size_t(kind)] = found && m_project.connectionSerial() != 0;
     return found;
 }
 
@@ -55,11 +96,13 @@ bool Staleness::mark(StaleKind kind, QString *error)
     // of that one is the error.
     const QString insert = QStringLiteral("INSERT OR IGNORE INTO temp.stale_tables (kind) VALUES (?)");
     QString missing;
-    if (m_project.exec(insert, {nameOf(kind)}, &missing))
-        return true;
-    return m_project.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stale_tables (kind TEXT PRIMARY KEY)"), {},
-                          error)
-        && m_project.exec(insert, {nameOf(kind)}, error);
+    const bool marked = m_project.exec(insert, {nameOf(kind)}, &missing)
+        || (m_project.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stale_tables (kind TEXT PRIMARY KEY)"), {},
+                           error)
+            && m_project.exec(insert, {nameOf(kind)}, error));
+    if (marked)
+        knownMarks(m_project).marked[size_t(kind)] = true;
+    return marked;
 }
 
 bool Staleness::mark(std::initializer_list<StaleKind> kinds, QString *error)
@@ -77,6 +120,8 @@ bool Staleness::clear(StaleKind kind, QString *error)
     // that found the table up to date leaves the connection as it was.
     if (!isStale(kind))
         return true;
+    // Known no more, whether the delete goes through or not.
+    knownMarks(m_project).marked[size_t(kind)] = false;
     return m_project.exec(QStringLiteral("DELETE FROM temp.stale_tables WHERE kind = ?"), {nameOf(kind)}, error);
 }
 

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -52,12 +53,13 @@ ShiftingSql shiftingSql(const TableOrder &order)
     QString rowsOfItem = QStringLiteral(" WHERE 项目编号 = ?1");
     if (!order.filter.isEmpty())
         rowsOfItem += QStringLiteral(" AND ") + order.filter;
+    // The anchor's number is read once, in the FROM, and compared from there.
     const QString anchorSort = QStringLiteral("(SELECT sort FROM ") + table + rowsOfItem + QStringLiteral(" AND id = ?2)");
     ShiftingSql sql;
     sql.facts = QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort IS NULL), ")
-        + anchorSort + QStringLiteral(", (SELECT count(*) FROM ") + table + rowsOfItem + QStringLiteral(" AND sort = ")
-        + anchorSort + QStringLiteral("), EXISTS (SELECT 1 FROM ") + table + rowsOfItem + QStringLiteral(" AND sort > ")
-        + anchorSort + QStringLiteral(")");
+        + QStringLiteral("anchor.sort, (SELECT count(*) FROM ") + table + rowsOfItem
+        + QStringLiteral(" AND sort = anchor.sort), EXISTS (SELECT 1 FROM ") + table + rowsOfItem
+        + QStringLiteral(" AND sort > anchor.sort) FROM (SELECT ") + anchorSort + QStringLiteral(" AS sort) AS anchor");
     sql.last = QStringLiteral("SELECT max(sort) FROM ") + table + rowsOfItem;
     sql.shift = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET sort = sort + 1") + rowsOfItem
         + QStringLiteral(" AND sort > ?2");
@@ -318,7 +320,7 @@ private:
         const QString item = m_target.itemCode;
         if (!anchorExists(m_db, order.table, item, anchor.rowId))
             return true;
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         int sort = 0;
         bool found = false;
         const qint64 after = anchor.branchEndId != 0 ? anchor.branchEndId : anchor.rowId;
@@ -344,7 +346,7 @@ private:
     bool foreignCostRow(const EntryAnchor &anchor)
     {
         const QString item = m_target.itemCode;
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         bool hasTotal = false;
         m_db.queryValue(QStringLiteral("SELECT id FROM B5y WHERE 项目编号 = ? AND subsort = ? ORDER BY id LIMIT 1"),
                         {item, B5ySubsort::Total}, &hasTotal);
@@ -376,7 +378,7 @@ private:
         const QString item = m_target.itemCode;
         const QString code = deh.trimmed();
         const QString name = quoteIdentifier(table);
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         qint64 rowId = anchor.rowId;
         if (mode == EntryMode::Insert) {
             int sort = 0;
@@ -440,7 +442,7 @@ private:
                             {item, code, exceptId}, &found);
             return found;
         };
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         qint64 rowId = anchor.rowId;
         double quantity = 1;
         QString oldSource;
@@ -522,7 +524,7 @@ private:
             m_prompter.info(supplementaryListedMessage());
             return true;
         }
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         int sort = 0;
         bool found = false;
         qint64 rowId = 0;
@@ -563,7 +565,7 @@ private:
     bool emptyQuotaRow(const EntryAnchor &anchor)
     {
         const QString item = m_target.itemCode;
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         int sort = 0;
         bool found = false;
         if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error))
@@ -685,7 +687,7 @@ private:
             rate1 = factor;
         }
 
-        Transaction transaction(m_db);
+        Transaction transaction(m_db, Transaction::JoinCaller);
         const QVariantList values {rowCode.format(), name, quota.unit, quantity, unitSkilled, unitOrdinary,
                                    quantity * factor * unitSkilled, quantity * factor * unitOrdinary, rate, rate1,
                                    rowCode.libraryCode(), rowCode.chapter(), quota.parameter};
@@ -910,6 +912,27 @@ bool stepCount(const QString &base, const QString &increment, const QString &act
 
 namespace {
 
+// Two text values as SQLite's NOCASE collation orders them: NULL first,
+// then the UTF-8 bytes with only A-Z folded to a-z, a prefix first.
+int compareAsNoCase(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    const QByteArray x = a.toString().toUtf8();
+    const QByteArray y = b.toString().toUtf8();
+    const auto fold = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    };
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = int(fold(x.at(i))) - int(fold(y.at(i)));
+        if (d != 0)
+            return d;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+}
+
 void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
                     QuotaEntryDialogInput *input)
 {
@@ -949,12 +972,19 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QV
             }
         }
     }
-    const QVector<QVariantList> conversions = library.queryRows(
+    // Listed by name, then id, as the names' NOCASE collation orders them.
+    // The few rows are put in order here: an ORDER BY would make SQLite
+    // build and sort a temporary table for each part at every entry.
+    QVector<QVariantList> conversions = library.queryRows(
         QStringLiteral("SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?1 "
                        "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?2 "
-                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3 "
-                       "ORDER BY 1, 4"),
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3"),
         keys);
+    if (conversions.size() > 1)
+        std::sort(conversions.begin(), conversions.end(), [](const QVariantList &a, const QVariantList &b) {
+            const int byName = compareAsNoCase(a.value(0), b.value(0));
+            return byName != 0 ? byName < 0 : a.value(3).toLongLong() < b.value(3).toLongLong();
+        });
     QString previousName;
     bool first = true;
     for (const QVariantList &row : conversions) {

@@ -133,7 +133,9 @@ enum class EntryMode {
 // whether or not jxk holds its code. A material already listed in the item's
 // 表四 is refused with materialListedMessage.
 // Tables that take no rows answer "对不起！当前表格不可以增加行!". The whole
-// entry is one transaction; a failure rolls it back and is returned.
+// entry is one transaction; a failure rolls it back and is returned. Inside
+// a caller's Transaction the entry is a step of it (Transaction::JoinCaller):
+// after a failure that transaction can only roll back, the entry with it.
 bool addh(const ProjectContext &ctx, Prompter &prompter, const EntryTarget &target,
           const EntryAnchor &anchor, const QString &deh, EntryMode mode, const EntryServices &services,
           EntryOutcome *outcome = nullptr, QString *error = nullptr);

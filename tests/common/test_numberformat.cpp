@@ -35,6 +35,14 @@ const FormatCase formatCases[] = {
     {0.5, LeadingZero::Omit, ".5"},
     {-0.5, LeadingZero::Omit, "-.5"},
     {2.5, LeadingZero::Omit, "2.5"},
+    // On the half of the fifteenth digit exactly (1 + 2^-15, 10^15 + 5):
+    // rounded up.
+    {1.000030517578125, LeadingZero::Keep, "1.00003051757813"},
+    {1000000000000005.0, LeadingZero::Keep, "1000000000000010"},
+    // 99999999999999.953125 as stored: the fifteenth digit carries over.
+    {99999999999999.95, LeadingZero::Keep, "100000000000000"},
+    {-0.000123456789012345678, LeadingZero::Omit, "-.000123456789012346"},
+    {1e22, LeadingZero::Keep, "10000000000000000000000"},
     {std::numeric_limits<double>::infinity(), LeadingZero::Keep, ""},
     {std::numeric_limits<double>::quiet_NaN(), LeadingZero::Keep, ""},
 };

@@ -40,6 +40,24 @@ const RoundingCase roundingCases[] = {
     {1e-20, 2, 0.0},
     {1e20, 2, 1e20},
     {7, 2, 7},
+    // Fifteen significant digits first: 1e15 + 0.5 reads 1000000000000000,
+    // so the half is gone before the rounding.
+    {1e15 + 0.5, 2, 1e15},
+    // Exactly on the half of the fifteenth digit (1 + 2^-15 =
+    // 1.000030517578125; 10^15 + 5): the text rounds it up.
+    {1.000030517578125, 14, 1.00003051757813},
+    {1000000000000005.0, 2, 1000000000000010.0},
+    // Stored as 99999999999999.953125: fifteen digits carry into a
+    // sixteenth, 100000000000000.
+    {99999999999999.95, 2, 1e14},
+    {-99999999999999.95, 1, -1e14},
+    // Digits beyond the fifteenth never count: 0.1234564999999999 reads
+    // 0.123456500000000 and rounds up at the sixth decimal.
+    {0.1234564999999999, 6, 0.123457},
+    {0.000123456, 5, 0.00012},
+    {0.000125, 5, 0.00013},
+    {1e-300, 2, 0.0},
+    {1.5e300, -300, 2e300},
 };
 
 } // namespace
@@ -49,6 +67,17 @@ TEST(Rounding, HalfAwayFromZeroOnTheDecimalValue)
     for (const RoundingCase &c : roundingCases) {
         SCOPED_TRACE(testing::Message() << c.value << " to " << c.decimals);
         EXPECT_EQ(roundHalfAway(c.value, c.decimals), c.expected);
+    }
+}
+
+// The text path alone gives the same for every case, the ones the quick
+// path settles too.
+TEST(Rounding, TheTextPathAloneGivesTheSame)
+{
+    for (const RoundingCase &c : roundingCases) {
+        SCOPED_TRACE(testing::Message() << c.value << " to " << c.decimals);
+        EXPECT_EQ(roundHalfAwayByText(c.value, c.decimals), c.expected);
+        EXPECT_EQ(roundHalfAwayByText(-c.value, c.decimals), -c.expected);
     }
 }
 

@@ -177,6 +177,66 @@ TEST(EntryNumbering, AnEntryWithItsSumsOpensOneSavepoint)
     EXPECT_EQ(project.count(QStringLiteral("hlb")), lines);
 }
 
+// Entries made inside a caller's transaction (a batch of them as one user
+// action) are steps of it: no savepoint of their own, whose undo copy of
+// every page they write would cost more than the entry. An entry that fails
+// there still leaves nothing: the caller's transaction can only roll back.
+TEST(EntryNumbering, EntriesInsideACallersTransactionAreStepsOfIt)
+{
+    EntryProject project;
+    ASSERT_TRUE(project.ready());
+    const qint64 first = project.enterQuantity(QStringLiteral("TXL1-001"), 1);
+    const int quotaRows = project.count(QStringLiteral("b3j"));
+    const int lines = project.count(QStringLiteral("hlb"));
+    FeeTotals totals;
+    bool failing = false;
+    EntryServices services;
+    services.dialog = [](const QuotaEntryDialogInput &) { return accepted(QStringLiteral("2")); };
+    services.jsb3 = [&](QString *error) {
+        if (failing) {
+            *error = QStringLiteral("磁盘已满");
+            return false;
+        }
+        return jsb3(project.state.projectContext(), project.state.currentItemCode, totals, error);
+    };
+    Database &db = project.state.projectConnection;
+    const auto enter = [&](qint64 anchor, EntryOutcome *outcome) {
+        QString error;
+        return addh(project.state.projectContext(), project.prompter, shownTarget(project.state), EntryAnchor {anchor},
+                    QStringLiteral("TXL1-002"), EntryMode::Insert, services, outcome, &error);
+    };
+
+    {
+        Transaction action(db);
+        EntryOutcome outcome;
+        int savepoints = 0;
+        {
+            StatementCount opened(db.handle(), "SAVEPOINT");
+            ASSERT_TRUE(enter(first, &outcome));
+            ASSERT_TRUE(enter(outcome.rowId, &outcome));
+            savepoints = opened.count;
+        }
+        EXPECT_EQ(savepoints, 0);
+        ASSERT_TRUE(action.commit());
+    }
+    EXPECT_EQ(project.count(QStringLiteral("b3j")), quotaRows + 2);
+    const int linesOfTwo = project.count(QStringLiteral("hlb")) - lines;
+    EXPECT_GT(linesOfTwo, 0);
+
+    // The second entry fails after its row and lines are written: the
+    // action keeps neither it nor the entry before it.
+    {
+        Transaction action(db);
+        EntryOutcome outcome;
+        ASSERT_TRUE(enter(first, &outcome));
+        failing = true;
+        EXPECT_FALSE(enter(outcome.rowId, &outcome));
+        EXPECT_FALSE(action.commit());
+    }
+    EXPECT_EQ(project.count(QStringLiteral("b3j")), quotaRows + 2);
+    EXPECT_EQ(project.count(QStringLiteral("hlb")), lines + linesOfTwo);
+}
+
 // An entry reads the quota's materials from the library once: the dialog
 // lists them and the consumption lines are written from the same read.
 TEST(EntryNumbering, AnEntryReadsTheQuotaMaterialsOnce)

@@ -444,6 +444,23 @@ TEST(QuotaEntry, TheDialogListsTheConversionsOfCodeChapterAndChapterKeyOnce)
     }
 }
 
+// Names the library's column compares without case come in its order:
+// A-Z as a-z, equal names by the order they were filed in, then the
+// Chinese ones; a name spelled another way is listed again.
+TEST(QuotaEntry, AdjustmentsFollowTheNamesCaseBlindOrder)
+{
+    EntryProject p;
+    ASSERT_TRUE(p.ready());
+    p.libraryExec(QStringLiteral("INSERT INTO dek (编号, 名称, 单位, 技工工日, 普工工日) VALUES ('ZQ9-001', ?, 'km', 1, 1)"),
+                  {u("试验定额")});
+    const char *rows[][2] = {{"b", "1;"}, {"a", "2;"}, {"Z", "3;"}, {"A", "4;"}, {"甲", "5;"}, {"b", "6;"}};
+    for (const auto &row : rows)
+        p.libraryExec(QStringLiteral("INSERT INTO dehs (定额编号, 换算名称, 类别, 换算内容) VALUES ('ZQ9-001', ?, 0, ?)"),
+                      {u(row[0]), u(row[1])});
+    p.enter(QStringLiteral("ZQ9-001"), EntryMode::Insert, accepted(QStringLiteral("1")));
+    EXPECT_EQ(p.lastInput.adjustments.join(QLatin1Char(' ')), u("a[2;] A[4;] b[1;] Z[3;] 甲[5;]"));
+}
+
 // The dialog and the consumption lines take a quota's materials from the
 // same read: each from clk, else from the user rows of clk_yh, and a code in
 // neither leaves no line. Every column of the line comes from its material.

@@ -101,6 +101,88 @@ TEST(Database, TransactionRollsBackUnlessCommittedAndNests)
     EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(mc) FROM t")).toString(), QStringLiteral("a"));
 }
 
+// A joined step opens no savepoint inside the caller's transaction, yet
+// nothing of a step that fails is kept: the savepoint that holds it can
+// only roll back. Alone it is a transaction of its own.
+TEST(Database, AJoinedStepThatFailsCanOnlyBeRolledBack)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const auto names = [&db]() { return db.queryValue(QStringLiteral("SELECT group_concat(mc, '') FROM t")).toString(); };
+    const auto step = [&db](const char *name, bool succeed) {
+        Transaction joined(db, Transaction::JoinCaller);
+        EXPECT_TRUE(joined.isActive());
+        db.exec(QStringLiteral("INSERT INTO t (mc) VALUES (?)"), {QString::fromLatin1(name)});
+        if (succeed)
+            EXPECT_TRUE(joined.commit());
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> run;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"a step alone commits itself and rolls itself back",
+         [&]() {
+             step("a", true);
+             step("b", false);
+         },
+         QStringLiteral("a")},
+        {"joined steps that succeed are kept with the caller's commit",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             step("b", true);
+             EXPECT_TRUE(outer.commit());
+         },
+         QStringLiteral("ab")},
+        {"a failed step makes the caller's commit roll everything back",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             step("b", false);
+             QString error;
+             EXPECT_FALSE(outer.commit(&error));
+             EXPECT_FALSE(error.isEmpty());
+             EXPECT_FALSE(outer.isActive());
+         },
+         QString()},
+        {"a step that wrote nothing before it gave up spoils nothing",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             { Transaction joined(db, Transaction::JoinCaller); }
+             EXPECT_TRUE(outer.commit());
+         },
+         QStringLiteral("a")},
+        {"the savepoint that holds the failed step rolls back, its caller goes on",
+         [&]() {
+             Transaction outer(db);
+             step("a", true);
+             {
+                 Transaction inner(db);
+                 step("b", false);
+                 EXPECT_FALSE(inner.commit());
+             }
+             step("c", true);
+             EXPECT_TRUE(outer.commit());
+         },
+         QStringLiteral("ac")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM t")));
+        c.run();
+        EXPECT_EQ(names(), c.kept);
+        // The next transaction starts clean.
+        Transaction next(db);
+        db.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('z')"));
+        EXPECT_TRUE(next.commit());
+        EXPECT_EQ(names(), c.kept + QStringLiteral("z"));
+    }
+}
+
 TEST(Database, SchemaHelpers)
 {
     TestHome home;
@@ -346,6 +428,9 @@ TEST(Database, BoundTextComesBackExactly)
         {"85 wide", cable.repeated(85), cable.repeated(85)},
         {"long", QStringLiteral("GYTA-").repeated(300), QStringLiteral("GYTA-").repeated(300)},
         {"outside the basic plane", QString(emoji.repeated(64) + cable), emoji.repeated(64) + cable},
+        {"two bytes a character", QString::fromUtf8("m²×°é"), QString::fromUtf8("m²×°é")},
+        {"one, two, three and four bytes", QString(QStringLiteral("a") + QString::fromUtf8("é") + cable + emoji),
+         QString(QStringLiteral("a") + QString::fromUtf8("é") + cable + emoji)},
         {"not a string", QVariant(QChar(0x5149)), cable},
     };
     for (const auto &c : cases) {
@@ -356,6 +441,39 @@ TEST(Database, BoundTextComesBackExactly)
         EXPECT_EQ(db.queryValue(QStringLiteral("SELECT length(mc) FROM t WHERE id = ?"), {db.lastInsertId()}).toInt(),
                   c.expected.toUcs4().size());
     }
+}
+
+// A statement the cache lends again carries nothing of its last run: a
+// value the new run does not bind is NULL, whichever way it is run.
+TEST(Database, AValueARunDoesNotBindIsNull)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    const QString insert = QStringLiteral("INSERT INTO t (mc, v) VALUES (?, ?)");
+    const QString find = QStringLiteral("SELECT count(*) FROM t WHERE mc IS ? AND v IS ?");
+    ASSERT_TRUE(db.exec(insert, {QStringLiteral("a"), 1.5}));
+    ASSERT_TRUE(db.exec(insert, {QStringLiteral("b")}));
+    ASSERT_TRUE(db.exec(insert));
+    {
+        Statement lent = db.prepareCached(insert);
+        lent.bind(2, 2.5);
+        ASSERT_TRUE(lent.exec());
+    }
+    {
+        Statement lent = db.prepareCached(insert);
+        lent.bind(1, QStringLiteral("c"));
+        ASSERT_TRUE(lent.exec());
+        lent.reset();
+        lent.bind(1, QStringLiteral("d"));
+        ASSERT_TRUE(lent.exec());
+    }
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT group_concat(ifnull(mc, '-') || ':' || ifnull(v, '-'), ' ') FROM t "
+                                           "ORDER BY id")).toString(),
+              QStringLiteral("a:1.5 b:- -:- -:2.5 c:- d:-"));
+    EXPECT_EQ(db.queryValue(find, {QStringLiteral("a"), 1.5}).toInt(), 1);
+    EXPECT_EQ(db.queryValue(find, {QStringLiteral("b")}).toInt(), 1);
+    EXPECT_EQ(db.queryValue(find).toInt(), 1);
+    EXPECT_EQ(db.queryRows(find, {QStringLiteral("c")}).value(0).value(0).toInt(), 1);
 }
 
 // The same SQL text run again while its first run is still open (a lookup

@@ -121,6 +121,7 @@ quint64 nextConnectionSerial()
 Statement::Statement(Statement &&other) noexcept
     : m_db(other.m_db),
       m_stmt(other.m_stmt),
+      m_stepped(other.m_stepped),
       m_error(std::move(other.m_error)),
       m_cacheSlot(std::move(other.m_cacheSlot))
 {
@@ -135,6 +136,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         finalize();
         m_db = other.m_db;
         m_stmt = other.m_stmt;
+        m_stepped = other.m_stepped;
         m_error = std::move(other.m_error);
         m_cacheSlot = std::move(other.m_cacheSlot);
         other.m_db = nullptr;
@@ -152,13 +154,18 @@ Statement::~Statement()
 void Statement::finalize()
 {
     if (m_stmt && m_cacheSlot && m_cacheSlot->cached && m_cacheSlot->stmt == m_stmt) {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        // Its values are cleared by the next borrower, and only when that
+        // one does not bind them all anew: most statements run again with
+        // every value bound.
+        if (m_stepped)
+            sqlite3_reset(m_stmt);
+        m_cacheSlot->bindingsLeft = true;
         m_cacheSlot->inUse = false;
     } else if (m_stmt) {
         sqlite3_finalize(m_stmt);
     }
     m_stmt = nullptr;
+    m_stepped = false;
     m_cacheSlot.reset();
 }
 
@@ -223,6 +230,34 @@ void Statement::bindText(int index, QStringView text)
     // Most values bound are short (codes, names, units): they are encoded on
     // the stack, and SQLite's own copy is the only one made.
     constexpr qsizetype Short = 256;
+    if (text.size() * 3 <= Short) {
+        // UTF-8 by hand: no encoder to set up for a code or a unit. A
+        // surrogate (a character beyond the BMP, or half of one) goes to
+        // the encoder below, which knows what to make of a half.
+        char buffer[Short];
+        int n = 0;
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                buffer[n++] = char(u);
+            } else if (u < 0x800) {
+                buffer[n++] = char(0xC0 | (u >> 6));
+                buffer[n++] = char(0x80 | (u & 0x3F));
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                plain = false;
+                break;
+            } else {
+                buffer[n++] = char(0xE0 | (u >> 12));
+                buffer[n++] = char(0x80 | ((u >> 6) & 0x3F));
+                buffer[n++] = char(0x80 | (u & 0x3F));
+            }
+        }
+        if (plain) {
+            sqlite3_bind_text(m_stmt, index, buffer, n, SQLITE_TRANSIENT);
+            return;
+        }
+    }
     QStringEncoder encoder(QStringEncoder::Utf8);
     if (encoder.requiredSpace(text.size()) <= Short) {
         char buffer[Short];
@@ -246,6 +281,7 @@ void Statement::reset()
         return;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_stepped = false;
     m_error.clear();
 }
 
@@ -253,6 +289,7 @@ bool Statement::next()
 {
     if (!m_stmt)
         return false;
+    m_stepped = true;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -277,6 +314,7 @@ bool Statement::exec(QString *error)
         setError(error, m_error);
     }
     sqlite3_reset(m_stmt);
+    m_stepped = false;
     return ok;
 }
 
@@ -333,12 +371,14 @@ Database::Database(Database &&other) noexcept
     : m_db(other.m_db),
       m_path(std::move(other.m_path)),
       m_savepointDepth(other.m_savepointDepth),
+      m_failedStepDepth(other.m_failedStepDepth),
       m_commitCount(std::move(other.m_commitCount)),
       m_cache(std::move(other.m_cache)),
       m_recent(std::move(other.m_recent))
 {
     other.m_db = nullptr;
     other.m_savepointDepth = 0;
+    other.m_failedStepDepth = -1;
     other.m_cache.clear();
     other.m_recent = {};
 }
@@ -350,6 +390,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_db = other.m_db;
         m_path = std::move(other.m_path);
         m_savepointDepth = other.m_savepointDepth;
+        m_failedStepDepth = other.m_failedStepDepth;
         m_commitCount = std::move(other.m_commitCount);
         m_cache = std::move(other.m_cache);
         m_recent = std::move(other.m_recent);
@@ -357,6 +398,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_columnsSchemaVersion = -1;
         other.m_db = nullptr;
         other.m_savepointDepth = 0;
+        other.m_failedStepDepth = -1;
         other.m_cache.clear();
         other.m_recent = {};
     }
@@ -398,6 +440,8 @@ bool Database::openWithFlags(const QString &path, int flags, QString *error)
             return 0;
         },
         m_commitCount.get());
+    sqlite3_rollback_hook(
+        m_db, [](void *data) { ++static_cast<CommitCount *>(data)->rollbacks; }, m_commitCount.get());
     return true;
 }
 
@@ -460,12 +504,14 @@ void Database::close()
         // Statements still alive elsewhere keep the handle; close_v2 defers,
         // and the count they would report to is going.
         sqlite3_commit_hook(m_db, nullptr, nullptr);
+        sqlite3_rollback_hook(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
     }
     m_commitCount.reset();
     m_db = nullptr;
     m_path.clear();
     m_savepointDepth = 0;
+    m_failedStepDepth = -1;
 }
 
 Statement Database::prepare(const QString &sql, QString *error) const
@@ -492,7 +538,7 @@ Statement Database::prepare(const QString &sql, QString *error) const
 
 bool Database::exec(const QString &sql, const QVariantList &params, QString *error)
 {
-    Statement statement = cachedStatement(sql, error);
+    Statement statement = cachedStatement(sql, error, int(params.size()));
     if (!statement.isValid())
         return false;
     statement.bindAll(params);
@@ -520,7 +566,7 @@ QVariant Database::queryValue(const QString &sql, const QVariantList &params, bo
 {
     if (found)
         *found = false;
-    Statement statement = cachedStatement(sql, error);
+    Statement statement = cachedStatement(sql, error, int(params.size()));
     if (!statement.isValid())
         return {};
     statement.bindAll(params);
@@ -537,7 +583,7 @@ QVector<QVariantList> Database::queryRows(const QString &sql, const QVariantList
                                           QString *error) const
 {
     QVector<QVariantList> rows;
-    Statement statement = cachedStatement(sql, error);
+    Statement statement = cachedStatement(sql, error, int(params.size()));
     if (!statement.isValid())
         return rows;
     statement.bindAll(params);
@@ -710,17 +756,17 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
     return true;
 }
 
-Statement Database::cachedStatement(const QString &sql, QString *error) const
+Statement Database::cachedStatement(const QString &sql, QString *error, int bound) const
 {
     RecentStatement &recent
         = m_recent[(reinterpret_cast<quintptr>(sql.constData()) >> 4) % RecentCount];
     if (m_db && recent.slot && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size()
         && recent.slot->cached && !recent.slot->inUse)
-        return lend(recent.slot);
+        return lend(recent.slot, bound);
     auto it = m_cache.find(sql);
     if (it != m_cache.end() && !(*it)->inUse && m_db) {
         recent = {sql, *it};
-        return lend(*it);
+        return lend(*it, bound);
     }
     Statement statement = prepare(sql, error);
     if (!statement.isValid() || it != m_cache.end())
@@ -739,8 +785,11 @@ Statement Database::cachedStatement(const QString &sql, QString *error) const
     return statement;
 }
 
-Statement Database::lend(const std::shared_ptr<CachedStatementSlot> &slot) const
+Statement Database::lend(const std::shared_ptr<CachedStatementSlot> &slot, int bound) const
 {
+    if (slot->bindingsLeft && (bound < 0 || bound < sqlite3_bind_parameter_count(slot->stmt)))
+        sqlite3_clear_bindings(slot->stmt);
+    slot->bindingsLeft = false;
     slot->inUse = true;
     Statement statement(m_db, slot->stmt);
     statement.m_cacheSlot = slot;
@@ -938,6 +987,11 @@ quint64 Database::committedWrites() const
     return m_commitCount ? m_commitCount->commits : 0;
 }
 
+quint64 Database::rollbacks() const
+{
+    return m_commitCount ? m_commitCount->rollbacks : 0;
+}
+
 quint64 Database::connectionSerial() const
 {
     return m_commitCount ? m_commitCount->serial : 0;
@@ -959,12 +1013,20 @@ bool Database::readsFileAt(const QString &path) const
 
 // -------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db, Nesting nesting) : m_db(db)
 {
     if (!db.isOpen())
         return;
-    m_name = QStringLiteral("qd_sp_%1").arg(db.m_savepointDepth);
     m_outermost = sqlite3_get_autocommit(db.m_db) != 0;
+    // Only a transaction of ours is joined: one begun by plain SQL would not
+    // refuse its commit after a failed step.
+    if (nesting == JoinCaller && !m_outermost && db.m_savepointDepth > 0) {
+        m_joined = true;
+        m_active = true;
+        m_changesAtJoin = sqlite3_total_changes64(db.m_db);
+        return;
+    }
+    m_name = QStringLiteral("qd_sp_%1").arg(db.m_savepointDepth);
     // Savepoint statements go through the statement cache: an entry per row
     // opens and releases one each time.
     if (db.exec(QStringLiteral("SAVEPOINT ") + m_name)) {
@@ -985,6 +1047,17 @@ bool Transaction::commit(QString *error)
         setError(error, QStringLiteral("没有进行中的事务"));
         return false;
     }
+    if (m_joined) {
+        m_active = false;
+        return true;
+    }
+    // A joined step failed inside this savepoint: what it wrote is still
+    // here and must not be kept.
+    if (m_db.m_failedStepDepth >= m_db.m_savepointDepth - 1) {
+        rollback();
+        setError(error, QStringLiteral("操作的一步失败，已全部撤销"));
+        return false;
+    }
     if (!m_db.exec(QStringLiteral("RELEASE ") + m_name, {}, error))
         return false;
     m_active = false;
@@ -996,6 +1069,17 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
+    m_active = false;
+    if (m_joined) {
+        if (!m_db.isOpen() || sqlite3_total_changes64(m_db.m_db) == m_changesAtJoin)
+            return;
+        // The caller's savepoint holds the step's writes: it alone can take
+        // them back.
+        const int holder = m_db.m_savepointDepth - 1;
+        if (m_db.m_failedStepDepth < 0 || holder < m_db.m_failedStepDepth)
+            m_db.m_failedStepDepth = holder;
+        return;
+    }
     // ROLLBACK TO and RELEASE of the outermost savepoint would commit an
     // empty write transaction, and a commit counts as a change.
     if (m_outermost && m_db.isOpen() && !sqlite3_get_autocommit(m_db.m_db)) {
@@ -1003,9 +1087,13 @@ void Transaction::rollback()
     } else if (!m_outermost) {
         m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
         m_db.exec(QStringLiteral("RELEASE ") + m_name);
+        // SQLite calls no hook for a savepoint.
+        if (m_db.m_commitCount)
+            ++m_db.m_commitCount->rollbacks;
     }
-    m_active = false;
     --m_db.m_savepointDepth;
+    if (m_db.m_failedStepDepth >= m_db.m_savepointDepth)
+        m_db.m_failedStepDepth = -1;
 }
 
 QString quoteIdentifier(const QString &name)

@@ -27,6 +27,9 @@ struct CachedStatementSlot
     // False once the cache has let it go (cleared, closed): the Statement
     // that has it then finalises it when done.
     bool cached = true;
+    // The last borrower's values are still bound: the next borrower clears
+    // them unless it binds every parameter anew.
+    bool bindingsLeft = false;
 };
 
 // A prepared statement. Values always travel as bound parameters; SQL text
@@ -69,6 +72,9 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    // Stepped since it was last reset: only then does it need a reset
+    // before it is bound again.
+    bool m_stepped = false;
     QString m_error;
     // A statement lent by the database's cache goes back to it instead of
     // being finalised.
@@ -165,6 +171,10 @@ public:
     // whether a file was changed since a moment without each writer having
     // to say so.
     quint64 committedWrites() const;
+    // Transactions and savepoints rolled back on this connection since it
+    // was opened, SQLite's own rollbacks after a failure among them: what a
+    // caller remembers having written holds while this stays the same.
+    quint64 rollbacks() const;
     // A number no other connection of this process had: tells a connection
     // opened anew apart from the one before it (0 while closed).
     quint64 connectionSerial() const;
@@ -183,8 +193,10 @@ private:
     // exec, queryValue and queryRows reuse their prepared statements: the
     // same SQL text run again (an entry per row, a lookup per material)
     // skips SQLite's parsing and planning.
-    Statement cachedStatement(const QString &sql, QString *error) const;
-    Statement lend(const std::shared_ptr<CachedStatementSlot> &slot) const;
+    // bound: how many values the borrower binds from the first parameter
+    // on, or -1 when it does not say (then nothing is left bound).
+    Statement cachedStatement(const QString &sql, QString *error, int bound = -1) const;
+    Statement lend(const std::shared_ptr<CachedStatementSlot> &slot, int bound) const;
     void clearCache() const;
 
     // The statements used last, by where their SQL text lives: the same
@@ -201,11 +213,15 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_savepointDepth = 0;
+    // The savepoint (its depth, from 0) that holds the writes of a joined
+    // step that failed: it may only be rolled back. -1 when none.
+    int m_failedStepDepth = -1;
     // Kept off the object, so that SQLite's commit hook finds it after a move.
     struct CommitCount
     {
         quint64 serial = 0;
         quint64 commits = 0;
+        quint64 rollbacks = 0;
         sqlite3 *handle = nullptr;
     };
     std::unique_ptr<CommitCount> m_commitCount;
@@ -228,10 +244,20 @@ private:
 // RAII transaction: rolls back unless commit() was called. Nests through
 // savepoints, so a procedure that opens its own transaction may be called
 // inside a user action's transaction.
+//
+// A step made with JoinCaller is itself the transaction when nothing is
+// open, and a step of the caller's transaction when the caller opened one
+// with a Transaction: then it opens no savepoint of its own, whose undo copy
+// of every page it writes would cost more than the step's writes. A joined
+// step that ends without commit, having written rows, leaves them to the
+// caller, whose savepoint can then only roll back: its commit rolls back and
+// fails, so nothing of the failed step is ever kept.
 class Transaction
 {
 public:
-    explicit Transaction(Database &db);
+    enum Nesting { OwnSavepoint, JoinCaller };
+
+    explicit Transaction(Database &db, Nesting nesting = OwnSavepoint);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -247,6 +273,11 @@ private:
     // The savepoint began the connection's transaction: rolling it back ends
     // that transaction with ROLLBACK, not with a commit of nothing.
     bool m_outermost = false;
+    // A step of the caller's transaction, without a savepoint of its own,
+    // and the connection's count of changed rows when it began: a step that
+    // ends without commit having changed nothing leaves nothing to undo.
+    bool m_joined = false;
+    qint64 m_changesAtJoin = 0;
 };
 
 // Quotes an identifier from the program's own fixed lists (table and column

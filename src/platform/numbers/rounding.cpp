@@ -1,5 +1,6 @@
 #include "platform/numbers/rounding.h"
 
+#include "platform/numbers/decimaldigits.h"
 #include "platform/numbers/numberformat.h"
 
 #include <QByteArray>
@@ -8,11 +9,12 @@
 
 namespace Quadrel {
 
-double roundHalfAwayByText(double value, int decimals)
-{
-    if (!std::isfinite(value) || value == 0.0)
-        return std::isfinite(value) ? 0.0 : value;
+namespace {
 
+// The rounding on plainDecimal's text itself, for the values whose fifteen
+// digits only the text can tell.
+double roundOnText(double value, int decimals)
+{
     const QByteArray text = plainDecimal(std::fabs(value)).toLatin1();
     const int point = text.indexOf('.');
     const int integerDigits = point < 0 ? text.size() : point;
@@ -38,6 +40,53 @@ double roundHalfAwayByText(double value, int decimals)
         }
         if (!head.isEmpty())
             magnitude = QByteArray(head + 'e' + QByteArray::number(integerDigits - kept)).toDouble();
+    }
+    if (magnitude == 0.0)
+        return 0.0;
+    return value < 0 ? -magnitude : magnitude;
+}
+
+// The double nearest whole × 10^exponent, as reading the decimal text would
+// give it: with both factors exact (whole below 2^53, the power at most
+// 10^22) one multiplication or division rounds once, to that very double.
+double scaled(long long whole, int exponent)
+{
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exponent >= 0 && exponent <= 22)
+        return double(whole) * powers[exponent];
+    if (exponent < 0 && exponent >= -22)
+        return double(whole) / powers[-exponent];
+    return QByteArray(QByteArray::number(whole) + 'e' + QByteArray::number(exponent)).toDouble();
+}
+
+} // namespace
+
+double roundHalfAwayByText(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return std::isfinite(value) ? 0.0 : value;
+
+    // The text's digits without making the text: d.dd…d × 10^exponent.
+    FifteenDigits text;
+    if (!fifteenDigits(std::fabs(value), &text))
+        return roundOnText(value, decimals);
+    // Significant digits kept: those up to the wanted decimal place.
+    const int kept = text.exponent + 1 + decimals;
+    double magnitude = 0.0;
+    if (kept >= 15) {
+        long long whole = 0;
+        for (const char digit : text.digits)
+            whole = whole * 10 + (digit - '0');
+        magnitude = scaled(whole, text.exponent - 14);
+    } else if (kept >= 0) {
+        long long head = 0;
+        for (int i = 0; i < kept; ++i)
+            head = head * 10 + (text.digits[i] - '0');
+        if (text.digits[kept] >= '5')
+            ++head;
+        if (head != 0)
+            magnitude = scaled(head, -decimals);
     }
     if (magnitude == 0.0)
         return 0.0;
