@@ -11,13 +11,21 @@
 #include "feerules/feeratetree.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <map>
 #include <optional>
 #include <vector>
 
+// The pre-update hook is declared only where the library was built with it,
+// as the system's is.
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK
+#endif
 #include <sqlite3.h>
 
 namespace Quadrel {
@@ -28,6 +36,12 @@ namespace {
 double number(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
+}
+
+// A value stored as a number, not as text or nothing.
+bool isNumber(const QVariant &value)
+{
+    return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
 }
 
 bool failed(const Statement &statement, QString *error)
@@ -48,6 +62,11 @@ struct LabourRow
     double ordinary = 0;
     QString chapterKey;     // 定额编号1 of a chapter row
     QString name;           // rewritten on the small-labour row only
+    // The row holds these as numbers (text): what jsb3 would write
+    // again, and need not.
+    bool amountsStored = false;
+    bool ratesStored = false;
+    bool nameStored = false;
 };
 
 // Labour sums of the quota rows of one chapter (章号).
@@ -156,7 +175,11 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
             row.skilled = skilled;
             row.ordinary = ordinary;
             row.chapterKey = itemRows.value(9).toString();
-            row.name = itemRows.value(10).toString();
+            const QVariant name = itemRows.value(10);
+            row.name = name.toString();
+            row.amountsStored = isNumber(itemRows.value(2)) && isNumber(itemRows.value(3));
+            row.ratesStored = isNumber(itemRows.value(7)) && isNumber(itemRows.value(8));
+            row.nameStored = name.typeId() == QMetaType::QString;
             labour->structure.append(row);
         }
     }
@@ -168,40 +191,81 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
 }
 
 // Entering one quota or typing one quantity must not read the whole item
-// again. The last item computed keeps its labour here, and temporary
-// triggers on the project connection log every change of its rows since,
-// whoever writes them. The log and a token sit in the connection's temp
-// schema, so a rollback takes them back together with the rows: a token that
-// no longer matches, another connection or item, or a changed structure row
-// sends jsb3 back to reading the item whole. jsb3's own writes (the computed
-// amounts, the small-labour name and rates) are not logged; the update
-// trigger tests the row's kind before it looks up the kept item, since every
-// entry writes the structure rows and they need no lookup to be let pass.
-// The kinds are compared one by one: a list of more than two after IN
-// builds a temporary table at every firing, which cost each structure row
-// written more than the write itself.
+// again. The last item computed keeps its labour here, and SQLite's
+// pre-update hook on the project connection notes every row of the item's
+// 表三甲 that changes since, whoever writes it: each row once, with what it
+// held when first changed. The next jsb3 reads those rows again and counts
+// the difference. A hook, not temporary triggers: a trigger is compiled into
+// every statement that writes the table and run as a program of its own for
+// each row, which cost each structure row written more than the write itself.
+// What a rollback takes back the hook does not see: rows noted are read as
+// they stand, so a change taken back counts as none, and a token in the
+// connection's temp schema goes back with the rows when jsb3's own work is
+// taken back. A token that no longer matches, another connection or item, or
+// a changed kind, rate or chapter of a structure row sends jsb3 back to
+// reading the item whole.
+struct NotedRow
+{
+    qint64 id = 0;
+    bool inItem = false;      // the row belonged to the item before its first change
+    QVariant mainSort, subSort, chapter;
+    double skilled = 0;
+    double ordinary = 0;
+    bool antenna = false;
+};
+
 struct KeptLabour
 {
     quint64 connection = 0;
     QString item;
+    QByteArray itemText;
     qint64 token = 0;   // 0: nothing kept
     ItemLabour labour;
+
+    // What the hook noted since the labour was kept.
+    std::vector<NotedRow> noted;
+    QSet<qint64> notedIds;
+    bool overflow = false;
+    // jsb3's own writes, which the next keep forgets anyway.
+    bool paused = false;
+    // Where the hook finds the columns it reads, and how many b3j has.
+    int columnCount = 0;
+    int itemColumn = -1, mainSortColumn = -1, subSortColumn = -1, chapterColumn = -1, antennaColumn = -1,
+        skilledColumn = -1, ordinaryColumn = -1;
 };
+
+// More rows than this changed since the last jsb3 are read whole.
+constexpr int MostNotedRows = 4096;
 
 // One for each of the last few connections that computed: a closed
 // connection's serial never comes back, and its labour goes out with age.
+// The hook finds its connection's by serial; one gone out with age sees its
+// changes ignored, as nothing is kept for it any more.
+std::vector<std::unique_ptr<KeptLabour>> &keptConnections()
+{
+    static std::vector<std::unique_ptr<KeptLabour>> kept;
+    return kept;
+}
+
+KeptLabour *findKept(quint64 connection)
+{
+    for (const std::unique_ptr<KeptLabour> &labour : keptConnections()) {
+        if (labour->connection == connection)
+            return labour.get();
+    }
+    return nullptr;
+}
+
 KeptLabour &keptLabour(quint64 connection)
 {
-    static std::vector<KeptLabour> kept;
-    for (KeptLabour &labour : kept) {
-        if (labour.connection == connection)
-            return labour;
-    }
+    if (KeptLabour *labour = findKept(connection))
+        return *labour;
+    std::vector<std::unique_ptr<KeptLabour>> &kept = keptConnections();
     if (kept.size() >= 4)
         kept.erase(kept.begin());
-    kept.emplace_back();
-    kept.back().connection = connection;
-    return kept.back();
+    kept.push_back(std::make_unique<KeptLabour>());
+    kept.back()->connection = connection;
+    return *kept.back();
 }
 
 qint64 nextToken()
@@ -210,79 +274,245 @@ qint64 nextToken()
     return ++token;
 }
 
-const char keepLabourScript[] = R"(
-CREATE TEMP TABLE IF NOT EXISTS b3j_kept (项目编号, token INTEGER);
-CREATE TEMP TABLE IF NOT EXISTS b3j_changes (seq INTEGER PRIMARY KEY, sign INTEGER, MainSORT, SUBSORT, 章号,
-    antenna, 结算技工, 结算普工);
-CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_insert AFTER INSERT ON b3j
-WHEN NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept)
-BEGIN
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    VALUES (1, NEW.MainSORT, NEW.SUBSORT, NEW.章号, NEW.option1=1, NEW.结算技工, NEW.结算普工);
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_delete AFTER DELETE ON b3j
-WHEN OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept)
-BEGIN
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    VALUES (-1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工);
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_update
-AFTER UPDATE OF 项目编号, MainSORT, SUBSORT, 章号, option1, 定额编号1, 结算技工, 结算普工, rate, rate1 ON b3j
-WHEN NOT ((ifnull(OLD.MainSORT, 0) = -1 OR ifnull(OLD.MainSORT, 0) = 1 OR ifnull(OLD.MainSORT, 0) = 2
-              OR ifnull(OLD.MainSORT, 0) = 3 OR ifnull(OLD.MainSORT, 0) = 6 OR ifnull(OLD.MainSORT, 0) = 7
-              OR ifnull(OLD.MainSORT, 0) = 8) AND OLD.MainSORT IS NEW.MainSORT
-             AND OLD.SUBSORT IS NEW.SUBSORT AND OLD.项目编号 IS NEW.项目编号 AND OLD.定额编号1 IS NEW.定额编号1
-             AND (OLD.MainSORT = 8 OR (OLD.rate IS NEW.rate AND OLD.rate1 IS NEW.rate1)))
-    AND (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
-BEGIN
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    SELECT -1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工
-    WHERE OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept);
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    SELECT 1, NEW.MainSORT, NEW.SUBSORT, NEW.章号, NEW.option1=1, NEW.结算技工, NEW.结算普工
-    WHERE NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept);
-END;
-)";
+// A value as the connection's statements hand it over.
+QVariant variantOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(value));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                          sqlite3_value_bytes(value)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
+    default:
+        return {};
+    }
+}
 
-// Brings the kept labour of the item up to date from the logged changes.
-// False when it cannot be: the item is then read whole.
+// 项目编号 = the item, as the item's read compares them (text, exactly).
+bool isItem(sqlite3_value *value, const QByteArray &item)
+{
+    return sqlite3_value_type(value) == SQLITE_TEXT && sqlite3_value_bytes(value) == item.size()
+        && std::memcmp(sqlite3_value_text(value), item.constData(), size_t(item.size())) == 0;
+}
+
+// option1=1, as the item's read asks it.
+bool isAntenna(sqlite3_value *value)
+{
+    const int type = sqlite3_value_type(value);
+    return (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_value_double(value) == 1.0;
+}
+
+void note(KeptLabour &kept, qint64 id, sqlite3 *db, bool old, bool inItem)
+{
+    if (kept.notedIds.contains(id))
+        return;
+    if (kept.notedIds.size() >= MostNotedRows) {
+        kept.overflow = true;
+        return;
+    }
+    kept.notedIds.insert(id);
+    NotedRow row;
+    row.id = id;
+    row.inItem = inItem;
+    if (old && inItem) {
+        const auto column = [db](int at) {
+            sqlite3_value *value = nullptr;
+            sqlite3_preupdate_old(db, at, &value);
+            return value;
+        };
+        row.mainSort = variantOf(column(kept.mainSortColumn));
+        row.subSort = variantOf(column(kept.subSortColumn));
+        row.chapter = variantOf(column(kept.chapterColumn));
+        row.skilled = number(variantOf(column(kept.skilledColumn)));
+        row.ordinary = number(variantOf(column(kept.ordinaryColumn)));
+        row.antenna = isAntenna(column(kept.antennaColumn));
+    }
+    kept.noted.push_back(row);
+}
+
+// The pre-update hook: notes a row of b3j that belonged or comes to belong
+// to the kept item, before its first change.
+void noteChange(void *connection, sqlite3 *db, int op, const char *database, const char *table, sqlite3_int64 oldKey,
+                sqlite3_int64 newKey)
+{
+    KeptLabour *kept = findKept(quint64(reinterpret_cast<quintptr>(connection)));
+    if (!kept || kept->token == 0 || kept->paused || kept->overflow || sqlite3_stricmp(table, "b3j") != 0
+        || sqlite3_stricmp(database, "main") != 0)
+        return;
+    if (sqlite3_preupdate_count(db) != kept->columnCount) {
+        kept->overflow = true;
+        return;
+    }
+    const auto itemOf = [db, kept](bool old) {
+        sqlite3_value *value = nullptr;
+        if ((old ? sqlite3_preupdate_old(db, kept->itemColumn, &value)
+                 : sqlite3_preupdate_new(db, kept->itemColumn, &value))
+            != SQLITE_OK)
+            return false;
+        return isItem(value, kept->itemText);
+    };
+    const bool oldInItem = op != SQLITE_INSERT && itemOf(true);
+    const bool newInItem = op != SQLITE_DELETE && itemOf(false);
+    if (op == SQLITE_INSERT) {
+        if (newInItem)
+            note(*kept, newKey, db, false, false);
+    } else if (op == SQLITE_DELETE) {
+        if (oldInItem)
+            note(*kept, oldKey, db, true, true);
+    } else {
+        if (oldInItem || (newInItem && oldKey == newKey))
+            note(*kept, oldKey, db, true, oldInItem);
+        if (newInItem && newKey != oldKey)
+            note(*kept, newKey, db, false, false);
+    }
+}
+
+// Starts noting the changes of the connection's b3j. Statements prepared
+// before a hook existed may delete a whole table without telling it: the
+// first time, every prepared statement of the connection is made to
+// prepare again (a setting switched there and back does that).
+bool watch(Database &db, KeptLabour &kept)
+{
+    const QStringList columns = db.tableColumns(QStringLiteral("b3j"));
+    const auto at = [&columns](const char *name) {
+        const QString wanted = QString::fromUtf8(name);
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    kept.columnCount = int(columns.size());
+    kept.itemColumn = at("项目编号");
+    kept.mainSortColumn = at("MainSORT");
+    kept.subSortColumn = at("SUBSORT");
+    kept.chapterColumn = at("章号");
+    kept.antennaColumn = at("option1");
+    kept.skilledColumn = at("结算技工");
+    kept.ordinaryColumn = at("结算普工");
+    for (int column : {kept.itemColumn, kept.mainSortColumn, kept.subSortColumn, kept.chapterColumn,
+                       kept.antennaColumn, kept.skilledColumn, kept.ordinaryColumn}) {
+        if (column < 0)
+            return false;
+    }
+    void *connection = reinterpret_cast<void *>(quintptr(kept.connection));
+    if (sqlite3_preupdate_hook(db.handle(), noteChange, connection) != connection) {
+        int setting = 0;
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, -1, &setting);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting ? 0 : 1, nullptr);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting, nullptr);
+    }
+    return true;
+}
+
+void forgetNoted(KeptLabour &kept)
+{
+    kept.noted.clear();
+    kept.notedIds.clear();
+    kept.overflow = false;
+}
+
+bool isComputedRow(int mainSort)
+{
+    switch (mainSort) {
+    case B3jMainSort::Chapter:
+    case B3jMainSort::Subtotal:
+    case B3jMainSort::Total:
+    case B3jMainSort::GrandTotal:
+    case B3jMainSort::Discount:
+    case B3jMainSort::Adjustment:
+    case B3jMainSort::SmallLabour:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Brings the kept labour of the item up to date from the rows changed since
+// the last jsb3, read as they stand now. False when it cannot be: the item
+// is then read whole.
 bool catchUp(Database &db, const QString &item, KeptLabour &kept)
 {
     const qint64 token = kept.token;
     // Spent whatever happens next: only a jsb3 that gets through keeps again.
     kept.token = 0;
-    if (token == 0 || kept.item != item)
+    if (token == 0 || kept.item != item || kept.overflow)
         return false;
     bool found = false;
     if (db.queryValue(QStringLiteral("SELECT token FROM temp.b3j_kept"), {}, &found).toLongLong() != token || !found)
         return false;
-    Statement changes = db.prepareCached(QStringLiteral(
-        "SELECT sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工 FROM temp.b3j_changes ORDER BY seq"));
-    if (!changes.isValid())
+    if (kept.noted.empty())
+        return true;
+    Statement reread = db.prepareCached(QStringLiteral(
+        "SELECT 项目编号=?2, MainSORT, SUBSORT, 结算技工, 结算普工, 章号, option1=1, rate, rate1, 定额编号1, 项目名称 "
+        "FROM b3j WHERE id=?1"));
+    if (!reread.isValid())
         return false;
-    while (changes.next()) {
-        const QVariant mainSort = changes.value(1);
-        if (isStructureRow(mainSort, changes.value(2)))
+    for (const NotedRow &was : kept.noted) {
+        reread.reset();
+        reread.bind(1, was.id);
+        reread.bind(2, item);
+        const bool nowInItem = reread.next() && reread.value(0).toLongLong() == 1;
+        if (!reread.errorString().isEmpty())
             return false;
-        if (isQuotaRow(mainSort))
-            ItemLabour::count(kept.labour.chapter(changes.value(3)), number(changes.value(5)),
-                              number(changes.value(6)), number(changes.value(4)) != 0, changes.value(0).toInt());
+        const bool wasStructure = was.inItem && isStructureRow(was.mainSort, was.subSort);
+        const QVariant mainSort = nowInItem ? reread.value(1) : QVariant();
+        const QVariant subSort = nowInItem ? reread.value(2) : QVariant();
+        const bool isStructure = nowInItem && isStructureRow(mainSort, subSort);
+        if (wasStructure || isStructure) {
+            // Only what jsb3 writes itself may have changed: its amounts,
+            // and the small-labour row's name and rates.
+            if (!wasStructure || !isStructure || isQuotaRow(mainSort))
+                return false;
+            auto row = std::find_if(kept.labour.structure.begin(), kept.labour.structure.end(),
+                                    [&was](const LabourRow &row) { return row.id == was.id; });
+            if (row == kept.labour.structure.end() || row->mainSort != int(number(mainSort))
+                || row->subSort != int(number(subSort)) || !isComputedRow(row->mainSort)
+                || row->chapterKey != reread.value(9).toString())
+                return false;
+            const QVariant rate = reread.value(7), rate1 = reread.value(8);
+            if (row->mainSort != B3jMainSort::SmallLabour && (number(rate) != row->rate || number(rate1) != row->rate1))
+                return false;
+            const QVariant skilled = reread.value(3), ordinary = reread.value(4), name = reread.value(10);
+            row->skilled = number(skilled);
+            row->ordinary = number(ordinary);
+            row->amountsStored = isNumber(skilled) && isNumber(ordinary);
+            row->rate = number(rate);
+            row->rate1 = number(rate1);
+            row->ratesStored = isNumber(rate) && isNumber(rate1);
+            row->name = name.toString();
+            row->nameStored = name.typeId() == QMetaType::QString;
+            continue;
+        }
+        if (was.inItem && isQuotaRow(was.mainSort))
+            ItemLabour::count(kept.labour.chapter(was.chapter), was.skilled, was.ordinary, was.antenna, -1);
+        if (nowInItem && isQuotaRow(mainSort))
+            ItemLabour::count(kept.labour.chapter(reread.value(5)), number(reread.value(3)), number(reread.value(4)),
+                              number(reread.value(6)) != 0, 1);
     }
-    return changes.errorString().isEmpty();
+    return true;
 }
 
 // Starts (fresh) or goes on keeping the item's labour under a new token. A
 // connection that cannot keep it only costs the next jsb3 a whole read.
 void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
 {
+    forgetNoted(kept);
     const qint64 token = nextToken();
     const bool armed = fresh
-        ? db.execScript(QString::fromUtf8(keepLabourScript)) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
-            && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (项目编号, token) VALUES (?, ?)"), {item, token})
+        ? watch(db, kept)
+            && db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS b3j_kept (token INTEGER)"))
+            && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
+            && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (token) VALUES (?)"), {token})
         : db.exec(QStringLiteral("UPDATE temp.b3j_kept SET token=?"), {token});
-    if (!armed || !db.exec(QStringLiteral("DELETE FROM temp.b3j_changes")))
+    if (!armed)
         return;
     kept.item = item;
+    kept.itemText = item.toUtf8();
     kept.token = token;
 }
 
@@ -439,15 +669,20 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         }
     }
 
-    // One statement per row: each finds its row by id and fires the change
-    // log's trigger once, where a statement for all rows would first collect
-    // them into temporary tables.
+    // One statement per row, each finding its row by id, and only for rows
+    // whose stored amounts (name, rates) differ from the computed ones: the
+    // kept rows hold what is stored, since any other writer's change of them
+    // was noted and read again.
     Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
     Statement writeSmallLabour = db.prepareCached(
         QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
     if (!writeLabour.isValid() || !writeSmallLabour.isValid())
         return false;
-    for (const LabourRow &row : rows) {
+    kept.paused = true;
+    for (int n = 0; n < rows.size(); ++n) {
+        LabourRow &row = rows[n];
+        const LabourRow &stored = labour.structure.at(n);
+        const bool sameAmounts = stored.amountsStored && row.skilled == stored.skilled && row.ordinary == stored.ordinary;
         switch (row.mainSort) {
         case B3jMainSort::Chapter:
         case B3jMainSort::Subtotal:
@@ -455,14 +690,22 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         case B3jMainSort::Total:
         case B3jMainSort::Discount:
         case B3jMainSort::GrandTotal:
+            if (sameAmounts)
+                break;
             writeLabour.reset();
             writeLabour.bind(1, row.skilled);
             writeLabour.bind(2, row.ordinary);
             writeLabour.bind(3, row.id);
-            if (!writeLabour.exec(error))
+            if (!writeLabour.exec(error)) {
+                kept.paused = false;
                 return false;
+            }
+            row.amountsStored = true;
             break;
         case B3jMainSort::SmallLabour:
+            if (sameAmounts && stored.ratesStored && row.rate == stored.rate && row.rate1 == stored.rate1
+                && stored.nameStored && row.name == stored.name)
+                break;
             writeSmallLabour.reset();
             writeSmallLabour.bind(1, row.name);
             writeSmallLabour.bind(2, row.rate);
@@ -470,13 +713,18 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
             writeSmallLabour.bind(4, row.skilled);
             writeSmallLabour.bind(5, row.ordinary);
             writeSmallLabour.bind(6, row.id);
-            if (!writeSmallLabour.exec(error))
+            if (!writeSmallLabour.exec(error)) {
+                kept.paused = false;
                 return false;
+            }
+            row.amountsStored = row.ratesStored = row.nameStored = true;
             break;
         default:
             break;
         }
     }
+    kept.paused = false;
+    kept.labour.structure = rows;
     keep(db, item, fresh, kept);
     if (transaction && !transaction->commit(error))
         return false;

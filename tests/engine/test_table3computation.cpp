@@ -274,12 +274,14 @@ TEST(Jsb3, WritesItsRowsWithoutTemporaryTablesAndLeavesTheirNamesAndRates)
     QString error;
     ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
-    // The write of a computed row, with the triggers jsb3 keeps its sums by.
+    // The write of a computed row, once jsb3 keeps its sums: no trigger
+    // program runs for each row written, nor a temporary table.
     QStringList opcodes;
     for (const QVariantList &op :
          p.state.projectConnection.queryRows(u("EXPLAIN UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?")))
         opcodes.append(op.value(1).toString());
-    ASSERT_TRUE(opcodes.contains(QStringLiteral("Program")));
+    ASSERT_FALSE(opcodes.isEmpty());
+    EXPECT_FALSE(opcodes.contains(QStringLiteral("Program")));
     EXPECT_FALSE(opcodes.contains(QStringLiteral("OpenEphemeral")));
 
     const struct
