@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <map>
@@ -96,6 +97,19 @@ double smallLabourRate(const ProjectContext &ctx, const QString &item, const QSt
     return *row->rate;
 }
 
+// The small-labour rate as its row's name shows it. Every entry names the
+// row again, nearly always at the rate it had.
+QString percentText(double percent)
+{
+    static double lastPercent = 0;
+    static QString lastText = plainDecimal(0);
+    if (percent != lastPercent || std::signbit(percent) != std::signbit(lastPercent)) {
+        lastText = plainDecimal(percent);
+        lastPercent = percent;
+    }
+    return lastText;
+}
+
 bool isQuotaRow(const QVariant &mainSort)
 {
     return !mainSort.isNull() && mainSort.toDouble() == B3jMainSort::Quota;
@@ -114,17 +128,34 @@ bool isStructureRow(const QVariant &mainSort, const QVariant &subSort)
 struct ChapterLabour
 {
     ExactSum skilled, ordinary, both, antennaSkilled, antennaOrdinary;
+    // The chapter's rounded sums as the item's totals hold them.
+    double inSkilled = 0, inOrdinary = 0, inBoth = 0, inAntennaSkilled = 0, inAntennaOrdinary = 0;
+    bool changed = false;   // since the totals last took it in
 };
 
 // What jsb3 reads of one item: its quota rows summed by chapter (章号,
-// without case as the column compares) and its structure rows in the order
-// they were written.
+// without case as the column compares), the totals over the chapters of
+// their rounded sums, and its structure rows in the order they were written.
 struct ItemLabour
 {
-    std::map<QString, ChapterLabour> byChapter;
+    using Chapters = std::map<QString, ChapterLabour>;
+    Chapters byChapter;
     QVector<LabourRow> structure;
+    // Every chapter's, and the pole-line chapters' (5YD…) the broadcast
+    // small labour counts. Exact sums: a chapter's old share taken out and
+    // its new one put in leaves what a fresh count over the chapters gives.
+    ExactSum allSkilled, allOrdinary, allBoth, poleSkilled, poleOrdinary, poleBoth, antennaSkilled, antennaOrdinary;
+    std::vector<Chapters::iterator> changed;
 
-    ChapterLabour &chapter(const QVariant &chapter) { return byChapter[chapter.toString().toLower()]; }
+    ChapterLabour &chapter(const QVariant &chapter)
+    {
+        const Chapters::iterator at = byChapter.try_emplace(chapter.toString().toLower()).first;
+        if (!at->second.changed) {
+            at->second.changed = true;
+            changed.push_back(at);
+        }
+        return at->second;
+    }
 
     // Counts one quota row in (sign 1) or out (sign -1).
     static void count(ChapterLabour &sums, double skilled, double ordinary, bool antenna, int sign)
@@ -136,6 +167,33 @@ struct ItemLabour
             sums.antennaSkilled += sign * skilled;
             sums.antennaOrdinary += sign * ordinary;
         }
+    }
+
+    // Brings the totals up to date with the chapters counted since.
+    void settle()
+    {
+        for (const Chapters::iterator &at : changed) {
+            ChapterLabour &sums = at->second;
+            const bool pole = at->first.startsWith(QLatin1String("5yd"));
+            const auto move = [pole](ExactSum &all, ExactSum *poleLine, double &held, double now) {
+                if (held == now && std::signbit(held) == std::signbit(now))
+                    return;
+                all -= held;
+                all += now;
+                if (pole && poleLine) {
+                    *poleLine -= held;
+                    *poleLine += now;
+                }
+                held = now;
+            };
+            move(allSkilled, &poleSkilled, sums.inSkilled, sums.skilled.value());
+            move(allOrdinary, &poleOrdinary, sums.inOrdinary, sums.ordinary.value());
+            move(allBoth, &poleBoth, sums.inBoth, sums.both.value());
+            move(antennaSkilled, nullptr, sums.inAntennaSkilled, sums.antennaSkilled.value());
+            move(antennaOrdinary, nullptr, sums.inAntennaOrdinary, sums.antennaOrdinary.value());
+            sums.changed = false;
+        }
+        changed.clear();
     }
 };
 
@@ -355,18 +413,23 @@ void noteChange(void *connection, sqlite3 *db, int op, const char *database, con
             return false;
         return isItem(value, kept->itemText);
     };
-    const bool oldInItem = op != SQLITE_INSERT && itemOf(true);
-    const bool newInItem = op != SQLITE_DELETE && itemOf(false);
+    // A row noted once is read again whole: its later changes need no look.
     if (op == SQLITE_INSERT) {
-        if (newInItem)
+        if (!kept->notedIds.contains(newKey) && itemOf(false))
             note(*kept, newKey, db, false, false);
     } else if (op == SQLITE_DELETE) {
-        if (oldInItem)
+        if (!kept->notedIds.contains(oldKey) && itemOf(true))
             note(*kept, oldKey, db, true, true);
-    } else {
-        if (oldInItem || (newInItem && oldKey == newKey))
+    } else if (oldKey == newKey) {
+        if (kept->notedIds.contains(oldKey))
+            return;
+        const bool oldInItem = itemOf(true);
+        if (oldInItem || itemOf(false))
             note(*kept, oldKey, db, true, oldInItem);
-        if (newInItem && newKey != oldKey)
+    } else {
+        if (!kept->notedIds.contains(oldKey) && itemOf(true))
+            note(*kept, oldKey, db, true, true);
+        if (!kept->notedIds.contains(newKey) && itemOf(false))
             note(*kept, newKey, db, false, false);
     }
 }
@@ -432,6 +495,14 @@ bool isComputedRow(int mainSort)
     }
 }
 
+// A changed row as it stands, and whether it belongs to the item.
+QString rereadSql()
+{
+    return QStringLiteral(
+        "SELECT 项目编号=?2, MainSORT, SUBSORT, 结算技工, 结算普工, 章号, option1=1, rate, rate1, 定额编号1, 项目名称 "
+        "FROM b3j WHERE id=?1");
+}
+
 // Brings the kept labour of the item up to date from the rows changed since
 // the last jsb3, read as they stand now. False when it cannot be: the item
 // is then read whole.
@@ -447,9 +518,7 @@ bool catchUp(Database &db, const QString &item, KeptLabour &kept)
         return false;
     if (kept.noted.empty())
         return true;
-    Statement reread = db.prepareCached(QStringLiteral(
-        "SELECT 项目编号=?2, MainSORT, SUBSORT, 结算技工, 结算普工, 章号, option1=1, rate, rate1, 定额编号1, 项目名称 "
-        "FROM b3j WHERE id=?1"));
+    Statement reread = db.prepareCached(rereadSql());
     if (!reread.isValid())
         return false;
     for (const NotedRow &was : kept.noted) {
@@ -511,6 +580,13 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
         : db.exec(QStringLiteral("UPDATE temp.b3j_kept SET token=?"), {token});
     if (!armed)
         return;
+    if (fresh) {
+        // The statements the next entry asks first, prepared while the
+        // item is computed rather than while the user waits for the entry.
+        db.prepareCached(QStringLiteral("SELECT token FROM temp.b3j_kept"));
+        db.prepareCached(QStringLiteral("UPDATE temp.b3j_kept SET token=?"));
+        db.prepareCached(rereadSql());
+    }
     kept.item = item;
     kept.itemText = item.toUtf8();
     kept.token = token;
@@ -548,31 +624,28 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         if (!readItemLabour(db, item, &kept.labour, error))
             return false;
     }
-    const ItemLabour &labour = kept.labour;
-    QVector<LabourRow> rows = labour.structure;
 
     // Each total is the exact sum of its chapters' sums, whichever chapters
     // came and went.
-    ExactSum allSkilled, allOrdinary, basisSkilled, basisOrdinary, basisBoth, antennaSkilledSum, antennaOrdinarySum;
+    kept.labour.settle();
+    const ItemLabour &labour = kept.labour;
+    QVector<LabourRow> rows = labour.structure;
+    // Looked up by the chapter rows only, which most items have none of.
     QHash<QString, ChapterSums> chapters;
-    for (const auto &[key, chapter] : labour.byChapter) {
-        const double skilled = chapter.skilled.value();
-        const double ordinary = chapter.ordinary.value();
-        allSkilled += skilled;
-        allOrdinary += ordinary;
-        antennaSkilledSum += chapter.antennaSkilled.value();
-        antennaOrdinarySum += chapter.antennaOrdinary.value();
-        if (!broadcast || key.startsWith(QLatin1String("5yd"))) {
-            basisSkilled += skilled;
-            basisOrdinary += ordinary;
-            basisBoth += chapter.both.value();
+    if (std::any_of(rows.cbegin(), rows.cend(),
+                    [](const LabourRow &row) { return row.mainSort == B3jMainSort::Chapter; })) {
+        for (const auto &[key, chapter] : labour.byChapter) {
+            if (!key.isEmpty())
+                chapters.insert(key, {chapter.skilled.value(), chapter.ordinary.value()});
         }
-        if (!key.isEmpty())
-            chapters.insert(key, {skilled, ordinary});
     }
-    const double basisTotal = basisBoth.value();
-    const double antennaSkilled = antennaSkilledSum.value();
-    const double antennaOrdinary = antennaOrdinarySum.value();
+    const ExactSum &basisSkilled = broadcast ? labour.poleSkilled : labour.allSkilled;
+    const ExactSum &basisOrdinary = broadcast ? labour.poleOrdinary : labour.allOrdinary;
+    const double basisTotal = (broadcast ? labour.poleBoth : labour.allBoth).value();
+    const double antennaSkilled = labour.antennaSkilled.value();
+    const double antennaOrdinary = labour.antennaOrdinary.value();
+    const ExactSum &allSkilled = labour.allSkilled;
+    const ExactSum &allOrdinary = labour.allOrdinary;
 
     const double smallBaseSkilled = roundHalfAway(basisSkilled.value());
     const double smallBaseOrdinary = roundHalfAway(basisOrdinary.value());
@@ -610,7 +683,7 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
                 smallLabourPercent = band.isEmpty() ? 0.0 : smallLabourRate(ctx, item, band);
                 smallLabourRateKnown = true;
             }
-            row.name = label + QStringLiteral("小工日调整(小计×") + plainDecimal(smallLabourPercent)
+            row.name = label + QStringLiteral("小工日调整(小计×") + percentText(smallLabourPercent)
                 + QStringLiteral("%)");
             row.rate = row.rate1 = smallLabourPercent / 100.0;
             row.skilled = roundHalfAway((broadcast ? smallBaseSkilled : subtotalSkilled) * row.rate);
@@ -843,20 +916,47 @@ bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
     return true;
 }
 
+namespace {
+
+// A product as SQLite's * works it out: two integers multiply as integers
+// while they fit, anything else as reals.
+QVariant product(const QVariant &a, const QVariant &b)
+{
+    qint64 whole = 0;
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong
+        && !__builtin_mul_overflow(a.toLongLong(), b.toLongLong(), &whole))
+        return QVariant(qlonglong(whole));
+    return QVariant(a.toDouble() * b.toDouble());
+}
+
+} // namespace
+
 bool recomputeQuotaLabour(Database &project, qint64 rowId, QString *error)
 {
     // Only stored numbers count: an empty cell is 0 (quantities, unit labour)
     // or 1 (coefficients), and so is a coefficient of 0, which would
-    // otherwise wipe the row's labour without the user asking for it.
-    return project.exec(QStringLiteral(
-        "UPDATE b3j SET "
-        "结算技工 = (CASE WHEN typeof(数量) IN ('integer','real') THEN 数量 ELSE 0 END)"
-        " * (CASE WHEN typeof(单位技工) IN ('integer','real') THEN 单位技工 ELSE 0 END)"
-        " * (CASE WHEN typeof(rate) IN ('integer','real') AND rate<>0 THEN rate ELSE 1 END), "
-        "结算普工 = (CASE WHEN typeof(数量) IN ('integer','real') THEN 数量 ELSE 0 END)"
-        " * (CASE WHEN typeof(单位普工) IN ('integer','real') THEN 单位普工 ELSE 0 END)"
-        " * (CASE WHEN typeof(rate1) IN ('integer','real') AND rate1<>0 THEN rate1 ELSE 1 END) "
-        "WHERE id=?"), {rowId}, error);
+    // otherwise wipe the row's labour without the user asking for it. The
+    // write is the one jsb3 writes its amounts with, prepared once for both.
+    Statement read = project.prepareCached(
+        QStringLiteral("SELECT 数量, 单位技工, 单位普工, rate, rate1 FROM b3j WHERE id=?"), error);
+    Statement write = project.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
+    if (!read.isValid() || !write.isValid())
+        return false;
+    read.bind(1, rowId);
+    if (!read.next())
+        return read.errorString().isEmpty() || failed(read, error);
+    const auto amount = [](const QVariant &value) { return isNumber(value) ? value : QVariant(qlonglong(0)); };
+    const auto coefficient = [](const QVariant &value) {
+        return isNumber(value) && value.toDouble() != 0 ? value : QVariant(qlonglong(1));
+    };
+    const QVariant quantity = amount(read.value(0));
+    const QVariant skilled = product(product(quantity, amount(read.value(1))), coefficient(read.value(3)));
+    const QVariant ordinary = product(product(quantity, amount(read.value(2))), coefficient(read.value(4)));
+    read.reset();
+    write.bind(1, skilled);
+    write.bind(2, ordinary);
+    write.bind(3, rowId);
+    return write.exec(error);
 }
 
 QString itemProjectType(const Database &project, const QString &itemCode)
