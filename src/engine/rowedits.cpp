@@ -226,7 +226,10 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, const QString &itemCode, FeeT
         return transaction.commit(error);
 
     if (quantity) {
-        const QVariant stored = db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {id});
+        // The statement the labour is read with next, so that an edit
+        // prepares one statement, not two.
+        const QVariant stored = db.queryValue(
+            QStringLiteral("SELECT 数量, 单位技工, 单位普工, rate, rate1 FROM b3j WHERE id=?"), {id});
         const double newQuantity = stored.isNull() ? 0.0 : stored.toDouble();
         if (newQuantity == previousQuantity)
             return transaction.commit(error);

@@ -435,9 +435,10 @@ void noteChange(void *connection, sqlite3 *db, int op, const char *database, con
 }
 
 // Starts noting the changes of the connection's b3j. Statements prepared
-// before a hook existed may delete a whole table without telling it: the
+// before a hook existed may empty a whole table without telling it: the
 // first time, every prepared statement of the connection is made to
-// prepare again (a setting switched there and back does that).
+// prepare again (a setting switched there and back does that; creating the
+// temp table the first time does too, but need not be what came first).
 bool watch(Database &db, KeptLabour &kept)
 {
     const QStringList columns = db.tableColumns(QStringLiteral("b3j"));
@@ -573,9 +574,8 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
     forgetNoted(kept);
     const qint64 token = nextToken();
     const bool armed = fresh
-        ? watch(db, kept)
-            && db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS b3j_kept (token INTEGER)"))
-            && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
+        ? db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS b3j_kept (token INTEGER)"))
+            && watch(db, kept) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
             && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (token) VALUES (?)"), {token})
         : db.exec(QStringLiteral("UPDATE temp.b3j_kept SET token=?"), {token});
     if (!armed)
