@@ -286,6 +286,7 @@ struct KeptLabour
     bool overflow = false;
     // jsb3's own writes, which the next keep forgets anyway.
     bool paused = false;
+    bool armed = false;     // the temp table and the hook are in place
     // Where the hook finds the columns it reads, and how many b3j has.
     int columnCount = 0;
     int itemColumn = -1, mainSortColumn = -1, subSortColumn = -1, chapterColumn = -1, antennaColumn = -1,
@@ -434,12 +435,32 @@ void noteChange(void *connection, sqlite3 *db, int op, const char *database, con
     }
 }
 
-// Starts noting the changes of the connection's b3j. Statements prepared
-// before a hook existed may empty a whole table without telling it: the
-// first time, every prepared statement of the connection is made to
-// prepare again (a setting switched there and back does that; creating the
-// temp table the first time does too, but need not be what came first).
-bool watch(Database &db, KeptLabour &kept)
+// Once for each connection, before jsb3 prepares its first statement there:
+// the temp table of the token, and the hook. Both make every statement
+// prepared on the connection before prepare again (a new table in the temp
+// schema does; so does a setting switched there and back, which the hook
+// needs: a statement prepared before it may empty a whole table without
+// telling it). Done first, that costs jsb3's own statements nothing, and the
+// entries after it find theirs ready.
+bool arm(Database &db, KeptLabour &kept)
+{
+    if (kept.armed)
+        return true;
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS b3j_kept (token INTEGER)")))
+        return false;
+    void *connection = reinterpret_cast<void *>(quintptr(kept.connection));
+    if (sqlite3_preupdate_hook(db.handle(), noteChange, connection) != connection) {
+        int setting = 0;
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, -1, &setting);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting ? 0 : 1, nullptr);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting, nullptr);
+    }
+    kept.armed = true;
+    return true;
+}
+
+// Where the hook finds the columns it reads; false when b3j lacks one.
+bool findColumns(Database &db, KeptLabour &kept)
 {
     const QStringList columns = db.tableColumns(QStringLiteral("b3j"));
     const auto at = [&columns](const char *name) {
@@ -462,13 +483,6 @@ bool watch(Database &db, KeptLabour &kept)
                        kept.antennaColumn, kept.skilledColumn, kept.ordinaryColumn}) {
         if (column < 0)
             return false;
-    }
-    void *connection = reinterpret_cast<void *>(quintptr(kept.connection));
-    if (sqlite3_preupdate_hook(db.handle(), noteChange, connection) != connection) {
-        int setting = 0;
-        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, -1, &setting);
-        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting ? 0 : 1, nullptr);
-        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting, nullptr);
     }
     return true;
 }
@@ -574,12 +588,15 @@ void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
     forgetNoted(kept);
     const qint64 token = nextToken();
     const bool armed = fresh
-        ? db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS b3j_kept (token INTEGER)"))
-            && watch(db, kept) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
+        ? kept.armed && findColumns(db, kept) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
             && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (token) VALUES (?)"), {token})
         : db.exec(QStringLiteral("UPDATE temp.b3j_kept SET token=?"), {token});
-    if (!armed)
+    if (!armed) {
+        // The temp table may have gone with a transaction taken back: the
+        // next jsb3 makes it again.
+        kept.armed = false;
         return;
+    }
     if (fresh) {
         // The statements the next entry asks first, prepared while the
         // item is computed rather than while the user waits for the entry.
@@ -612,12 +629,14 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
             return false;
         }
     }
+    KeptLabour &kept = keptLabour(db.connectionSerial());
+    // A connection that cannot be armed only has the item read whole.
+    arm(db, kept);
     if (!Staleness(db).mark(StaleKind::Table2, error))
         return false;
 
     // The item's labour, brought up to date from the changes since the last
     // jsb3 or read whole.
-    KeptLabour &kept = keptLabour(db.connectionSerial());
     const bool fresh = !catchUp(db, item, kept);
     if (fresh) {
         kept.labour = ItemLabour();
