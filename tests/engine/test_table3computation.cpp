@@ -631,22 +631,28 @@ TEST(Jsb3, KeptSumsSeeEveryWriter)
 
 // A statement prepared before jsb3 first kept the labour on the connection,
 // here one that empties the whole table (which SQLite may do without visiting
-// its rows), still counts.
+// its rows), still counts: with the connection's temp schema new to jsb3 or
+// already holding what it keeps there.
 TEST(Jsb3, KeptSumsSeeAStatementPreparedBeforeThem)
 {
-    ComputeProject p;
-    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-    Database &db = p.state.projectConnection;
-    ASSERT_TRUE(db.exec(u("DELETE FROM b3j")));
-    labourItem(p);
-    quotaRow(p, 10.1, 20.2, "TXL1");
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    ASSERT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);   // 10.1 less 5 %: 10.1 - 0.51
+    for (const bool tempTableBefore : {false, true}) {
+        SCOPED_TRACE(tempTableBefore ? "temp table there before" : "temp schema empty");
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        Database &db = p.state.projectConnection;
+        if (tempTableBefore)
+            ASSERT_TRUE(db.exec(u("CREATE TEMP TABLE b3j_kept (token INTEGER)")));
+        ASSERT_TRUE(db.exec(u("DELETE FROM b3j")));
+        labourItem(p);
+        quotaRow(p, 10.1, 20.2, "TXL1");
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+        ASSERT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);   // 10.1 less 5 %: 10.1 - 0.51
 
-    ASSERT_TRUE(db.exec(u("DELETE FROM b3j")));
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);
-    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 0.0);
+        ASSERT_TRUE(db.exec(u("DELETE FROM b3j")));
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 0.0);
+    }
 }
 
 // The settled labour of a quota row from what its cells hold: numbers only,
