@@ -11,17 +11,24 @@
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
+
+#include <sqlite3.h>
 
 namespace Quadrel {
 
 namespace {
 
-// The tables a grid edits, as the project stores their names.
-QStringList editableTables()
+// The tables a grid edits, as the project stores their names; made once,
+// as every cell edit asks.
+const QStringList &editableTables()
 {
-    QStringList tables {Tables::b1, Tables::b2, Tables::b3j, Tables::b3y, Tables::b3b, Tables::b4};
-    tables += printTables();
-    tables << Tables::b5j << Tables::b5y;
+    static const QStringList tables = [] {
+        QStringList list {Tables::b1, Tables::b2, Tables::b3j, Tables::b3y, Tables::b3b, Tables::b4};
+        list += printTables();
+        list << Tables::b5j << Tables::b5y;
+        return list;
+    }();
     return tables;
 }
 
@@ -127,9 +134,9 @@ bool numericValue(const QVariant &value, bool formulaAllowed, QVariant *stored, 
     return true;
 }
 
-bool isField(const QString &field, const char *name)
+bool isField(const QString &field, const QString &name)
 {
-    return field.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
+    return field.compare(name, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -165,14 +172,13 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
         stored = value.toString();
     }
 
-    Transaction transaction(db);
+    // One statement: it is written whole or not at all, in the caller's
+    // transaction or one of its own.
     if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(tableName) + QStringLiteral(" SET ")
                      + quoteIdentifier(column) + QStringLiteral("=? WHERE id=?"),
                  {stored, id}))
         return refuse();
     const bool updated = db.changes() > 0;
-    if (!transaction.commit())
-        return refuse();
     if (!updated)
         return CellEditResult::NoRow;
     if (shown)
@@ -184,13 +190,24 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, const QString &itemCode, FeeT
                         qint64 id, const QString &field, double previousQuantity, QString *error)
 {
     Database &db = ctx.project;
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        setError(error, db.errorString());
-        return false;
+    // Inside an action's transaction (a cell stored) this is one step of
+    // it: a failure fails the action, which takes every step back. A
+    // savepoint of its own would cost every keystroke for nothing.
+    std::optional<Transaction> ownTransaction;
+    if (sqlite3_get_autocommit(db.handle()) != 0) {
+        ownTransaction.emplace(db);
+        if (!ownTransaction->isActive()) {
+            setError(error, db.errorString());
+            return false;
+        }
     }
+    struct
+    {
+        std::optional<Transaction> &own;
+        bool commit(QString *error) { return !own || own->commit(error); }
+    } transaction {ownTransaction};
 
-    if (isField(field, "定额编号")) {
+    if (isField(field, QStringLiteral("定额编号"))) {
         const QVector<QVariantList> rows =
             db.queryRows(QStringLiteral("SELECT 定额编号, 章号 FROM b3j WHERE id=?"), {id}, error);
         if (rows.isEmpty() || !rows.first().value(1).toString().isEmpty())
@@ -202,14 +219,17 @@ bool afterQuotaCellEdit(const ProjectContext &ctx, const QString &itemCode, FeeT
             && transaction.commit(error);
     }
 
-    const bool quantity = isField(field, "数量");
-    const bool labour = isField(field, "单位技工") || isField(field, "单位普工") || isField(field, "rate")
-        || isField(field, "rate1");
+    const bool quantity = isField(field, QStringLiteral("数量"));
+    const bool labour = isField(field, QStringLiteral("单位技工")) || isField(field, QStringLiteral("单位普工"))
+        || isField(field, QStringLiteral("rate")) || isField(field, QStringLiteral("rate1"));
     if (!quantity && !labour)
         return transaction.commit(error);
 
     if (quantity) {
-        const QVariant stored = db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {id});
+        // The statement the labour is read with next, so that an edit
+        // prepares one statement, not two.
+        const QVariant stored = db.queryValue(
+            QStringLiteral("SELECT 数量, 单位技工, 单位普工, rate, rate1 FROM b3j WHERE id=?"), {id});
         const double newQuantity = stored.isNull() ? 0.0 : stored.toDouble();
         if (newQuantity == previousQuantity)
             return transaction.commit(error);

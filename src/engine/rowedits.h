@@ -37,8 +37,9 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
 // previousQuantity, the quantity the grid showed before the edit), 单位技工,
 // 单位普工, rate and rate1 recompute the row's settled labour and then the
 // table (jsb3); a new quantity also marks the consumption-based tables stale
-// (StaleKind::Materials, Machines). One transaction. The row belongs to item
-// itemCode.
+// (StaleKind::Materials, Machines). One transaction: its own, or a step of
+// the caller's, which then takes the whole action back on failure. The row
+// belongs to item itemCode.
 bool afterQuotaCellEdit(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, qint64 id,
                         const QString &field, double previousQuantity, QString *error = nullptr);
 

@@ -11,13 +11,22 @@
 #include "feerules/feeratetree.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <map>
 #include <optional>
 #include <vector>
 
+// The pre-update hook is declared only where the library was built with it,
+// as the system's is.
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK
+#endif
 #include <sqlite3.h>
 
 namespace Quadrel {
@@ -28,6 +37,12 @@ namespace {
 double number(const QVariant &value)
 {
     return value.isValid() && !value.isNull() ? value.toDouble() : 0.0;
+}
+
+// A value stored as a number, not as text or nothing.
+bool isNumber(const QVariant &value)
+{
+    return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
 }
 
 bool failed(const Statement &statement, QString *error)
@@ -48,6 +63,11 @@ struct LabourRow
     double ordinary = 0;
     QString chapterKey;     // 定额编号1 of a chapter row
     QString name;           // rewritten on the small-labour row only
+    // The row holds these as numbers (text): what jsb3 would write
+    // again, and need not.
+    bool amountsStored = false;
+    bool ratesStored = false;
+    bool nameStored = false;
 };
 
 // Labour sums of the quota rows of one chapter (章号).
@@ -77,6 +97,19 @@ double smallLabourRate(const ProjectContext &ctx, const QString &item, const QSt
     return *row->rate;
 }
 
+// The small-labour rate as its row's name shows it. Every entry names the
+// row again, nearly always at the rate it had.
+QString percentText(double percent)
+{
+    static double lastPercent = 0;
+    static QString lastText = plainDecimal(0);
+    if (percent != lastPercent || std::signbit(percent) != std::signbit(lastPercent)) {
+        lastText = plainDecimal(percent);
+        lastPercent = percent;
+    }
+    return lastText;
+}
+
 bool isQuotaRow(const QVariant &mainSort)
 {
     return !mainSort.isNull() && mainSort.toDouble() == B3jMainSort::Quota;
@@ -95,17 +128,34 @@ bool isStructureRow(const QVariant &mainSort, const QVariant &subSort)
 struct ChapterLabour
 {
     ExactSum skilled, ordinary, both, antennaSkilled, antennaOrdinary;
+    // The chapter's rounded sums as the item's totals hold them.
+    double inSkilled = 0, inOrdinary = 0, inBoth = 0, inAntennaSkilled = 0, inAntennaOrdinary = 0;
+    bool changed = false;   // since the totals last took it in
 };
 
 // What jsb3 reads of one item: its quota rows summed by chapter (章号,
-// without case as the column compares) and its structure rows in the order
-// they were written.
+// without case as the column compares), the totals over the chapters of
+// their rounded sums, and its structure rows in the order they were written.
 struct ItemLabour
 {
-    std::map<QString, ChapterLabour> byChapter;
+    using Chapters = std::map<QString, ChapterLabour>;
+    Chapters byChapter;
     QVector<LabourRow> structure;
+    // Every chapter's, and the pole-line chapters' (5YD…) the broadcast
+    // small labour counts. Exact sums: a chapter's old share taken out and
+    // its new one put in leaves what a fresh count over the chapters gives.
+    ExactSum allSkilled, allOrdinary, allBoth, poleSkilled, poleOrdinary, poleBoth, antennaSkilled, antennaOrdinary;
+    std::vector<Chapters::iterator> changed;
 
-    ChapterLabour &chapter(const QVariant &chapter) { return byChapter[chapter.toString().toLower()]; }
+    ChapterLabour &chapter(const QVariant &chapter)
+    {
+        const Chapters::iterator at = byChapter.try_emplace(chapter.toString().toLower()).first;
+        if (!at->second.changed) {
+            at->second.changed = true;
+            changed.push_back(at);
+        }
+        return at->second;
+    }
 
     // Counts one quota row in (sign 1) or out (sign -1).
     static void count(ChapterLabour &sums, double skilled, double ordinary, bool antenna, int sign)
@@ -117,6 +167,33 @@ struct ItemLabour
             sums.antennaSkilled += sign * skilled;
             sums.antennaOrdinary += sign * ordinary;
         }
+    }
+
+    // Brings the totals up to date with the chapters counted since.
+    void settle()
+    {
+        for (const Chapters::iterator &at : changed) {
+            ChapterLabour &sums = at->second;
+            const bool pole = at->first.startsWith(QLatin1String("5yd"));
+            const auto move = [pole](ExactSum &all, ExactSum *poleLine, double &held, double now) {
+                if (held == now && std::signbit(held) == std::signbit(now))
+                    return;
+                all -= held;
+                all += now;
+                if (pole && poleLine) {
+                    *poleLine -= held;
+                    *poleLine += now;
+                }
+                held = now;
+            };
+            move(allSkilled, &poleSkilled, sums.inSkilled, sums.skilled.value());
+            move(allOrdinary, &poleOrdinary, sums.inOrdinary, sums.ordinary.value());
+            move(allBoth, &poleBoth, sums.inBoth, sums.both.value());
+            move(antennaSkilled, nullptr, sums.inAntennaSkilled, sums.antennaSkilled.value());
+            move(antennaOrdinary, nullptr, sums.inAntennaOrdinary, sums.antennaOrdinary.value());
+            sums.changed = false;
+        }
+        changed.clear();
     }
 };
 
@@ -156,7 +233,11 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
             row.skilled = skilled;
             row.ordinary = ordinary;
             row.chapterKey = itemRows.value(9).toString();
-            row.name = itemRows.value(10).toString();
+            const QVariant name = itemRows.value(10);
+            row.name = name.toString();
+            row.amountsStored = isNumber(itemRows.value(2)) && isNumber(itemRows.value(3));
+            row.ratesStored = isNumber(itemRows.value(7)) && isNumber(itemRows.value(8));
+            row.nameStored = name.typeId() == QMetaType::QString;
             labour->structure.append(row);
         }
     }
@@ -168,40 +249,82 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
 }
 
 // Entering one quota or typing one quantity must not read the whole item
-// again. The last item computed keeps its labour here, and temporary
-// triggers on the project connection log every change of its rows since,
-// whoever writes them. The log and a token sit in the connection's temp
-// schema, so a rollback takes them back together with the rows: a token that
-// no longer matches, another connection or item, or a changed structure row
-// sends jsb3 back to reading the item whole. jsb3's own writes (the computed
-// amounts, the small-labour name and rates) are not logged; the update
-// trigger tests the row's kind before it looks up the kept item, since every
-// entry writes the structure rows and they need no lookup to be let pass.
-// The kinds are compared one by one: a list of more than two after IN
-// builds a temporary table at every firing, which cost each structure row
-// written more than the write itself.
+// again. The last item computed keeps its labour here, and SQLite's
+// pre-update hook on the project connection notes every row of the item's
+// 表三甲 that changes since, whoever writes it: each row once, with what it
+// held when first changed. The next jsb3 reads those rows again and counts
+// the difference. A hook, not temporary triggers: a trigger is compiled into
+// every statement that writes the table and run as a program of its own for
+// each row, which cost each structure row written more than the write itself.
+// What a rollback takes back the hook does not see: rows noted are read as
+// they stand, so a change taken back counts as none, and a token in the
+// connection's temp schema goes back with the rows when jsb3's own work is
+// taken back. A token that no longer matches, another connection or item, or
+// a changed kind, rate or chapter of a structure row sends jsb3 back to
+// reading the item whole.
+struct NotedRow
+{
+    qint64 id = 0;
+    bool inItem = false;      // the row belonged to the item before its first change
+    QVariant mainSort, subSort, chapter;
+    double skilled = 0;
+    double ordinary = 0;
+    bool antenna = false;
+};
+
 struct KeptLabour
 {
     quint64 connection = 0;
     QString item;
+    QByteArray itemText;
     qint64 token = 0;   // 0: nothing kept
     ItemLabour labour;
+
+    // What the hook noted since the labour was kept.
+    std::vector<NotedRow> noted;
+    QSet<qint64> notedIds;
+    bool overflow = false;
+    // jsb3's own writes, which the next keep forgets anyway.
+    bool paused = false;
+    bool armed = false;     // the temp table and the hook are in place
+    // Where the hook finds the columns it reads, and how many b3j has.
+    int columnCount = 0;
+    int itemColumn = -1, mainSortColumn = -1, subSortColumn = -1, chapterColumn = -1, antennaColumn = -1,
+        skilledColumn = -1, ordinaryColumn = -1;
 };
+
+// More rows than this changed since the last jsb3 are read whole.
+constexpr int MostNotedRows = 4096;
 
 // One for each of the last few connections that computed: a closed
 // connection's serial never comes back, and its labour goes out with age.
+// The hook finds its connection's by serial; one gone out with age sees its
+// changes ignored, as nothing is kept for it any more.
+std::vector<std::unique_ptr<KeptLabour>> &keptConnections()
+{
+    static std::vector<std::unique_ptr<KeptLabour>> kept;
+    return kept;
+}
+
+KeptLabour *findKept(quint64 connection)
+{
+    for (const std::unique_ptr<KeptLabour> &labour : keptConnections()) {
+        if (labour->connection == connection)
+            return labour.get();
+    }
+    return nullptr;
+}
+
 KeptLabour &keptLabour(quint64 connection)
 {
-    static std::vector<KeptLabour> kept;
-    for (KeptLabour &labour : kept) {
-        if (labour.connection == connection)
-            return labour;
-    }
+    if (KeptLabour *labour = findKept(connection))
+        return *labour;
+    std::vector<std::unique_ptr<KeptLabour>> &kept = keptConnections();
     if (kept.size() >= 4)
         kept.erase(kept.begin());
-    kept.emplace_back();
-    kept.back().connection = connection;
-    return kept.back();
+    kept.push_back(std::make_unique<KeptLabour>());
+    kept.back()->connection = connection;
+    return *kept.back();
 }
 
 qint64 nextToken()
@@ -210,79 +333,279 @@ qint64 nextToken()
     return ++token;
 }
 
-const char keepLabourScript[] = R"(
-CREATE TEMP TABLE IF NOT EXISTS b3j_kept (项目编号, token INTEGER);
-CREATE TEMP TABLE IF NOT EXISTS b3j_changes (seq INTEGER PRIMARY KEY, sign INTEGER, MainSORT, SUBSORT, 章号,
-    antenna, 结算技工, 结算普工);
-CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_insert AFTER INSERT ON b3j
-WHEN NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept)
-BEGIN
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    VALUES (1, NEW.MainSORT, NEW.SUBSORT, NEW.章号, NEW.option1=1, NEW.结算技工, NEW.结算普工);
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_delete AFTER DELETE ON b3j
-WHEN OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept)
-BEGIN
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    VALUES (-1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工);
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS b3j_kept_update
-AFTER UPDATE OF 项目编号, MainSORT, SUBSORT, 章号, option1, 定额编号1, 结算技工, 结算普工, rate, rate1 ON b3j
-WHEN NOT ((ifnull(OLD.MainSORT, 0) = -1 OR ifnull(OLD.MainSORT, 0) = 1 OR ifnull(OLD.MainSORT, 0) = 2
-              OR ifnull(OLD.MainSORT, 0) = 3 OR ifnull(OLD.MainSORT, 0) = 6 OR ifnull(OLD.MainSORT, 0) = 7
-              OR ifnull(OLD.MainSORT, 0) = 8) AND OLD.MainSORT IS NEW.MainSORT
-             AND OLD.SUBSORT IS NEW.SUBSORT AND OLD.项目编号 IS NEW.项目编号 AND OLD.定额编号1 IS NEW.定额编号1
-             AND (OLD.MainSORT = 8 OR (OLD.rate IS NEW.rate AND OLD.rate1 IS NEW.rate1)))
-    AND (OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept) OR NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept))
-BEGIN
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    SELECT -1, OLD.MainSORT, OLD.SUBSORT, OLD.章号, OLD.option1=1, OLD.结算技工, OLD.结算普工
-    WHERE OLD.项目编号 = (SELECT 项目编号 FROM b3j_kept);
-    INSERT INTO b3j_changes (sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工)
-    SELECT 1, NEW.MainSORT, NEW.SUBSORT, NEW.章号, NEW.option1=1, NEW.结算技工, NEW.结算普工
-    WHERE NEW.项目编号 = (SELECT 项目编号 FROM b3j_kept);
-END;
-)";
+// A value as the connection's statements hand it over.
+QVariant variantOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(value));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                          sqlite3_value_bytes(value)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
+    default:
+        return {};
+    }
+}
 
-// Brings the kept labour of the item up to date from the logged changes.
-// False when it cannot be: the item is then read whole.
+// 项目编号 = the item, as the item's read compares them (text, exactly).
+bool isItem(sqlite3_value *value, const QByteArray &item)
+{
+    return sqlite3_value_type(value) == SQLITE_TEXT && sqlite3_value_bytes(value) == item.size()
+        && std::memcmp(sqlite3_value_text(value), item.constData(), size_t(item.size())) == 0;
+}
+
+// option1=1, as the item's read asks it.
+bool isAntenna(sqlite3_value *value)
+{
+    const int type = sqlite3_value_type(value);
+    return (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_value_double(value) == 1.0;
+}
+
+void note(KeptLabour &kept, qint64 id, sqlite3 *db, bool old, bool inItem)
+{
+    if (kept.notedIds.contains(id))
+        return;
+    if (kept.notedIds.size() >= MostNotedRows) {
+        kept.overflow = true;
+        return;
+    }
+    kept.notedIds.insert(id);
+    NotedRow row;
+    row.id = id;
+    row.inItem = inItem;
+    if (old && inItem) {
+        const auto column = [db](int at) {
+            sqlite3_value *value = nullptr;
+            sqlite3_preupdate_old(db, at, &value);
+            return value;
+        };
+        row.mainSort = variantOf(column(kept.mainSortColumn));
+        row.subSort = variantOf(column(kept.subSortColumn));
+        row.chapter = variantOf(column(kept.chapterColumn));
+        row.skilled = number(variantOf(column(kept.skilledColumn)));
+        row.ordinary = number(variantOf(column(kept.ordinaryColumn)));
+        row.antenna = isAntenna(column(kept.antennaColumn));
+    }
+    kept.noted.push_back(row);
+}
+
+// The pre-update hook: notes a row of b3j that belonged or comes to belong
+// to the kept item, before its first change.
+void noteChange(void *connection, sqlite3 *db, int op, const char *database, const char *table, sqlite3_int64 oldKey,
+                sqlite3_int64 newKey)
+{
+    KeptLabour *kept = findKept(quint64(reinterpret_cast<quintptr>(connection)));
+    if (!kept || kept->token == 0 || kept->paused || kept->overflow || sqlite3_stricmp(table, "b3j") != 0
+        || sqlite3_stricmp(database, "main") != 0)
+        return;
+    if (sqlite3_preupdate_count(db) != kept->columnCount) {
+        kept->overflow = true;
+        return;
+    }
+    const auto itemOf = [db, kept](bool old) {
+        sqlite3_value *value = nullptr;
+        if ((old ? sqlite3_preupdate_old(db, kept->itemColumn, &value)
+                 : sqlite3_preupdate_new(db, kept->itemColumn, &value))
+            != SQLITE_OK)
+            return false;
+        return isItem(value, kept->itemText);
+    };
+    // A row noted once is read again whole: its later changes need no look.
+    if (op == SQLITE_INSERT) {
+        if (!kept->notedIds.contains(newKey) && itemOf(false))
+            note(*kept, newKey, db, false, false);
+    } else if (op == SQLITE_DELETE) {
+        if (!kept->notedIds.contains(oldKey) && itemOf(true))
+            note(*kept, oldKey, db, true, true);
+    } else if (oldKey == newKey) {
+        if (kept->notedIds.contains(oldKey))
+            return;
+        const bool oldInItem = itemOf(true);
+        if (oldInItem || itemOf(false))
+            note(*kept, oldKey, db, true, oldInItem);
+    } else {
+        if (!kept->notedIds.contains(oldKey) && itemOf(true))
+            note(*kept, oldKey, db, true, true);
+        if (!kept->notedIds.contains(newKey) && itemOf(false))
+            note(*kept, newKey, db, false, false);
+    }
+}
+
+// Once for each connection, before jsb3 prepares its first statement there:
+// the temp table of the token, and the hook. Both make every statement
+// prepared on the connection before prepare again (a new table in the temp
+// schema does; so does a setting switched there and back, which the hook
+// needs: a statement prepared before it may empty a whole table without
+// telling it). Done first, that costs jsb3's own statements nothing, and the
+// entries after it find theirs ready.
+bool arm(Database &db, KeptLabour &kept)
+{
+    if (kept.armed)
+        return true;
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS b3j_kept (token INTEGER)")))
+        return false;
+    void *connection = reinterpret_cast<void *>(quintptr(kept.connection));
+    if (sqlite3_preupdate_hook(db.handle(), noteChange, connection) != connection) {
+        int setting = 0;
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, -1, &setting);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting ? 0 : 1, nullptr);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting, nullptr);
+    }
+    kept.armed = true;
+    return true;
+}
+
+// Where the hook finds the columns it reads; false when b3j lacks one.
+bool findColumns(Database &db, KeptLabour &kept)
+{
+    const QStringList columns = db.tableColumns(QStringLiteral("b3j"));
+    const auto at = [&columns](const char *name) {
+        const QString wanted = QString::fromUtf8(name);
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    kept.columnCount = int(columns.size());
+    kept.itemColumn = at("项目编号");
+    kept.mainSortColumn = at("MainSORT");
+    kept.subSortColumn = at("SUBSORT");
+    kept.chapterColumn = at("章号");
+    kept.antennaColumn = at("option1");
+    kept.skilledColumn = at("结算技工");
+    kept.ordinaryColumn = at("结算普工");
+    for (int column : {kept.itemColumn, kept.mainSortColumn, kept.subSortColumn, kept.chapterColumn,
+                       kept.antennaColumn, kept.skilledColumn, kept.ordinaryColumn}) {
+        if (column < 0)
+            return false;
+    }
+    return true;
+}
+
+void forgetNoted(KeptLabour &kept)
+{
+    kept.noted.clear();
+    kept.notedIds.clear();
+    kept.overflow = false;
+}
+
+bool isComputedRow(int mainSort)
+{
+    switch (mainSort) {
+    case B3jMainSort::Chapter:
+    case B3jMainSort::Subtotal:
+    case B3jMainSort::Total:
+    case B3jMainSort::GrandTotal:
+    case B3jMainSort::Discount:
+    case B3jMainSort::Adjustment:
+    case B3jMainSort::SmallLabour:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A changed row as it stands, and whether it belongs to the item.
+QString rereadSql()
+{
+    return QStringLiteral(
+        "SELECT 项目编号=?2, MainSORT, SUBSORT, 结算技工, 结算普工, 章号, option1=1, rate, rate1, 定额编号1, 项目名称 "
+        "FROM b3j WHERE id=?1");
+}
+
+// Brings the kept labour of the item up to date from the rows changed since
+// the last jsb3, read as they stand now. False when it cannot be: the item
+// is then read whole.
 bool catchUp(Database &db, const QString &item, KeptLabour &kept)
 {
     const qint64 token = kept.token;
     // Spent whatever happens next: only a jsb3 that gets through keeps again.
     kept.token = 0;
-    if (token == 0 || kept.item != item)
+    if (token == 0 || kept.item != item || kept.overflow)
         return false;
     bool found = false;
     if (db.queryValue(QStringLiteral("SELECT token FROM temp.b3j_kept"), {}, &found).toLongLong() != token || !found)
         return false;
-    Statement changes = db.prepareCached(QStringLiteral(
-        "SELECT sign, MainSORT, SUBSORT, 章号, antenna, 结算技工, 结算普工 FROM temp.b3j_changes ORDER BY seq"));
-    if (!changes.isValid())
+    if (kept.noted.empty())
+        return true;
+    Statement reread = db.prepareCached(rereadSql());
+    if (!reread.isValid())
         return false;
-    while (changes.next()) {
-        const QVariant mainSort = changes.value(1);
-        if (isStructureRow(mainSort, changes.value(2)))
+    for (const NotedRow &was : kept.noted) {
+        reread.reset();
+        reread.bind(1, was.id);
+        reread.bind(2, item);
+        const bool nowInItem = reread.next() && reread.value(0).toLongLong() == 1;
+        if (!reread.errorString().isEmpty())
             return false;
-        if (isQuotaRow(mainSort))
-            ItemLabour::count(kept.labour.chapter(changes.value(3)), number(changes.value(5)),
-                              number(changes.value(6)), number(changes.value(4)) != 0, changes.value(0).toInt());
+        const bool wasStructure = was.inItem && isStructureRow(was.mainSort, was.subSort);
+        const QVariant mainSort = nowInItem ? reread.value(1) : QVariant();
+        const QVariant subSort = nowInItem ? reread.value(2) : QVariant();
+        const bool isStructure = nowInItem && isStructureRow(mainSort, subSort);
+        if (wasStructure || isStructure) {
+            // Only what jsb3 writes itself may have changed: its amounts,
+            // and the small-labour row's name and rates.
+            if (!wasStructure || !isStructure || isQuotaRow(mainSort))
+                return false;
+            auto row = std::find_if(kept.labour.structure.begin(), kept.labour.structure.end(),
+                                    [&was](const LabourRow &row) { return row.id == was.id; });
+            if (row == kept.labour.structure.end() || row->mainSort != int(number(mainSort))
+                || row->subSort != int(number(subSort)) || !isComputedRow(row->mainSort)
+                || row->chapterKey != reread.value(9).toString())
+                return false;
+            const QVariant rate = reread.value(7), rate1 = reread.value(8);
+            if (row->mainSort != B3jMainSort::SmallLabour && (number(rate) != row->rate || number(rate1) != row->rate1))
+                return false;
+            const QVariant skilled = reread.value(3), ordinary = reread.value(4), name = reread.value(10);
+            row->skilled = number(skilled);
+            row->ordinary = number(ordinary);
+            row->amountsStored = isNumber(skilled) && isNumber(ordinary);
+            row->rate = number(rate);
+            row->rate1 = number(rate1);
+            row->ratesStored = isNumber(rate) && isNumber(rate1);
+            row->name = name.toString();
+            row->nameStored = name.typeId() == QMetaType::QString;
+            continue;
+        }
+        if (was.inItem && isQuotaRow(was.mainSort))
+            ItemLabour::count(kept.labour.chapter(was.chapter), was.skilled, was.ordinary, was.antenna, -1);
+        if (nowInItem && isQuotaRow(mainSort))
+            ItemLabour::count(kept.labour.chapter(reread.value(5)), number(reread.value(3)), number(reread.value(4)),
+                              number(reread.value(6)) != 0, 1);
     }
-    return changes.errorString().isEmpty();
+    return true;
 }
 
 // Starts (fresh) or goes on keeping the item's labour under a new token. A
 // connection that cannot keep it only costs the next jsb3 a whole read.
 void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
 {
+    forgetNoted(kept);
     const qint64 token = nextToken();
     const bool armed = fresh
-        ? db.execScript(QString::fromUtf8(keepLabourScript)) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
-            && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (项目编号, token) VALUES (?, ?)"), {item, token})
+        ? kept.armed && findColumns(db, kept) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
+            && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (token) VALUES (?)"), {token})
         : db.exec(QStringLiteral("UPDATE temp.b3j_kept SET token=?"), {token});
-    if (!armed || !db.exec(QStringLiteral("DELETE FROM temp.b3j_changes")))
+    if (!armed) {
+        // The temp table may have gone with a transaction taken back: the
+        // next jsb3 makes it again.
+        kept.armed = false;
         return;
+    }
+    if (fresh) {
+        // The statements the next entry asks first, prepared while the
+        // item is computed rather than while the user waits for the entry.
+        db.prepareCached(QStringLiteral("SELECT token FROM temp.b3j_kept"));
+        db.prepareCached(QStringLiteral("UPDATE temp.b3j_kept SET token=?"));
+        db.prepareCached(rereadSql());
+    }
     kept.item = item;
+    kept.itemText = item.toUtf8();
     kept.token = token;
 }
 
@@ -306,43 +629,42 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
             return false;
         }
     }
+    KeptLabour &kept = keptLabour(db.connectionSerial());
+    // A connection that cannot be armed only has the item read whole.
+    arm(db, kept);
     if (!Staleness(db).mark(StaleKind::Table2, error))
         return false;
 
     // The item's labour, brought up to date from the changes since the last
     // jsb3 or read whole.
-    KeptLabour &kept = keptLabour(db.connectionSerial());
     const bool fresh = !catchUp(db, item, kept);
     if (fresh) {
         kept.labour = ItemLabour();
         if (!readItemLabour(db, item, &kept.labour, error))
             return false;
     }
-    const ItemLabour &labour = kept.labour;
-    QVector<LabourRow> rows = labour.structure;
 
     // Each total is the exact sum of its chapters' sums, whichever chapters
     // came and went.
-    ExactSum allSkilled, allOrdinary, basisSkilled, basisOrdinary, basisBoth, antennaSkilledSum, antennaOrdinarySum;
+    kept.labour.settle();
+    const ItemLabour &labour = kept.labour;
+    QVector<LabourRow> rows = labour.structure;
+    // Looked up by the chapter rows only, which most items have none of.
     QHash<QString, ChapterSums> chapters;
-    for (const auto &[key, chapter] : labour.byChapter) {
-        const double skilled = chapter.skilled.value();
-        const double ordinary = chapter.ordinary.value();
-        allSkilled += skilled;
-        allOrdinary += ordinary;
-        antennaSkilledSum += chapter.antennaSkilled.value();
-        antennaOrdinarySum += chapter.antennaOrdinary.value();
-        if (!broadcast || key.startsWith(QLatin1String("5yd"))) {
-            basisSkilled += skilled;
-            basisOrdinary += ordinary;
-            basisBoth += chapter.both.value();
+    if (std::any_of(rows.cbegin(), rows.cend(),
+                    [](const LabourRow &row) { return row.mainSort == B3jMainSort::Chapter; })) {
+        for (const auto &[key, chapter] : labour.byChapter) {
+            if (!key.isEmpty())
+                chapters.insert(key, {chapter.skilled.value(), chapter.ordinary.value()});
         }
-        if (!key.isEmpty())
-            chapters.insert(key, {skilled, ordinary});
     }
-    const double basisTotal = basisBoth.value();
-    const double antennaSkilled = antennaSkilledSum.value();
-    const double antennaOrdinary = antennaOrdinarySum.value();
+    const ExactSum &basisSkilled = broadcast ? labour.poleSkilled : labour.allSkilled;
+    const ExactSum &basisOrdinary = broadcast ? labour.poleOrdinary : labour.allOrdinary;
+    const double basisTotal = (broadcast ? labour.poleBoth : labour.allBoth).value();
+    const double antennaSkilled = labour.antennaSkilled.value();
+    const double antennaOrdinary = labour.antennaOrdinary.value();
+    const ExactSum &allSkilled = labour.allSkilled;
+    const ExactSum &allOrdinary = labour.allOrdinary;
 
     const double smallBaseSkilled = roundHalfAway(basisSkilled.value());
     const double smallBaseOrdinary = roundHalfAway(basisOrdinary.value());
@@ -380,7 +702,7 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
                 smallLabourPercent = band.isEmpty() ? 0.0 : smallLabourRate(ctx, item, band);
                 smallLabourRateKnown = true;
             }
-            row.name = label + QStringLiteral("小工日调整(小计×") + plainDecimal(smallLabourPercent)
+            row.name = label + QStringLiteral("小工日调整(小计×") + percentText(smallLabourPercent)
                 + QStringLiteral("%)");
             row.rate = row.rate1 = smallLabourPercent / 100.0;
             row.skilled = roundHalfAway((broadcast ? smallBaseSkilled : subtotalSkilled) * row.rate);
@@ -439,15 +761,20 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         }
     }
 
-    // One statement per row: each finds its row by id and fires the change
-    // log's trigger once, where a statement for all rows would first collect
-    // them into temporary tables.
+    // One statement per row, each finding its row by id, and only for rows
+    // whose stored amounts (name, rates) differ from the computed ones: the
+    // kept rows hold what is stored, since any other writer's change of them
+    // was noted and read again.
     Statement writeLabour = db.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
     Statement writeSmallLabour = db.prepareCached(
         QStringLiteral("UPDATE b3j SET 项目名称=?, rate=?, rate1=?, 结算技工=?, 结算普工=? WHERE id=?"), error);
     if (!writeLabour.isValid() || !writeSmallLabour.isValid())
         return false;
-    for (const LabourRow &row : rows) {
+    kept.paused = true;
+    for (int n = 0; n < rows.size(); ++n) {
+        LabourRow &row = rows[n];
+        const LabourRow &stored = labour.structure.at(n);
+        const bool sameAmounts = stored.amountsStored && row.skilled == stored.skilled && row.ordinary == stored.ordinary;
         switch (row.mainSort) {
         case B3jMainSort::Chapter:
         case B3jMainSort::Subtotal:
@@ -455,14 +782,22 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         case B3jMainSort::Total:
         case B3jMainSort::Discount:
         case B3jMainSort::GrandTotal:
+            if (sameAmounts)
+                break;
             writeLabour.reset();
             writeLabour.bind(1, row.skilled);
             writeLabour.bind(2, row.ordinary);
             writeLabour.bind(3, row.id);
-            if (!writeLabour.exec(error))
+            if (!writeLabour.exec(error)) {
+                kept.paused = false;
                 return false;
+            }
+            row.amountsStored = true;
             break;
         case B3jMainSort::SmallLabour:
+            if (sameAmounts && stored.ratesStored && row.rate == stored.rate && row.rate1 == stored.rate1
+                && stored.nameStored && row.name == stored.name)
+                break;
             writeSmallLabour.reset();
             writeSmallLabour.bind(1, row.name);
             writeSmallLabour.bind(2, row.rate);
@@ -470,13 +805,18 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
             writeSmallLabour.bind(4, row.skilled);
             writeSmallLabour.bind(5, row.ordinary);
             writeSmallLabour.bind(6, row.id);
-            if (!writeSmallLabour.exec(error))
+            if (!writeSmallLabour.exec(error)) {
+                kept.paused = false;
                 return false;
+            }
+            row.amountsStored = row.ratesStored = row.nameStored = true;
             break;
         default:
             break;
         }
     }
+    kept.paused = false;
+    kept.labour.structure = rows;
     keep(db, item, fresh, kept);
     if (transaction && !transaction->commit(error))
         return false;
@@ -595,20 +935,47 @@ bool jsb32(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
     return true;
 }
 
+namespace {
+
+// A product as SQLite's * works it out: two integers multiply as integers
+// while they fit, anything else as reals.
+QVariant product(const QVariant &a, const QVariant &b)
+{
+    qint64 whole = 0;
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong
+        && !__builtin_mul_overflow(a.toLongLong(), b.toLongLong(), &whole))
+        return QVariant(qlonglong(whole));
+    return QVariant(a.toDouble() * b.toDouble());
+}
+
+} // namespace
+
 bool recomputeQuotaLabour(Database &project, qint64 rowId, QString *error)
 {
     // Only stored numbers count: an empty cell is 0 (quantities, unit labour)
     // or 1 (coefficients), and so is a coefficient of 0, which would
-    // otherwise wipe the row's labour without the user asking for it.
-    return project.exec(QStringLiteral(
-        "UPDATE b3j SET "
-        "结算技工 = (CASE WHEN typeof(数量) IN ('integer','real') THEN 数量 ELSE 0 END)"
-        " * (CASE WHEN typeof(单位技工) IN ('integer','real') THEN 单位技工 ELSE 0 END)"
-        " * (CASE WHEN typeof(rate) IN ('integer','real') AND rate<>0 THEN rate ELSE 1 END), "
-        "结算普工 = (CASE WHEN typeof(数量) IN ('integer','real') THEN 数量 ELSE 0 END)"
-        " * (CASE WHEN typeof(单位普工) IN ('integer','real') THEN 单位普工 ELSE 0 END)"
-        " * (CASE WHEN typeof(rate1) IN ('integer','real') AND rate1<>0 THEN rate1 ELSE 1 END) "
-        "WHERE id=?"), {rowId}, error);
+    // otherwise wipe the row's labour without the user asking for it. The
+    // write is the one jsb3 writes its amounts with, prepared once for both.
+    Statement read = project.prepareCached(
+        QStringLiteral("SELECT 数量, 单位技工, 单位普工, rate, rate1 FROM b3j WHERE id=?"), error);
+    Statement write = project.prepareCached(QStringLiteral("UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?"), error);
+    if (!read.isValid() || !write.isValid())
+        return false;
+    read.bind(1, rowId);
+    if (!read.next())
+        return read.errorString().isEmpty() || failed(read, error);
+    const auto amount = [](const QVariant &value) { return isNumber(value) ? value : QVariant(qlonglong(0)); };
+    const auto coefficient = [](const QVariant &value) {
+        return isNumber(value) && value.toDouble() != 0 ? value : QVariant(qlonglong(1));
+    };
+    const QVariant quantity = amount(read.value(0));
+    const QVariant skilled = product(product(quantity, amount(read.value(1))), coefficient(read.value(3)));
+    const QVariant ordinary = product(product(quantity, amount(read.value(2))), coefficient(read.value(4)));
+    read.reset();
+    write.bind(1, skilled);
+    write.bind(2, ordinary);
+    write.bind(3, rowId);
+    return write.exec(error);
 }
 
 QString itemProjectType(const Database &project, const QString &itemCode)

@@ -274,12 +274,14 @@ TEST(Jsb3, WritesItsRowsWithoutTemporaryTablesAndLeavesTheirNamesAndRates)
     QString error;
     ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
         << error.toStdString();
-    // The write of a computed row, with the triggers jsb3 keeps its sums by.
+    // The write of a computed row, once jsb3 keeps its sums: no trigger
+    // program runs for each row written, nor a temporary table.
     QStringList opcodes;
     for (const QVariantList &op :
          p.state.projectConnection.queryRows(u("EXPLAIN UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?")))
         opcodes.append(op.value(1).toString());
-    ASSERT_TRUE(opcodes.contains(QStringLiteral("Program")));
+    ASSERT_FALSE(opcodes.isEmpty());
+    EXPECT_FALSE(opcodes.contains(QStringLiteral("Program")));
     EXPECT_FALSE(opcodes.contains(QStringLiteral("OpenEphemeral")));
 
     const struct
@@ -334,6 +336,9 @@ TEST(Jsb3, ItemWithoutQuotaRowsYieldsZeros)
     EXPECT_FALSE(p.totals.isEmpty(FeeTotals::SkilledDays));
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::AntennaSkilledDays), 0.0);
+    // Computed rows hold their 0, not the empty cell they started with.
+    EXPECT_FALSE(p.value("b3j", s.grandTotal, "结算技工").isNull());
+    EXPECT_FALSE(p.value("b3j", s.subtotal, "结算普工").isNull());
 }
 
 TEST(Jsb32, ChainsSubtotalCoefficientDiscountAndTotal)
@@ -521,6 +526,8 @@ TEST(Jsb3, KeptSumsForgetWhatWasRolledBack)
     ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.1);
     EXPECT_DOUBLE_EQ(skilled(p, item.chapter2), 0.0);
+    // 10.1 less 5 %: 10.1 - 0.51 (0.505 rounded).
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);
 
     // Another item's rows, then back: T1 keeps counting its own.
     p.state.currentItemCode = u("T2");
@@ -531,4 +538,154 @@ TEST(Jsb3, KeptSumsForgetWhatWasRolledBack)
     ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.3);
     EXPECT_EQ(table3Shown(p.state.projectConnection, p.totals), table3ReadWhole(p));
+}
+
+// Whoever changes the item's rows after jsb3 kept its labour, and however,
+// the next jsb3 counts the item as it stands. The item: chapters TXL1 and
+// TXL2, quota rows a (10.1 / 20.2, TXL1) and b (60 / 30, TXL2), 小计, 合计,
+// a 5 % discount and 总计; c (7 / 0, TXL1) belongs to item T2. 小计 starts at
+// 70.1 / 50.2.
+TEST(Jsb3, KeptSumsSeeEveryWriter)
+{
+    struct Rows
+    {
+        qint64 a = 0, b = 0, c = 0;
+        LabourItem item;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(Database &, const Rows &)> act;
+        double subtotalSkilled, subtotalOrdinary;
+    } cases[] = {
+        {"a replaced by a row of 1.1 / 2.2 under its id",
+         [](Database &db, const Rows &r) {
+             db.exec(u("INSERT OR REPLACE INTO b3j (id, 项目编号, 定额编号, 章号, 结算技工, 结算普工) "
+                       "VALUES (?, 'T1', 'TXL1-001', 'TXL1', 1.1, 2.2)"),
+                     {r.a});
+         },
+         61.1, 32.2},
+        {"b moved to item T2",
+         [](Database &db, const Rows &r) { db.exec(u("UPDATE b3j SET 项目编号='T2' WHERE id=?"), {r.b}); }, 10.1,
+         20.2},
+        {"c moved in from item T2",
+         [](Database &db, const Rows &r) { db.exec(u("UPDATE b3j SET 项目编号='T1' WHERE id=?"), {r.c}); }, 77.1,
+         50.2},
+        {"a given another id",
+         [](Database &db, const Rows &r) { db.exec(u("UPDATE b3j SET id=id+1000 WHERE id=?"), {r.a}); }, 70.1, 50.2},
+        // 65 + 5 = 65.0 … 60 + 5 = 65, 30 + 5 = 35.
+        {"a deleted and entered again under its id with 5 / 5",
+         [](Database &db, const Rows &r) {
+             db.exec(u("DELETE FROM b3j WHERE id=?"), {r.a});
+             db.exec(u("INSERT INTO b3j (id, 项目编号, 定额编号, 章号, 结算技工, 结算普工) "
+                       "VALUES (?, 'T1', 'TXL1-001', 'TXL1', 5, 5)"),
+                     {r.a});
+         },
+         65, 35},
+        {"a's labour cleared, then taken back with its savepoint",
+         [](Database &db, const Rows &r) {
+             Transaction outer(db);
+             {
+                 Transaction taken(db);
+                 db.exec(u("UPDATE b3j SET 结算技工=0, 结算普工=0 WHERE id=?"), {r.a});
+             }
+             outer.commit();
+         },
+         70.1, 50.2},
+        {"小计 overwritten by another writer",
+         [](Database &db, const Rows &r) {
+             db.exec(u("UPDATE b3j SET 结算技工=999, 结算普工=999 WHERE id=?"), {r.item.s.subtotal});
+         },
+         70.1, 50.2},
+        {"合计 emptied by another writer",
+         [](Database &db, const Rows &r) {
+             db.exec(u("UPDATE b3j SET 结算技工=NULL, 结算普工=NULL WHERE id=?"), {r.item.s.total});
+         },
+         70.1, 50.2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        Database &db = p.state.projectConnection;
+        Rows r;
+        r.item = labourItem(p);
+        r.a = quotaRow(p, 10.1, 20.2, "TXL1");
+        r.b = quotaRow(p, 60, 30, "TXL2");
+        r.c = p.insert("b3j", row({{"项目编号", u("T2")}, {"定额编号", u("TXL1-002")}, {"结算技工", 7}, {"结算普工", 0},
+                                   {"章号", u("TXL1")}}));
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+        ASSERT_DOUBLE_EQ(skilled(p, r.item.s.subtotal), 70.1);
+
+        c.act(db, r);
+        QString error;
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+        EXPECT_DOUBLE_EQ(skilled(p, r.item.s.subtotal), c.subtotalSkilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, r.item.s.subtotal), c.subtotalOrdinary);
+        EXPECT_DOUBLE_EQ(skilled(p, r.item.s.total), c.subtotalSkilled);
+        EXPECT_FALSE(p.value("b3j", r.item.s.total, "结算技工").isNull());
+        const std::string shown = table3Shown(db, p.totals);
+        EXPECT_EQ(shown, table3ReadWhole(p));
+    }
+}
+
+// A statement prepared before jsb3 first kept the labour on the connection,
+// here one that empties the whole table (which SQLite may do without visiting
+// its rows), still counts: with the connection's temp schema new to jsb3 or
+// already holding what it keeps there.
+TEST(Jsb3, KeptSumsSeeAStatementPreparedBeforeThem)
+{
+    for (const bool tempTableBefore : {false, true}) {
+        SCOPED_TRACE(tempTableBefore ? "temp table there before" : "temp schema empty");
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        Database &db = p.state.projectConnection;
+        if (tempTableBefore)
+            ASSERT_TRUE(db.exec(u("CREATE TEMP TABLE b3j_kept (token INTEGER)")));
+        ASSERT_TRUE(db.exec(u("DELETE FROM b3j")));
+        labourItem(p);
+        quotaRow(p, 10.1, 20.2, "TXL1");
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+        ASSERT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);   // 10.1 less 5 %: 10.1 - 0.51
+
+        ASSERT_TRUE(db.exec(u("DELETE FROM b3j")));
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.0);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 0.0);
+    }
+}
+
+// The settled labour of a quota row from what its cells hold: numbers only,
+// an empty, text or zero coefficient counting 1. 数量 × 单位技工 × rate,
+// 数量 × 单位普工 × rate1.
+TEST(RecomputeQuotaLabour, CountsStoredNumbersOnly)
+{
+    const struct
+    {
+        const char *what;
+        QVariant quantity, skilledUnit, ordinaryUnit, rate, rate1;
+        double skilled, ordinary;
+    } cases[] = {
+        {"coefficients", 2, 3, 5, 1.2, 0.5, 7.2, 5},            // 2 × 3 × 1.2, 2 × 5 × 0.5
+        {"zero coefficients", 2, 3, 5, 0, 0.0, 6, 10},
+        {"empty coefficients", 2, 3, 5, QVariant(), QVariant(), 6, 10},
+        {"text coefficients", 2, 3, 5, u("x"), u("1.5x"), 6, 10},
+        {"text quantity", u("abc"), 3, 5, 1.2, 1, 0, 0},
+        {"empty unit labour", 2.5, QVariant(), 4, 1, 1, 0, 10},  // 2.5 × 4
+        {"whole numbers", 4, 5, 7, 2, 3, 40, 84},                // 4 × 5 × 2, 4 × 7 × 3
+        {"fractions", 0.1, 0.3, 3, 1, 1, 0.030000000000000002, 0.30000000000000004},   // 0.1 × 0.3, 0.1 × 3 in doubles
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ComputeProject p;
+        ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+        const qint64 id = p.insert("b3j", row({{"定额编号", u("TXL1-001")}, {"数量", c.quantity}, {"单位技工", c.skilledUnit},
+                                              {"单位普工", c.ordinaryUnit}, {"rate", c.rate}, {"rate1", c.rate1},
+                                              {"结算技工", 99}, {"结算普工", 99}}));
+        QString error;
+        ASSERT_TRUE(recomputeQuotaLabour(p.state.projectConnection, id, &error)) << error.toStdString();
+        EXPECT_DOUBLE_EQ(skilled(p, id), c.skilled);
+        EXPECT_DOUBLE_EQ(ordinary(p, id), c.ordinary);
+        EXPECT_EQ(p.value("b3j", id, "结算技工").typeId(), QMetaType::Double);
+    }
 }
