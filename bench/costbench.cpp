@@ -244,7 +244,7 @@ void EditQuantityFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ComputeCost)->Arg(2000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ComputeCostFloor)->Arg(2000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ComputeCost)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ComputeCostFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EditQuantity)->Arg(2000)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EditQuantityFloor)->Arg(2000)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
