@@ -100,8 +100,8 @@ private:
 
 // A picture of the start form. Without a picture of its own (none named, or
 // the file did not load) it shows the drawn default, drawn when it first
-// paints: the start form is mostly gone again before it paints at all, and
-// drawing the picture up front held up the main window behind it.
+// paints: only the About view shows it, and drawing it up front held up
+// the main window at every start.
 class PictureLabel : public QLabel
 {
 public:
@@ -148,8 +148,8 @@ Forgy::Forgy(AppState &state, const QString &commandLine, QWidget *parent)
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    // The sequence starts on the first turn of the event loop: the picture
-    // shows while the main window is built, never longer than that takes.
+    // The sequence starts on the first turn of the event loop, as soon as
+    // the main window can be used.
     m_timer->setInterval(0);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &Forgy::onStartTimer);
@@ -185,7 +185,9 @@ void Forgy::start()
 
     if (QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    show();
+    // The main window is built by now and shows on the first turn of the
+    // event loop: the start picture would only flash before it, and
+    // showing it cost a sixth of the start. The form stays the About view.
     m_timer->start();
 }
 

@@ -14,7 +14,7 @@ namespace Quadrel {
 class MDIForm1;
 class PictureLabel;
 
-// Forgy: the borderless start form that doubles as the About view. It reads
+// Forgy: the start, and the borderless form of the About view. It reads
 // MainPro.ini, makes the main window and, on the first turn of the event
 // loop, shows it and runs the start sequence.
 class Forgy : public QWidget
