@@ -468,8 +468,10 @@ bool Database::open(const QString &path, QString *error, Access access)
         setError(error, QStringLiteral("文件不存在：%1").arg(path));
         return false;
     }
+    // A connection is only ever used by the thread that opened it: SQLite's
+    // own mutex would lock and unlock on every bind and every column read.
     const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-                      | SQLITE_OPEN_FULLMUTEX;
+                      | SQLITE_OPEN_NOMUTEX;
     if (!openWithFlags(path, flags, error))
         return false;
     return verifyIsDatabase(error);
@@ -482,7 +484,7 @@ bool Database::create(const QString &path, QString *error)
         setError(error, QStringLiteral("文件已存在：%1").arg(path));
         return false;
     }
-    if (!openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, error))
+    if (!openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error))
         return false;
     // Writes the header now, so the new file is a database even while empty.
     return execScript(QStringLiteral("PRAGMA user_version=0; VACUUM;"), error);
@@ -491,7 +493,7 @@ bool Database::create(const QString &path, QString *error)
 bool Database::openMemory(QString *error)
 {
     return openWithFlags(QStringLiteral(":memory:"),
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, error);
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX, error);
 }
 
 void Database::close()

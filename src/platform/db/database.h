@@ -82,7 +82,9 @@ private:
 };
 
 // One SQLite database file. Opening never creates a missing file; create()
-// is the only way a new file appears.
+// is the only way a new file appears. A connection belongs to the thread
+// that opened it (SQLite guards it with no lock of its own); another thread
+// may only stop a running query through the stop callback.
 class Database
 {
 public:
