@@ -83,8 +83,7 @@ private:
 
 // One SQLite database file. Opening never creates a missing file; create()
 // is the only way a new file appears. A connection belongs to the thread
-// that opened it (SQLite guards it with no lock of its own); another thread
-// may only stop a running query through the stop callback.
+// that opened it: SQLite guards it with no lock of its own.
 class Database
 {
 public:
