@@ -412,6 +412,11 @@ Database::~Database()
 
 bool Database::openWithFlags(const QString &path, int flags, QString *error)
 {
+    // SQLite keeps statistics of its memory under a process-wide lock,
+    // taken for every allocation of every statement; nothing here reads
+    // them. Only settable before SQLite first starts: later it stays on.
+    static const bool noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(noMemoryStatistics);
     close();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
