@@ -3,6 +3,7 @@
 #include "common/fileutil.h"
 #include "common/formula.h"
 #include "platform/base/errortext.h"
+#include "platform/db/rawstatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,27 +267,6 @@ bool columnNumber(sqlite3_stmt *statement, int column, double *number)
     return storedNumber(columnValue(statement, column), number);
 }
 
-class RawStatement
-{
-public:
-    RawStatement(sqlite3 *db, const char *sql, QString *failure)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            *failure = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-        }
-    }
-    ~RawStatement() { sqlite3_finalize(m_statement); }
-    RawStatement(const RawStatement &) = delete;
-    RawStatement &operator=(const RawStatement &) = delete;
-    sqlite3_stmt *get() const { return m_statement; }
-    bool next() { return m_statement && sqlite3_step(m_statement) == SQLITE_ROW; }
-
-private:
-    sqlite3_stmt *m_statement = nullptr;
-};
-
 } // namespace
 
 QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &file, bool differingOnly, QString *error,
@@ -298,8 +278,10 @@ QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &fi
     // of a code with a number counts), keyed by the code's bytes.
     QHash<QByteArray, double> prices;
     {
-        RawStatement read(file.database().handle(), "SELECT cjid, scdj FROM jgk ORDER BY rowid", &failure);
-        while (read.next()) {
+        RawStatement read(file.database().handle(), "SELECT cjid, scdj FROM jgk ORDER BY rowid");
+        if (!read.isValid())
+            failure = read.errorText();
+        while (read.row()) {
             const QByteArray code = columnBytes(read.get(), 0);
             if (prices.contains(code))
                 continue;
@@ -309,7 +291,9 @@ QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &fi
         }
     }
     const int count = library.queryValue(QStringLiteral("SELECT count(*) FROM clk"), {}, nullptr, &failure).toInt();
-    RawStatement read(library.handle(), "SELECT 材料编号, 材料名称, 规格程式, 单位, 单价 FROM clk ORDER BY id", &failure);
+    RawStatement read(library.handle(), "SELECT 材料编号, 材料名称, 规格程式, 单位, 单价 FROM clk ORDER BY id");
+    if (!read.isValid() && failure.isEmpty())
+        failure = read.errorText();
     if (!failure.isEmpty()) {
         setError(error, failure);
         return rows;
@@ -317,7 +301,7 @@ QVector<PriceListRow> fillPriceList(const Database &library, const PriceFile &fi
     rows.reserve(differingOnly ? prices.size() : count);
     const int maximum = count + 1;
     int step = 0;
-    while (read.next()) {
+    while (read.row()) {
         sqlite3_stmt *material = read.get();
         if (progress)
             progress(++step, maximum);
