@@ -79,25 +79,6 @@ double libraryNumber(const QVariant &value)
     return ok ? number : 0;
 }
 
-// A column of the quota read as Statement::value gives it.
-QVariant quotaValue(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                                          sqlite3_column_bytes(statement, column)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
-                                   sqlite3_column_bytes(statement, column)));
-    default:
-        return {};
-    }
-}
-
 // Where the imported rows go after every quota row of the item and those
 // are numbered 1 … count in their order, the renumbering that ends the
 // import gives the n-th imported row sort count + n and, the coded rows
@@ -189,14 +170,14 @@ int importTable3(AppState &state, FeeTotals &totals, const QHash<QString, int> &
         const QString unskilled = cellOf(row, unskilledColumn);
         if (inLibrary) {
             if (name.isEmpty())
-                name = quotaValue(quota.get(), 0).toString();
+                name = columnValue(quota.get(), 0).toString();
             if (unit.isEmpty())
-                unit = quotaValue(quota.get(), 1).toString();
+                unit = columnValue(quota.get(), 1).toString();
         }
         // A labour the file leaves empty is the library's (or 0).
         const auto unitLabour = [&](const QString &cell, int libraryColumn) {
             if (cell.isEmpty())
-                return inLibrary ? libraryNumber(quotaValue(quota.get(), libraryColumn)) : 0.0;
+                return inLibrary ? libraryNumber(columnValue(quota.get(), libraryColumn)) : 0.0;
             bool ok = false;
             const double number = numberOf(cell, &ok);
             return ok ? number : 0.0;

@@ -2,11 +2,37 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <sqlite3.h>
 
 namespace Quadrel {
+
+// A text column of the current row.
+inline QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// A column of the current row as Statement::value gives it.
+inline QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return QVariant(columnText(statement, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return {};
+    }
+}
 
 // A statement prepared once and stepped row by row on a connection's
 // handle, for the few readers and writers that go through many thousands
