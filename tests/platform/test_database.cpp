@@ -443,6 +443,71 @@ TEST(Database, BoundTextComesBackExactly)
     }
 }
 
+// Bound text is handed to SQLite where the statement keeps it, not copied:
+// it must still be there, and unchanged, when the statement runs, whatever
+// happened to the statement's other values or to the statement itself in
+// between. Empty text stays text, apart from NULL.
+TEST(Database, TextLentToSqliteIsThereWhenTheStatementRuns)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    ASSERT_TRUE(db.execScript(QStringLiteral("CREATE TABLE wide (a, b, c, d, e, f, g, h, i);")));
+    const QString insert = QStringLiteral("INSERT INTO wide VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    const QString cable = QString::fromUtf8("光缆");
+    const auto stored = [&db]() {
+        const QVector<QVariantList> rows = db.queryRows(QStringLiteral(
+            "SELECT quote(a), quote(b), quote(i) FROM wide ORDER BY rowid DESC LIMIT 1"));
+        return rows.value(0);
+    };
+    const auto quoted = [](const QString &text) { return QVariant(QLatin1Char('\'') + text + QLatin1Char('\'')); };
+
+    // The first value bound, then one far beyond it: the second makes room
+    // for more values and must not move the first.
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "lent by the cache" : "prepared on its own");
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM wide")));
+        Statement statement = cached ? db.prepareCached(insert) : db.prepare(insert);
+        statement.bindText(1, cable);
+        statement.bindText(9, QStringLiteral("TXL1-001"));
+        ASSERT_TRUE(statement.exec());
+        EXPECT_EQ(stored(), (QVariantList {quoted(cable), QStringLiteral("NULL"), quoted(QStringLiteral("TXL1-001"))}));
+
+        // A longer text in the same place, the other values left bound.
+        statement.bindText(1, cable.repeated(200));
+        ASSERT_TRUE(statement.exec());
+        EXPECT_EQ(stored(), (QVariantList {quoted(cable.repeated(200)), QStringLiteral("NULL"),
+                                           quoted(QStringLiteral("TXL1-001"))}));
+
+        // Bound, then moved out of the variable that bound it, which is gone
+        // when the statement runs.
+        statement.reset();
+        Statement moved = [&]() {
+            Statement binding = cached ? db.prepareCached(insert) : db.prepare(insert);
+            binding.bindText(2, QString());
+            binding.bind(9, QString::fromUtf8("m²"));
+            return Statement(std::move(binding));
+        }();
+        ASSERT_TRUE(moved.exec());
+        EXPECT_EQ(stored(), (QVariantList {QStringLiteral("NULL"), QStringLiteral("''"), quoted(QString::fromUtf8("m²"))}));
+    }
+
+    // The kinds bound and read without a QVariant, NULL among them.
+    Statement typed = db.prepare(QStringLiteral("SELECT ?1, ?2, ?3, ?4, typeof(?4), typeof(?5)"));
+    typed.bindText(1, QString::fromUtf8("人工费"));
+    typed.bindNumber(2, 0.1);
+    typed.bindInteger(3, 10000000000LL);
+    typed.bindNull(4);
+    typed.bindText(5, QString());
+    ASSERT_TRUE(typed.next());
+    EXPECT_EQ(typed.text(0), QString::fromUtf8("人工费"));
+    EXPECT_EQ(typed.number(1), 0.1);
+    EXPECT_EQ(typed.integer(2), 10000000000LL);
+    EXPECT_TRUE(typed.text(3).isNull());
+    EXPECT_EQ(typed.number(3), 0.0);
+    EXPECT_EQ(typed.text(4), QStringLiteral("null"));
+    EXPECT_EQ(typed.text(5), QStringLiteral("text"));
+}
+
 // A statement the cache lends again carries nothing of its last run: a
 // value the new run does not bind is NULL, whichever way it is run.
 TEST(Database, AValueARunDoesNotBindIsNull)

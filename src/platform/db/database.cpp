@@ -2,6 +2,7 @@
 
 #include "platform/base/errortext.h"
 
+#include <algorithm>
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -123,7 +125,8 @@ Statement::Statement(Statement &&other) noexcept
       m_stmt(other.m_stmt),
       m_stepped(other.m_stepped),
       m_error(std::move(other.m_error)),
-      m_cacheSlot(std::move(other.m_cacheSlot))
+      m_cacheSlot(std::move(other.m_cacheSlot)),
+      m_ownTexts(std::move(other.m_ownTexts))
 {
     other.m_db = nullptr;
     other.m_stmt = nullptr;
@@ -139,6 +142,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         m_stepped = other.m_stepped;
         m_error = std::move(other.m_error);
         m_cacheSlot = std::move(other.m_cacheSlot);
+        m_ownTexts = std::move(other.m_ownTexts);
         other.m_db = nullptr;
         other.m_stmt = nullptr;
         other.m_cacheSlot.reset();
@@ -167,6 +171,31 @@ void Statement::finalize()
     m_stmt = nullptr;
     m_stepped = false;
     m_cacheSlot.reset();
+    m_ownTexts.reset();
+}
+
+char *BoundTexts::buffer(int index, int size)
+{
+    if (index >= int(m_buffers.size()))
+        m_buffers.resize(size_t(index) + 1);
+    Buffer &buffer = m_buffers[size_t(index)];
+    if (!buffer.bytes || buffer.capacity < size) {
+        // SQLite may still point at the old bytes until this parameter is
+        // bound again, which the caller does next; it never reads them.
+        const int capacity = std::max(size, 32);
+        buffer.bytes = std::make_unique<char[]>(size_t(capacity));
+        buffer.capacity = capacity;
+    }
+    return buffer.bytes.get();
+}
+
+BoundTexts &Statement::boundTexts()
+{
+    if (m_cacheSlot)
+        return m_cacheSlot->texts;
+    if (!m_ownTexts)
+        m_ownTexts = std::make_unique<BoundTexts>();
+    return *m_ownTexts;
 }
 
 void Statement::bind(int index, const QVariant &value)
@@ -227,46 +256,58 @@ void Statement::bind(int index, const QVariant &value)
 
 void Statement::bindText(int index, QStringView text)
 {
-    // Most values bound are short (codes, names, units): they are encoded on
-    // the stack, and SQLite's own copy is the only one made.
-    constexpr qsizetype Short = 256;
-    if (text.size() * 3 <= Short) {
-        // UTF-8 by hand: no encoder to set up for a code or a unit. A
-        // surrogate (a character beyond the BMP, or half of one) goes to
-        // the encoder below, which knows what to make of a half.
-        char buffer[Short];
-        int n = 0;
-        bool plain = true;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x80) {
-                buffer[n++] = char(u);
-            } else if (u < 0x800) {
-                buffer[n++] = char(0xC0 | (u >> 6));
-                buffer[n++] = char(0x80 | (u & 0x3F));
-            } else if (u >= 0xD800 && u <= 0xDFFF) {
-                plain = false;
-                break;
-            } else {
-                buffer[n++] = char(0xE0 | (u >> 12));
-                buffer[n++] = char(0x80 | ((u >> 6) & 0x3F));
-                buffer[n++] = char(0x80 | (u & 0x3F));
-            }
-        }
-        if (plain) {
-            sqlite3_bind_text(m_stmt, index, buffer, n, SQLITE_TRANSIENT);
-            return;
-        }
-    }
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    if (encoder.requiredSpace(text.size()) <= Short) {
-        char buffer[Short];
-        const char *end = encoder.appendToBuffer(buffer, text);
-        sqlite3_bind_text(m_stmt, index, buffer, int(end - buffer), SQLITE_TRANSIENT);
+    // Codes, names and units, bound for every row written: encoded into the
+    // statement's own buffer for the parameter and handed to SQLite as they
+    // lie there, so that no copy is made and nothing is allocated once the
+    // buffers have grown. The buffer stays put until the parameter is bound
+    // again or the statement finalised, which is all SQLite asks.
+    if (!m_stmt)
         return;
+    char *buffer = boundTexts().buffer(index, int(text.size()) * 3);
+    int n = 0;
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            buffer[n++] = char(u);
+        } else if (u < 0x800) {
+            buffer[n++] = char(0xC0 | (u >> 6));
+            buffer[n++] = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            plain = false;
+            break;
+        } else {
+            buffer[n++] = char(0xE0 | (u >> 12));
+            buffer[n++] = char(0x80 | ((u >> 6) & 0x3F));
+            buffer[n++] = char(0x80 | (u & 0x3F));
+        }
     }
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    if (!plain) {
+        // A character beyond the BMP, or half of one: the encoder knows what
+        // to make of a half.
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        buffer = boundTexts().buffer(index, int(encoder.requiredSpace(text.size())));
+        n = int(encoder.appendToBuffer(buffer, text) - buffer);
+    }
+    sqlite3_bind_text(m_stmt, index, buffer, n, SQLITE_STATIC);
+}
+
+void Statement::bindNumber(int index, double value)
+{
+    if (m_stmt)
+        sqlite3_bind_double(m_stmt, index, value);
+}
+
+void Statement::bindInteger(int index, qint64 value)
+{
+    if (m_stmt)
+        sqlite3_bind_int64(m_stmt, index, value);
+}
+
+void Statement::bindNull(int index)
+{
+    if (m_stmt)
+        sqlite3_bind_null(m_stmt, index);
 }
 
 void Statement::bindAll(const QVariantList &values)
@@ -363,6 +404,24 @@ QVariantList Statement::row() const
 bool Statement::isNull(int column) const
 {
     return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString Statement::text(int column) const
+{
+    if (!m_stmt)
+        return {};
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+double Statement::number(int column) const
+{
+    return m_stmt ? sqlite3_column_double(m_stmt, column) : 0;
+}
+
+qint64 Statement::integer(int column) const
+{
+    return m_stmt ? sqlite3_column_int64(m_stmt, column) : 0;
 }
 
 // ----------------------------------------------------------------- Database
@@ -765,8 +824,10 @@ bool Database::queryReadOnly(const QString &sql, const QVariantList &params, QVe
 
 Statement Database::cachedStatement(const QString &sql, QString *error, int bound) const
 {
-    RecentStatement &recent
-        = m_recent[(reinterpret_cast<quintptr>(sql.constData()) >> 4) % RecentCount];
+    // Texts lie a few bytes apart: the address is spread over the slots, so
+    // that the thirty-odd statements of one entry do not take each other's.
+    const quint64 address = reinterpret_cast<quintptr>(sql.constData());
+    RecentStatement &recent = m_recent[((address * 0x9E3779B97F4A7C15ull) >> 58) % RecentCount];
     if (m_db && recent.slot && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size()
         && recent.slot->cached && !recent.slot->inUse)
         return lend(recent.slot, bound);

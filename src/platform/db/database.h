@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,6 +18,25 @@ struct sqlite3_stmt;
 namespace Quadrel {
 
 class Database;
+
+// The text values bound to one statement, encoded once and lent to SQLite
+// without a copy of its own: each parameter keeps its buffer, grown but
+// never moved while bound, until the statement is finalised.
+class BoundTexts
+{
+public:
+    // A buffer of at least size bytes for parameter index (from 1); what it
+    // held before is gone.
+    char *buffer(int index, int size);
+
+private:
+    struct Buffer
+    {
+        std::unique_ptr<char[]> bytes;
+        int capacity = 0;
+    };
+    std::vector<Buffer> m_buffers;
+};
 
 // A prepared statement a database's cache keeps, shared with the Statement
 // it is lent to, so that giving it back needs no lookup.
@@ -30,6 +50,8 @@ struct CachedStatementSlot
     // The last borrower's values are still bound: the next borrower clears
     // them unless it binds every parameter anew.
     bool bindingsLeft = false;
+    // Outlives the borrowers, as the values left bound point into it.
+    BoundTexts texts;
 };
 
 // A prepared statement. Values always travel as bound parameters; SQL text
@@ -49,6 +71,12 @@ public:
     // Parameters are numbered from 1, as SQLite numbers them.
     void bind(int index, const QVariant &value);
     void bindAll(const QVariantList &values);
+    // The same for a value of known type, without a QVariant made for it:
+    // for the statements that run for every row written.
+    void bindText(int index, QStringView text);
+    void bindNumber(int index, double value);
+    void bindInteger(int index, qint64 value);
+    void bindNull(int index);
     void reset();
 
     // Steps once: true while a row is available.
@@ -61,13 +89,18 @@ public:
     QVariant value(int column) const;
     QVariantList row() const;
     bool isNull(int column) const;
+    // A column of the current row read as one type, as SQLite converts it:
+    // NULL reads as empty text and as 0.
+    QString text(int column) const;
+    double number(int column) const;
+    qint64 integer(int column) const;
 
     QString errorString() const { return m_error; }
 
 private:
     friend class Database;
     Statement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
-    void bindText(int index, QStringView text);
+    BoundTexts &boundTexts();
     void finalize();
 
     sqlite3 *m_db = nullptr;
@@ -79,6 +112,9 @@ private:
     // A statement lent by the database's cache goes back to it instead of
     // being finalised.
     std::shared_ptr<CachedStatementSlot> m_cacheSlot;
+    // The texts of a statement of its own (none from the cache); finalised
+    // before they go.
+    std::unique_ptr<BoundTexts> m_ownTexts;
 };
 
 // One SQLite database file. Opening never creates a missing file; create()
@@ -209,7 +245,7 @@ private:
         QString sql;
         std::shared_ptr<CachedStatementSlot> slot;
     };
-    static constexpr int RecentCount = 32;
+    static constexpr int RecentCount = 64;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
