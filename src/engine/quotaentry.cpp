@@ -225,18 +225,18 @@ struct LibraryQuota
 
 bool readLibraryQuota(const Database &library, const QString &code, LibraryQuota *quota)
 {
-    const QVector<QVariantList> rows = library.queryRows(
-        QStringLiteral("SELECT 编号, 名称, 单位, 索引, 技工工日, 普工工日, 参数 FROM dek WHERE 编号 = ? ORDER BY id LIMIT 1"),
-        {code});
-    if (rows.isEmpty())
+    Statement row = library.prepareCached(
+        QStringLiteral("SELECT 编号, 名称, 单位, 索引, 技工工日, 普工工日, 参数 FROM dek WHERE 编号 = ? ORDER BY id LIMIT 1"));
+    row.bindText(1, code);
+    if (!row.next())
         return false;
-    const QVariantList &row = rows.first();
-    quota->code = row.value(0).toString();
-    quota->name = row.value(1).toString();
-    quota->unit = row.value(2).toString();
-    quota->chapterKey = row.value(3).isNull() ? QStringLiteral("0") : row.value(3).toString();
-    quota->skilled = row.value(4).toDouble();
-    quota->ordinary = row.value(5).toDouble();
+    // Read as the columns' values convert: NULL as empty text or 0.
+    quota->code = row.text(0);
+    quota->name = row.text(1);
+    quota->unit = row.text(2);
+    quota->chapterKey = row.isNull(3) ? QStringLiteral("0") : row.text(3);
+    quota->skilled = row.number(4);
+    quota->ordinary = row.number(5);
     quota->parameter = row.value(6);
     return true;
 }
@@ -912,26 +912,37 @@ bool stepCount(const QString &base, const QString &increment, const QString &act
 
 namespace {
 
-// Two text values as SQLite's NOCASE collation orders them: NULL first,
-// then the UTF-8 bytes with only A-Z folded to a-z, a prefix first.
-int compareAsNoCase(const QVariant &a, const QVariant &b)
+// A text as SQLite's NOCASE collation orders it: NULL first, then the UTF-8
+// bytes with only A-Z folded to a-z, a prefix first.
+struct NoCaseKey
 {
-    if (a.isNull() || b.isNull())
-        return int(!a.isNull()) - int(!b.isNull());
-    const QByteArray x = a.toString().toUtf8();
-    const QByteArray y = b.toString().toUtf8();
-    const auto fold = [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-    };
-    const qsizetype n = std::min(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const int d = int(fold(x.at(i))) - int(fold(y.at(i)));
-        if (d != 0)
-            return d;
+    bool null = true;
+    QByteArray folded;
+
+    explicit NoCaseKey(const QString &text) : null(text.isNull()), folded(text.toUtf8())
+    {
+        for (char &c : folded) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + ('a' - 'A'));
+        }
     }
-    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
-}
+    int compare(const NoCaseKey &other) const
+    {
+        if (null || other.null)
+            return int(!null) - int(!other.null);
+        // Byte order, unsigned: UTF-8 sorts as the code points do.
+        return folded.compare(other.folded);
+    }
+};
+
+struct Conversion
+{
+    QString name;
+    int kind = 0;
+    QString content;
+    qint64 id = 0;
+    NoCaseKey key;
+};
 
 void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
                     QuotaEntryDialogInput *input)
@@ -941,21 +952,24 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QV
     input->name = quota.name;
     input->unit = quota.unit;
 
+    // The codes that begin with base + "B", as a range on the code index:
+    // SQLite plans a LIKE on a bound pattern anew for every value.
+    Statement replacements = library.prepareCached(
+        QStringLiteral("SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号 >= ? AND 材料编号 < ? AND 材料编号 <> ? "
+                       "ORDER BY 材料编号, id"));
     for (const ListedMaterial &material : materials) {
         MainMaterialEntry entry;
         entry.code = material.code;
         entry.name = material.name;
-        // The codes that begin with base + "B", as a range on the code index:
-        // SQLite plans a LIKE on a bound pattern anew for every value.
         const QString prefix = entry.code + QLatin1Char('B');
         QString after = prefix;
         after.back() = QChar(after.back().unicode() + 1);
-        const QVector<QVariantList> replacements = library.queryRows(
-            QStringLiteral("SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号 >= ? AND 材料编号 < ? AND 材料编号 <> ? "
-                           "ORDER BY 材料编号, id"),
-            {prefix, after, entry.code});
-        for (const QVariantList &replacement : replacements)
-            entry.replacements.append(replacement.value(0).toString() + QLatin1Char('|') + replacement.value(1).toString());
+        replacements.reset();
+        replacements.bindText(1, prefix);
+        replacements.bindText(2, after);
+        replacements.bindText(3, entry.code);
+        while (replacements.next())
+            entry.replacements.append(replacements.text(0) + QLatin1Char('|') + replacements.text(1));
         input->mainMaterials.append(entry);
     }
 
@@ -963,45 +977,47 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QV
     // key: one lookup on the code index for each, where a list after IN
     // would first be built into a temporary table at every entry. A key
     // named twice is looked up once (NULL matches nothing).
-    QVariantList keys {quota.code, quotaChapter(quota.code), quota.chapterKey};
-    for (int i = 1; i < keys.size(); ++i) {
-        for (int j = 0; j < i; ++j) {
-            if (!keys.at(j).isNull() && keys.at(j).toString() == keys.at(i).toString()) {
-                keys[i] = QVariant();
-                break;
-            }
-        }
+    QString keys[] = {quota.code, quotaChapter(quota.code), quota.chapterKey};
+    Statement read = library.prepareCached(
+        QStringLiteral("SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?1 "
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?2 "
+                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3"));
+    for (int i = 0; i < 3; ++i) {
+        bool named = false;
+        for (int j = 0; j < i; ++j)
+            named = named || keys[j] == keys[i];
+        if (named)
+            read.bindNull(i + 1);
+        else
+            read.bindText(i + 1, keys[i]);
+    }
+    std::vector<Conversion> conversions;
+    while (read.next()) {
+        const QString name = read.text(0);
+        conversions.push_back({name, int(read.integer(1)), read.text(2), read.integer(3), NoCaseKey(name)});
     }
     // Listed by name, then id, as the names' NOCASE collation orders them.
     // The few rows are put in order here: an ORDER BY would make SQLite
     // build and sort a temporary table for each part at every entry.
-    QVector<QVariantList> conversions = library.queryRows(
-        QStringLiteral("SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?1 "
-                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?2 "
-                       "UNION ALL SELECT 换算名称, 类别, 换算内容, id FROM dehs WHERE 定额编号 = ?3"),
-        keys);
-    if (conversions.size() > 1)
-        std::sort(conversions.begin(), conversions.end(), [](const QVariantList &a, const QVariantList &b) {
-            const int byName = compareAsNoCase(a.value(0), b.value(0));
-            return byName != 0 ? byName < 0 : a.value(3).toLongLong() < b.value(3).toLongLong();
-        });
+    std::sort(conversions.begin(), conversions.end(), [](const Conversion &a, const Conversion &b) {
+        const int byName = a.key.compare(b.key);
+        return byName != 0 ? byName < 0 : a.id < b.id;
+    });
     QString previousName;
     bool first = true;
-    for (const QVariantList &row : conversions) {
-        const QString name = row.value(0).toString();
-        const QString content = row.value(2).toString();
-        if (row.value(1).toInt() == 1) {
-            const QStringList fields = content.split(QLatin1Char(';'));
-            input->step.name = name;
+    for (const Conversion &row : conversions) {
+        if (row.kind == 1) {
+            const QStringList fields = row.content.split(QLatin1Char(';'));
+            input->step.name = row.name;
             input->step.base = fields.value(0).trimmed();
             input->step.increment = fields.value(1).trimmed();
             input->step.unitLabel = fields.value(2).trimmed();
             input->step.stepCode = fields.value(3).trimmed();
             input->step.nameTemplate = fields.value(4).trimmed();
-        } else if (first || name != previousName) {
-            input->adjustments.append(name + QLatin1Char('[') + content + QLatin1Char(']'));
+        } else if (first || row.name != previousName) {
+            input->adjustments.append(row.name + QLatin1Char('[') + row.content + QLatin1Char(']'));
         }
-        previousName = name;
+        previousName = row.name;
         first = false;
     }
 }
