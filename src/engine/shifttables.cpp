@@ -19,29 +19,58 @@ struct MachineTransport
     QVariant tonnage;
 };
 
-// The generated lines of one table, from the consumption rows of one kind,
-// numbered in the order of the quota rows and then of their consumption rows.
-bool rebuildLines(Database &db, const QString &table, const QString &kind, const QString &item, QString *error)
+// The generated lines of 表三乙 and 表三丙, from the machine and the
+// instrument consumption rows, each table numbered in the order of the quota
+// rows and then of their consumption rows. One ordered read of the item's
+// rows serves both tables.
+bool rebuildLines(Database &db, const QString &item, QString *error)
 {
-    const QString name = quoteIdentifier(table);
-    if (!db.exec(QStringLiteral("DELETE FROM ") + name
-                     + QStringLiteral(" WHERE 项目编号=? AND auto<>0 AND subsort=?"),
-                 {item, ShiftSubsort::Line}, error))
-        return false;
+    const QString tables[] = {QString(Tables::b3y), QString(Tables::b3b)};
+    for (const QString &table : tables) {
+        if (!db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table)
+                         + QStringLiteral(" WHERE 项目编号=? AND auto<>0 AND subsort=?"),
+                     {item, ShiftSubsort::Line}, error))
+            return false;
+    }
     // An empty consumption coefficient counts as 1 and an empty quantity as
     // 0, so a line never loses its amount to a missing value.
-    return db.exec(QStringLiteral(
-        "INSERT INTO ") + name + QStringLiteral(
-        " (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价,"
-        " 结算数量, 结算合价, subsort, auto) "
-        "SELECT n, ?1, n, code, title, material, materialName, unit, quantity, perUnit, price,"
-        " ifnull(quantity,0)*perUnit, ifnull(quantity,0)*perUnit*ifnull(price,0), ?2, 1 FROM ("
-        "  SELECT ROW_NUMBER() OVER (ORDER BY j.sort, h.id) AS n, j.定额编号 AS code, j.项目名称 AS title,"
-        "   h.材料编号 AS material, h.材料名称 AS materialName, h.单位 AS unit, j.数量 AS quantity,"
-        "   ifnull(h.数量,0)*ifnull(h.系数,1) AS perUnit, h.单价 AS price"
-        "  FROM hlb h JOIN b3j j ON j.id=h.bh"
-        "  WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别=?3) ORDER BY n"),
-        {item, ShiftSubsort::Line, kind}, error);
+    Statement rows = db.prepareCached(QStringLiteral(
+        "SELECT h.类别=?2, j.定额编号, j.项目名称, h.材料编号, h.材料名称, h.单位, j.数量, "
+        "ifnull(h.数量,0)*ifnull(h.系数,1), h.单价 FROM hlb h JOIN b3j j ON j.id=h.bh "
+        "WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3) ORDER BY j.sort, h.id"), error);
+    Statement inserts[2];
+    for (int t = 0; t < 2; ++t) {
+        inserts[t] = db.prepareCached(
+            QStringLiteral("INSERT INTO ") + quoteIdentifier(tables[t])
+                + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, "
+                                 "单位单价, 结算数量, 结算合价, subsort, auto) VALUES (?1, ?2, ?1, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                                 "?10, ifnull(?8,0)*?9, ifnull(?8,0)*?9*ifnull(?10,0), ?11, 1)"),
+            error);
+        if (!inserts[t].isValid())
+            return false;
+    }
+    if (!rows.isValid())
+        return false;
+    rows.bindText(1, item);
+    rows.bindText(2, ConsumptionKinds::machine());
+    rows.bindText(3, ConsumptionKinds::instrument());
+    qint64 numbers[2] = {0, 0};
+    while (rows.next()) {
+        const int t = rows.integer(0) != 0 ? 0 : 1;
+        Statement &insert = inserts[t];
+        insert.bindInteger(1, ++numbers[t]);
+        insert.bindText(2, item);
+        for (int column = 1; column <= 8; ++column)
+            insert.bindColumn(column + 2, rows, column);
+        insert.bindInteger(11, ShiftSubsort::Line);
+        if (!insert.exec(error))
+            return false;
+    }
+    if (!rows.errorString().isEmpty()) {
+        setError(error, rows.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -80,8 +109,7 @@ bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QStri
         }
     }
 
-    if (!rebuildLines(db, Tables::b3y, ConsumptionKinds::machine(), item, error)
-        || !rebuildLines(db, Tables::b3b, ConsumptionKinds::instrument(), item, error))
+    if (!rebuildLines(db, item, error))
         return false;
 
     if (largeMachines) {

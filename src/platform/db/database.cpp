@@ -310,6 +310,12 @@ void Statement::bindNull(int index)
         sqlite3_bind_null(m_stmt, index);
 }
 
+void Statement::bindColumn(int index, const Statement &source, int column)
+{
+    if (m_stmt && source.m_stmt)
+        sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column));
+}
+
 void Statement::bindAll(const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)

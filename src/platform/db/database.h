@@ -77,6 +77,9 @@ public:
     void bindNumber(int index, double value);
     void bindInteger(int index, qint64 value);
     void bindNull(int index);
+    // The value in column of source's current row, as it is stored: a row
+    // read and written elsewhere keeps its values' types.
+    void bindColumn(int index, const Statement &source, int column);
     void reset();
 
     // Steps once: true while a row is available.
