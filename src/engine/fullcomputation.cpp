@@ -39,10 +39,14 @@ bool asOneTransaction(Database &project, FeeTotals &totals, QString *error, Work
 bool settleLines(Database &db, const QString &table, const QString &item, QString *error)
 {
     // SET reads the old row: 结算合价 multiplies out the new 结算数量 itself.
+    // Lines that already hold their amounts, as the lines just rebuilt do,
+    // are left as they are instead of being written again.
     return db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(table)
                        + QStringLiteral(" SET 结算数量 = ifnull(数量,0) * ifnull(单位数量,0),"
                                         " 结算合价 = ifnull(数量,0) * ifnull(单位数量,0) * ifnull(单位单价,0)"
-                                        " WHERE 项目编号=? AND subsort=?"),
+                                        " WHERE 项目编号=? AND subsort=?"
+                                        " AND (结算数量 IS NOT ifnull(数量,0) * ifnull(单位数量,0)"
+                                        " OR 结算合价 IS NOT ifnull(数量,0) * ifnull(单位数量,0) * ifnull(单位单价,0))"),
                    {item, ShiftSubsort::Line}, error);
 }
 

@@ -354,25 +354,34 @@ TEST(FullComputation, CostComputationClearsEveryFlagAndLeavesTable5bAlone)
     EXPECT_DOUBLE_EQ(failing.itemCost(), 1);
 }
 
-TEST(FullComputation, SettleValuesOfEmptyNumbersAreZero)
+TEST(FullComputation, SettlingGivesEveryLineItsAmountsWithEmptyNumbersAsZero)
 {
     Chain chain;
     ComputeProject &p = chain.p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    // Each line stored with the amounts it had before (9 where it does not
+    // matter): one that holds the right settled quantity may still hold an
+    // old amount, and the other way round. 2 × 3 = 6 shifts, 6 × 10 = 60.
     const struct
     {
         QVariant quantity, perUnit, price;
         double settled, amount;
+        QVariant storedSettled = 9, storedAmount = 9;
     } cases[] = {
         {2.5, 0.4, 10, 1, 10},
         {QVariant(), 0.4, 10, 0, 0},
         {2, QVariant(), 10, 0, 0},
         {2, 3, QVariant(), 6, 0},
+        {2, 3, 10, 6, 60, 6, 9},
+        {2, 3, 10, 6, 60, 9, 60},
+        {2, 3, 10, 6, 60, QVariant(), QVariant()},
+        {2, 3, 10, 6, 60, 6, 60},
     };
     QVector<qint64> ids;
     for (const auto &c : cases)
         ids << p.insert("b3b", row({{"数量", c.quantity}, {"单位数量", c.perUnit}, {"单位单价", c.price},
-                                    {"结算数量", 9}, {"结算合价", 9}, {"subsort", ShiftSubsort::Line}}));
+                                    {"结算数量", c.storedSettled}, {"结算合价", c.storedAmount},
+                                    {"subsort", ShiftSubsort::Line}}));
     const qint64 otherItem = p.insert("b3b", row({{"项目编号", u("T2")}, {"数量", 1}, {"单位数量", 1}, {"结算数量", 9},
                                                   {"subsort", ShiftSubsort::Line}}));
     QString error;
