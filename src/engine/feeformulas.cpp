@@ -1,6 +1,7 @@
 #include "engine/feeformulas.h"
 
 #include "common/formula.h"
+#include "common/texthelpers.h"
 #include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
 #include "common/rowkinds.h"
@@ -9,6 +10,8 @@
 
 #include <QHash>
 #include <QSet>
+
+#include <memory>
 
 namespace Quadrel {
 
@@ -300,6 +303,26 @@ double FeeFormulas::jsbl(const QString &bl)
 
     // Any other name is a fee of 表二 (其它, 辅助材料费, …), or nothing.
     return table2Row(bl);
+}
+
+void FeeFormulas::readTable2Rows()
+{
+    // The first row of each name in the file's order, names compared as
+    // their column's NOCASE collation compares them.
+    Statement read = m_ctx.project.prepareCached(
+        QStringLiteral("SELECT 费用名称, 合计 FROM b2 WHERE 项目编号=? ORDER BY id"));
+    read.bindText(1, m_item);
+    auto totals = std::make_shared<QHash<QString, double>>();
+    while (read.next()) {
+        if (read.isNull(0))
+            continue;
+        const QString key = NoCaseKey(read.text(0));
+        if (!totals->contains(key))
+            totals->insert(key, number(read.value(1)));
+    }
+    if (!read.errorString().isEmpty())
+        return;
+    m_table2Row = [totals](const QString &name) { return totals->value(NoCaseKey(name), 0.0); };
 }
 
 double FeeFormulas::table2Row(const QString &name)

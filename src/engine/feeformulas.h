@@ -73,6 +73,10 @@ public:
     // of 表二 then asks it, not the table. Unset, the table is read.
     using Table2Row = std::function<double(const QString &name)>;
     void setTable2Row(Table2Row row) { m_table2Row = std::move(row); }
+    // For a computation that reads 表二 and never writes it: the item's rows
+    // are read now, once, instead of once for each name a formula reads.
+    // When they cannot be read, each name reads the table as before.
+    void readTable2Rows();
 
 private:
     double table2Row(const QString &name);

@@ -914,19 +914,19 @@ namespace {
 
 // A text as SQLite's NOCASE collation orders it: NULL first, then the UTF-8
 // bytes with only A-Z folded to a-z, a prefix first.
-struct NoCaseKey
+struct NoCaseOrder
 {
     bool null = true;
     QByteArray folded;
 
-    explicit NoCaseKey(const QString &text) : null(text.isNull()), folded(text.toUtf8())
+    explicit NoCaseOrder(const QString &text) : null(text.isNull()), folded(text.toUtf8())
     {
         for (char &c : folded) {
             if (c >= 'A' && c <= 'Z')
                 c = char(c + ('a' - 'A'));
         }
     }
-    int compare(const NoCaseKey &other) const
+    int compare(const NoCaseOrder &other) const
     {
         if (null || other.null)
             return int(!null) - int(!other.null);
@@ -941,7 +941,7 @@ struct Conversion
     int kind = 0;
     QString content;
     qint64 id = 0;
-    NoCaseKey key;
+    NoCaseOrder key;
 };
 
 void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QVector<ListedMaterial> &materials,
@@ -994,7 +994,7 @@ void fillQuotaEntry(const Database &library, const LibraryQuota &quota, const QV
     std::vector<Conversion> conversions;
     while (read.next()) {
         const QString name = read.text(0);
-        conversions.push_back({name, int(read.integer(1)), read.text(2), read.integer(3), NoCaseKey(name)});
+        conversions.push_back({name, int(read.integer(1)), read.text(2), read.integer(3), NoCaseOrder(name)});
     }
     // Listed by name, then id, as the names' NOCASE collation orders them.
     // The few rows are put in order here: an ORDER BY would make SQLite

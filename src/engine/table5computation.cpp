@@ -164,6 +164,7 @@ bool computeOtherCosts(const ProjectContext &ctx, const QString &item, FeeTotals
     }
 
     FeeFormulas formulas(ctx, item, totals);
+    formulas.readTable2Rows();
     if (!rechooseManagementFeeBands(ctx, item, rows, formulas, error))
         return false;
     ProgressSteps progress(ctx, int(rows.size()) + 10);

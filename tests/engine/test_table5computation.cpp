@@ -250,6 +250,38 @@ TEST(Jsb5, RowsAreComputedByTheirCodes)
     EXPECT_TRUE(stale(p.state, StaleKind::Table1));
 }
 
+// A name in a formula that is no variable reads the 合计 of the item's first
+// 表二 row of that name, the name compared without regard to the case of
+// its Latin letters: not another item's row, not a later row of the name.
+TEST(Jsb5, FormulasReadTheItemsFirstTable2RowOfAName)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.insert("b2", row({{"项目编号", u("T2")}, {"费用名称", u("Fee")}, {"合计", 5000}}));
+    p.insert("b2", row({{"费用名称", u("Fee")}, {"合计", 100}}));
+    p.insert("b2", row({{"费用名称", u("fee")}, {"合计", 999}}));
+    p.insert("b2", row({{"费用名称", u("空合计")}, {"合计", QVariant()}}));
+    const struct
+    {
+        const char *formula;
+        double total;
+        const char *why;
+    } cases[] = {
+        {"FEE*2", 200, "the first row named Fee of this item: 100 × 2"},
+        {"fee+1", 101, "the same row whatever the case: 100 + 1"},
+        {"空合计+1", 1, "an empty 合计 counts 0: 0 + 1"},
+        {"无此费+3", 3, "no row of that name: 0 + 3"},
+    };
+    QVector<qint64> ids;
+    int sort = 1;
+    for (const auto &c : cases)
+        ids << feeRow(p, c.formula, sort++, row({{"备注", u(c.formula)}, {"税率", 0}}));
+    QString error;
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_DOUBLE_EQ(p.value("B5j", ids[i], "合计").toDouble(), cases[i].total) << cases[i].why;
+}
+
 TEST(Jsb5, WithoutTheVatLayoutOnlyTheTotalIsComputed)
 {
     ComputeProject p;
