@@ -263,25 +263,25 @@ double FeeFormulas::jsbl(const QString &bl)
     if (bl.isEmpty())
         return 0;
 
-    if (bl == utf8("人工费")) {
+    if (bl == QStringLiteral("人工费")) {
         const double labour = slotValue(FeeTotals::LabourFee);
         if (labour != 0)
             m_totals.labourCostSkilledShare = roundHalfAway(slotValue(FeeTotals::SkilledLabourFee) / labour);
         return labour;
     }
-    if (bl == utf8("总工日")) {
+    if (bl == QStringLiteral("总工日")) {
         const double days = slotValue(FeeTotals::SkilledDays) + slotValue(FeeTotals::OrdinaryDays);
         if (days != 0)
             m_totals.workdaySkilledShare = roundHalfAway(slotValue(FeeTotals::SkilledDays) / days);
         return days;
     }
-    if (bl == utf8("工程费"))
+    if (bl == QStringLiteral("工程费"))
         return slotValue(FeeTotals::BuildingAndInstallation) + slotValue(FeeTotals::InstalledEquipment);
     // Both dispatch names compute first, so a formula reads the same amount
     // whichever of the two it names first (调遣人数×单位调遣费定额×2).
-    if (bl == utf8("单位调遣费定额"))
+    if (bl == QStringLiteral("单位调遣费定额"))
         return runDispatchThenRead(FeeTotals::DispatchFeePerPerson);
-    if (bl == utf8("调遣人数"))
+    if (bl == QStringLiteral("调遣人数"))
         return runDispatchThenRead(FeeTotals::DispatchPeople);
 
     const int slot = FeeTotals::slotOfVariable(bl);

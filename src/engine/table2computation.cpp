@@ -270,16 +270,16 @@ private:
         const double value = m_formulas.jsgs(row.formula, replacements);
 
         row.total = value;
-        if (row.formula.contains(utf8("技工")))
+        if (row.formula.contains(QStringLiteral("技工")))
             row.skilled = value;
-        if (row.formula.contains(utf8("普工")))
+        if (row.formula.contains(QStringLiteral("普工")))
             row.ordinary = value;
         // The shares are those the evaluation of value itself left behind.
-        if (row.formula.contains(utf8("人工费"))) {
+        if (row.formula.contains(QStringLiteral("人工费"))) {
             row.skilled = roundHalfAway(m_totals.labourCostSkilledShare * value);
             row.ordinary = value - *row.skilled;
         }
-        if (row.formula == utf8("总工日")) {
+        if (row.formula == QStringLiteral("总工日")) {
             row.skilled = roundHalfAway(m_totals.workdaySkilledShare * value);
             row.ordinary = value - *row.skilled;
         }
@@ -288,22 +288,22 @@ private:
     void publish(const FeeRow &row, bool firstPass)
     {
         const double total = row.total.value_or(0.0);
-        if (row.name == utf8("主要材料费")) {
+        if (row.name == QStringLiteral("主要材料费")) {
             if (m_totals.value(FeeTotals::MainMaterialFee) == 0)
                 m_totals.set(FeeTotals::MainMaterialFee, total);
-        } else if (row.name == utf8("技工费")) {
+        } else if (row.name == QStringLiteral("技工费")) {
             if (m_totals.value(FeeTotals::SkilledLabourFee) == 0)
                 m_totals.set(FeeTotals::SkilledLabourFee, total);
-        } else if (row.name == utf8("人工费")) {
+        } else if (row.name == QStringLiteral("人工费")) {
             m_totals.set(FeeTotals::LabourFee, total);
         } else if (firstPass && !m_ordinaryClosed
-                   && (row.name == utf8("成建制普工费") || row.name == utf8("非成建制普工费")
-                       || row.name == utf8("普工费"))) {
+                   && (row.name == QStringLiteral("成建制普工费") || row.name == QStringLiteral("非成建制普工费")
+                       || row.name == QStringLiteral("普工费"))) {
             // 普工费 adds up once, in sort order, as far as the first
             // 非成建制普工费: the rows after it are parts of rows already met.
             if (row.total)
                 m_totals.set(FeeTotals::OrdinaryLabourFee, m_totals.value(FeeTotals::OrdinaryLabourFee) + total);
-            m_ordinaryClosed = row.name == utf8("非成建制普工费");
+            m_ordinaryClosed = row.name == QStringLiteral("非成建制普工费");
         }
     }
 
@@ -316,7 +316,7 @@ private:
         for (const FeeRow &row : qAsConst(m_rows)) {
             if (!root && row.option == B2Option::Root)
                 root = &row;
-            if (row.name == utf8("建安工程费(含税价)") && (!withTax || row.id < withTax->id))
+            if (row.name == QStringLiteral("建安工程费(含税价)") && (!withTax || row.id < withTax->id))
                 withTax = &row;
         }
         const FeeRow *source = withTax ? withTax : root;
@@ -325,7 +325,7 @@ private:
 
     static const QStringList &rowNumberNames()
     {
-        static const QStringList names {utf8("一"), utf8("二"), utf8("三"), utf8("四")};
+        static const QStringList names {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")};
         return names;
     }
 
