@@ -199,15 +199,33 @@ struct ConsumptionBuilder::Statements
     }
 
     // The line's own values are bound one by one, straight from the rows
-    // read: a line is written for every material of every entry.
-    bool insertLine(std::initializer_list<QVariant> fixed, double coefficient, const QVariant &rate, QString *error)
+    // read: a line is written for every material of every entry. Every
+    // parameter is bound anew, so nothing of the line before remains.
+    struct Line
     {
-        insert.reset();
-        int parameter = 1;
-        for (const QVariant &value : fixed)
-            insert.bind(parameter++, value);
+        qint64 rowId;
+        const QString &itemCode;
+        const QString &code;
+        const QVariant &name, &modelSize, &unit, &price, &quantity;
+        const QString &category, &source;
+        bool output;
+    };
+    bool insertLine(const Line &line, double coefficient, const QVariant &rate, QString *error)
+    {
+        insert.bindInteger(1, line.rowId);
+        insert.bindText(2, line.itemCode);
+        insert.bindText(3, line.code);
+        insert.bind(4, line.name);
+        insert.bind(5, line.modelSize);
+        insert.bind(6, line.unit);
+        insert.bind(7, line.price);
+        insert.bind(8, line.quantity);
+        insert.bindText(9, line.category);
+        insert.bindText(10, line.source);
+        insert.bindInteger(11, line.output ? 1 : 0);
+        int parameter = 12;
         if (hasCoefficient)
-            insert.bind(parameter++, coefficient);
+            insert.bindNumber(parameter++, coefficient);
         if (withRates)
             insert.bind(parameter++, rate);
         return insert.exec(error);
@@ -251,7 +269,8 @@ struct ConsumptionBuilder::Statements
             QVariant rate = material.rate.isNull() ? QVariant(0.0) : material.rate;
 
             projectPrice.reset();
-            projectPrice.bindAll({itemCode, code});
+            projectPrice.bindText(1, itemCode);
+            projectPrice.bindText(2, code);
             if (projectPrice.next()) {
                 price = projectPrice.value(0);
                 category = projectPrice.value(1).toString();
@@ -283,13 +302,16 @@ struct ConsumptionBuilder::Statements
             if (shiftCodes) {
                 Statement &lookup = isMachine ? machinePrice : instrumentPrice;
                 lookup.reset();
-                lookup.bindAll({itemCode, code});
+                lookup.bindText(1, itemCode);
+                lookup.bindText(2, code);
                 if (lookup.next())
                     price = lookup.value(0);
             }
             const double coefficient = (isMachine ? machineCoefficient : instrumentCoefficient) * part.factor;
-            if (!insertLine({rowId, itemCode, code, machines.value(1), QString(), machines.value(2), price,
-                             machines.value(5), kind, QString(), true},
+            // A machine has no 规格程式 and no source: both are empty text.
+            const QVariant name = machines.value(1), unit = machines.value(2), quantity = machines.value(5);
+            const QVariant noModelSize = QString();
+            if (!insertLine({rowId, itemCode, code, name, noModelSize, unit, price, quantity, kind, QString(), true},
                             coefficient, QVariant(), error))
                 return false;
         }
