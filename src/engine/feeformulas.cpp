@@ -233,7 +233,11 @@ double FeeFormulas::jsgs(const QString &gs, const QVector<FormulaReplacement> &r
     if (expression.isEmpty())
         return 0;
     double value = 0;
-    if (toFiniteNumber(expression, &value))
+    // A product or a bracket is never one number: reading the text as one
+    // first would only fail, and reading it costs as much as evaluating it.
+    const bool arithmetic = expression.contains(QLatin1Char('*')) || expression.contains(QLatin1Char('('))
+        || expression.contains(QLatin1Char(')'));
+    if (!arithmetic && toFiniteNumber(expression, &value))
         return value;
     bool ok = false;
     const QString result = EvaluateFormula(expression, &ok);
