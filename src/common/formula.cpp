@@ -3,7 +3,9 @@
 #include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace Quadrel {
 
@@ -171,8 +173,55 @@ QString EvaluateFormula(const QString &formula, bool *ok)
     return plainDecimal(roundHalfAway(value, 2));
 }
 
+namespace {
+
+// A plain decimal written the usual way (-12.50, 3): read without Qt's
+// locale machinery, which costs more than many a formula it is asked for.
+// Both conversions round correctly, so they agree on every such text; a
+// text of any other form is left to Qt. Twenty digits cannot overflow.
+bool plainDecimalValue(const QString &text, double *number)
+{
+    constexpr int MostChars = 24;
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    if (end - begin > MostChars || end == begin)
+        return false;
+    char buffer[MostChars];
+    int n = 0;
+    int digits = 0;
+    int afterPoint = -1;   // digits after the point, -1 without one
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+            if (afterPoint >= 0)
+                ++afterPoint;
+        } else if (c == u'.' && afterPoint < 0 && digits > 0) {
+            afterPoint = 0;
+        } else if (!(c == u'-' && i == begin)) {
+            return false;
+        }
+        buffer[n++] = char(c);
+    }
+    if (digits == 0 || afterPoint == 0 || digits > 20)
+        return false;
+    const std::from_chars_result read = std::from_chars(buffer, buffer + n, *number);
+    return read.ec == std::errc() && read.ptr == buffer + n;
+}
+
+} // namespace
+
 bool toFiniteNumber(const QString &text, double *value)
 {
+    double plain = 0;
+    if (plainDecimalValue(text, &plain)) {
+        if (value)
+            *value = plain;
+        return true;
+    }
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(number))

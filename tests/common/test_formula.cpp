@@ -1,5 +1,11 @@
 #include "common/formula.h"
 
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using Quadrel::EvaluateFormula;
@@ -172,5 +178,35 @@ TEST(TypedNumbers, FiniteNumbersAndFormulas)
         double value = -1;
         EXPECT_EQ(numberOrFormula(c.text, &value), c.formula);
         EXPECT_DOUBLE_EQ(value, c.formula ? c.value : -1);
+    }
+}
+
+// A plain decimal is read by the program's own quick path, anything else by
+// Qt's: both must give the very same number, halfway cases, long digits and
+// the sign of zero included, and the other forms Qt reads must still read.
+TEST(TypedNumbers, PlainDecimalsReadExactlyAsQtReadsThem)
+{
+    QStringList texts {QStringLiteral("0.1"), QStringLiteral("2.675"), QStringLiteral("1.005"),
+                       QStringLiteral("9007199254740993"), QStringLiteral("9007199254740992.5"),
+                       QStringLiteral("123456789012345678.9"), QStringLiteral("0.30000000000000004"),
+                       QStringLiteral("-0"), QStringLiteral("-0.0"), QStringLiteral("00012.5000"),
+                       QStringLiteral("  7  "), QStringLiteral("99999999999999999999"),
+                       QStringLiteral("1.7976931348623157"), QStringLiteral("-4503599627370496.5"),
+                       // Read by Qt: exponents, a plus, a bare point, tabs.
+                       QStringLiteral("1e5"), QStringLiteral("2.5E-3"), QStringLiteral("+5"), QStringLiteral(".5"),
+                       QStringLiteral("5."), QStringLiteral("\t3.25\n"), QStringLiteral("123456789012345678901.5")};
+    std::mt19937_64 random(20261215);
+    for (int i = 0; i < 2000; ++i) {
+        const double x = std::ldexp(double(random() >> 11), int(random() % 80) - 60);
+        texts << QString::number(i % 2 ? x : -x, 'f', int(random() % 18));
+    }
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        bool ok = false;
+        const double expected = text.trimmed().toDouble(&ok);
+        ASSERT_TRUE(ok);
+        double value = 0;
+        ASSERT_TRUE(toFiniteNumber(text, &value));
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
     }
 }
