@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Quadrel {
 
@@ -48,32 +49,54 @@ QHash<QString, FirstRow> firstRows(const Database &db, QString *error)
     QHash<QString, FirstRow> rows;
     Statement read = db.prepare(QStringLiteral("SELECT cjid, rowid, scdj FROM jgk ORDER BY rowid"), error);
     while (read.isValid() && read.next()) {
-        const QString key = codeKey(read.value(0).toString());
+        const QString key = codeKey(read.text(0));
         if (rows.contains(key))
             continue;
         FirstRow row;
-        row.rowid = read.value(1).toLongLong();
+        row.rowid = read.integer(1);
+        // A price stored as a number is that number; one stored as text
+        // counts only when it reads as one.
         const QVariant price = read.value(2);
-        row.hasPrice = !price.isNull() && toFiniteNumber(price.toString(), &row.price);
+        if (price.typeId() == QMetaType::Double) {
+            row.price = price.toDouble();
+            row.hasPrice = std::isfinite(row.price);
+        } else {
+            row.hasPrice = !price.isNull() && toFiniteNumber(price.toString(), &row.price);
+        }
         rows.insert(key, row);
     }
     return rows;
 }
 
-// The row a sheet row's cells fill, by the mapped columns.
+// The cells of a sheet row that fill a price row, by the mapped columns,
+// each column looked up once for the whole sheet.
 class MappedRow
 {
 public:
-    MappedRow(const QHash<QString, int> &columns, const QStringList &cells) : m_columns(columns), m_cells(cells) {}
-    QString operator()(const char *field) const
+    explicit MappedRow(const QHash<QString, int> &columns)
+        : m_price(column(columns, priceField)),
+          m_code(column(columns, codeField)),
+          m_name(column(columns, "名称")),
+          m_modelSize(column(columns, "规格")),
+          m_unit(column(columns, "单位"))
     {
-        const int column = m_columns.value(QString::fromUtf8(field), -1);
-        return column < 0 ? QString() : m_cells.value(column).trimmed();
     }
+    void setCells(const QStringList *cells) { m_cells = cells; }
+    QString price() const { return cell(m_price); }
+    QString code() const { return cell(m_code); }
+    QString name() const { return cell(m_name); }
+    QString modelSize() const { return cell(m_modelSize); }
+    QString unit() const { return cell(m_unit); }
 
 private:
-    const QHash<QString, int> &m_columns;
-    const QStringList &m_cells;
+    static int column(const QHash<QString, int> &columns, const char *field)
+    {
+        return columns.value(QString::fromUtf8(field), -1);
+    }
+    QString cell(int column) const { return column < 0 ? QString() : m_cells->value(column).trimmed(); }
+
+    int m_price, m_code, m_name, m_modelSize, m_unit;
+    const QStringList *m_cells = nullptr;
 };
 
 } // namespace
@@ -154,10 +177,11 @@ bool readPriceImport(const TableData &sheet, const QStringList &mapping, const P
     QVector<PriceImportRow> rows;
     rows.reserve(int(sheet.rows.size()));
     QVector<bool> replaced;
+    MappedRow cell(columns);
     for (size_t r = 0; r < sheet.rows.size(); ++r) {
-        const MappedRow cell(columns, sheet.rows[r]);
+        cell.setCells(&sheet.rows[r]);
         const int sheetRow = int(r) + 1;
-        const QString priceText = cell(priceField);
+        const QString priceText = cell.price();
         if (priceText.isEmpty())
             continue;
         PriceImportRow row;
@@ -167,15 +191,15 @@ bool readPriceImport(const TableData &sheet, const QStringList &mapping, const P
             setError(error, priceRowNotNumberMessage(sheetRow, priceText));
             return false;
         }
-        row.code = cell(codeField);
+        row.code = cell.code();
         if (row.code.isEmpty()) {
             setError(error, priceRowWithoutCodeMessage(sheetRow));
             return false;
         }
         row.sheetRow = sheetRow;
-        row.name = cell("名称");
-        row.modelSize = cell("规格");
-        row.unit = cell("单位");
+        row.name = cell.name();
+        row.modelSize = cell.modelSize();
+        row.unit = cell.unit();
         const QString key = codeKey(row.code);
         const auto known = filed.constFind(key);
         if (known != filed.constEnd() && known->hasPrice) {

@@ -117,6 +117,41 @@ TEST_F(PriceImportTest, AddsNewPricesUpdatesChangedOnesAndKeepsTheRest)
               (QVector<QVariantList> {{u("B"), 25.5}, {u("C"), 3.0}}));
 }
 
+// A price file whose prices are stored as text (a column declared without
+// a type) is compared by what the text reads as: "10" is 10, "面议" no price.
+TEST(PriceImport, PricesStoredAsTextCountByTheNumberTheyRead)
+{
+    QuadrelTest::TestHome home;
+    const QString path = home.file(u("文本价.qdpf"));
+    {
+        Database db;
+        ASSERT_TRUE(db.create(path));
+        ASSERT_TRUE(db.execScript(u(R"(
+CREATE TABLE xt (id INTEGER PRIMARY KEY AUTOINCREMENT, zy TEXT, yj TEXT);
+CREATE TABLE jgk (id INTEGER PRIMARY KEY AUTOINCREMENT, cjid TEXT COLLATE NOCASE, scdj);
+CREATE TABLE jgsy (id INTEGER PRIMARY KEY AUTOINCREMENT, cjid TEXT COLLATE NOCASE, cjid1 TEXT COLLATE NOCASE,
+                   scdj REAL, note TEXT);
+INSERT INTO jgk (cjid, scdj) VALUES ('A', '10'), ('C', '面议'), ('D', 4.5);
+)")));
+    }
+    PriceFile file;
+    ASSERT_TRUE(file.open(path));
+    const QString book = makeWorkbook(home.file(u("公布.xlsx")), {heading,
+                                                                  {u("A"), u("光缆"), u("GYTA"), u("m"), u("10")},
+                                                                  {u("C"), u("尾纤"), u("FC"), u("条"), u("3")},
+                                                                  {u("D"), u("标石"), QString(), u("个"), u("4.5")}});
+    TableData sheet;
+    std::unique_ptr<TableSource> source = openTableSource(book, nullptr);
+    ASSERT_TRUE(source && source->readTable(0, &sheet, nullptr));
+    PriceImport preview;
+    QString error;
+    ASSERT_TRUE(readPriceImport(sheet, mapping, file, &preview, &error)) << error.toStdString();
+    // A: "10" reads as 10, unchanged; C: "面议" is no price, so 3 adds; D: 4.5 unchanged.
+    EXPECT_EQ(preview.unchanged, 2);
+    EXPECT_EQ(preview.added, 1);
+    EXPECT_EQ(preview.updated, 0);
+}
+
 // The heading names the columns; titles, notes and numbers never do.
 TEST(PriceImport, TheHeadingSuggestsTheMapping)
 {
