@@ -706,9 +706,10 @@ private:
                 return false;
             QVariantList all {item, number, sort};
             all += values;
-            if (!m_db.exec(QStringLiteral("INSERT INTO b3j (项目编号, 序号, sort, ") + columns
-                               + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           all, m_error))
+            // Made once: an entry's statements are found by their text's place.
+            static const QString insert = QStringLiteral("INSERT INTO b3j (项目编号, 序号, sort, ") + columns
+                + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            if (!m_db.exec(insert, all, m_error))
                 return false;
             rowId = m_db.lastInsertId();
         } else {
