@@ -22,8 +22,9 @@ struct MachineTransport
 // The generated lines of 表三乙 and 表三丙, from the machine and the
 // instrument consumption rows, each table numbered in the order of the quota
 // rows and then of their consumption rows. One ordered read of the item's
-// rows serves both tables.
-bool rebuildLines(Database &db, const QString &item, QString *error)
+// rows serves both tables. With tonnage, each machine line is written with
+// the library's tonnage of its machine, looked up once per machine.
+bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString *error)
 {
     const QString tables[] = {QString(Tables::b3y), QString(Tables::b3b)};
     for (const QString &table : tables) {
@@ -43,8 +44,8 @@ bool rebuildLines(Database &db, const QString &item, QString *error)
         inserts[t] = db.prepareCached(
             QStringLiteral("INSERT INTO ") + quoteIdentifier(tables[t])
                 + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, "
-                                 "单位单价, 结算数量, 结算合价, subsort, auto) VALUES (?1, ?2, ?1, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                                 "?10, ifnull(?8,0)*?9, ifnull(?8,0)*?9*ifnull(?10,0), ?11, 1)"),
+                                 "单位单价, 结算数量, 结算合价, subsort, auto, 吨位) VALUES (?1, ?2, ?1, ?3, ?4, ?5, ?6, ?7, "
+                                 "?8, ?9, ?10, ifnull(?8,0)*?9, ifnull(?8,0)*?9*ifnull(?10,0), ?11, 1, ?12)"),
             error);
         if (!inserts[t].isValid())
             return false;
@@ -54,6 +55,7 @@ bool rebuildLines(Database &db, const QString &item, QString *error)
     rows.bindText(1, item);
     rows.bindText(2, ConsumptionKinds::machine());
     rows.bindText(3, ConsumptionKinds::instrument());
+    QHash<QString, QVariant> tonnages;
     qint64 numbers[2] = {0, 0};
     while (rows.next()) {
         const int t = rows.integer(0) != 0 ? 0 : 1;
@@ -63,6 +65,19 @@ bool rebuildLines(Database &db, const QString &item, QString *error)
         for (int column = 1; column <= 8; ++column)
             insert.bindColumn(column + 2, rows, column);
         insert.bindInteger(11, ShiftSubsort::Line);
+        if (t == 0 && tonnage && !rows.isNull(3)) {
+            const QString code = rows.text(3);
+            auto known = tonnages.constFind(code);
+            if (known == tonnages.constEnd()) {
+                tonnage->reset();
+                tonnage->bindText(1, code);
+                known = tonnages.insert(code, tonnage->next() ? tonnage->value(0) : QVariant());
+                tonnage->reset();
+            }
+            insert.bind(12, *known);
+        } else {
+            insert.bindNull(12);
+        }
         if (!insert.exec(error))
             return false;
     }
@@ -109,49 +124,16 @@ bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QStri
         }
     }
 
-    if (!rebuildLines(db, item, error))
+    // The library's tonnage of each machine goes on its new lines, then what
+    // the user had typed for that machine on top of it.
+    Statement tonnage;
+    if (largeMachines)
+        tonnage = ctx.library.prepareCached(
+            QStringLiteral("SELECT 吨位 FROM jxk WHERE 机械编号=? ORDER BY id LIMIT 1"));
+    if (!rebuildLines(db, item, tonnage.isValid() ? &tonnage : nullptr, error))
         return false;
 
     if (largeMachines) {
-        // The library's tonnage of each machine on the new lines, then what
-        // the user had typed for that machine on top of it.
-        const QVector<QVariantList> machines = db.queryRows(
-            QStringLiteral("SELECT DISTINCT 机械编号 FROM b3y WHERE 项目编号=? AND auto<>0 AND subsort=? "
-                           "AND 机械编号 IS NOT NULL ORDER BY 机械编号"),
-            {item, ShiftSubsort::Line}, error);
-        // The tonnages go to the lines in one pass over them: a statement a
-        // machine read every line of the item once per machine.
-        Statement tonnage = ctx.library.prepareCached(
-            QStringLiteral("SELECT 吨位 FROM jxk WHERE 机械编号=? ORDER BY id LIMIT 1"));
-        if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS shift_tonnage "
-                                    "(机械编号 TEXT COLLATE NOCASE PRIMARY KEY, 吨位)"),
-                     {}, error)
-            || !db.exec(QStringLiteral("DELETE FROM temp.shift_tonnage"), {}, error))
-            return false;
-        Statement keepTonnage =
-            db.prepareCached(QStringLiteral("INSERT OR IGNORE INTO temp.shift_tonnage VALUES (?, ?)"), error);
-        if (!keepTonnage.isValid())
-            return false;
-        bool any = false;
-        for (const QVariantList &machine : machines) {
-            if (!tonnage.isValid())
-                break;
-            tonnage.reset();
-            tonnage.bindAll({machine.value(0)});
-            if (!tonnage.next())
-                continue;
-            keepTonnage.reset();
-            keepTonnage.bindAll({machine.value(0), tonnage.value(0)});
-            if (!keepTonnage.exec(error))
-                return false;
-            any = true;
-        }
-        if (any
-            && !db.exec(QStringLiteral(
-                   "UPDATE b3y SET 吨位=(SELECT t.吨位 FROM temp.shift_tonnage t WHERE t.机械编号=b3y.机械编号) "
-                   "WHERE 项目编号=? AND auto<>0 AND subsort=? AND 机械编号 IN (SELECT 机械编号 FROM temp.shift_tonnage)"),
-               {item, ShiftSubsort::Line}, error))
-            return false;
         Statement restore = db.prepareCached(
             QStringLiteral("UPDATE b3y SET 运距=?, 吨位=? WHERE 项目编号=? AND 机械编号=?"), error);
         if (!restore.isValid())

@@ -110,17 +110,53 @@ QString percentText(double percent)
     return lastText;
 }
 
+// A MainSORT or SUBSORT as these rules read it: set or empty, and the
+// number it holds (text counts as Qt reads it).
+struct RowKind
+{
+    bool set = false;
+    double value = 0;
+};
+
+RowKind rowKind(const QVariant &value)
+{
+    return value.isNull() ? RowKind() : RowKind {true, value.toDouble()};
+}
+
+RowKind rowKind(const Statement &row, int column)
+{
+    if (row.isNull(column))
+        return {};
+    return {true, row.holdsNumber(column) ? row.number(column) : row.value(column).toDouble()};
+}
+
+// A column summed as number() sums it, without a QVariant for a stored number.
+double numberAt(const Statement &row, int column)
+{
+    return row.holdsNumber(column) ? row.number(column) : number(row.value(column));
+}
+
+bool isQuotaRow(RowKind mainSort)
+{
+    return mainSort.set && mainSort.value == B3jMainSort::Quota;
+}
+
 bool isQuotaRow(const QVariant &mainSort)
 {
-    return !mainSort.isNull() && mainSort.toDouble() == B3jMainSort::Quota;
+    return isQuotaRow(rowKind(mainSort));
 }
 
 // The rows jsb3 computes or reads beside the quota rows: chapter rows,
 // 小计 … 总计, and whatever else the user gave a kind of its own.
+bool isStructureRow(RowKind mainSort, RowKind subSort)
+{
+    return (mainSort.set && mainSort.value != B3jMainSort::Quota)
+        || (subSort.set && subSort.value != B3jSubSort::Quota);
+}
+
 bool isStructureRow(const QVariant &mainSort, const QVariant &subSort)
 {
-    const auto isSet = [](const QVariant &value, double than) { return !value.isNull() && value.toDouble() != than; };
-    return isSet(mainSort, B3jMainSort::Quota) || isSet(subSort, B3jSubSort::Quota);
+    return isStructureRow(rowKind(mainSort), rowKind(subSort));
 }
 
 // The labour of the quota rows of one chapter, kept exactly: sums brought up
@@ -147,9 +183,9 @@ struct ItemLabour
     ExactSum allSkilled, allOrdinary, allBoth, poleSkilled, poleOrdinary, poleBoth, antennaSkilled, antennaOrdinary;
     std::vector<Chapters::iterator> changed;
 
-    ChapterLabour &chapter(const QVariant &chapter)
+    ChapterLabour &chapter(const QString &chapter)
     {
-        const Chapters::iterator at = byChapter.try_emplace(chapter.toString().toLower()).first;
+        const Chapters::iterator at = byChapter.try_emplace(chapter.toLower()).first;
         if (!at->second.changed) {
             at->second.changed = true;
             changed.push_back(at);
@@ -208,35 +244,36 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
     itemRows.bindAll({item});
     // Rows come in screen order, so a chapter's rows mostly follow each
     // other: its sums are looked up again only when the chapter changes.
-    QVariant lastChapter;
+    QString lastChapter;
     ChapterLabour *sums = nullptr;
     while (itemRows.next()) {
-        const QVariant mainSort = itemRows.value(0);
-        const QVariant subSort = itemRows.value(1);
-        const double skilled = number(itemRows.value(2));
-        const double ordinary = number(itemRows.value(3));
+        const RowKind mainSort = rowKind(itemRows, 0);
+        const RowKind subSort = rowKind(itemRows, 1);
+        const double skilled = numberAt(itemRows, 2);
+        const double ordinary = numberAt(itemRows, 3);
         if (isQuotaRow(mainSort)) {
-            const QVariant chapter = itemRows.value(4);
+            // 章号 is a text column; anything else in it reads as Qt shows it.
+            const QString chapter = itemRows.holdsNumber(4) ? itemRows.value(4).toString() : itemRows.text(4);
             if (!sums || chapter != lastChapter) {
                 sums = &labour->chapter(chapter);
                 lastChapter = chapter;
             }
-            ItemLabour::count(*sums, skilled, ordinary, number(itemRows.value(5)) != 0, 1);
+            ItemLabour::count(*sums, skilled, ordinary, numberAt(itemRows, 5) != 0, 1);
         }
         if (isStructureRow(mainSort, subSort)) {
             LabourRow row;
-            row.id = itemRows.value(6).toLongLong();
-            row.mainSort = int(number(mainSort));
-            row.subSort = int(number(subSort));
-            row.rate = number(itemRows.value(7));
-            row.rate1 = number(itemRows.value(8));
+            row.id = itemRows.integer(6);
+            row.mainSort = int(mainSort.value);
+            row.subSort = int(subSort.value);
+            row.rate = numberAt(itemRows, 7);
+            row.rate1 = numberAt(itemRows, 8);
             row.skilled = skilled;
             row.ordinary = ordinary;
             row.chapterKey = itemRows.value(9).toString();
             const QVariant name = itemRows.value(10);
             row.name = name.toString();
-            row.amountsStored = isNumber(itemRows.value(2)) && isNumber(itemRows.value(3));
-            row.ratesStored = isNumber(itemRows.value(7)) && isNumber(itemRows.value(8));
+            row.amountsStored = itemRows.holdsNumber(2) && itemRows.holdsNumber(3);
+            row.ratesStored = itemRows.holdsNumber(7) && itemRows.holdsNumber(8);
             row.nameStored = name.typeId() == QMetaType::QString;
             labour->structure.append(row);
         }
@@ -573,9 +610,9 @@ bool catchUp(Database &db, const QString &item, KeptLabour &kept)
             continue;
         }
         if (was.inItem && isQuotaRow(was.mainSort))
-            ItemLabour::count(kept.labour.chapter(was.chapter), was.skilled, was.ordinary, was.antenna, -1);
+            ItemLabour::count(kept.labour.chapter(was.chapter.toString()), was.skilled, was.ordinary, was.antenna, -1);
         if (nowInItem && isQuotaRow(mainSort))
-            ItemLabour::count(kept.labour.chapter(reread.value(5)), number(reread.value(3)), number(reread.value(4)),
+            ItemLabour::count(kept.labour.chapter(reread.value(5).toString()), number(reread.value(3)), number(reread.value(4)),
                               number(reread.value(6)) != 0, 1);
     }
     return true;

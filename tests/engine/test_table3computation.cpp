@@ -488,6 +488,11 @@ TEST(Jsb3, KeptSumsFollowEntriesEditsAndDeletions)
         {"discount 10 %",
          [&] { db.exec(u("UPDATE b3j SET rate=0.1, rate1=0.1 WHERE id=?"), {item.s.discount}); }, 65.05, 50.2, 0,
          65.05, 50.2, 58.54, 45.18, 0},
+        // Text that is no number counts as nothing, read whole or kept
+        // (SQLite itself would read its leading 5.05): 60 / 50.2; 6.0, 5.02.
+        {"a's skilled typed as text",
+         [&] { db.exec(u("UPDATE b3j SET 结算技工='5.05 days' WHERE id=?"), {item.a}); }, 60, 50.2, 0, 60, 50.2, 54,
+         45.18, 0},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -412,6 +412,14 @@ bool Statement::isNull(int column) const
     return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+bool Statement::holdsNumber(int column) const
+{
+    if (!m_stmt)
+        return false;
+    const int type = sqlite3_column_type(m_stmt, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
 QString Statement::text(int column) const
 {
     if (!m_stmt)

@@ -92,6 +92,8 @@ public:
     QVariant value(int column) const;
     QVariantList row() const;
     bool isNull(int column) const;
+    // Stored as an integer or a real, not as text, a blob or nothing.
+    bool holdsNumber(int column) const;
     // A column of the current row read as one type, as SQLite converts it:
     // NULL reads as empty text and as 0.
     QString text(int column) const;
