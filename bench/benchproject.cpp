@@ -32,6 +32,32 @@ double seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+bool registerWithFloor(const char *name, void (*program)(benchmark::State &), void (*floor)(benchmark::State &),
+                       std::initializer_list<Size> sizes)
+{
+    const std::string floorName = std::string(name) + "Floor";
+    const auto add = [](const std::string &benchmarkName, void (*work)(benchmark::State &), const Size &size) {
+        benchmark::RegisterBenchmark(benchmarkName.c_str(), work)
+            ->Arg(size.rows)
+            ->Iterations(size.iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    constexpr int runs = 5;
+    for (const Size &size : sizes) {
+        for (int run = 0; run < runs; ++run) {
+            if (run % 2 == 0) {
+                add(name, program, size);
+                add(floorName, floor, size);
+            } else {
+                add(floorName, floor, size);
+                add(name, program, size);
+            }
+        }
+    }
+    return true;
+}
+
 bool fail(benchmark::State &state, const QString &text)
 {
     state.SkipWithError(text.toUtf8().constData());
@@ -266,7 +292,11 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
     // material's replacements (its code followed by "B") and the quota's
     // conversions, under its code, its chapter or its chapter key.
     Raw replacements(project.library(), "SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号>=?1 AND 材料编号<?2");
-    Raw conversions(project.library(), "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号 IN (?1, ?2, ?3)");
+    // Three lookups in one statement: an IN list would have SQLite build a
+    // temporary table of its values for every entry.
+    Raw conversions(project.library(), "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号=?1 UNION ALL "
+                                       "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号=?2 UNION ALL "
+                                       "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号=?3");
     // By hand each row goes after the row entered before it: the anchor's
     // place and number read, the rows below it moved down; and a price the
     // item already holds for a material (表四) or a machine (表三乙/丙)

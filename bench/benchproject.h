@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <initializer_list>
 
 struct sqlite3;
 
@@ -24,6 +25,22 @@ using Clock = std::chrono::steady_clock;
 
 // Seconds since start, for manual iteration times.
 double seconds(Clock::time_point start);
+
+// A size a benchmark runs at, and how many times one run does the work:
+// enough that a run takes some tens of milliseconds.
+struct Size
+{
+    int rows;
+    int iterations = 1;
+};
+
+// Registers the benchmark name and its floor, name + "Floor", at each size:
+// five runs of each, every run of the program beside a run of the floor,
+// taking turns at going first. On a shared machine a busy moment then falls
+// on both sides of a ratio, not on one. The summary takes the median of the
+// five runs. True, for a registration at namespace scope.
+bool registerWithFloor(const char *name, void (*program)(benchmark::State &), void (*floor)(benchmark::State &),
+                       std::initializer_list<Size> sizes);
 
 // Marks the benchmark skipped with text; false, so a step can end with it.
 bool fail(benchmark::State &state, const QString &text);

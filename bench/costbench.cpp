@@ -244,7 +244,7 @@ void EditQuantityFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ComputeCost)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ComputeCostFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EditQuantity)->Arg(2000)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EditQuantityFloor)->Arg(2000)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool computeCostRegistered =
+    registerWithFloor("ComputeCost", ComputeCost, ComputeCostFloor, {{2000, 3}, {20000, 1}});
+[[maybe_unused]] const bool editQuantityRegistered =
+    registerWithFloor("EditQuantity", EditQuantity, EditQuantityFloor, {{2000, 100}, {20000, 100}});

@@ -255,5 +255,5 @@ void EditQuantityInWindowFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(EditQuantityInWindow)->Arg(2000)->Iterations(20)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EditQuantityInWindowFloor)->Arg(2000)->Iterations(20)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool editQuantityInWindowRegistered =
+    registerWithFloor("EditQuantityInWindow", EditQuantityInWindow, EditQuantityInWindowFloor, {{2000, 50}});

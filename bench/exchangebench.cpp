@@ -387,7 +387,7 @@ void MergeProjectsFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ImportTable3)->Arg(500)->Arg(5000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ImportTable3Floor)->Arg(500)->Arg(5000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(MergeProjects)->Arg(50)->Arg(500)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(MergeProjectsFloor)->Arg(50)->Arg(500)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool importTable3Registered =
+    registerWithFloor("ImportTable3", ImportTable3, ImportTable3Floor, {{500, 5}, {5000, 1}});
+[[maybe_unused]] const bool mergeProjectsRegistered =
+    registerWithFloor("MergeProjects", MergeProjects, MergeProjectsFloor, {{50, 3}, {500, 1}});

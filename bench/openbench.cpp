@@ -510,7 +510,7 @@ void OpenItemsInWindowFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(OpenInWindow)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenInWindowFloor)->Arg(20000)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenItemsInWindow)->Arg(1000)->Iterations(3)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenItemsInWindowFloor)->Arg(1000)->Iterations(3)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool openInWindowRegistered =
+    registerWithFloor("OpenInWindow", OpenInWindow, OpenInWindowFloor, {{20000, 10}});
+[[maybe_unused]] const bool openItemsInWindowRegistered =
+    registerWithFloor("OpenItemsInWindow", OpenItemsInWindow, OpenItemsInWindowFloor, {{1000, 3}});

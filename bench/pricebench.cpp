@@ -293,7 +293,7 @@ void ApplyPriceFileFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(FillPriceList)->Arg(materials)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FillPriceListFloor)->Arg(materials)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyPriceFile)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyPriceFileFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool fillPriceListRegistered =
+    registerWithFloor("FillPriceList", FillPriceList, FillPriceListFloor, {{materials, 5}});
+[[maybe_unused]] const bool applyPriceFileRegistered =
+    registerWithFloor("ApplyPriceFile", ApplyPriceFile, ApplyPriceFileFloor, {{2000, 3}, {20000, 1}});

@@ -161,5 +161,5 @@ void ImportPriceWorkbookFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ImportPriceWorkbook)->Arg(bulletinRows)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ImportPriceWorkbookFloor)->Arg(bulletinRows)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool importPriceWorkbookRegistered =
+    registerWithFloor("ImportPriceWorkbook", ImportPriceWorkbook, ImportPriceWorkbookFloor, {{bulletinRows, 3}});

@@ -76,9 +76,7 @@ void ComputeProjectFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ComputeProject)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ComputeProjectFloor)->Arg(10)->Arg(100)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 // A thousand items: the whole project must compute within a minute. Five
 // runs of it and its floor, each with its setup, take some minutes.
-BENCHMARK(ComputeProject)->Arg(1000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ComputeProjectFloor)->Arg(1000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool computeProjectRegistered =
+    registerWithFloor("ComputeProject", ComputeProject, ComputeProjectFloor, {{10, 3}, {100, 1}, {1000, 1}});

@@ -160,5 +160,5 @@ void Table3PdfFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(Table3Pdf)->Arg(1000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Table3PdfFloor)->Arg(1000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool table3PdfRegistered =
+    registerWithFloor("Table3Pdf", Table3Pdf, Table3PdfFloor, {{1000, 1}});

@@ -246,5 +246,5 @@ void StartProgramFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(StartProgram)->Arg(1)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StartProgramFloor)->Arg(1)->Iterations(10)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool startProgramRegistered =
+    registerWithFloor("StartProgram", StartProgram, StartProgramFloor, {{1, 10}});

@@ -120,7 +120,7 @@ void ComputeFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(EnterAndCompute)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EnterAndComputeFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Compute)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ComputeFloor)->Arg(2000)->Arg(20000)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool enterAndComputeRegistered =
+    registerWithFloor("EnterAndCompute", EnterAndCompute, EnterAndComputeFloor, {{2000, 2}, {20000, 1}});
+[[maybe_unused]] const bool computeRegistered =
+    registerWithFloor("Compute", Compute, ComputeFloor, {{2000, 5}, {20000, 1}});
