@@ -44,8 +44,8 @@ bool registerWithFloor(const char *name, void (*program)(benchmark::State &), vo
             ->Unit(benchmark::kMillisecond);
     };
     constexpr int runs = 5;
-    for (const Size &size : sizes) {
-        for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs; ++run) {
+        for (const Size &size : sizes) {
             if (run % 2 == 0) {
                 add(name, program, size);
                 add(floorName, floor, size);

@@ -36,9 +36,10 @@ struct Size
 
 // Registers the benchmark name and its floor, name + "Floor", at each size:
 // five runs of each, every run of the program beside a run of the floor,
-// taking turns at going first. On a shared machine a busy moment then falls
-// on both sides of a ratio, not on one. The summary takes the median of the
-// five runs. True, for a registration at namespace scope.
+// taking turns at going first, and the sizes' runs one after the other in
+// each round. On a shared machine a busy moment then falls on both sides of
+// a ratio, not on one, and on every size alike. The summary takes the median
+// of the five runs. True, for a registration at namespace scope.
 bool registerWithFloor(const char *name, void (*program)(benchmark::State &), void (*floor)(benchmark::State &),
                        std::initializer_list<Size> sizes);
 
