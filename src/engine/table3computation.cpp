@@ -294,11 +294,11 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
 // every statement that writes the table and run as a program of its own for
 // each row, which cost each structure row written more than the write itself.
 // What a rollback takes back the hook does not see: rows noted are read as
-// they stand, so a change taken back counts as none, and a token in the
-// connection's temp schema goes back with the rows when jsb3's own work is
-// taken back. A token that no longer matches, another connection or item, or
-// a changed kind, rate or chapter of a structure row sends jsb3 back to
-// reading the item whole.
+// they stand, so a change taken back counts as none, and any rollback on the
+// connection since the labour was kept (the connection counts them, its
+// savepoints' among them) may have taken back jsb3's own work. A rollback,
+// another connection or item, or a changed kind, rate or chapter of a
+// structure row sends jsb3 back to reading the item whole.
 struct NotedRow
 {
     qint64 id = 0;
@@ -314,7 +314,8 @@ struct KeptLabour
     quint64 connection = 0;
     QString item;
     QByteArray itemText;
-    qint64 token = 0;   // 0: nothing kept
+    bool keeping = false;
+    quint64 rollbacks = 0;  // the connection's count when the labour was kept
     ItemLabour labour;
 
     // What the hook noted since the labour was kept.
@@ -323,7 +324,7 @@ struct KeptLabour
     bool overflow = false;
     // jsb3's own writes, which the next keep forgets anyway.
     bool paused = false;
-    bool armed = false;     // the temp table and the hook are in place
+    bool armed = false;     // the hook is in place
     // Where the hook finds the columns it reads, and how many b3j has.
     int columnCount = 0;
     int itemColumn = -1, mainSortColumn = -1, subSortColumn = -1, chapterColumn = -1, antennaColumn = -1,
@@ -362,12 +363,6 @@ KeptLabour &keptLabour(quint64 connection)
     kept.push_back(std::make_unique<KeptLabour>());
     kept.back()->connection = connection;
     return *kept.back();
-}
-
-qint64 nextToken()
-{
-    static qint64 token = 0;
-    return ++token;
 }
 
 // A value as the connection's statements hand it over.
@@ -436,7 +431,7 @@ void noteChange(void *connection, sqlite3 *db, int op, const char *database, con
                 sqlite3_int64 newKey)
 {
     KeptLabour *kept = findKept(quint64(reinterpret_cast<quintptr>(connection)));
-    if (!kept || kept->token == 0 || kept->paused || kept->overflow || sqlite3_stricmp(table, "b3j") != 0
+    if (!kept || !kept->keeping || kept->paused || kept->overflow || sqlite3_stricmp(table, "b3j") != 0
         || sqlite3_stricmp(database, "main") != 0)
         return;
     if (sqlite3_preupdate_count(db) != kept->columnCount) {
@@ -473,18 +468,15 @@ void noteChange(void *connection, sqlite3 *db, int op, const char *database, con
 }
 
 // Once for each connection, before jsb3 prepares its first statement there:
-// the temp table of the token, and the hook. Both make every statement
-// prepared on the connection before prepare again (a new table in the temp
-// schema does; so does a setting switched there and back, which the hook
-// needs: a statement prepared before it may empty a whole table without
-// telling it). Done first, that costs jsb3's own statements nothing, and the
-// entries after it find theirs ready.
-bool arm(Database &db, KeptLabour &kept)
+// the hook, and every statement prepared on the connection before made to
+// prepare again (a setting switched there and back does that): a statement
+// prepared before the hook may empty a whole table without telling it. Done
+// first, that costs jsb3's own statements nothing, and the entries after it
+// find theirs ready.
+void arm(Database &db, KeptLabour &kept)
 {
     if (kept.armed)
-        return true;
-    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS b3j_kept (token INTEGER)")))
-        return false;
+        return;
     void *connection = reinterpret_cast<void *>(quintptr(kept.connection));
     if (sqlite3_preupdate_hook(db.handle(), noteChange, connection) != connection) {
         int setting = 0;
@@ -493,7 +485,6 @@ bool arm(Database &db, KeptLabour &kept)
         sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRIGGER_EQP, setting, nullptr);
     }
     kept.armed = true;
-    return true;
 }
 
 // Where the hook finds the columns it reads; false when b3j lacks one.
@@ -560,13 +551,10 @@ QString rereadSql()
 // is then read whole.
 bool catchUp(Database &db, const QString &item, KeptLabour &kept)
 {
-    const qint64 token = kept.token;
+    const bool keeping = kept.keeping;
     // Spent whatever happens next: only a jsb3 that gets through keeps again.
-    kept.token = 0;
-    if (token == 0 || kept.item != item || kept.overflow)
-        return false;
-    bool found = false;
-    if (db.queryValue(QStringLiteral("SELECT token FROM temp.b3j_kept"), {}, &found).toLongLong() != token || !found)
+    kept.keeping = false;
+    if (!keeping || kept.item != item || kept.overflow || kept.rollbacks != db.rollbacks())
         return false;
     if (kept.noted.empty())
         return true;
@@ -618,32 +606,23 @@ bool catchUp(Database &db, const QString &item, KeptLabour &kept)
     return true;
 }
 
-// Starts (fresh) or goes on keeping the item's labour under a new token. A
-// connection that cannot keep it only costs the next jsb3 a whole read.
+// Starts (fresh) or goes on keeping the item's labour. A connection that
+// cannot keep it only costs the next jsb3 a whole read.
 void keep(Database &db, const QString &item, bool fresh, KeptLabour &kept)
 {
     forgetNoted(kept);
-    const qint64 token = nextToken();
-    const bool armed = fresh
-        ? kept.armed && findColumns(db, kept) && db.exec(QStringLiteral("DELETE FROM temp.b3j_kept"))
-            && db.exec(QStringLiteral("INSERT INTO temp.b3j_kept (token) VALUES (?)"), {token})
-        : db.exec(QStringLiteral("UPDATE temp.b3j_kept SET token=?"), {token});
-    if (!armed) {
-        // The temp table may have gone with a transaction taken back: the
-        // next jsb3 makes it again.
-        kept.armed = false;
+    // Without the hook, or with columns it cannot find, the next jsb3 reads
+    // the item whole.
+    if (!kept.armed || (fresh && !findColumns(db, kept)))
         return;
-    }
-    if (fresh) {
-        // The statements the next entry asks first, prepared while the
-        // item is computed rather than while the user waits for the entry.
-        db.prepareCached(QStringLiteral("SELECT token FROM temp.b3j_kept"));
-        db.prepareCached(QStringLiteral("UPDATE temp.b3j_kept SET token=?"));
+    // The statement the next entry asks first, prepared while the item is
+    // computed rather than while the user waits for the entry.
+    if (fresh)
         db.prepareCached(rereadSql());
-    }
     kept.item = item;
     kept.itemText = item.toUtf8();
-    kept.token = token;
+    kept.rollbacks = db.rollbacks();
+    kept.keeping = true;
 }
 
 } // namespace
@@ -667,7 +646,6 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         }
     }
     KeptLabour &kept = keptLabour(db.connectionSerial());
-    // A connection that cannot be armed only has the item read whole.
     arm(db, kept);
     if (!Staleness(db).mark(StaleKind::Table2, error))
         return false;

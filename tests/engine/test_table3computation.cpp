@@ -534,6 +534,21 @@ TEST(Jsb3, KeptSumsForgetWhatWasRolledBack)
     // 10.1 less 5 %: 10.1 - 0.51 (0.505 rounded).
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);
 
+    // The same within a larger action: the entry's savepoint alone goes back.
+    {
+        Transaction action(p.state.projectConnection);
+        {
+            Transaction refused(p.state.projectConnection);
+            quotaRow(p, 40, 0, "TXL2");
+            ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+            EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 50.1);
+        }
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+        EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.1);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);
+        ASSERT_TRUE(action.commit());
+    }
+
     // Another item's rows, then back: T1 keeps counting its own.
     p.state.currentItemCode = u("T2");
     p.insert("b3j", row({{"项目编号", u("T2")}, {"结算技工", 7}, {"章号", u("TXL1")}}));
