@@ -1,6 +1,6 @@
 // The shipped 表三甲 form of an item with many quota rows written to PDF:
-// preparation, layout and drawing, beside drawing the same strings at the
-// same places with QPainter into a QPdfWriter alone.
+// preparation, layout and drawing, beside drawing the same lines and
+// strings at the same places with QPainter into a QPdfWriter alone.
 #include "benchproject.h"
 
 #include "platform/db/database.h"
@@ -63,9 +63,10 @@ struct ReportBench
     }
 };
 
-// Every string of the layout drawn at its place: one drawText per line at
-// the rectangle's left and top, with the font of its box; no borders, no
-// alignment, no measuring.
+// The same page with the least drawing: the detail grid as one line per
+// row edge and per column edge, the few header and frame boxes as
+// rectangles, and every string at its place, measured only where it is not
+// left-aligned. The layout is made outside the timing.
 bool drawStringsOnly(const ReportLayout &layout, const QString &path)
 {
     QPdfWriter writer(path);
@@ -79,22 +80,32 @@ bool drawStringsOnly(const ReportLayout &layout, const QString &path)
         return false;
     const double scale = writer.logicalDpiX() / 25.4;
     QVector<QFont> fonts;
-    QVector<double> ascents;
+    QVector<QFontMetricsF> metrics;
     QVector<double> lineHeights;
     for (const ReportFont &font : layout.fonts) {
         fonts.append(reportFont(font));
-        ascents.append(QFontMetricsF(fonts.last(), &writer).ascent());
+        metrics.append(QFontMetricsF(fonts.last(), &writer));
         lineHeights.append(reportLineHeightMm(font) * scale);
     }
+    QPen grid(Qt::black);
+    grid.setWidthF(writer.logicalDpiX() / 72.0 * layout.borderWidth);
+    const auto device = [scale](const QRectF &mm) {
+        return QRectF(mm.x() * scale, mm.y() * scale, mm.width() * scale, mm.height() * scale);
+    };
     int current = -1;
-    const auto draw = [&](const QRectF &rect, const QStringList &lines, int font) {
+    const auto draw = [&](const QRectF &rect, const QStringList &lines, ReportAlignment alignment, int font) {
         if (font != current) {
             painter.setFont(fonts.at(font));
             current = font;
         }
-        double y = rect.top() * scale + ascents.at(font);
+        double y = rect.top() * scale + metrics.at(font).ascent();
         for (const QString &line : lines) {
-            painter.drawText(QPointF(rect.left() * scale, y), line);
+            double x = rect.left() * scale;
+            if (alignment != ReportAlignment::Left) {
+                const double free = rect.width() * scale - metrics.at(font).horizontalAdvance(line);
+                x += alignment == ReportAlignment::Right ? free : free / 2;
+            }
+            painter.drawText(QPointF(x, y), line);
             y += lineHeights.at(font);
         }
     };
@@ -102,13 +113,39 @@ bool drawStringsOnly(const ReportLayout &layout, const QString &path)
         if (p > 0 && !writer.newPage())
             return false;
         const ReportLaidPage &page = layout.pages.at(p);
-        for (const ReportLaidText &box : page.boxes)
-            draw(box.rect, box.lines, box.fontIndex);
+        painter.setPen(grid);
+        QVector<QRectF> boxes;
+        for (const ReportLaidText &box : page.boxes) {
+            if (box.frame)
+                boxes.append(device(box.rect));
+        }
         for (const ReportLaidCell &cell : page.headerCells)
-            draw(cell.rect, cell.lines, layout.headerFont);
+            boxes.append(device(cell.rect));
+        painter.drawRects(boxes);
+        if (!page.rows.isEmpty() && !page.rows.first().cells.isEmpty()) {
+            const QVector<ReportLaidCell> &first = page.rows.first().cells;
+            const double left = first.first().rect.left() * scale;
+            const double right = first.last().rect.right() * scale;
+            const double top = first.first().rect.top() * scale;
+            const double bottom = page.rows.last().cells.first().rect.bottom() * scale;
+            QVector<QLineF> lines;
+            for (const ReportLaidRow &row : page.rows) {
+                const double y = row.cells.first().rect.bottom() * scale;
+                lines.append(QLineF(left, y, right, y));
+            }
+            for (const ReportLaidCell &cell : first)
+                lines.append(QLineF(cell.rect.left() * scale, top, cell.rect.left() * scale, bottom));
+            lines.append(QLineF(right, top, right, bottom));
+            painter.drawLines(lines);
+        }
+        painter.setPen(Qt::black);
+        for (const ReportLaidText &box : page.boxes)
+            draw(box.rect, box.lines, box.alignment, box.fontIndex);
+        for (const ReportLaidCell &cell : page.headerCells)
+            draw(cell.rect, cell.lines, cell.alignment, layout.headerFont);
         for (const ReportLaidRow &row : page.rows)
             for (const ReportLaidCell &cell : row.cells)
-                draw(cell.rect, cell.lines, layout.detailFont);
+                draw(cell.rect, cell.lines, cell.alignment, layout.detailFont);
     }
     return painter.end();
 }
