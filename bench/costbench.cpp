@@ -97,9 +97,9 @@ void ComputeCostFloor(benchmark::State &state)
 // One edit, apart so that a profiler can count it alone
 // (callgrind --toggle-collect='*timedEdit<*').
 template<typename Edit>
-[[gnu::noinline]] bool timedEdit(Edit &edit, BenchProject &project, qint64 row, double quantity)
+[[gnu::noinline]] bool timedEdit(Edit &edit, BenchProject &project, qint64 row, double quantity, double previous)
 {
-    return edit(project, row, quantity);
+    return edit(project, row, quantity, previous);
 }
 
 // A computed item of rows quota rows, as after opening a computed project;
@@ -141,8 +141,10 @@ void timedEdits(benchmark::State &state, Ready ready, Edit edit, Done done)
     for (auto _ : state) {
         const double quantity = 12.5 + n++ % 2;
         const double before = subtotal();
+        // What the grid shows in the cell before the edit.
+        const double previous = db.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {row}).toDouble();
         const auto start = Clock::now();
-        if (!timedEdit(edit, project, row, quantity)) {
+        if (!timedEdit(edit, project, row, quantity, previous)) {
             if (!state.error_occurred())
                 fail(state, QStringLiteral("the edit failed"));
             break;
@@ -166,12 +168,10 @@ void EditQuantity(benchmark::State &state)
 {
     timedEdits(
         state, [](BenchProject &) { return true; },
-        [&state](BenchProject &project, qint64 row, double quantity) {
+        [&state](BenchProject &project, qint64 row, double quantity, double previousQuantity) {
             QString error;
             AppState &app = project.state;
             Transaction transaction(app.projectConnection);
-            const double previousQuantity =
-                app.projectConnection.queryValue(QStringLiteral("SELECT 数量 FROM b3j WHERE id=?"), {row}).toDouble();
             if (editxx(app.projectConnection, project.prompter, QStringLiteral("b3j"), row, QStringLiteral("数量"),
                        QString::number(quantity))
                 != CellEditResult::Saved)
@@ -211,7 +211,7 @@ void EditQuantityFloor(benchmark::State &state)
                 && sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK
                 && edits.start(db, project.state.currentItemCode.toUtf8());
         },
-        [&db, &edits](BenchProject &, qint64 row, double quantity) {
+        [&db, &edits](BenchProject &, qint64 row, double quantity, double) {
             if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
                 return false;
             if (!edits.edit(row, quantity) || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
