@@ -136,14 +136,15 @@ double numberAt(const Statement &row, int column)
     return row.holdsNumber(column) ? row.number(column) : number(row.value(column));
 }
 
+// 章号 is a text column; anything else in it reads as Qt shows it.
+QString chapterAt(const Statement &row, int column)
+{
+    return row.holdsNumber(column) ? row.value(column).toString() : row.text(column);
+}
+
 bool isQuotaRow(RowKind mainSort)
 {
     return mainSort.set && mainSort.value == B3jMainSort::Quota;
-}
-
-bool isQuotaRow(const QVariant &mainSort)
-{
-    return isQuotaRow(rowKind(mainSort));
 }
 
 // The rows jsb3 computes or reads beside the quota rows: chapter rows,
@@ -152,11 +153,6 @@ bool isStructureRow(RowKind mainSort, RowKind subSort)
 {
     return (mainSort.set && mainSort.value != B3jMainSort::Quota)
         || (subSort.set && subSort.value != B3jSubSort::Quota);
-}
-
-bool isStructureRow(const QVariant &mainSort, const QVariant &subSort)
-{
-    return isStructureRow(rowKind(mainSort), rowKind(subSort));
 }
 
 // The labour of the quota rows of one chapter, kept exactly: sums brought up
@@ -252,8 +248,7 @@ bool readItemLabour(Database &db, const QString &item, ItemLabour *labour, QStri
         const double skilled = numberAt(itemRows, 2);
         const double ordinary = numberAt(itemRows, 3);
         if (isQuotaRow(mainSort)) {
-            // 章号 is a text column; anything else in it reads as Qt shows it.
-            const QString chapter = itemRows.holdsNumber(4) ? itemRows.value(4).toString() : itemRows.text(4);
+            const QString chapter = chapterAt(itemRows, 4);
             if (!sums || chapter != lastChapter) {
                 sums = &labour->chapter(chapter);
                 lastChapter = chapter;
@@ -303,7 +298,8 @@ struct NotedRow
 {
     qint64 id = 0;
     bool inItem = false;      // the row belonged to the item before its first change
-    QVariant mainSort, subSort, chapter;
+    RowKind mainSort, subSort;
+    QString chapter;
     double skilled = 0;
     double ordinary = 0;
     bool antenna = false;
@@ -383,6 +379,29 @@ QVariant variantOf(sqlite3_value *value)
     }
 }
 
+// A MainSORT or SUBSORT handed over by the hook, read as rowKind reads the
+// column.
+RowKind rowKind(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return {true, sqlite3_value_double(value)};
+    default:
+        return rowKind(variantOf(value));
+    }
+}
+
+// 章号 handed over by the hook, as the item's read takes it.
+QString textOf(sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) == SQLITE_TEXT)
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    return variantOf(value).toString();
+}
+
 // 项目编号 = the item, as the item's read compares them (text, exactly).
 bool isItem(sqlite3_value *value, const QByteArray &item)
 {
@@ -415,9 +434,9 @@ void note(KeptLabour &kept, qint64 id, sqlite3 *db, bool old, bool inItem)
             sqlite3_preupdate_old(db, at, &value);
             return value;
         };
-        row.mainSort = variantOf(column(kept.mainSortColumn));
-        row.subSort = variantOf(column(kept.subSortColumn));
-        row.chapter = variantOf(column(kept.chapterColumn));
+        row.mainSort = rowKind(column(kept.mainSortColumn));
+        row.subSort = rowKind(column(kept.subSortColumn));
+        row.chapter = textOf(column(kept.chapterColumn));
         row.skilled = number(variantOf(column(kept.skilledColumn)));
         row.ordinary = number(variantOf(column(kept.ordinaryColumn)));
         row.antenna = isAntenna(column(kept.antennaColumn));
@@ -563,14 +582,14 @@ bool catchUp(Database &db, const QString &item, KeptLabour &kept)
         return false;
     for (const NotedRow &was : kept.noted) {
         reread.reset();
-        reread.bind(1, was.id);
-        reread.bind(2, item);
-        const bool nowInItem = reread.next() && reread.value(0).toLongLong() == 1;
+        reread.bindInteger(1, was.id);
+        reread.bindText(2, item);
+        const bool nowInItem = reread.next() && reread.integer(0) == 1;
         if (!reread.errorString().isEmpty())
             return false;
         const bool wasStructure = was.inItem && isStructureRow(was.mainSort, was.subSort);
-        const QVariant mainSort = nowInItem ? reread.value(1) : QVariant();
-        const QVariant subSort = nowInItem ? reread.value(2) : QVariant();
+        const RowKind mainSort = nowInItem ? rowKind(reread, 1) : RowKind();
+        const RowKind subSort = nowInItem ? rowKind(reread, 2) : RowKind();
         const bool isStructure = nowInItem && isStructureRow(mainSort, subSort);
         if (wasStructure || isStructure) {
             // Only what jsb3 writes itself may have changed: its amounts,
@@ -579,8 +598,8 @@ bool catchUp(Database &db, const QString &item, KeptLabour &kept)
                 return false;
             auto row = std::find_if(kept.labour.structure.begin(), kept.labour.structure.end(),
                                     [&was](const LabourRow &row) { return row.id == was.id; });
-            if (row == kept.labour.structure.end() || row->mainSort != int(number(mainSort))
-                || row->subSort != int(number(subSort)) || !isComputedRow(row->mainSort)
+            if (row == kept.labour.structure.end() || row->mainSort != int(mainSort.value)
+                || row->subSort != int(subSort.value) || !isComputedRow(row->mainSort)
                 || row->chapterKey != reread.value(9).toString())
                 return false;
             const QVariant rate = reread.value(7), rate1 = reread.value(8);
@@ -598,10 +617,10 @@ bool catchUp(Database &db, const QString &item, KeptLabour &kept)
             continue;
         }
         if (was.inItem && isQuotaRow(was.mainSort))
-            ItemLabour::count(kept.labour.chapter(was.chapter.toString()), was.skilled, was.ordinary, was.antenna, -1);
+            ItemLabour::count(kept.labour.chapter(was.chapter), was.skilled, was.ordinary, was.antenna, -1);
         if (nowInItem && isQuotaRow(mainSort))
-            ItemLabour::count(kept.labour.chapter(reread.value(5).toString()), number(reread.value(3)), number(reread.value(4)),
-                              number(reread.value(6)) != 0, 1);
+            ItemLabour::count(kept.labour.chapter(chapterAt(reread, 5)), numberAt(reread, 3), numberAt(reread, 4),
+                              numberAt(reread, 6) != 0, 1);
     }
     return true;
 }
