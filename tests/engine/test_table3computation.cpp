@@ -522,30 +522,27 @@ TEST(Jsb3, KeptSumsForgetWhatWasRolledBack)
     const LabourItem item = labourItem(p);
     quotaRow(p, 10.1, 20.2, "TXL1");
     ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    {
+    // A 40-day entry computed, then taken back.
+    const auto enterAndTakeBack = [&] {
         Transaction refused(p.state.projectConnection);
         quotaRow(p, 40, 0, "TXL2");
         ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
         EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 50.1);
-    }
-    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.1);
-    EXPECT_DOUBLE_EQ(skilled(p, item.chapter2), 0.0);
-    // 10.1 less 5 %: 10.1 - 0.51 (0.505 rounded).
-    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);
-
+    };
+    const auto expectEntryGone = [&] {
+        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+        EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.1);
+        EXPECT_DOUBLE_EQ(skilled(p, item.chapter2), 0.0);
+        // 10.1 less 5 %: 10.1 - 0.51 (0.505 rounded).
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);
+    };
+    enterAndTakeBack();
+    expectEntryGone();
     // The same within a larger action: the entry's savepoint alone goes back.
     {
         Transaction action(p.state.projectConnection);
-        {
-            Transaction refused(p.state.projectConnection);
-            quotaRow(p, 40, 0, "TXL2");
-            ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-            EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 50.1);
-        }
-        ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-        EXPECT_DOUBLE_EQ(skilled(p, item.s.subtotal), 10.1);
-        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 9.59);
+        enterAndTakeBack();
+        expectEntryGone();
         ASSERT_TRUE(action.commit());
     }
 
