@@ -652,13 +652,15 @@ TEST(Jsb3, KeptSumsSeeEveryWriter)
 // already holding what it keeps there.
 TEST(Jsb3, KeptSumsSeeAStatementPreparedBeforeThem)
 {
-    for (const bool tempTableBefore : {false, true}) {
-        SCOPED_TRACE(tempTableBefore ? "temp table there before" : "temp schema empty");
+    // With the temp schema made before, the first jsb3 changes no schema
+    // that would make the statement prepare again by the way.
+    for (const bool tempSchemaBefore : {false, true}) {
+        SCOPED_TRACE(tempSchemaBefore ? "temp schema made before" : "temp schema empty");
         ComputeProject p;
         ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
         Database &db = p.state.projectConnection;
-        if (tempTableBefore)
-            ASSERT_TRUE(db.exec(u("CREATE TEMP TABLE b3j_kept (token INTEGER)")));
+        if (tempSchemaBefore)
+            ASSERT_TRUE(Staleness(db).mark(StaleKind::Table2));
         ASSERT_TRUE(db.exec(u("DELETE FROM b3j")));
         labourItem(p);
         quotaRow(p, 10.1, 20.2, "TXL1");
