@@ -702,7 +702,7 @@ private:
             if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error, &rowsAfter))
                 return false;
             QString number = QString::number(sort);
-            if (!numberNewQuotaRow(sort, rowsAfter, &number, &renumberAll))
+            if (!numberNewQuotaRow(sort, found ? anchor.rowId : 0, rowsAfter, &number, &renumberAll))
                 return false;
             QVariantList all {item, number, sort};
             all += values;
@@ -808,14 +808,23 @@ private:
     // (newbh), so the numbers before the new row already run 1, 2, …; a
     // number that is not one sends this entry the same way, once the row is in.
     // Without rows after it (rowsAfter false) no number moves.
-    bool numberNewQuotaRow(int sort, bool rowsAfter, QString *number, bool *renumberAll)
+    // anchorId: the row the new one follows, the only one numbered sort - 1
+    // (0 when the new row does not follow a row of the table).
+    bool numberNewQuotaRow(int sort, qint64 anchorId, bool rowsAfter, QString *number, bool *renumberAll)
     {
         const QString item = m_target.itemCode;
         bool found = false;
-        const QVariant previous = m_db.queryValue(
-            QStringLiteral("SELECT 序号 FROM b3j WHERE 项目编号 = ? AND SUBSORT = 1 AND sort < ? "
-                           "AND ifnull(定额编号, '') <> '' ORDER BY sort DESC, id DESC LIMIT 1"),
-            {item, sort}, &found);
+        QVariant previous;
+        // The row just before the new one: with a code of its own, it is the
+        // coded row before, found by its id rather than by a search.
+        if (anchorId != 0)
+            previous = m_db.queryValue(QStringLiteral("SELECT 序号 FROM b3j WHERE id = ? AND ifnull(定额编号, '') <> ''"),
+                                       {anchorId}, &found);
+        if (!found)
+            previous = m_db.queryValue(
+                QStringLiteral("SELECT 序号 FROM b3j WHERE 项目编号 = ? AND SUBSORT = 1 AND sort < ? "
+                               "AND ifnull(定额编号, '') <> '' ORDER BY sort DESC, id DESC LIMIT 1"),
+                {item, sort}, &found);
         bool numeric = true;
         const int before = found ? previous.toString().toInt(&numeric) : 0;
         if (!numeric) {

@@ -55,6 +55,18 @@ TEST(EntryNumbering, InsertsInTheMiddleAndAtTheEndLikeAFullRenumbering)
     ASSERT_TRUE(newbh(project.state.projectConnection, project.state.currentItemCode, project.state.currentTableName,
                       Renumbering::Whole, 0));
     EXPECT_EQ(numbering(project), incremental);
+
+    // A row whose code the user cleared: the row entered after it takes the
+    // number after the coded row before it.
+    project.projectExec(QStringLiteral("UPDATE b3j SET 定额编号 = NULL WHERE 定额编号 = 'TXL1-'"));
+    const qint64 cleared = project.state.projectConnection
+                               .queryValue(QStringLiteral("SELECT id FROM b3j WHERE sort = 3 AND SUBSORT = 1 AND 项目编号 = '01'"))
+                               .toLongLong();
+    project.enter(QStringLiteral("TXL1-002"), EntryMode::Insert, accepted(QStringLiteral("1")), cleared);
+    const QStringList afterCleared = numbering(project);
+    ASSERT_EQ(afterCleared.size(), 6) << qPrintable(afterCleared.join(QLatin1Char(' ')));
+    EXPECT_EQ(afterCleared.at(2), QStringLiteral("/3/3"));
+    EXPECT_EQ(afterCleared.at(3), QStringLiteral("TXL1-002/4/3"));
 }
 
 // A number the entry cannot count on sends it to renumbering the whole
