@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include "platform/base/errortext.h"
+#include "platform/db/rawstatement.h"
 
 #include <algorithm>
 #include <QByteArray>
@@ -377,24 +378,7 @@ QString Statement::columnName(int column) const
 
 QVariant Statement::value(int column) const
 {
-    if (!m_stmt)
-        return {};
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
-    }
-    default:
-        return {};
-    }
+    return m_stmt ? columnValue(m_stmt, column) : QVariant();
 }
 
 QVariantList Statement::row() const
@@ -422,10 +406,7 @@ bool Statement::holdsNumber(int column) const
 
 QString Statement::text(int column) const
 {
-    if (!m_stmt)
-        return {};
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+    return m_stmt ? columnText(m_stmt, column) : QString();
 }
 
 double Statement::number(int column) const
