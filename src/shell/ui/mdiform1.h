@@ -165,7 +165,8 @@ private:
     std::function<QColor(const QColor &)> m_chooseColor;
     SiteDownloader *m_downloader = nullptr;
     QPointer<Frmxtxx> m_popup;
-    QPointer<Frmxj> m_inquiry;
+    // Frmxj, made by the inquiry plugin (libraries/ui/inquiryview.h).
+    QPointer<QWidget> m_inquiry;
     QPointer<SymbolPicker> m_symbols;
     std::function<bool(const QUrl &)> m_openUrl;
     bool m_modifiedCheckQueued = false;
