@@ -208,18 +208,17 @@ void ApplyPriceFile(benchmark::State &state)
 {
     timedApply(state, [&state](BenchProject &project, PriceFiles &files) {
         PriceFile file;
+        MarketPrices prices;
         QString error;
-        if (!file.open(files.prices, &error))
+        if (!file.open(files.prices, &error) || !file.readMarketPrices(&prices, &error))
             return fail(state, error);
-        QVector<ShownMaterial> shown;
+        // The window's grid rows: code and price.
         const QVector<QVariantList> rows = project.state.projectConnection.queryRows(
             QStringLiteral("SELECT 材料编号, 单价 FROM b4 WHERE 项目编号=? ORDER BY sort"),
             {project.state.currentItemCode});
-        for (const QVariantList &row : rows)
-            shown.append({row.value(0).toString(), {}, {}, {}, row.value(1)});
         int updated = 0;
-        return applyMarketPrices(project.state.projectContext(), project.totals,
-                                 project.state.currentItemCode, file.marketPrices(), shown, &updated, &error)
+        return applyMarketPrices(project.state.projectContext(), project.totals, project.state.currentItemCode,
+                                 prices, ShownPrices {rows, 0, 1}, &updated, &error)
             || fail(state, error);
     });
 }
@@ -304,8 +303,8 @@ void ApplyPriceFileFloor(benchmark::State &state)
 }
 
 // The peak memory of 采用信息价 and of its floor, the work done once per
-// run: the same work as ApplyPriceFile (the shown rows of the window made
-// before, as its grid holds them).
+// run: the same work as ApplyPriceFile, the window's grid rows (code and
+// price) read before, as the grid holds them.
 template<typename Work>
 void measuredApply(benchmark::State &state, Work work)
 {
@@ -344,17 +343,13 @@ void ApplyPriceFileMemory(benchmark::State &state)
 {
     measuredApply(state, [&state](BenchProject &project, PriceFiles &files, const QVector<QVariantList> &grid) {
         PriceFile file;
+        MarketPrices prices;
         QString error;
-        if (!file.open(files.prices, &error))
+        if (!file.open(files.prices, &error) || !file.readMarketPrices(&prices, &error))
             return fail(state, error);
-        const QHash<QString, double> prices = file.marketPrices(&error);
-        // As the window hands its rows over (MaterialListDialogs::shownMaterials).
-        QVector<ShownMaterial> shown;
-        for (const QVariantList &row : grid)
-            shown.append({row.value(0).toString(), {}, {}, {}, row.value(1)});
         int updated = 0;
         return applyMarketPrices(project.state.projectContext(), project.totals, project.state.currentItemCode, prices,
-                                 shown, &updated, &error)
+                                 ShownPrices {grid, 0, 1}, &updated, &error)
             || fail(state, error);
     });
 }

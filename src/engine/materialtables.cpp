@@ -350,14 +350,18 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         return amounts;
     };
 
-    // The item's rows of the table in one read: a table of many categories
-    // costs one pass over it, not one per category and fee.
+    // The item's rows of the table in one read, in the order they are
+    // stored: a table of many categories costs one pass over it, not one
+    // per category and fee. Only the computed rows are kept; a material
+    // adds its printed amounts to the sums as it is read, so that a table
+    // of many thousand materials is not held in memory.
     QStringList read;
     for (const QString &column : columns)
         read << quoteIdentifier(column);
     Statement rows = m_db.prepareCached(
         QStringLiteral("SELECT id, type, subsort, ifnull(rate,0), ifnull(SOURCE,'')<>?, 材料编号, ")
-            + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE 项目编号=?"),
+            + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
+            + QStringLiteral(" WHERE 项目编号=? ORDER BY id"),
         m_error);
     if (!rows.isValid())
         return false;
@@ -368,19 +372,52 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         QVariant type;
         QVariant subsort;
         double rate = 0;
-        bool paid = false;        // not a reused material
         QVariant code;            // 材料编号
         QVariantList amounts;     // as stored
         QVariantList computed;    // as written; empty: left as it stands
     };
+    const auto isSubsort = [](const Row &row, int subsort) {
+        return !row.subsort.isNull() && row.subsort.toDouble() == subsort;
+    };
+    const auto isComputed = [](const Row &row) {
+        return !row.subsort.isNull() && row.subsort.toDouble() > PrintSubsort::Material;
+    };
+
+    // Category subtotals and fees; reused materials are listed but paid
+    // for by nobody, so they stay out of every sum.
+    QVector<double> materialTotal(count, 0.0);
+    QStringList categories;
+    QHash<QString, QVector<double>> categorySums;
     QVector<Row> all;
     while (rows.next()) {
         Row row;
+        row.subsort = rows.value(2);
+        const bool material = isSubsort(row, PrintSubsort::Material);
+        if (material) {
+            if (!rows.value(4).toBool())
+                continue;
+            QVector<double> *sums = nullptr;
+            if (!rows.isNull(1)) {
+                const QString key = rows.value(1).toString();
+                if (!categorySums.contains(key)) {
+                    categories << key;
+                    categorySums.insert(key, QVector<double>(count, 0.0));
+                }
+                sums = &categorySums[key];
+            }
+            for (int i = 0; i < count; ++i) {
+                const double printed = roundHalfAway(number(rows.value(6 + i)));
+                materialTotal[i] += printed;
+                if (sums)
+                    (*sums)[i] += printed;
+            }
+            continue;
+        }
+        if (!isComputed(row))
+            continue;
         row.id = rows.value(0).toLongLong();
         row.type = rows.value(1);
-        row.subsort = rows.value(2);
         row.rate = number(rows.value(3));
-        row.paid = rows.value(4).toBool();
         row.code = rows.value(5);
         for (int i = 0; i < count; ++i)
             row.amounts << rows.value(6 + i);
@@ -390,23 +427,14 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         setError(m_error, rows.errorString());
         return false;
     }
-    std::sort(all.begin(), all.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
-    const auto isSubsort = [](const Row &row, int subsort) {
-        return !row.subsort.isNull() && row.subsort.toDouble() == subsort;
-    };
-    const auto isComputed = [](const Row &row) {
-        return !row.subsort.isNull() && row.subsort.toDouble() > PrintSubsort::Material;
-    };
     const auto assign = [](Row &row, const QVector<double> &amounts) {
         row.computed.clear();
         for (const double amount : amounts)
             row.computed << amount;
     };
     if (zeroUncharged) {
-        for (Row &row : all) {
-            if (isComputed(row))
-                row.computed = QVariantList(count, QVariant(0));
-        }
+        for (Row &row : all)
+            row.computed = QVariantList(count, QVariant(0));
     }
     // Each charged row of subsort at its rate of base.
     const auto charge = [&](const QString *category, int subsort, const QVector<double> &base) {
@@ -420,30 +448,6 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         }
     };
 
-    // Category subtotals and fees; reused materials are listed but paid
-    // for by nobody, so they stay out of every sum.
-    QVector<double> materialTotal(count, 0.0);
-    QStringList categories;
-    QHash<QString, QVector<double>> categorySums;
-    for (const Row &material : qAsConst(all)) {
-        if (!isSubsort(material, PrintSubsort::Material) || !material.paid)
-            continue;
-        QVector<double> *sums = nullptr;
-        if (!material.type.isNull()) {
-            const QString key = material.type.toString();
-            if (!categorySums.contains(key)) {
-                categories << key;
-                categorySums.insert(key, QVector<double>(count, 0.0));
-            }
-            sums = &categorySums[key];
-        }
-        for (int i = 0; i < count; ++i) {
-            const double printed = roundHalfAway(number(material.amounts.at(i)));
-            materialTotal[i] += printed;
-            if (sums)
-                (*sums)[i] += printed;
-        }
-    }
     for (const QString &category : qAsConst(categories)) {
         QVector<double> sums = categorySums.value(category);
         for (double &sum : sums)
