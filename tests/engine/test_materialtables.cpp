@@ -340,10 +340,12 @@ TEST(Rcj, APending表四RunsBefore表二AndNothingStaysStale)
 // One material consumed at 2 per unit by a quota row of quantity 10 and at
 // 3 per unit (1.5 at coefficient 2, a merged quota's second part) by one of
 // quantity 1: 2 × 10 + 3 × 1 = 23 at 5 yuan = 115
-// (VAT 13 %: 0.65 a unit, 14.95 in all). B4j: 钢材及其它(小计) 115, freight
-// 115 × 3.6 % = 4.14, insurance 0.115 → 0.12, storage 115 × 1.1 % = 1.265
-// → 1.27 (each fee to the cent, half away from zero); 合计 5.53, 总计
-// 120.53 in slot 3.
+// (VAT 13 %: 0.65 a unit, 14.95 in all). The user's own material of the
+// list, 2 at 10 = 20, which no print table showed yet, is copied into B4j:
+// nothing of the list stays out of the total. B4j: 钢材及其它(小计) 135,
+// freight 135 × 3.6 % = 4.86, insurance 0.135 → 0.14, storage 135 × 1.1 % =
+// 1.485 → 1.49 (each fee to the cent, half away from zero); 合计 6.49, 总计
+// 141.49 in slot 3.
 TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
 {
     ComputeProject p;
@@ -390,21 +392,21 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
         EXPECT_DOUBLE_EQ(b4Rows(p, "OWN").first().value(0).toDouble(), 2);
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::IssuedMaterials), 0);
 
-        // Only the automatic material is in B4j (the user's was never
-        // copied here, nobody asked rercj): 115 → 总计 120.53.
-        EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.14, 1e-9);
-        EXPECT_NEAR(amount(p, "B4j", "合计"), 5.53, 1e-9);
-        EXPECT_NEAR(amount(p, "B4j", "总计"), 120.53, 1e-9);
-        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.53);
+        // Both materials are in B4j, the user's once: 135 → 总计 141.49.
+        EXPECT_EQ(materialRows(p, "B4j", "OWN").size(), 1);
+        EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.86, 1e-9);
+        EXPECT_NEAR(amount(p, "B4j", "合计"), 6.49, 1e-9);
+        EXPECT_NEAR(amount(p, "B4j", "总计"), 141.49, 1e-9);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 141.49);
     }
 
     // The rebuild copies the fee rows anew: a freight rate changed in the
-    // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.12 + 1.27
-    // = 5.99, 总计 120.99.
+    // settings to 4 % now counts, 135 × 4 % = 5.40; 合计 5.40 + 0.14 + 1.49
+    // = 7.03, 总计 142.03.
     p.state.projectConnection.exec(u("UPDATE yfset SET 费率=4 WHERE subsort=3 AND 材料类别=?"), {u("钢材及其它")});
     ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.6, 1e-9);
-    EXPECT_NEAR(amount(p, "B4j", "总计"), 120.99, 1e-9);
+    EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 5.4, 1e-9);
+    EXPECT_NEAR(amount(p, "B4j", "总计"), 142.03, 1e-9);
 }
 
 // A material the lists consume for the first time enters the print table of
@@ -588,11 +590,12 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
             EXPECT_DOUBLE_EQ(master.first().value(2).toDouble(), 20 * c.price);
             EXPECT_DOUBLE_EQ(printed.first().value(2).toDouble(), 20 * c.price);
         } else {
-            // No material left in B4j (the user's row was never copied
-            // there): its 总计 and slot are 0.
-            EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=1")), 0);
-            EXPECT_DOUBLE_EQ(amount(p, "B4j", "总计"), 0);
-            EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 0);
+            // B4j keeps only the user's own material of the list, 2 at 10 =
+            // 20, with its fees 20 × 3.6 % = 0.72, 0.02 and 20 × 1.1 % =
+            // 0.22: 总计 20.96.
+            EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=1")), 1);
+            EXPECT_NEAR(amount(p, "B4j", "总计"), 20.96, 1e-9);
+            EXPECT_NEAR(p.totals.value(FeeTotals::DomesticMaterials), 20.96, 1e-9);
         }
         EXPECT_EQ(b4Rows(p, "OWN").size(), 1);
     }
