@@ -170,6 +170,50 @@ TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
     EXPECT_NEAR(fee.first().value(1).toDouble(), 0.10, 1e-9);
     EXPECT_NEAR(fee.first().value(2).toDouble(), 0.85, 1e-9);
 }
+// A material row prints its amount to the cent and its tax on that amount,
+// whoever wrote it: an older version stored the unit tax times the
+// quantity (塑料子管 3264 m at 2.50: 0.33 × 3264 = 1077.12) and an import
+// an amount of three decimals (2.44 kg at 6.8 = 16.592). Computed, the rows
+// print 8160.00 / 1060.80 / 9220.80 and 16.59 / 2.16 / 18.75, and the
+// category's subtotal adds what they print: 8176.59 / 1062.96 / 9239.55.
+TEST(Jsb4, AMaterialRowPrintsItsTaxOnItsOwnAmountWhoeverWroteIt)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    const auto add = [&p](const char *code, double quantity, double price, double total, double vat) {
+        p.insert("B4j", row({{"材料编号", u(code)}, {"名称", u(code)}, {"TYPE", u("塑料及塑料制品")},
+                             {"SOURCE", Sources::selfPurchased()}, {"数量", quantity}, {"单价", price},
+                             {"税率", 13}, {"合计", total}, {"合计_增值税", vat}, {"合计_含税价", total + vat},
+                             {"subsort", PrintSubsort::Material}}));
+    };
+    add("SL002", 3264, 2.5, 8160, 1077.12);
+    add("GC001", 2.44, 6.8, 16.592, 2.1567);
+    // No fee is charged on the category here: its fee rows are left as
+    // the settings have them, and only the materials are looked at.
+    ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE yfset SET 是否=0")));
+    QString error;
+    ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"), u("塑料及塑料制品"),
+                     Sources::selfPurchased(), &error))
+        << error.toStdString();
+    const struct
+    {
+        const char *name;
+        double total, vat, withTax;
+    } expected[] = {
+        {"SL002", 8160.00, 1060.80, 9220.80},
+        {"GC001", 16.59, 2.16, 18.75},
+        {"塑料及塑料制品(小计)", 8176.59, 1062.96, 9239.55},
+    };
+    for (const auto &e : expected) {
+        const QVector<QVariantList> printed = amounts(p, "B4j", e.name);
+        ASSERT_EQ(printed.size(), 1) << e.name;
+        EXPECT_NEAR(printed.first().value(0).toDouble(), e.total, 1e-9) << e.name;
+        EXPECT_NEAR(printed.first().value(1).toDouble(), e.vat, 1e-9) << e.name;
+        EXPECT_NEAR(printed.first().value(2).toDouble(), e.withTax, 1e-9) << e.name;
+    }
+}
+
 // 造价计算 computes every print table of every item again; a table must
 // cost one pass over it, whatever its number of categories and fees, and
 // nothing is written where nothing changed. The materials of the first
