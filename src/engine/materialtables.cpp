@@ -118,6 +118,10 @@ private:
     QString copiedColumns() const;
     bool copyMaterial(const QString &table, const QString &cjid, QString *category);
     bool copyNewMaterials(const QString &table, const QVector<qint64> &ids);
+    // Every material of the list into the print table of its source where
+    // that table does not show it: an older version dropped a material
+    // whose source was typed outside the list from every print table.
+    bool copyUnshownMaterials();
     bool applyCableRule();
     bool regenerate();
     bool zeroComputedRows(const QString &name);
@@ -352,16 +356,16 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
 
     // The item's rows of the table in one read, in the order they are
     // stored: a table of many categories costs one pass over it, not one
-    // per category and fee. Only the computed rows are kept; a material
-    // adds its printed amounts to the sums as it is read, so that a table
-    // of many thousand materials is not held in memory.
+    // per category and fee. Only the computed rows are kept; a material is
+    // settled and added to the sums as it is read, so that a table of many
+    // thousand materials is not held in memory.
     QStringList read;
     for (const QString &column : columns)
         read << quoteIdentifier(column);
     Statement rows = m_db.prepareCached(
         QStringLiteral("SELECT id, type, subsort, ifnull(rate,0), ifnull(SOURCE,'')<>?, 材料编号, ")
-            + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name
-            + QStringLiteral(" WHERE 项目编号=? ORDER BY id"),
+            + (withTax ? QStringLiteral("ifnull(税率,0), ") : QStringLiteral("0, ")) + read.join(QLatin1Char(','))
+            + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE 项目编号=? ORDER BY id"),
         m_error);
     if (!rows.isValid())
         return false;
@@ -376,11 +380,24 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         QVariantList amounts;     // as stored
         QVariantList computed;    // as written; empty: left as it stands
     };
-    const auto isSubsort = [](const Row &row, int subsort) {
-        return !row.subsort.isNull() && row.subsort.toDouble() == subsort;
+    // A material row whose stored amounts are not those it prints.
+    struct Settled
+    {
+        qint64 id = 0;
+        double amounts[3] = {0, 0, 0};
     };
-    const auto isComputed = [](const Row &row) {
-        return !row.subsort.isNull() && row.subsort.toDouble() > PrintSubsort::Material;
+    const auto isSubsort = [](const QVariant &subsort, int kind) {
+        return !subsort.isNull() && subsort.toDouble() == kind;
+    };
+    const auto isComputed = [](const QVariant &subsort) {
+        return !subsort.isNull() && subsort.toDouble() > PrintSubsort::Material;
+    };
+    // An amount written stays as it is stored when it is the same number,
+    // stored as one.
+    const auto unchanged = [](const QVariant &stored, const QVariant &written) {
+        if (written.typeId() == QMetaType::Double)
+            return stored.typeId() == QMetaType::Double && stored.toDouble() == written.toDouble();
+        return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == written.toLongLong();
     };
 
     // Category subtotals and fees; reused materials are listed but paid
@@ -389,11 +406,30 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
     QStringList categories;
     QHash<QString, QVector<double>> categorySums;
     QVector<Row> all;
+    std::vector<Settled> settledMaterials;
     while (rows.next()) {
-        Row row;
-        row.subsort = rows.value(2);
-        const bool material = isSubsort(row, PrintSubsort::Material);
-        if (material) {
+        const QVariant subsort = rows.value(2);
+        if (isSubsort(subsort, PrintSubsort::Material)) {
+            // A material row prints its amount to the cent and its tax
+            // charged on that amount, whoever wrote the row (an import, an
+            // older version): the row foots, and the sums below add what
+            // it prints.
+            Settled material;
+            if (withTax) {
+                const RowAmounts settledRow = rowAmounts(number(rows.value(7)), number(rows.value(6)));
+                material.amounts[0] = settledRow.total;
+                material.amounts[1] = settledRow.vat;
+                material.amounts[2] = settledRow.withTax;
+            } else {
+                material.amounts[0] = roundHalfAway(number(rows.value(7)));
+            }
+            bool same = true;
+            for (int i = 0; i < count && same; ++i)
+                same = unchanged(rows.value(7 + i), material.amounts[i]);
+            if (!same) {
+                material.id = rows.integer(0);
+                settledMaterials.push_back(material);
+            }
             if (!rows.value(4).toBool())
                 continue;
             QVector<double> *sums = nullptr;
@@ -406,21 +442,22 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
                 sums = &categorySums[key];
             }
             for (int i = 0; i < count; ++i) {
-                const double printed = roundHalfAway(number(rows.value(6 + i)));
-                materialTotal[i] += printed;
+                materialTotal[i] += material.amounts[i];
                 if (sums)
-                    (*sums)[i] += printed;
+                    (*sums)[i] += material.amounts[i];
             }
             continue;
         }
-        if (!isComputed(row))
+        if (!isComputed(subsort))
             continue;
+        Row row;
+        row.subsort = subsort;
         row.id = rows.value(0).toLongLong();
         row.type = rows.value(1);
         row.rate = number(rows.value(3));
         row.code = rows.value(5);
         for (int i = 0; i < count; ++i)
-            row.amounts << rows.value(6 + i);
+            row.amounts << rows.value(7 + i);
         all.append(row);
     }
     if (!rows.errorString().isEmpty()) {
@@ -439,7 +476,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
     // Each charged row of subsort at its rate of base.
     const auto charge = [&](const QString *category, int subsort, const QVector<double> &base) {
         for (Row &row : all) {
-            if (!isSubsort(row, subsort) || (category && (row.type.isNull() || row.type.toString() != *category)))
+            if (!isSubsort(row.subsort, subsort) || (category && (row.type.isNull() || row.type.toString() != *category)))
                 continue;
             QVector<double> amounts(count);
             for (int i = 0; i < count; ++i)
@@ -453,7 +490,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         for (double &sum : sums)
             sum = roundHalfAway(sum);
         for (Row &row : all) {
-            if (isSubsort(row, PrintSubsort::CategorySubtotal) && !row.type.isNull() && row.type.toString() == category)
+            if (isSubsort(row.subsort, PrintSubsort::CategorySubtotal) && !row.type.isNull() && row.type.toString() == category)
                 assign(row, sums);
         }
         charge(&category, PrintSubsort::CategoryFee, sums);
@@ -462,7 +499,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
     for (double &total : materialTotal)
         total = roundHalfAway(total);
     for (Row &row : all) {
-        if (isSubsort(row, PrintSubsort::Subtotal))
+        if (isSubsort(row.subsort, PrintSubsort::Subtotal))
             assign(row, materialTotal);
     }
     charge(nullptr, PrintSubsort::SubtotalFee, materialTotal);
@@ -470,7 +507,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
     // The fees add up in the order the table's index on 材料编号 gives them.
     QVector<const Row *> fees;
     for (const Row &row : qAsConst(all)) {
-        if (isSubsort(row, PrintSubsort::CategoryFee) || isSubsort(row, PrintSubsort::SubtotalFee))
+        if (isSubsort(row.subsort, PrintSubsort::CategoryFee) || isSubsort(row.subsort, PrintSubsort::SubtotalFee))
             fees.append(&row);
     }
     std::stable_sort(fees.begin(), fees.end(), [](const Row *a, const Row *b) {
@@ -490,9 +527,9 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         grand[i] = roundHalfAway(materialTotal.at(i) + feeTotal.at(i));
     }
     for (Row &row : all) {
-        if (!fees.isEmpty() && isSubsort(row, PrintSubsort::FeeTotal))
+        if (!fees.isEmpty() && isSubsort(row.subsort, PrintSubsort::FeeTotal))
             assign(row, feeTotal);
-        else if (isSubsort(row, PrintSubsort::GrandTotal))
+        else if (isSubsort(row.subsort, PrintSubsort::GrandTotal))
             assign(row, grand);
     }
 
@@ -503,11 +540,6 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         assigned << quoteIdentifier(column) + QStringLiteral("=?");
     const QString update = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ")
         + assigned.join(QLatin1Char(',')) + QStringLiteral(" WHERE id=?");
-    const auto unchanged = [](const QVariant &stored, const QVariant &written) {
-        if (written.typeId() == QMetaType::Double)
-            return stored.typeId() == QMetaType::Double && stored.toDouble() == written.toDouble();
-        return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == written.toLongLong();
-    };
     for (const Row &row : qAsConst(all)) {
         if (row.computed.isEmpty())
             continue;
@@ -515,6 +547,13 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         for (int i = 0; i < count && same; ++i)
             same = unchanged(row.amounts.at(i), row.computed.at(i));
         if (!same && !exec(update, row.computed + QVariantList {row.id}))
+            return false;
+    }
+    for (const Settled &material : settledMaterials) {
+        QVariantList values;
+        for (int i = 0; i < count; ++i)
+            values << material.amounts[i];
+        if (!exec(update, values + QVariantList {material.id}))
             return false;
     }
     const double grandTotal = grand.first();
@@ -580,6 +619,44 @@ bool MaterialTables::copyNewMaterials(const QString &table, const QVector<qint64
                     + columns + QStringLiteral(", CASE WHEN SOURCE=? THEN ? ELSE ? END FROM b4 WHERE id IN ") + made
                     + QStringLiteral(" AND ifnull(名称,'')<>'' ORDER BY id"),
                 {Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary, QString::fromLatin1(list)});
+}
+
+bool MaterialTables::copyUnshownMaterials()
+{
+    const QVector<QVariantList> materials = m_db.queryRows(
+        QStringLiteral("SELECT id, 材料编号, SOURCE FROM b4 WHERE 项目编号=? AND ifnull(名称,'')<>'' ORDER BY id"),
+        {m_item}, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    QHash<QString, QSet<QString>> shown;    // print table → the codes it holds
+    QHash<QString, QVector<qint64>> missing;
+    QStringList tables;
+    for (const QVariantList &material : materials) {
+        const QString table = printTableForSource(material.value(2).toString());
+        if (!shown.contains(table)) {
+            QSet<QString> &codes = shown[table];
+            const QVector<QVariantList> rows = m_db.queryRows(
+                QStringLiteral("SELECT 材料编号 FROM ") + quoteIdentifier(table)
+                    + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
+                {m_item, PrintSubsort::Material}, m_error);
+            if (m_error && !m_error->isEmpty())
+                return false;
+            for (const QVariantList &row : rows)
+                codes.insert(row.value(0).toString());
+        }
+        const QString code = material.value(1).toString();
+        if (shown[table].contains(code))
+            continue;
+        shown[table].insert(code);
+        if (!missing.contains(table))
+            tables << table;
+        missing[table].append(material.value(0).toLongLong());
+    }
+    for (const QString &table : qAsConst(tables)) {
+        if (!copyNewMaterials(table, missing.value(table)))
+            return false;
+    }
+    return true;
 }
 
 bool MaterialTables::rercj(const QString &cjid, const QString &mc1, const QString &mc2)
@@ -667,8 +744,9 @@ bool MaterialTables::regenerate()
         return false;
 
     const QString amounts = m_vat
-        ? QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1, 合计_增值税=ifnull(增值税,0)*?1, 合计_含税价=ifnull(含税价,0)*?1")
-        : QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1");
+        ? QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1), 合计_增值税=cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0), "
+                         "合计_含税价=cent(ifnull(单价,0)*?1)+cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0)")
+        : QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1)");
     const QString insert = m_vat
         ? QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
                          "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
@@ -744,6 +822,19 @@ bool MaterialTables::rcj()
     // After the regeneration, so that a cable the lists bring in for the
     // first time follows the rule in this same 造价计算, not only in the next.
     if (!applyCableRule())
+        return false;
+    // The list shows what the print tables print: each row's amount to the
+    // cent and its tax on that amount, also on rows an import or an older
+    // version wrote.
+    const QString settled = m_vat
+        ? QStringLiteral("UPDATE b4 SET 合计=cent(合计), 合计_增值税=cent(cent(合计)*ifnull(税率,0)/100.0), "
+                         "合计_含税价=cent(合计)+cent(cent(合计)*ifnull(税率,0)/100.0) WHERE 项目编号=? AND 合计 IS NOT NULL "
+                         "AND (合计 IS NOT cent(合计) OR 合计_增值税 IS NOT cent(cent(合计)*ifnull(税率,0)/100.0) "
+                         "OR 合计_含税价 IS NOT cent(合计)+cent(cent(合计)*ifnull(税率,0)/100.0))")
+        : QStringLiteral("UPDATE b4 SET 合计=cent(合计) WHERE 项目编号=? AND 合计 IS NOT cent(合计)");
+    if (!exec(settled, {m_item}))
+        return false;
+    if (!copyUnshownMaterials())
         return false;
 
     // Materials consumed no more go; every generated heading, fee and total

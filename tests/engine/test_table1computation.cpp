@@ -61,21 +61,21 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
         << error.toStdString();
     EXPECT_FALSE(stale(p.state, StaleKind::Table1));
 
-    // 工程费 = 1,000,000 + 200,000 = 1,200,000; 其他费 = 100,000.
+    //  小计(工程费) = 1,000,000 + 200,000 + (国内)不需安装的设备 40,000
+    //   = 1,240,000: the 工程费 the formulas read, as the row prints it;
+    //   其他费 = 100,000.
     //  折扣*-0.05: 安装工程 -0.05 × 1,000,000 = -50,000, 需要安装的设备
     //   -0.05 × 200,000 = -10,000, 不需安装的设备 -0.05 × 40,000 = -2,000,
     //   其他费用 -0.05 × 100,000 = -5,000; total -67,000. It is the second
     //   RecType 3 row, so it keeps these and takes no sums.
-    //  施工项目承包费[工程费×2%] = 24,000 in 其他费用;
-    //  预备费[(工程费+其他费)×3%] = 1,300,000 × 3% = 39,000 in 预备费;
+    //  施工项目承包费[工程费×2%] = 1,240,000 × 2% = 24,800 in 其他费用;
+    //  预备费[(工程费+其他费)×3%] = 1,340,000 × 3% = 40,200 in 预备费;
     //  建设期利息[(工程费+其他费)×0%] = 0 in 预备费.
-    //  小计(工程费) = 1,000,000 + 200,000 + (国内)不需安装的设备 40,000
-    //   = 1,240,000;
     //  小计(工程费+其他费) = 1,240,000 + 100,000 = 1,340,000;
-    //  总计 = 1,340,000 - 67,000 + 24,000 + 39,000 + 0 = 1,336,000:
+    //  总计 = 1,340,000 - 67,000 + 24,800 + 40,200 + 0 = 1,338,000:
     //   安装工程 950,000, 需要安装的设备 190,000, 不需安装的设备
-    //   40,000 - 2,000 = 38,000, 其他费用 100,000 - 5,000 + 24,000 = 119,000,
-    //   预备费 39,000.
+    //   40,000 - 2,000 = 38,000, 其他费用 100,000 - 5,000 + 24,800 = 119,800,
+    //   预备费 40,200.
     struct Expected
     {
         const char *row;
@@ -99,25 +99,25 @@ TEST(Table1Computation, StandardRowsChainTheirSubtotalsIntoTheItemCost)
         {"折扣", "不需安装的设备", -2000},
         {"折扣", "其他费用", -5000},
         {"折扣", "总价值_人民币", -67000},
-        {"施工项目承包费", "其他费用", 24000},
+        {"施工项目承包费", "其他费用", 24800},
         {"施工项目承包费", "预备费", 0},
-        {"预备费", "预备费", 39000},
+        {"预备费", "预备费", 40200},
         {"预备费", "其他费用", 0},
         {"建设期利息", "预备费", 0},
         {"建设期利息", "总价值_人民币", 0},
         {"总计", "安装工程", 950000},
         {"总计", "需要安装的设备", 190000},
         {"总计", "不需安装的设备", 38000},
-        {"总计", "其他费用", 119000},
-        {"总计", "预备费", 39000},
-        {"总计", "总价值_人民币", 1336000},
+        {"总计", "其他费用", 119800},
+        {"总计", "预备费", 40200},
+        {"总计", "总价值_人民币", 1338000},
         {"总计", "总价值_外币", 0},
     };
     for (const Expected &c : cases) {
         ASSERT_TRUE(ids.contains(u(c.row))) << c.row;
         EXPECT_NEAR(amount(p, ids.value(u(c.row)), c.column), c.value, 1e-6) << c.row << " " << c.column;
     }
-    EXPECT_DOUBLE_EQ(itemCost(p), 1336000);
+    EXPECT_DOUBLE_EQ(itemCost(p), 1338000);
 }
 
 // Each source code, in any case and with or without a multiplier, fills its
@@ -155,10 +155,12 @@ TEST(Table1Computation, RowsTakeTheirSourceTimesTheirMultiplier)
         {"B4Y_BX", "引进不需安装设备", true, "不需安装的设备", QVariant(), 110},
         {"B4J_BX*3", "不需安装设备", true, "不需安装的设备", QVariant(), 120},
         {"B5Y", "引进其它费", true, "其他费用", QVariant(), 140},
-        // 工程费 1,200 + 其他费 10,000 = 11,200.
-        {"", "预备费[(工程费+其他费)×3%]", true, "预备费", QVariant(), 336},
-        {"", "建设期利息[(工程费+其他费)×1%]", true, "预备费", QVariant(), 112},
-        {"", "施工项目承包费[工程费×2%]", true, "其他费用", QVariant(), 24},
+        // No 工程费 group in this 表一: 工程费 is the building cost and every
+        // equipment total, 1,000 + 200 + 40 + 70 + 150 + 110 = 1,570; with
+        // 其他费 10,000: 11,570.
+        {"", "预备费[(工程费+其他费)×3%]", true, "预备费", QVariant(), 347.10},
+        {"", "建设期利息[(工程费+其他费)×1%]", true, "预备费", QVariant(), 115.70},
+        {"", "施工项目承包费[工程费×2%]", true, "其他费用", QVariant(), 31.40},
         {"B3", "没有来源", true, "其他费用", 7, 7},
         {"B5J", "手填的其它费", false, "其他费用", 12, 12},
     };
@@ -452,4 +454,94 @@ TEST(Table1Computation, VatLayoutMultipliesTheTaxOfATableWithItsAmount)
         EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_增值税"), c.vat) << c.code;
         EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_含税价"), c.amount + c.vat) << c.code;
     }
+}
+
+// 表一 as a reviewer recomputes it, in the VAT layout: 表二 with and without
+// tax, both kinds of domestic equipment, imported equipment (引进设备, 30000)
+// for which the settings wrote no row, 表五甲 and its 生产准备费:
+//  (引进)需要安装的设备 gets a row of its own in the 工程费 group, after the
+//   last equipment row, so that nothing priced drops out of 总计;
+//  小计(工程费) 100000 + 50000 + 20000 + 30000 = 200000, 增值税 9000 + 6500 +
+//   2600 = 18100, 含税价 218100;
+//  小计(工程费+其他费) 210000 / 18700 / 228700;
+//  预备费[(工程费+其他费)×3%] is 3 % of each column of the row above:
+//   6300 / 561 / 6861;
+//  总计 216300 / 19261 / 235561, the item's 造价;
+//  生产准备费 below 总计 prints 表五甲's 5000 and its 300 of tax, 5300.
+TEST(Table1Computation, EveryCostTableReachesTable1AndTheReserveTakesEachColumn)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    Table1Settings settings;
+    settings.k12 = true;
+    settings.reserveFormula = u("(工程费+其他费)×3%");
+    QHash<QString, qint64> ids = p.writeTable1(settings);
+    ids.insert(u("生产准备费"), p.insert("b1", row({{"工程或费用名称", u("生产准备费[新增定员人数×生产准备费指标]")},
+                                                 {"subsort", 5}, {"sort", 99}, {"序号", u("99")}, {"税率", 6}})));
+    addItem(p);
+    p.insert("b2", row({{"费用名称", u("建筑安装工程费")}, {"合计", 109000}, {"OPTION", 0}, {"sort", 1}}));
+    p.insert("b2", row({{"费用名称", u("建安工程费(除税价)")}, {"合计", 100000}, {"OPTION", 1}, {"sort", 2}}));
+    p.insert("b2", row({{"费用名称", u("销项税额")}, {"合计", 9000}, {"OPTION", 1}, {"sort", 3}}));
+    p.insert("b2", row({{"费用名称", u("建安工程费(含税价)")}, {"合计", 109000}, {"OPTION", 1}, {"sort", 4}}));
+    p.insert("B4j_XY", row({{"名称", u("总计")}, {"subsort", PrintSubsort::GrandTotal}, {"合计", 50000},
+                            {"合计_增值税", 6500}}));
+    p.insert("B4j_BX", row({{"名称", u("总计")}, {"subsort", PrintSubsort::GrandTotal}, {"合计", 20000},
+                            {"合计_增值税", 2600}}));
+    p.insert("B5j", row({{"费用名称", u("总计")}, {"合计", 10000}, {"合计_增值税", 600}, {"合计_含税价", 10600},
+                         {"option", 0}}));
+    p.insert("B5j", row({{"费用名称", u("生产准备费")}, {"合计", 5000}, {"合计_增值税", 300}, {"合计_含税价", 5300},
+                         {"subsort", 0}, {"NEEDED", 0}}));
+    p.totals.set(FeeTotals::BuildingAndInstallation, 109000);
+    p.totals.set(FeeTotals::InstalledEquipment, 50000);
+    p.totals.set(FeeTotals::LooseEquipment, 20000);
+    p.totals.set(FeeTotals::ImportedInstalledEquipment, 30000);
+    p.totals.set(FeeTotals::OtherCosts, 10000);
+
+    QString error;
+    ASSERT_TRUE(jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
+        << error.toStdString();
+    const QVector<QVariantList> rows = p.state.projectConnection.queryRows(
+        u("SELECT 工程或费用名称, 序号, sort, 表编号, 需要安装的设备 FROM b1 WHERE 项目编号=? ORDER BY sort"),
+        {p.state.currentItemCode});
+    QStringList names;
+    for (const QVariantList &r : rows)
+        names << r.value(0).toString().section(QLatin1Char('['), 0, 0);
+    EXPECT_EQ(names, (QStringList {u("建筑安装工程费"), u("(国内)需要安装的设备"), u("(国内)不需安装的设备"),
+                                   u("(引进)需要安装的设备"), u("小计(工程费)"), u("工程建设其它费"),
+                                   u("小计(工程费+其他费)"), u("预备费"), u("总计"), u("生产准备费")}));
+    EXPECT_EQ(rows.at(3).value(1).toString(), u("4"));
+    EXPECT_EQ(rows.at(3).value(3).toString(), u("B4Y_XY"));
+    EXPECT_DOUBLE_EQ(rows.at(3).value(4).toDouble(), 30000);
+    EXPECT_EQ(rows.at(4).value(1).toString(), u("5")) << "the rows below move down one number";
+
+    const auto totals = [&](const char *name) {
+        const QVector<QVariantList> found = p.state.projectConnection.queryRows(
+            u("SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号=? AND 工程或费用名称 LIKE ?"),
+            {p.state.currentItemCode, QString(u(name) + u("%"))});
+        return found.value(0);
+    };
+    const struct
+    {
+        const char *row;
+        double withoutTax, vat, withTax;
+    } expected[] = {
+        {"小计(工程费)", 200000, 18100, 218100},
+        {"小计(工程费+其他费)", 210000, 18700, 228700},
+        {"预备费", 6300, 561, 6861},
+        {"总计", 216300, 19261, 235561},
+        {"生产准备费", 5000, 300, 5300},
+    };
+    for (const auto &e : expected) {
+        const QVariantList r = totals(e.row);
+        ASSERT_EQ(r.size(), 3) << e.row;
+        EXPECT_DOUBLE_EQ(r.at(0).toDouble(), e.withoutTax) << e.row;
+        EXPECT_DOUBLE_EQ(r.at(1).toDouble(), e.vat) << e.row;
+        EXPECT_DOUBLE_EQ(r.at(2).toDouble(), e.withTax) << e.row;
+    }
+    EXPECT_DOUBLE_EQ(itemCost(p), 235561);
+
+    // Computed again, nothing moves and no second row is added.
+    ASSERT_TRUE(jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error));
+    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM b1 WHERE 表编号='B4Y_XY'")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(itemCost(p), 235561);
 }

@@ -183,8 +183,9 @@ TEST(Jsb3, DiscountAndSurchargeAndTheAntennaLabour)
     };
     const Case cases[] = {
         {0.05, -61.73, -5.0, 1172.83, 95.0, 95.0, 19.0},
-        // A rate above 1 is a surcharge, kept unrounded in its row.
-        {1.05, 61.728, 5.0, 1296.29, 105.0, 105.0, 21.0},
+        // A rate above 1 is a surcharge: 0.05 × 1234.56 = 61.728 prints, and
+        // adds up, as 61.73; 1234.56 + 61.73 = 1296.29.
+        {1.05, 61.73, 5.0, 1296.29, 105.0, 105.0, 21.0},
         {0, 0, 0, 1234.56, 100.0, 100.0, 20.0},
     };
     for (const Case &c : cases) {
@@ -234,7 +235,9 @@ TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
     const Structure s = structureRows(p, options);
 
     ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    EXPECT_DOUBLE_EQ(skilled(p, chapter1), 30.004);
+    // The row of 10.004 days prints 10.00: the chapter adds what its rows
+    // print, 10.00 + 20 = 30.00, and so does 小计, 330.00.
+    EXPECT_DOUBLE_EQ(skilled(p, chapter1), 30.0);
     EXPECT_DOUBLE_EQ(ordinary(p, chapter1), 5.0);
     EXPECT_DOUBLE_EQ(skilled(p, chapter2), 300.0);
     EXPECT_DOUBLE_EQ(ordinary(p, chapter2), 400.0);
@@ -707,4 +710,23 @@ TEST(RecomputeQuotaLabour, CountsStoredNumbersOnly)
         EXPECT_DOUBLE_EQ(ordinary(p, id), c.ordinary);
         EXPECT_EQ(p.value("b3j", id, "结算技工").typeId(), QMetaType::Double);
     }
+}
+
+// 小计 adds the days the rows print: two rows of 0.125 skilled days print
+// 0.13 each, so 小计 is 0.26 (the unrounded sum 0.25 would print a subtotal
+// a reviewer cannot add up); the days 表二 reads are that total.
+TEST(Jsb3, TheSubtotalAddsTheDaysTheRowsPrint)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    quotaRow(p, 0.125, 0.005);
+    quotaRow(p, 0.125, 0.005);
+    StructureOptions options;
+    options.smallLabour = false;
+    const Structure s = structureRows(p, options);
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+    EXPECT_DOUBLE_EQ(skilled(p, s.subtotal), 0.26);
+    EXPECT_DOUBLE_EQ(ordinary(p, s.subtotal), 0.02);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.26);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 0.02);
 }
