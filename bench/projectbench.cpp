@@ -19,9 +19,10 @@ using namespace QuadrelBench;
 namespace {
 
 // start(project), timed, gives the work of one item (the project's
-// current item), which runs once for each item.
+// current item), which runs once for each item: each in a transaction of
+// its own, as the program computes an item, or all in one.
 template<typename Start>
-void timedProject(benchmark::State &state, Start start)
+void timedProject(benchmark::State &state, bool oneTransaction, Start start)
 {
     const int count = int(state.range(0));
     for (auto _ : state) {
@@ -41,14 +42,21 @@ void timedProject(benchmark::State &state, Start start)
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const auto began = Clock::now();
         auto work = start(project);
+        std::unique_ptr<Transaction> whole;
+        if (oneTransaction)
+            whole = std::make_unique<Transaction>(db);
         for (const QString &item : items) {
             project.state.currentItemCode = item;
-            Transaction transaction(project.state.projectConnection);
+            Transaction transaction(db, Transaction::JoinCaller);
             if (!work(project) || !transaction.commit()) {
                 if (!state.error_occurred())
                     fail(state, QStringLiteral("the work failed"));
                 return;
             }
+        }
+        if (whole && !whole->commit()) {
+            fail(state, QStringLiteral("the work failed"));
+            return;
         }
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         state.SetIterationTime(seconds(began));
@@ -65,7 +73,7 @@ void timedProject(benchmark::State &state, Start start)
 
 void ComputeProject(benchmark::State &state)
 {
-    timedProject(state, [&state](BenchProject &) {
+    timedProject(state, false, [&state](BenchProject &) {
         return [&state](BenchProject &project) {
             QString error;
             return computeCost(project.state.projectContext(), project.state.currentItemCode,
@@ -75,10 +83,11 @@ void ComputeProject(benchmark::State &state)
     });
 }
 
-// The floor's statements are prepared once for the whole project.
+// The floor reads every input once and writes every output once, its
+// statements prepared once for the whole project, in one transaction.
 void ComputeProjectFloor(benchmark::State &state)
 {
-    timedProject(state, [](BenchProject &project) {
+    timedProject(state, true, [](BenchProject &project) {
         return [floor = std::make_shared<FloorCost>(project.project(), project.library())](BenchProject &project) {
             return floor->computeCost(project.state.currentItemCode.toUtf8());
         };

@@ -717,89 +717,118 @@ bool MaterialTables::applyCableRule()
 // skip rercj's recomputation.
 bool MaterialTables::regenerate()
 {
-    const QStringList quantityTables = QStringList {QString(Tables::b4)} + domesticPrintTables();
-    for (const QString &table : quantityTables) {
-        if (!exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET 数量=0 WHERE 项目编号=? AND auto<>0"),
-                  {m_item}))
-            return false;
+    // The materials consumed, one row each, worked out once into a table of
+    // the connection's own: what the item consumes of each (ordered by the
+    // first consumption row, whose name, price and source a new row takes),
+    // and the row b4 already holds of it, the user's own first, else the
+    // first generated one, with the print table of its source. Every
+    // statement below works on all the materials at once: a statement per
+    // material cost most of an item's 造价计算.
+    QString routes;
+    QVariantList params {m_item};
+    for (const QString &source : materialSources()) {
+        routes += QStringLiteral(" WHEN ? THEN ?");
+        params << source << printTableForSource(source);
     }
-    int next = m_db.queryValue(QStringLiteral("SELECT count(*) FROM b4 WHERE 项目编号=?"), {m_item}, nullptr, m_error)
-                   .toInt()
-        + 1;
-
-    // In the order the materials were first consumed; the first consumption
-    // row of a material gives a new row its name, price and source. The row
-    // b4 already holds of it is read alongside: the user's own first, else
-    // the first generated one.
-    const QVector<QVariantList> consumed = m_db.queryRows(
-        QStringLiteral("WITH c AS (SELECT h.材料编号 AS code, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)) "
-                       "AS quantity, min(h.id) AS first FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 "
-                       "AND h.输出=0 AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号) "
-                       "SELECT c.code, c.quantity, held.id, held.auto<>0, held.SOURCE, f.材料名称, f.规格程式, f.单位, "
-                       "f.单价, f.类别, f.来源, f.税率 FROM c JOIN hlb f ON f.id=c.first "
-                       "LEFT JOIN b4 held ON held.id=(SELECT id FROM b4 WHERE 项目编号=?1 AND 材料编号=c.code "
-                       "ORDER BY auto<>0 DESC, id LIMIT 1) ORDER BY c.first"),
-        {m_item}, m_error);
-    if (m_error && !m_error->isEmpty())
+    params << printTableForSource(QString());
+    if (!exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS regenerated (code TEXT COLLATE NOCASE PRIMARY KEY, "
+                             "quantity REAL, first INTEGER, held INTEGER, heldAuto INTEGER, heldTable TEXT)"),
+              {})
+        || !exec(QStringLiteral("DELETE FROM temp.regenerated"), {})
+        || !exec(QStringLiteral("INSERT INTO temp.regenerated "
+                                "WITH c AS (SELECT h.材料编号 AS code, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)) "
+                                "AS quantity, min(h.id) AS first FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 "
+                                "AND h.输出=0 AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号), "
+                                "h AS (SELECT c.*, (SELECT id FROM b4 WHERE 项目编号=?1 AND 材料编号=c.code "
+                                "ORDER BY auto<>0 DESC, id LIMIT 1) AS held FROM c) "
+                                "SELECT h.code, h.quantity, h.first, h.held, b.auto<>0, CASE b.SOURCE")
+                     + routes + QStringLiteral(" ELSE ? END FROM h LEFT JOIN b4 b ON b.id=h.held"),
+                 params))
         return false;
 
+    // A generated row of a material consumed takes its quantity, and its
+    // amounts from its own price and rate, in b4 and in its print table;
+    // the user's own row of a material keeps its quantity. Every other
+    // generated row comes to 数量 0, which rcj deletes.
     const QString amounts = m_vat
-        ? QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1), 合计_增值税=cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0), "
-                         "合计_含税价=cent(ifnull(单价,0)*?1)+cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0)")
-        : QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1)");
-    const QString insert = m_vat
-        ? QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
-                         "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
-                         "VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1, ?12, ?13, ?14, ?15, ?16)")
-        : QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
-                         "auto) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1)");
-    QHash<QString, QVector<qint64>> made;   // print table → the rows b4 made for it, in order
-    QStringList madeTables;
-    for (const QVariantList &material : consumed) {
-        const QString code = material.value(0).toString();
-        const double quantity = material.value(1).toDouble();
-        if (!material.value(2).isNull()) {
-            // The user's own row of a material keeps its quantity.
-            if (!material.value(3).toBool())
-                continue;
-            const QString source = material.value(4).toString();
-            if (!exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" WHERE id=?2"), {quantity, material.value(2)}))
-                return false;
-            const QString table = printTableForSource(source);
-            if (table.isEmpty())
-                continue;
-            if (!exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + amounts
-                          + QStringLiteral(" WHERE 项目编号=?2 AND 材料编号=?3 AND auto<>0 AND subsort=?4"),
-                      {quantity, m_item, code, PrintSubsort::Material}))
-                return false;
-            QString category;
-            if (m_db.changes() == 0 && !copyMaterial(table, code, &category))
-                return false;
-            continue;
-        }
-        // A material consumed at nothing would only be made to go again.
-        if (quantity == 0)
-            continue;
-        const QString source = material.value(10).toString();
-        const double price = number(material.value(8));
-        QVariantList params {next, m_item, code, material.value(5), material.value(6), material.value(7),
-                             material.value(8), material.value(9), material.value(10), quantity, price * quantity};
-        if (m_vat) {
-            const VatAmounts vat = vatAmounts(price, number(material.value(11)), quantity);
-            params << material.value(11) << vat.vat << vat.withTax << vat.totalVat << vat.totalWithTax;
-        }
-        if (!exec(insert, params))
+        ? QStringLiteral(" SET 数量=c.quantity, 合计=cent(ifnull(单价,0)*c.quantity), "
+                         "合计_增值税=cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0), "
+                         "合计_含税价=cent(ifnull(单价,0)*c.quantity)+cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0)")
+        : QStringLiteral(" SET 数量=c.quantity, 合计=cent(ifnull(单价,0)*c.quantity)");
+    if (!exec(QStringLiteral("UPDATE b4 SET 数量=0 WHERE 项目编号=?1 AND auto<>0 AND 数量 IS NOT 0 AND id NOT IN "
+                             "(SELECT held FROM temp.regenerated WHERE heldAuto)"),
+              {m_item})
+        || !exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" FROM temp.regenerated c WHERE b4.id=c.held AND c.heldAuto"),
+                 {}))
+        return false;
+    for (const QString &table : domesticPrintTables()) {
+        const QString name = quoteIdentifier(table);
+        if (!exec(QStringLiteral("UPDATE ") + name
+                      + QStringLiteral(" SET 数量=0 WHERE 项目编号=?1 AND auto<>0 AND 数量 IS NOT 0 AND NOT (subsort IS ?2 AND "
+                                       "ifnull(材料编号 IN (SELECT code FROM temp.regenerated WHERE heldAuto AND heldTable=?3), 0))"),
+                  {m_item, PrintSubsort::Material, table})
+            || !exec(QStringLiteral("UPDATE ") + name + amounts
+                         + QStringLiteral(" FROM temp.regenerated c WHERE ") + name + QStringLiteral(".项目编号=?1 AND ")
+                         + name + QStringLiteral(".材料编号=c.code AND ") + name + QStringLiteral(".auto<>0 AND ") + name
+                         + QStringLiteral(".subsort=?2 AND c.heldAuto AND c.heldTable=?3"),
+                     {m_item, PrintSubsort::Material, table}))
             return false;
-        ++next;
-        const QString table = printTableForSource(source);
+        // A material its print table lacks is copied there from b4.
+        const QVector<QVariantList> missing = m_db.queryRows(
+            QStringLiteral("SELECT code FROM temp.regenerated c WHERE heldAuto AND heldTable=?3 AND NOT EXISTS (SELECT 1 FROM ")
+                + name + QStringLiteral(" t WHERE t.项目编号=?1 AND t.材料编号=c.code AND t.auto<>0 AND t.subsort=?2) "
+                                        "ORDER BY first"),
+            {m_item, PrintSubsort::Material, table}, m_error);
+        if (m_error && !m_error->isEmpty())
+            return false;
+        for (const QVariantList &material : missing) {
+            QString category;
+            if (!copyMaterial(table, material.value(0).toString(), &category))
+                return false;
+        }
+    }
+
+    // The materials b4 does not hold get new rows, numbered on after the
+    // item's rows in the order first consumed, with the amounts their
+    // print tables show (a material consumed at nothing would only be made
+    // to go again); then each print table takes its new rows.
+    bool found = false;
+    const qint64 last = m_db.queryValue(QStringLiteral("SELECT ifnull(max(id),0) FROM b4"), {}, &found, m_error).toLongLong();
+    const QVariant next = m_db.queryValue(QStringLiteral("SELECT count(*) FROM b4 WHERE 项目编号=?"), {m_item}, &found, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    const QString made = QStringLiteral("WITH n AS (SELECT c.code, c.quantity, f.材料名称, f.规格程式, f.单位, f.单价, f.类别, f.来源, "
+                                        "f.税率, ifnull(f.单价,0) AS price, ifnull(f.税率,0) AS rate, "
+                                        "?2 + row_number() OVER (ORDER BY c.first) - 1 AS number FROM temp.regenerated c "
+                                        "JOIN hlb f ON f.id=c.first WHERE c.held IS NULL AND c.quantity<>0) ");
+    const QString insert = m_vat
+        ? made + QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
+                                "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
+                                "SELECT number, number, ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, "
+                                "cent(price*quantity), 1, 税率, cent(price*rate/100.0), price+cent(price*rate/100.0), "
+                                "cent(cent(price*quantity)*rate/100.0), cent(price*quantity)+cent(cent(price*quantity)*rate/100.0) "
+                                "FROM n ORDER BY number")
+        : made + QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
+                                "auto) SELECT number, number, ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, "
+                                "cent(price*quantity), 1 FROM n ORDER BY number");
+    if (!exec(insert, {m_item, next.toLongLong() + 1}))
+        return false;
+    const QVector<QVariantList> newRows = m_db.queryRows(
+        QStringLiteral("SELECT id, SOURCE FROM b4 WHERE 项目编号=? AND id>? ORDER BY id"), {m_item, last}, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    QHash<QString, QVector<qint64>> copies;   // print table → the rows b4 made for it, in order
+    QStringList copiedTables;
+    for (const QVariantList &row : newRows) {
+        const QString table = printTableForSource(row.value(1).toString());
         if (table.isEmpty())
             continue;
-        if (!made.contains(table))
-            madeTables.append(table);
-        made[table].append(m_db.lastInsertId());
+        if (!copies.contains(table))
+            copiedTables.append(table);
+        copies[table].append(row.value(0).toLongLong());
     }
-    for (const QString &table : madeTables) {
-        if (!copyNewMaterials(table, made.value(table)))
+    for (const QString &table : copiedTables) {
+        if (!copyNewMaterials(table, copies.value(table)))
             return false;
     }
     return true;

@@ -13,7 +13,6 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
-#include "platform/ui/progresspace.h"
 #include "platform/ui/widgets/desktop.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtprompter.h"
@@ -166,12 +165,7 @@ void MDIForm1::buildStatusBar()
             m_progress->setValue(0);
             m_progress->setTextVisible(false);
             statusBar()->addPermanentWidget(m_progress);
-            // The bar repaints as its value changes, at once: at every step
-            // of a computation that cost more than the computation.
-            m_state.progress = ProgressPace([bar = m_progress](int value, int maximum) {
-                bar->setMaximum(maximum);
-                bar->setValue(value);
-            });
+            setProgressClock({});
             continue;
         }
         auto *label = new QLabel(this);
@@ -179,6 +173,18 @@ void MDIForm1::buildStatusBar()
         statusBar()->addWidget(label, id == QLatin1String("text2") ? 1 : 0);
         m_statusLabels.insert(id, label);
     }
+}
+
+void MDIForm1::setProgressClock(ProgressPace::Clock clock)
+{
+    // The bar repaints as its value changes, at once: at every step of a
+    // computation that cost more than the computation.
+    m_state.progress = ProgressPace(
+        [bar = m_progress](int value, int maximum) {
+            bar->setMaximum(maximum);
+            bar->setValue(value);
+        },
+        std::move(clock));
 }
 
 void MDIForm1::applyStartupSettings(const StartupSettings &settings)

@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "estimate/ui/commandhost.h"
 #include "libraries/priceinquiry.h"
+#include "platform/ui/progresspace.h"
 #include "platform/ui/prompter.h"
 #include "shell/mainproini.h"
 
@@ -55,6 +56,9 @@ public:
     ProjectController &projects() { return *m_projects; }
     QMdiArea *mdiArea() const { return m_mdi; }
     QProgressBar *progressBar() const { return m_progress; }
+    // The clock the progress bar is paced by (ProgressPace); a steady one
+    // unless set.
+    void setProgressClock(ProgressPace::Clock clock);
     QAction *tool(const QString &id) const { return m_actions.value(id); }
     QMenu *popupMenu(const QString &band) const override { return m_menus.value(band); }
 
