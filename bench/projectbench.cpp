@@ -19,10 +19,12 @@ using namespace QuadrelBench;
 namespace {
 
 // start(project), timed, gives the work of one item (the project's
-// current item), which runs once for each item: each in a transaction of
-// its own, as the program computes an item, or all in one.
+// current item), which runs once for each item, all in one transaction: the
+// program computes a whole project so (the conversions compute every unit
+// item in the transaction of the converted project), and so does the floor.
+// Each item's computation still commits its own savepoint as it goes.
 template<typename Start>
-void timedProject(benchmark::State &state, bool oneTransaction, Start start)
+void timedProject(benchmark::State &state, Start start)
 {
     const int count = int(state.range(0));
     for (auto _ : state) {
@@ -42,9 +44,7 @@ void timedProject(benchmark::State &state, bool oneTransaction, Start start)
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const auto began = Clock::now();
         auto work = start(project);
-        std::unique_ptr<Transaction> whole;
-        if (oneTransaction)
-            whole = std::make_unique<Transaction>(db);
+        Transaction whole(db);
         for (const QString &item : items) {
             project.state.currentItemCode = item;
             Transaction transaction(db, Transaction::JoinCaller);
@@ -54,7 +54,7 @@ void timedProject(benchmark::State &state, bool oneTransaction, Start start)
                 return;
             }
         }
-        if (whole && !whole->commit()) {
+        if (!whole.commit()) {
             fail(state, QStringLiteral("the work failed"));
             return;
         }
@@ -73,7 +73,7 @@ void timedProject(benchmark::State &state, bool oneTransaction, Start start)
 
 void ComputeProject(benchmark::State &state)
 {
-    timedProject(state, false, [&state](BenchProject &) {
+    timedProject(state, [&state](BenchProject &) {
         return [&state](BenchProject &project) {
             QString error;
             return computeCost(project.state.projectContext(), project.state.currentItemCode,
@@ -87,7 +87,7 @@ void ComputeProject(benchmark::State &state)
 // statements prepared once for the whole project, in one transaction.
 void ComputeProjectFloor(benchmark::State &state)
 {
-    timedProject(state, true, [](BenchProject &project) {
+    timedProject(state, [](BenchProject &project) {
         return [floor = std::make_shared<FloorCost>(project.project(), project.library())](BenchProject &project) {
             return floor->computeCost(project.state.currentItemCode.toUtf8());
         };

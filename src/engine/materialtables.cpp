@@ -118,6 +118,13 @@ private:
     QString copiedColumns() const;
     bool copyMaterial(const QString &table, const QString &cjid, QString *category);
     bool copyNewMaterials(const QString &table, const QVector<qint64> &ids);
+    // The same for the item's rows of b4 after the row after whose sources
+    // print in table.
+    bool copyNewMaterials(const QString &table, qint64 after);
+    // copyNewMaterials of the rows of b4 that rows picks: a condition on b4
+    // of the item ?1 and of params, bound from ?5 on (?2 to ?4 are the
+    // copy's own).
+    bool copyMaterialsWhere(const QString &table, const QString &rows, const QVariantList &params);
     // Every material of the list into the print table of its source where
     // that table does not show it: an older version dropped a material
     // whose source was typed outside the list from every print table.
@@ -609,16 +616,35 @@ bool MaterialTables::copyNewMaterials(const QString &table, const QVector<qint64
         list += QByteArray::number(id);
     }
     list += ']';
-    const QString made = QStringLiteral("(SELECT value FROM json_each(?))");
+    return copyMaterialsWhere(table, QStringLiteral("id IN (SELECT value FROM json_each(?5))"), {QString::fromLatin1(list)});
+}
+
+bool MaterialTables::copyNewMaterials(const QString &table, qint64 after)
+{
+    QString sources;
+    QVariantList params {after};
+    for (const QString &source : materialSources()) {
+        if (printTableForSource(source) != table)
+            continue;
+        params << source;
+        sources += (sources.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?")) + QString::number(params.size() + 4);
+    }
+    return copyMaterialsWhere(table, QStringLiteral("项目编号=?1 AND id>?5 AND SOURCE IN (") + sources + QLatin1Char(')'),
+                              params);
+}
+
+bool MaterialTables::copyMaterialsWhere(const QString &table, const QString &rows, const QVariantList &params)
+{
     const QString name = quoteIdentifier(table);
     const QString columns = copiedColumns();
-    return exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND 材料编号 IN (SELECT 材料编号 FROM b4 WHERE id IN ")
-                    + made + QLatin1Char(')'),
-                {m_item, QString::fromLatin1(list)})
+    const QVariantList bound = QVariantList {m_item, Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary} + params;
+    return exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=?1 AND 材料编号 IN (SELECT 材料编号 FROM b4 WHERE ")
+                    + rows + QLatin1Char(')'),
+                bound)
         && exec(QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (") + columns + QStringLiteral(", sort1) SELECT ")
-                    + columns + QStringLiteral(", CASE WHEN SOURCE=? THEN ? ELSE ? END FROM b4 WHERE id IN ") + made
+                    + columns + QStringLiteral(", CASE WHEN SOURCE=?2 THEN ?3 ELSE ?4 END FROM b4 WHERE ") + rows
                     + QStringLiteral(" AND ifnull(名称,'')<>'' ORDER BY id"),
-                {Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary, QString::fromLatin1(list)});
+                bound);
 }
 
 bool MaterialTables::copyUnshownMaterials()
@@ -734,6 +760,7 @@ bool MaterialTables::regenerate()
     if (!exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS regenerated (code TEXT COLLATE NOCASE PRIMARY KEY, "
                              "quantity REAL, first INTEGER, held INTEGER, heldAuto INTEGER, heldTable TEXT)"),
               {})
+        || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.regenerated_first ON regenerated (first)"), {})
         || !exec(QStringLiteral("DELETE FROM temp.regenerated"), {})
         || !exec(QStringLiteral("INSERT INTO temp.regenerated "
                                 "WITH c AS (SELECT h.材料编号 AS code, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)) "
@@ -788,47 +815,50 @@ bool MaterialTables::regenerate()
         }
     }
 
-    // The materials b4 does not hold get new rows, numbered on after the
-    // item's rows in the order first consumed, with the amounts their
-    // print tables show (a material consumed at nothing would only be made
-    // to go again); then each print table takes its new rows.
+    // The materials b4 does not hold get new rows in the order first
+    // consumed, with the amounts their print tables show (a material
+    // consumed at nothing would only be made to go again), numbered on
+    // after the item's rows: one statement writes them in that order, so
+    // that their ids follow it, and one numbers them by their ids (the
+    // numbers worked out while writing cost twice the writing). Then each
+    // print table takes the new rows of its sources.
     bool found = false;
     const qint64 last = m_db.queryValue(QStringLiteral("SELECT ifnull(max(id),0) FROM b4"), {}, &found, m_error).toLongLong();
     const QVariant next = m_db.queryValue(QStringLiteral("SELECT count(*) FROM b4 WHERE 项目编号=?"), {m_item}, &found, m_error);
     if (m_error && !m_error->isEmpty())
         return false;
-    const QString made = QStringLiteral("WITH n AS (SELECT c.code, c.quantity, f.材料名称, f.规格程式, f.单位, f.单价, f.类别, f.来源, "
-                                        "f.税率, ifnull(f.单价,0) AS price, ifnull(f.税率,0) AS rate, "
-                                        "?2 + row_number() OVER (ORDER BY c.first) - 1 AS number FROM temp.regenerated c "
-                                        "JOIN hlb f ON f.id=c.first WHERE c.held IS NULL AND c.quantity<>0) ");
+    const QString made = QStringLiteral(" FROM (SELECT c.code, c.quantity, f.材料名称, f.规格程式, f.单位, f.单价, f.类别, f.来源, "
+                                        "f.税率, ifnull(f.单价,0) AS price, ifnull(f.税率,0) AS rate FROM temp.regenerated c "
+                                        "JOIN hlb f ON f.id=c.first WHERE c.held IS NULL AND c.quantity<>0 ORDER BY c.first)");
     const QString insert = m_vat
-        ? made + QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
-                                "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
-                                "SELECT number, number, ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, "
-                                "cent(price*quantity), 1, 税率, cent(price*rate/100.0), price+cent(price*rate/100.0), "
-                                "cent(cent(price*quantity)*rate/100.0), cent(price*quantity)+cent(cent(price*quantity)*rate/100.0) "
-                                "FROM n ORDER BY number")
-        : made + QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
-                                "auto) SELECT number, number, ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, "
-                                "cent(price*quantity), 1 FROM n ORDER BY number");
-    if (!exec(insert, {m_item, next.toLongLong() + 1}))
+        ? QStringLiteral("INSERT INTO b4 (项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
+                         "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
+                         "SELECT ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, "
+                         "cent(price*quantity), 1, 税率, cent(price*rate/100.0), price+cent(price*rate/100.0), "
+                         "cent(cent(price*quantity)*rate/100.0), cent(price*quantity)+cent(cent(price*quantity)*rate/100.0)")
+            + made
+        : QStringLiteral("INSERT INTO b4 (项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, auto) "
+                         "SELECT ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, cent(price*quantity), 1")
+            + made;
+    if (!exec(insert, {m_item})
+        || !exec(QStringLiteral("UPDATE b4 SET 序号=?3+id-(SELECT min(id) FROM b4 WHERE id>?2), "
+                                "sort=?3+id-(SELECT min(id) FROM b4 WHERE id>?2) WHERE 项目编号=?1 AND id>?2"),
+                 {m_item, last, next.toLongLong() + 1}))
         return false;
-    const QVector<QVariantList> newRows = m_db.queryRows(
-        QStringLiteral("SELECT id, SOURCE FROM b4 WHERE 项目编号=? AND id>? ORDER BY id"), {m_item, last}, m_error);
+    if (m_db.changes() == 0)
+        return true;
+    const QVector<QVariantList> sources = m_db.queryRows(
+        QStringLiteral("SELECT DISTINCT SOURCE FROM b4 WHERE 项目编号=? AND id>?"), {m_item, last}, m_error);
     if (m_error && !m_error->isEmpty())
         return false;
-    QHash<QString, QVector<qint64>> copies;   // print table → the rows b4 made for it, in order
-    QStringList copiedTables;
-    for (const QVariantList &row : newRows) {
-        const QString table = printTableForSource(row.value(1).toString());
-        if (table.isEmpty())
-            continue;
-        if (!copies.contains(table))
-            copiedTables.append(table);
-        copies[table].append(row.value(0).toLongLong());
+    QStringList tables;
+    for (const QVariantList &source : sources) {
+        const QString table = printTableForSource(source.value(0).toString());
+        if (!table.isEmpty() && !tables.contains(table))
+            tables.append(table);
     }
-    for (const QString &table : copiedTables) {
-        if (!copyNewMaterials(table, copies.value(table)))
+    for (const QString &table : tables) {
+        if (!copyNewMaterials(table, last))
             return false;
     }
     return true;

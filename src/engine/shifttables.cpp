@@ -24,28 +24,30 @@ struct MachineTransport
 // rows and then of their consumption rows. One ordered read of the item's
 // rows serves both tables, into a table of the connection's own, from which
 // one statement writes each table's lines: a statement per line cost a
-// fifth of an item's 造价计算. With tonnage, the machine lines take the
-// library's tonnage of their machine, looked up once per machine.
+// fifth of an item's 造价计算. The read is stored in its order, so a line's
+// number is its place among its table's rows there (numbering in the read
+// itself, by a window, cost as much again). With tonnage, the machine lines
+// take the library's tonnage of their machine, looked up once per machine.
 bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString *error)
 {
     // An empty consumption coefficient counts as 1 and an empty quantity as
     // 0, so a line never loses its amount to a missing value.
-    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS shiftlines (kind INTEGER, n INTEGER, 定额编号, "
-                                "项目名称, 机械编号 COLLATE NOCASE, 机械名称, 单位, 数量, shifts, 单价, PRIMARY KEY (kind, n))"),
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS consumedshifts (kind INTEGER, 定额编号, 项目名称, "
+                                "机械编号 COLLATE NOCASE, 机械名称, 单位, 数量, shifts, 单价)"),
                  {}, error)
         || !db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS shifttonnage (code TEXT COLLATE NOCASE PRIMARY KEY, tons)"),
                     {}, error)
-        || !db.exec(QStringLiteral("DELETE FROM temp.shiftlines"), {}, error)
+        || !db.exec(QStringLiteral("DELETE FROM temp.consumedshifts"), {}, error)
         || !db.exec(QStringLiteral("DELETE FROM temp.shifttonnage"), {}, error)
-        || !db.exec(QStringLiteral("INSERT INTO temp.shiftlines SELECT h.类别<>?2, row_number() OVER (PARTITION BY h.类别 "
-                                   "ORDER BY j.sort, h.id), j.定额编号, j.项目名称, h.材料编号, h.材料名称, h.单位, j.数量, "
-                                   "ifnull(h.数量,0)*ifnull(h.系数,1), h.单价 FROM hlb h JOIN b3j j ON j.id=h.bh "
-                                   "WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3)"),
+        || !db.exec(QStringLiteral("INSERT INTO temp.consumedshifts SELECT h.类别<>?2, j.定额编号, j.项目名称, h.材料编号, "
+                                   "h.材料名称, h.单位, j.数量, ifnull(h.数量,0)*ifnull(h.系数,1), h.单价 FROM hlb h "
+                                   "JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3) "
+                                   "ORDER BY 1, j.sort, h.id"),
                     {item, ConsumptionKinds::machine(), ConsumptionKinds::instrument()}, error))
         return false;
     if (tonnage) {
         const QVector<QVariantList> machines = db.queryRows(
-            QStringLiteral("SELECT DISTINCT 机械编号 FROM temp.shiftlines WHERE kind=0 AND 机械编号 IS NOT NULL"), {}, error);
+            QStringLiteral("SELECT DISTINCT 机械编号 FROM temp.consumedshifts WHERE kind=0 AND 机械编号 IS NOT NULL"), {}, error);
         if (error && !error->isEmpty())
             return false;
         Statement keep = db.prepareCached(QStringLiteral("INSERT OR IGNORE INTO temp.shifttonnage VALUES (?, ?)"), error);
@@ -62,6 +64,15 @@ bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString
                 return false;
         }
     }
+    // The rows of each table, stored one after the other: the first row of
+    // each, for the numbers.
+    const QVector<QVariantList> firsts = db.queryRows(
+        QStringLiteral("SELECT min(CASE WHEN kind=0 THEN rowid END), min(CASE WHEN kind=1 THEN rowid END) "
+                       "FROM temp.consumedshifts"),
+        {}, error);
+    if (error && !error->isEmpty())
+        return false;
+    const qint64 first[2] = {firsts.value(0).value(0).toLongLong(), firsts.value(0).value(1).toLongLong()};
     const QString tables[] = {QString(Tables::b3y), QString(Tables::b3b)};
     for (int t = 0; t < 2; ++t) {
         const QString name = quoteIdentifier(tables[t]);
@@ -70,13 +81,13 @@ bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString
             || !db.exec(QStringLiteral("INSERT INTO ") + name
                             + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
                                              "结算数量, 结算合价, subsort, auto, 吨位) "
-                                             "SELECT l.n, ?1, l.n, l.定额编号, l.项目名称, l.机械编号, l.机械名称, l.单位, l.数量, "
+                                             "SELECT l.rowid-?4, ?1, l.rowid-?4, l.定额编号, l.项目名称, l.机械编号, l.机械名称, l.单位, l.数量, "
                                              "l.shifts, l.单价, ifnull(l.数量,0)*l.shifts, "
                                              "cent(ifnull(l.数量,0)*l.shifts*ifnull(l.单价,0)), ?2, 1, ")
                             + (t == 0 ? QStringLiteral("(SELECT tons FROM temp.shifttonnage WHERE code=l.机械编号)")
                                       : QStringLiteral("NULL"))
-                            + QStringLiteral(" FROM temp.shiftlines l WHERE l.kind=?3 ORDER BY l.n"),
-                        {item, ShiftSubsort::Line, t}, error))
+                            + QStringLiteral(" FROM temp.consumedshifts l WHERE l.kind=?3 ORDER BY l.rowid"),
+                        {item, ShiftSubsort::Line, t, first[t] - 1}, error))
             return false;
     }
     return true;
