@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "engine/feebasis.h"
 #include "engine/formnumbers.h"
+#include "engine/printedforms.h"
 #include "engine/feetotals.h"
 #include "platform/base/errortext.h"
 #include "platform/xlsx/templateworkbook.h"
@@ -10,9 +11,11 @@
 #include "projectfiles/projectschema.h"
 #include "engine/fullcomputation.h"
 #include "common/rowkinds.h"
+#include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
 #include "reports/outputfiles.h"
 #include "reports/reportparameters.h"
+#include "reports/reportpreparation.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,11 +92,18 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
                            "WHERE temp.b3j.rowid=o.r"),
                        {}, error);
     }
-    if (table == QLatin1String("b3y")) {
-        return db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY SUBSORT, SORT, id) AS k "
-                                      "FROM temp.b3y WHERE subsort=1) "
-                                      "UPDATE temp.b3y SET 序号=o.k FROM o WHERE temp.b3y.rowid=o.r"),
-                       {}, error);
+    if (table == QLatin1String("b3y") || table == QLatin1String("b3b")) {
+        // The unit beside the quota quantity is the quota row's, also on
+        // lines written before they carried it.
+        return db.exec(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET 单位=") + shiftLineQuotaUnit(table)
+                           + QStringLiteral(" WHERE subsort=1 AND ") + shiftLineQuotaUnit(table)
+                           + QStringLiteral(" IS NOT NULL"),
+                       {}, error)
+               && (table != QLatin1String("b3y")
+                   || db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY SUBSORT, SORT, id) "
+                                             "AS k FROM temp.b3y WHERE subsort=1) "
+                                             "UPDATE temp.b3y SET 序号=o.k FROM o WHERE temp.b3y.rowid=o.r"),
+                              {}, error));
     }
     if (table == QLatin1String("gcxx")) {
         // A single item's total is what its items add up to; the root's the
@@ -192,8 +202,9 @@ TemplateQuery splitTemplateQuery(const QString &a1)
     const int order = rest.indexOf(QStringLiteral("order"));
     const QString tail = order < 0 ? QString() : rest.mid(order);
     query.table = order < 0 ? rest.trimmed() : rest.left(order).trimmed().toUpper();
-    // The whole tree's totals need the whole tree.
-    query.filtered = query.table.toUpper() != QLatin1String("GCXX");
+    // The whole tree's totals need the whole tree, alone or joined with
+    // each item's 表一 (the project summary).
+    query.filtered = !isItemTreeQuery(query.table);
     query.sql = head + QLatin1Char(' ') + query.table + (query.filtered ? QStringLiteral(" where 项目编号=? ") : QStringLiteral(" "))
                 + tail;
     return query;
@@ -208,7 +219,9 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
     TemplateWorkbook book;
     if (!book.open(templatePath, error))
         return false;
-    const QString a1 = book.text(1, 1);
+    // 汇率 reads as the item's exchange rate, as in a report's query.
+    QString a1 = book.text(1, 1);
+    a1.replace(QStringLiteral("汇率"), plainDecimal(state.exchangeRate == 0 ? 1.0 : state.exchangeRate));
     const int blockRows = std::max(0, book.text(1, 2).trimmed().toInt());
     book.clear(1, 1);
     book.clear(1, 2);
@@ -232,8 +245,15 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
         scratch.rollback();
         if (upper == QLatin1String("B5J"))
             describeFeeBases(result.columns, result.records);
+        else if (upper == QLatin1String("B2"))
+            printTable2Rows(result.columns, result.records);
+        else if (isItemTreeQuery(upper) && upper != QLatin1String("GCXX"))
+            summariseProjectRows(state.projectConnection, state.libraryConnection, result.columns, result.records);
+        else if (upper == QLatin1String("B3J") || upper == QLatin1String("B3Y") || upper == QLatin1String("B3B"))
+            describeQuotaNames(result.columns, result.records);
         else if (upper == QLatin1String("B1"))
-            describeFormNumbers(result.columns, result.records);
+            describeFormNumbers(state.projectConnection, state.libraryConnection, state.currentItemCode,
+                                result.columns, result.records);
         if (!query.table.isEmpty()) {
             const QHash<QString, QString> table = loadbl(state, FeeTotals(), upper);
             for (const char *name : {"表格标题", "表格编号"}) {
@@ -299,6 +319,13 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
         }
         const int n = int(result.records.size());
         const int markedColumns = table2 ? 13 : width;
+        // The table ends with its last marked column: the column after it
+        // holds nothing and takes no border.
+        int lastMarked = 0;
+        for (int column = 1; column <= markedColumns; ++column) {
+            if (book.text(dataRow, column).startsWith(QLatin1Char('&')))
+                lastMarked = column;
+        }
         QVector<int> dataStyles;
         for (int column = 1; column <= markedColumns; ++column) {
             const QString marker = book.text(dataRow, column);
@@ -322,7 +349,9 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
             }
         }
         int footerStart = dataRow + (table2 ? blockRows : n);
-        if (table2)
+        if (lastMarked > 0)
+            width = lastMarked;
+        else if (table2)
             width = 2 * width - 1;
         if (sigma)
             ++footerStart;

@@ -111,7 +111,10 @@ int placeBoxes(SheetLayout &sheet, const ReportLayout &layout, const QVector<dou
             height = std::max(height, box.rect.height());
             auto [first, last] = columnsCovered(edges, box.rect);
             first = std::max(first, nextFree);
-            if (first > last || first >= int(edges.size()) - 1) {
+            // A box keeps a cell of its own (a signature beside the next)
+            // while the row has columns left.
+            last = std::max(last, first);
+            if (first >= int(edges.size()) - 1) {
                 if (previous >= 0 && !box.text.isEmpty())
                     sheet.cells[size_t(previous)].text += QLatin1Char(' ') + box.text;
                 continue;
@@ -270,8 +273,10 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
                 sheet.rowHeights[rr] = std::max(sheet.rowHeights[rr], height);
         }
         row = headerTop + layout.headerRowCount;
-        if (layout.headerRowCount > 0) {
-            sheet.page.repeatFirstRow = headerTop;
+        // Every printed page repeats the form's title and header lines with
+        // the column header, as every page of the PDF shows them.
+        if (row > 0) {
+            sheet.page.repeatFirstRow = 0;
             sheet.page.repeatLastRow = row - 1;
         }
 
@@ -326,10 +331,8 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
     // One page wide, as on paper; as many pages down as the rows take.
     sheet.page.fitToWidth = 1;
     sheet.page.fitToHeight = 0;
-    sheet.page.footer = QStringLiteral("&C第 &P 页");
-    // Pages run on through the reports of an export as they do on paper.
-    if (!layout.pages.isEmpty())
-        sheet.page.firstPageNumber = layout.pages.first().runningNumber;
+    // Numbered within the form, as its pages are on paper.
+    sheet.page.footer = QStringLiteral("&C第 &P 页 共 &N 页");
     return sheet;
 }
 

@@ -15,8 +15,10 @@ namespace Quadrel {
 //    that exists;
 //  - 表格标题 and 表格编号 from the bgset row of table (the upper-case table
 //    the template keys on): the title's first 预算 (else 决算) becomes the
-//    document kind (C 13) when one is set; the number gets the prefix of
-//    T 29 and a hyphen;
+//    document kind (C 13) when one is set; the number gets the item's
+//    专业代号 and a hyphen (itemFormNumber); the project summary (GCXX),
+//    which has no row there, is 建设项目总预算表（汇总表） (its 预算 the
+//    document kind as well), numbered 汇总表;
 //  - 总造价 from the item's 表一 total row (含税价 in the VAT layout), in
 //    figures and in capitals; 项目总造价 from the root of the item tree, or
 //    the sum of the tree's amounts while the root has none;
@@ -30,8 +32,7 @@ namespace Quadrel {
 // Queries that fail leave their parameters empty.
 QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, const QString &table);
 
-// The table number an item's form prints: the item's T 29 prefix, a hyphen
-// and number; number alone without a prefix.
-QString itemTableNumber(const Database &db, const QString &itemCode, const QString &number);
+// "汇总表": the number the project summary prints.
+QString projectSummaryNumber();
 
 } // namespace Quadrel

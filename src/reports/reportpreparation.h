@@ -60,8 +60,10 @@ struct PreparedReport
 //    rows (subsort 1), the 表四 tables over the rows with a 材料编号, each in
 //    the order of the query. Their query gains a last column "_numbered"
 //    marking those rows, so the template need not select 材料编号 or subsort;
-//  - 表一 (B1) prints the number of the form each row's 表编号 names, never
-//    the code the computation reads (table1FormNumber);
+//  - 表二 (B2) lists its rows as the standard form does (printTable2Rows);
+//    表三's quota names say their conversion in words (describeQuotaNames);
+//  - 表一 (B1) prints the number the form each row's 表编号 names prints,
+//    never the code the computation reads (describeFormNumbers);
 //  - 表三乙/表三丙 print in 单位 of their lines the unit of the quota row the
 //    line came from (the same 定额编号, of the same quantity first), read
 //    into a last column "_quotaUnit"; the lines keep the machine's unit;
@@ -77,6 +79,26 @@ struct PreparedReport
 // reportQueryCancelledMessage.
 PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report,
                              Canceller *canceller = nullptr);
+
+// Whether a query's table is the item tree, alone (GCXX) or joined with
+// each item's 表一 as the project summary reads it ("gcxx left join b1 …").
+bool isItemTreeQuery(const QString &table);
+
+// The project summary's rows (the item tree joined with 表一, read in tree
+// order with the root last): each unit item shows the number its 表一
+// prints under (表格编号) and its 生产准备 fees of 表五甲; single items and the
+// root show the sums of their unit items' 表一 columns, so the total equals
+// the sum of the items' 表一; single items are numbered 1, 2, …, their unit
+// items 1.1, 1.2, … (序号).
+void summariseProjectRows(const Database &project, const Database &library, const QStringList &columns,
+                          QVector<QVariantList> &rows);
+
+// The SQL expression of the unit a 表三乙/表三丙 line stands beside: the
+// unit of the item's quota row of the line's 定额编号 (the row of the
+// line's quantity first). table names the line's table as the statement
+// does. Lines rebuilt since they carry that unit themselves; this serves
+// the lines an older program wrote with the machine's 台班.
+QString shiftLineQuotaUnit(const QString &table);
 
 // "报表的数据查询没有指定数据表（from），报表不显示数据。"
 QString reportWithoutTableMessage();

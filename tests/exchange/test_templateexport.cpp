@@ -234,7 +234,7 @@ TEST_F(TemplateFillTest, Table1CitesTheFormsByNumber)
     const Sheet out(file("b1nout.xlsx"));
     EXPECT_EQ(out("A2"), u("表二"));
     EXPECT_EQ(out("A3"), u("表四甲（不需安装设备）"));
-    EXPECT_EQ(out("A4"), u("表四乙（进口主要材料）"));
+    EXPECT_EQ(out("A4"), u("表四乙（主要材料）"));
     EXPECT_EQ(out("A5"), QString());
     EXPECT_EQ(out("A6"), u("GX-5"));
     EXPECT_EQ(out("A7"), QString());
@@ -307,11 +307,12 @@ TEST(ShippedExportTemplates, EachRunsItsQueryOnAProject)
                                        project.state.projectConnection.path() + u(".x.xlsx"), &fill, &error))
             << name.toStdString() << error.toStdString();
         EXPECT_TRUE(fill.queryError.isEmpty()) << name.toStdString() << fill.queryError.toStdString();
-        // The data row follows the form's head, the rows printed on every page.
+        // The data row follows the form's head; the title, the header lines
+        // and the head print on every page.
         WorkbookContents shipped;
         ASSERT_TRUE(readWorkbook(folder + QLatin1Char('/') + name + u(".xlsx"), &shipped));
         const ReadPageSetup &page = shipped.sheets.at(0).page;
-        EXPECT_EQ(page.repeatFirstRow, 3) << name.toStdString();
+        EXPECT_EQ(page.repeatFirstRow, 1) << name.toStdString();
         EXPECT_EQ(fill.dataRow, page.repeatLastRow + 2) << name.toStdString();
     }
 }
@@ -411,6 +412,13 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
     WorkbookContents book;
     ASSERT_TRUE(readWorkbook(merged, &book));
 
+    const auto bordered = [&book](const ReadCell &cell) {
+        const int border = book.styles.cellFormats.at(size_t(cell.style)).borderId;
+        return border > 0 && book.styles.borders.at(border).contains(u("thin"));
+    };
+    const auto wraps = [&book](const ReadCell &cell) {
+        return book.styles.cellFormats.at(size_t(cell.style)).xml.contains(u("wrapText=\"1\""));
+    };
     QStringList names;
     for (const ReadSheet &sheet : book.sheets) {
         SCOPED_TRACE(sheet.name.toStdString());
@@ -419,11 +427,29 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
         EXPECT_EQ(sheet.page.fitToWidth, 1);
         EXPECT_EQ(sheet.page.fitToHeight, 0);
         EXPECT_TRUE(sheet.page.landscape);
-        EXPECT_EQ(sheet.page.repeatFirstRow, 3);
-        for (const ReadCell &cell : sheet.cells)
+        // Every printed page: the title (row 2), the header lines and the
+        // form's head; numbered in the page footer.
+        EXPECT_EQ(sheet.page.repeatFirstRow, 1);
+        EXPECT_GE(sheet.page.repeatLastRow, 4);
+        EXPECT_EQ(sheet.page.footer, u("&C第 &P 页 共 &N 页"));
+        bool client = false;
+        for (const ReadCell &cell : sheet.cells) {
             EXPECT_FALSE(cell.text.contains(u("[#")) || cell.text.contains(u("#]"))) << cell.text.toStdString();
+            client = client || (cell.row <= sheet.page.repeatLastRow && cell.text.startsWith(u("建设单位名称：")));
+        }
+        EXPECT_TRUE(client) << "建设单位名称 in the header";
+        // The table's borders end with its own last column, the title's.
+        int lastColumn = -1;
+        for (const CellRange &merge : sheet.merges) {
+            if (merge.firstRow == 1 && merge.lastRow == 1)
+                lastColumn = merge.lastColumn;
+        }
+        ASSERT_GE(lastColumn, 1);
+        for (const ReadCell &cell : sheet.cells)
+            EXPECT_FALSE(bordered(cell) && cell.column > lastColumn) << "a bordered cell right of the table, column "
+                                                                     << cell.column + 1;
     }
-    EXPECT_EQ(names, QStringList({u("工程造价汇总表"), u("表一"), u("表二"), u("表三甲"), u("表三乙"), u("表三丙"), u("表四"),
+    EXPECT_EQ(names, QStringList({u("汇总表"), u("表一"), u("表二"), u("表三甲"), u("表三乙"), u("表三丙"), u("表四"),
                                   u("表四甲（主要材料）"), u("表四甲（局领材料）"), u("表四甲（需要安装的设备）"),
                                   u("表四甲（不需要安装的设备）"), u("表四乙（主要材料）"), u("表四乙（需要安装的设备）"),
                                   u("表四乙（不需要安装的设备）"), u("表五甲"), u("表五乙")}));
@@ -441,32 +467,47 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
             return QString::number(cell->number);
         return cell ? cell->text : QString();
     };
-    // 表一, row 6: 除税价 J, 增值税 K, 含税价 L.
-    EXPECT_EQ(text(1, 5, 2), u("工程费"));
-    EXPECT_DOUBLE_EQ(amount(1, 5, 6), 1234.57);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 9), 1234.57);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 10), 111.11);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 11), 1345.68);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 9) + amount(1, 5, 10), amount(1, 5, 11));
+    // 表一, row 7: 除税价 J, 增值税 K, 含税价 L; a long text wraps in its cell.
+    EXPECT_EQ(text(1, 6, 2), u("工程费"));
+    EXPECT_TRUE(wraps(*book.sheets.at(1).cell(6, 2)));
+    EXPECT_DOUBLE_EQ(amount(1, 6, 6), 1234.57);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 9), 1234.57);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 10), 111.11);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 11), 1345.68);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 9) + amount(1, 6, 10), amount(1, 6, 11));
 
     // 表四甲 in the form's order of categories: 光缆 with its 小计, then
     // 电缆, then the 总计 at the foot.
     const int materials = 7;
-    EXPECT_EQ(text(materials, 5, 1), u("光缆"));
-    EXPECT_EQ(text(materials, 6, 1), u("小计"));
-    EXPECT_EQ(text(materials, 7, 1), u("电缆"));
-    EXPECT_EQ(text(materials, 8, 1), u("总计"));
-    EXPECT_EQ(text(materials, 5, 0), u("1"));
-    EXPECT_EQ(text(materials, 7, 0), u("2"));
-    EXPECT_DOUBLE_EQ(amount(materials, 7, 6), 10.13);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 5), 95.91);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 6), 191.83);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 7), 24.94);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 8), 216.77);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 6) + amount(materials, 5, 7), amount(materials, 5, 8));
-    EXPECT_DOUBLE_EQ(amount(materials, 8, 6), 201.95);
-    EXPECT_EQ(text(materials, 3, 6), u("合计（元）"));
-    EXPECT_EQ(text(materials, 4, 7), u("增值税"));
+    EXPECT_EQ(text(materials, 6, 1), u("光缆"));
+    EXPECT_EQ(text(materials, 7, 1), u("小计"));
+    EXPECT_EQ(text(materials, 8, 1), u("电缆"));
+    EXPECT_EQ(text(materials, 9, 1), u("总计"));
+    EXPECT_EQ(text(materials, 6, 0), u("1"));
+    EXPECT_EQ(text(materials, 8, 0), u("2"));
+    EXPECT_DOUBLE_EQ(amount(materials, 8, 6), 10.13);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 5), 95.91);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 6), 191.83);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 7), 24.94);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 8), 216.77);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 6) + amount(materials, 6, 7), amount(materials, 6, 8));
+    EXPECT_DOUBLE_EQ(amount(materials, 9, 6), 201.95);
+    EXPECT_EQ(text(materials, 4, 6), u("合计（元）"));
+    EXPECT_EQ(text(materials, 5, 7), u("增值税"));
+
+    // The 汇总表: the standard form's title and heads, the item by its name
+    // and the 总计, none of the tree's outline codes.
+    const ReadSheet &summary = book.sheets.at(0);
+    EXPECT_EQ(text(0, 1, 0), u("建设项目总预算表（汇总表）"));
+    EXPECT_EQ(text(0, 4, 2), u("单项工程名称"));
+    QStringList texts;
+    for (const ReadCell &cell : summary.cells) {
+        if (cell.row > summary.page.repeatLastRow)
+            texts << cell.text;
+    }
+    EXPECT_TRUE(texts.contains(u("总计"))) << texts.join(u("|")).toStdString();
+    for (const QString &t : qAsConst(texts))
+        EXPECT_FALSE(t.size() >= 2 && t.size() % 2 == 0 && t.startsWith(u("0")) && t.toInt() > 0) << t.toStdString();
 }
 
 TEST_F(ExportWindow, WithTheMergerPresentTheExportIsHandedOver)

@@ -150,6 +150,63 @@ TEST(ReportLayout, TheClosingRowsNeverStandAloneOnTheLastPage)
     }
 }
 
+// Two blocks of two columns each (序号 and 名称, twice): the rows run down
+// the left half and go on in the right half from the row the break names;
+// each printed line holds one row of each half, as tall as the taller.
+TEST(ReportLayout, BlocksPrintTheRowsInHalvesSideBySide)
+{
+    ReportTemplate report = QuadrelTest::sampleTemplate();
+    report.fillBlankRows = false;
+    report.columnHeader.rows.clear();
+    const ReportColumn number = report.detail.columns.at(0);
+    const ReportColumn name = report.detail.columns.at(1);
+    report.detail.columns = {number, name, number, name};
+    report.detail.blocks = 2;
+    report.detail.breakField = QStringLiteral("序号");
+    const struct
+    {
+        const char *name;
+        int rows;
+        QString breakValue;
+        int lines;          // printed lines
+        int rightStarts;    // the data row the right half begins with
+    } cases[] = {
+        {"the break where the value stands", 10, QStringLiteral("4"), 7, 3},
+        {"no row holds the value: halves", 9, QStringLiteral("二"), 5, 5},
+        {"a single row stays left", 1, QString(), 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        report.detail.breakValue = c.breakValue;
+        const ReportLayout layout = layoutReport(report, {}, QuadrelTest::numberedRows(c.rows));
+        ASSERT_EQ(layout.pageCount(), 1);
+        EXPECT_EQ(layout.columnWidths.size(), 4);
+        const QVector<ReportLaidRow> &lines = layout.pages.first().rows;
+        ASSERT_EQ(lines.size(), c.lines);
+        for (int line = 0; line < c.lines; ++line) {
+            ASSERT_EQ(lines.at(line).cells.size(), 4);
+            const QString left = line < c.rightStarts ? QStringLiteral("项目%1").arg(line + 1) : QString();
+            const int right = c.rightStarts + line;
+            EXPECT_EQ(lines.at(line).cells.at(1).text, left) << line;
+            EXPECT_EQ(lines.at(line).cells.at(3).text, right < c.rows ? QStringLiteral("项目%1").arg(right + 1) : QString())
+                << line;
+            EXPECT_EQ(lines.at(line).cells.at(2).column, 2);
+        }
+    }
+
+    // A name that wraps in the right half makes the whole line taller.
+    report.detail.breakValue = QStringLiteral("2");
+    ReportData data = QuadrelTest::numberedRows(2);
+    data.rows[1][1] = QString(60, QChar(0x5b57));
+    const ReportLayout tall = layoutReport(report, {}, data);
+    ASSERT_EQ(tall.pages.first().rows.size(), 1);
+    EXPECT_GT(tall.pages.first().rows.first().height, report.detail.rowHeight);
+
+    // Columns that do not divide into the blocks print as one.
+    report.detail.columns.removeLast();
+    EXPECT_EQ(layoutReport(report, {}, QuadrelTest::numberedRows(4)).pages.first().rows.size(), 4);
+}
+
 TEST(ReportLayout, NumbersAreRoundedHalfAwayFromZeroToTheColumnFormat)
 {
     const struct

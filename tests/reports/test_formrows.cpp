@@ -110,8 +110,13 @@ TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
             EXPECT_EQ(printed.at(i).mid(0, 6), c.lines.at(i)) << i;
         EXPECT_TRUE(exportPdf(form, prepared, "表三").contains(u(c.shown)));
     }
-    // The lines themselves keep the machine's unit for the estimate window.
-    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM b3y WHERE 单位='台班'")).toInt(), 3);
+    // The lines keep the quota's unit themselves, so the estimate window
+    // shows what the form prints; the user's own line keeps its 台班.
+    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT group_concat(单位, ' ') FROM (SELECT 单位 FROM b3y "
+                                                     "WHERE subsort=1 ORDER BY sort)"))
+                  .toString(),
+              u("百米条 头 台班"));
+    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT 单位 FROM b3b WHERE subsort=1")).toString(), u("头"));
 }
 
 // Two single items: 一标段 with the unit items T1 and T2, 二标段 with T3.

@@ -143,11 +143,12 @@ TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
     EXPECT_TRUE(merged({2, 4, 2, 5}));  // 价值 over 单价 and 合计
     ASSERT_NE(sheet.cell(3, 5), nullptr);
     EXPECT_EQ(sheet.cell(3, 5)->text, u("合计"));
-    EXPECT_EQ(sheet.page.repeatFirstRow, 2);
+    // Title, header and column head repeat on every printed page.
+    EXPECT_EQ(sheet.page.repeatFirstRow, 0);
     EXPECT_EQ(sheet.page.repeatLastRow, 3);
     EXPECT_TRUE(sheet.page.landscape);
     EXPECT_EQ(sheet.page.paper, int(PaperSize::A4));
-    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页 共 &N 页"));
 
     struct Expected
     {
@@ -333,10 +334,12 @@ TEST(ReportExport, AWorkbookPrintsOnePageWideNumberedOnlyInTheFooter)
     EXPECT_NEAR(sheet.page.marginRight, 20, 0.01);
     EXPECT_NEAR(sheet.page.marginTop, 12, 0.01);
     EXPECT_NEAR(sheet.page.marginBottom, 18, 0.01);
-    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
-    EXPECT_EQ(sheet.page.firstPageNumber, 5);
-    // The column head (rows 3 and 4) repeats on every page.
-    EXPECT_EQ(sheet.page.repeatFirstRow, 2);
+    // Numbered within the form, whatever page of a batch it starts on.
+    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页 共 &N 页"));
+    EXPECT_EQ(sheet.page.firstPageNumber, 0);
+    // The title and header (rows 1 and 2) and the column head (rows 3 and
+    // 4) repeat on every page.
+    EXPECT_EQ(sheet.page.repeatFirstRow, 0);
     EXPECT_EQ(sheet.page.repeatLastRow, 3);
     for (const ReadCell &cell : sheet.cells)
         EXPECT_FALSE(cell.text.contains(u("页"))) << cell.text.toStdString();

@@ -286,7 +286,7 @@ TEST_F(ShippedReports, EachReadsTheProjectAndLaysOutAsAPrintedForm)
 
 // A realistic item name of 40 characters wraps or is set smaller within its
 // box on every form: all of it printed, nothing running into the line below
-// (表一's 工程名称 sits right above its 表格编号).
+// (表一's 建设项目名称 sits right above its 建设单位名称).
 TEST_F(ShippedReports, ALongItemNameStaysInsideItsBox)
 {
     QHash<QString, QString> parameters = longParameters();
@@ -313,12 +313,14 @@ TEST_F(ShippedReports, ALongItemNameStaysInsideItsBox)
             for (const QString &line : box.lines)
                 EXPECT_LE(textWidthMm(line, layout.fonts.at(box.fontIndex)),
                           box.rect.width() - 2 * ReportCellPaddingX + 1e-6);
-            if (file == QStringLiteral("表一.qdrt") && box.text.startsWith(QStringLiteral("工程名称"))) {
+            if (file == QStringLiteral("表一.qdrt") && box.text.startsWith(QStringLiteral("建设项目名称"))) {
                 sawTable1 = true;
-                // 45 characters at 10 pt need about 159 mm; the box is 146.9
-                // mm wide and one line high, so the name is set smaller.
+                // 47 characters at 10 pt need about 166 mm; the box is 113 mm
+                // wide and 6 mm high, so the name is set smaller until its
+                // lines fit the box's height.
                 EXPECT_LT(layout.fonts.at(box.fontIndex).size, 10);
-                EXPECT_EQ(box.lines.size(), 1);
+                EXPECT_LE(box.lines.size() * reportLineHeightMm(layout.fonts.at(box.fontIndex)),
+                          box.rect.height() + 1e-6);
             }
         }
     }

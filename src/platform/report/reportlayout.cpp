@@ -194,6 +194,42 @@ double carryIntoLastPage(QVector<QVector<ReportLaidRow>> &pageRows, int firstClo
     return y;
 }
 
+// The blocks a detail prints side by side: one when its columns do not
+// divide into them.
+int blockCount(const ReportDetail &detail)
+{
+    const int columns = int(detail.columns.size());
+    if (detail.blocks <= 1 || columns == 0 || columns % detail.blocks != 0)
+        return 1;
+    return detail.blocks;
+}
+
+// The first data row of each block: after the first, each begins at the
+// next row holding the break value; what no break divides is shared out
+// evenly over the blocks left.
+QVector<int> blockStarts(const ReportDetail &detail, const ReportData &data, int blocks)
+{
+    QVector<int> starts {0};
+    const int count = int(data.rows.size());
+    const int field = detail.breakField.isEmpty() ? -1 : fieldIndex(data.columns, detail.breakField);
+    const QString value = detail.breakValue.trimmed();
+    while (starts.size() < blocks) {
+        int next = -1;
+        for (int r = starts.last() + 1; field >= 0 && r < count; ++r) {
+            if (data.rows.at(r).value(field).toString().trimmed() == value) {
+                next = r;
+                break;
+            }
+        }
+        if (next < 0) {
+            const int left = blocks - int(starts.size()) + 1;
+            next = starts.last() + (count - starts.last() + left - 1) / left;
+        }
+        starts.append(next);
+    }
+    return starts;
+}
+
 } // namespace
 
 QString fillPlaceholders(const QString &text, const QHash<QString, QString> &parameters)
@@ -325,16 +361,30 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
         fields.append(fieldIndex(data.columns, column.field));
     const double lineHeight = measurer.at(detailFont).lineHeight;
 
+    // The rows of each block: where its run of data rows begins and ends.
+    const int blocks = blockCount(report.detail);
+    const int blockColumns = columnCount / blocks;
+    const QVector<int> starts = blockStarts(report.detail, data, blocks);
+    int lines = 0;
+    for (int b = 0; b < blocks; ++b)
+        lines = std::max(lines, (b + 1 < blocks ? starts.at(b + 1) : int(data.rows.size())) - starts.at(b));
+
     QVector<QVector<ReportLaidRow>> pageRows(1);
     double y = detailTop;
-    for (int r = 0; r < data.rows.size(); ++r) {
-        const QVariantList &source = data.rows.at(r);
+    for (int line = 0; line < lines; ++line) {
         ReportLaidRow row;
-        row.dataRow = r;
         row.height = report.detail.rowHeight;
         for (int c = 0; c < columnCount; ++c) {
+            const int b = c / blockColumns;
+            const int r = starts.at(b) + line;
+            const int end = b + 1 < blocks ? starts.at(b + 1) : int(data.rows.size());
+            const bool filled = r < end;
+            if (filled && row.dataRow < 0)
+                row.dataRow = r;
             const ReportColumn &column = report.detail.columns.at(c);
             const int field = fields.at(c);
+            const QVariantList empty;
+            const QVariantList &source = filled ? data.rows.at(r) : empty;
             const QVariant raw = field >= 0 && field < source.size() ? source.at(field) : QVariant();
             ReportLaidCell cell;
             cell.text = formatReportValue(raw, column.decimals());
@@ -360,7 +410,7 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
         y += row.height;
         pageRows.last().append(row);
     }
-    if (data.closingRows > 0)
+    if (data.closingRows > 0 && blocks == 1)
         y = carryIntoLastPage(pageRows, int(data.rows.size()) - data.closingRows, detailTop, footerTop, y);
     if (report.fillBlankRows) {
         while (y + report.detail.rowHeight <= footerTop + epsilon) {
