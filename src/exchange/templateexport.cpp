@@ -18,6 +18,7 @@
 #include "reports/reportpreparation.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -131,6 +132,34 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
                           + QStringLiteral(") AS k FROM ") + copy + QStringLiteral(" WHERE ifnull(材料编号,'')<>'') UPDATE ")
                           + copy + QStringLiteral(" SET 序号=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
                       {}, error);
+}
+
+// The height of a line of the forms' 9-point text in a spreadsheet, points.
+constexpr double formLinePoints = 12;
+
+// How many lines a text wraps to in a column width characters wide, as a
+// spreadsheet sets it in the forms' 9-point font: a Chinese character takes
+// about 1.7 widths of the column unit's "0", any other about 0.9. A
+// spreadsheet keeps a row as high as the file says, so the rows of long
+// texts are given their height here.
+int wrappedLines(const QString &text, double width)
+{
+    const double room = std::max(1.0, width - 0.8);
+    int lines = 0;
+    for (const QString &part : text.split(QLatin1Char('\n'))) {
+        double used = 0;
+        int count = 1;
+        for (const QChar ch : part) {
+            const double advance = ch.unicode() >= 0x2E80 ? 1.7 : 0.9;
+            if (used + advance > room && used > 0) {
+                ++count;
+                used = 0;
+            }
+            used += advance;
+        }
+        lines += count;
+    }
+    return lines;
 }
 
 // A value as a cell shows it: blank for empty and for a number equal to 0.
@@ -326,7 +355,24 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
             if (book.text(dataRow, column).startsWith(QLatin1Char('&')))
                 lastMarked = column;
         }
+        // 表二's halves: the right one begins where the form has it, with
+        // 二 (间接费), when the rows have it; else after B1 rows, B1 rows a
+        // half, on whole pages.
+        int rightStart = blockRows;
+        int halfRows = blockRows;
+        bool standardHalves = false;
+        const int serial = int(result.columns.indexOf(QStringLiteral("序号")));
+        for (int k = 1; table2 && serial >= 0 && k < n; ++k) {
+            if (result.records.at(k).value(serial).toString().trimmed() == QStringLiteral("二")) {
+                rightStart = k;
+                halfRows = std::max(k, n - k);
+                standardHalves = true;
+                break;
+            }
+        }
         QVector<int> dataStyles;
+        // The lines each filled row's wrapping texts take.
+        QMap<int, int> lines;
         for (int column = 1; column <= markedColumns; ++column) {
             const QString marker = book.text(dataRow, column);
             dataStyles.append(book.style(dataRow, column));
@@ -339,23 +385,31 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
             int first = 0;
             int last = n;
             if (table2) {
-                first = column <= 6 ? 0 : blockRows;
-                last = std::min(n, first + blockRows);
+                first = column <= 6 ? 0 : rightStart;
+                last = std::min(n, column <= 6 ? rightStart : first + halfRows);
             }
+            const bool wrapping = book.wraps(dataStyles.last());
             for (int k = first; k < last; ++k) {
                 const int row = dataRow + k - first;
+                const QVariant value = result.records.at(k).value(field);
                 book.setStyle(row, column, dataStyles.last());
-                writeValue(book, row, column, result.records.at(k).value(field), book.decimals(dataStyles.last()));
+                writeValue(book, row, column, value, book.decimals(dataStyles.last()));
+                if (wrapping && value.typeId() == QMetaType::QString)
+                    lines[row] = std::max(lines.value(row, 1), wrappedLines(value.toString(), book.columnWidth(column)));
             }
         }
-        int footerStart = dataRow + (table2 ? blockRows : n);
+        for (auto row = lines.cbegin(); row != lines.cend(); ++row) {
+            if (row.value() > 1)
+                book.setRowHeight(row.key(), row.value() * formLinePoints + 2);
+        }
+        int footerStart = dataRow + (table2 ? halfRows : n);
         if (lastMarked > 0)
             width = lastMarked;
         else if (table2)
             width = 2 * width - 1;
         if (sigma)
             ++footerStart;
-        if (table2) {
+        if (table2 && !standardHalves) {
             // Whole pages: the footer goes to the end of the last page the rows reach.
             const int used = footerStart - dataRow;
             const int page = table2PageEnd - dataRow;

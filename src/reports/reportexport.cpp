@@ -331,8 +331,15 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
     // One page wide, as on paper; as many pages down as the rows take.
     sheet.page.fitToWidth = 1;
     sheet.page.fitToHeight = 0;
-    // Numbered within the form, as its pages are on paper.
-    sheet.page.footer = QStringLiteral("&C第 &P 页 共 &N 页");
+    // Numbered within the form, as its pages are on paper: each sheet starts
+    // at 1 again, where a spreadsheet would number on through the workbook
+    // (whose page count is the workbook's too, so no 共 M 页 here). The
+    // number stands halfway down the bottom margin: a footer set deeper than
+    // the margin is not printed.
+    sheet.page.footer = QStringLiteral("&C第 &P 页");
+    sheet.page.firstPageNumber = 1;
+    sheet.page.headerMargin = layout.marginTop / 2;
+    sheet.page.footerMargin = layout.marginBottom / 2;
     return sheet;
 }
 

@@ -35,7 +35,7 @@ QString reportExportPath(const QString &baseName, int n, const QString &reportNa
 // the footer boxes, each signature in its own cells. Boxes that print a
 // page number, and others whose text differs from page to page, are left
 // out: the sheet's printed footer alone numbers its pages within the form
-// ("第 n 页 共 m 页").
+// ("第 n 页", from 1 on every sheet).
 // Column widths and row heights as on paper; the report's paper,
 // orientation and margins; printed one page wide. A report without detail
 // columns (a cover) is its boxes in place, on columns cut at their edges.

@@ -263,6 +263,31 @@ TEST_F(TemplateFillTest, Table2FillsTwoBlocksAndWholePages)
     EXPECT_EQ(out("A30"), u("页脚"));
 }
 
+// As the standard form stands: the right half begins with 二 (间接费),
+// however many rows the left one holds, and the footer follows the longer
+// half directly.
+TEST_F(TemplateFillTest, Table2HalvesSplitWhereTheFormHasItsIndirectCosts)
+{
+    const char *serials[] = {"一", "(一)", "1.", "(二)", "二", "三"};
+    for (int i = 0; i < 6; ++i)
+        project.projectExec(u("INSERT INTO b2 (项目编号, 序号, 费用名称, 合计, sort) VALUES ('01', ?, ?, ?, ?)"),
+                            {u(serials[i]), QStringLiteral("F%1").arg(i + 1), (i + 1) * 10.0, i + 1});
+    makeTemplate(file("b2s.xlsx"), {{"A1", "select 序号,费用名称,合计 from b2 order by sort"}, {"B1", "2"},
+                                    {"A2", "&序号"}, {"B2", "&费用名称"}, {"G2", "&序号"}, {"H2", "&费用名称"},
+                                    {"A3", "页脚"}});
+    TemplateFill fill;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b2s.xlsx"), file("b2sout.xlsx"), &fill));
+    const Sheet out(file("b2sout.xlsx"));
+    // Left: 一 … (二), four rows; right: 二 and 三.
+    EXPECT_EQ(out("B2"), u("F1"));
+    EXPECT_EQ(out("B5"), u("F4"));
+    EXPECT_EQ(out("G2"), u("二"));
+    EXPECT_EQ(out("H3"), u("F6"));
+    EXPECT_EQ(out("G4"), QString());
+    EXPECT_EQ(fill.footerStart, 6);
+    EXPECT_EQ(out("A6"), u("页脚"));
+}
+
 TEST_F(TemplateFillTest, TreeTotalsCoverTheWholeProject)
 {
     project.projectExec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S', '单项', 5), "
@@ -428,10 +453,11 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
         EXPECT_EQ(sheet.page.fitToHeight, 0);
         EXPECT_TRUE(sheet.page.landscape);
         // Every printed page: the title (row 2), the header lines and the
-        // form's head; numbered in the page footer.
+        // form's head; numbered in the page footer from 1 in every sheet.
         EXPECT_EQ(sheet.page.repeatFirstRow, 1);
         EXPECT_GE(sheet.page.repeatLastRow, 4);
-        EXPECT_EQ(sheet.page.footer, u("&C第 &P 页 共 &N 页"));
+        EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+        EXPECT_EQ(sheet.page.firstPageNumber, 1);
         bool client = false;
         for (const ReadCell &cell : sheet.cells) {
             EXPECT_FALSE(cell.text.contains(u("[#")) || cell.text.contains(u("#]"))) << cell.text.toStdString();

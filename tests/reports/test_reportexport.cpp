@@ -148,7 +148,7 @@ TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
     EXPECT_EQ(sheet.page.repeatLastRow, 3);
     EXPECT_TRUE(sheet.page.landscape);
     EXPECT_EQ(sheet.page.paper, int(PaperSize::A4));
-    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页 共 &N 页"));
+    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
 
     struct Expected
     {
@@ -335,8 +335,8 @@ TEST(ReportExport, AWorkbookPrintsOnePageWideNumberedOnlyInTheFooter)
     EXPECT_NEAR(sheet.page.marginTop, 12, 0.01);
     EXPECT_NEAR(sheet.page.marginBottom, 18, 0.01);
     // Numbered within the form, whatever page of a batch it starts on.
-    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页 共 &N 页"));
-    EXPECT_EQ(sheet.page.firstPageNumber, 0);
+    EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+    EXPECT_EQ(sheet.page.firstPageNumber, 1);
     // The title and header (rows 1 and 2) and the column head (rows 3 and
     // 4) repeat on every page.
     EXPECT_EQ(sheet.page.repeatFirstRow, 0);

@@ -263,8 +263,10 @@ TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
         EXPECT_TRUE(sheet.page.fitToPage);
         EXPECT_EQ(sheet.page.fitToWidth, 1);
         EXPECT_EQ(sheet.page.fitToHeight, 0);
-        EXPECT_EQ(sheet.page.footer, u("&C第 &P 页 共 &N 页"));
-        EXPECT_EQ(sheet.page.firstPageNumber, 0);
+        EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+        EXPECT_EQ(sheet.page.firstPageNumber, 1);
+        // A footer deeper than the bottom margin would not print.
+        EXPECT_LT(sheet.page.footerMargin, sheet.page.marginBottom);
         EXPECT_FALSE(sheet.cells.empty());
         for (const ReadCell &cell : sheet.cells)
             EXPECT_FALSE(cell.text.contains(u("页")) || cell.text.contains(u("[#"))) << qPrintable(cell.text);
@@ -284,6 +286,16 @@ TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
         for (const ReadCell &cell : sheet.cells)
             numerals = numerals || (cell.row == sheet.page.repeatLastRow && cell.text == u("I"));
         EXPECT_TRUE(numerals) << "the column head ends the repeated rows";
+        // Every column as wide as the form prints it, so that what fits its
+        // cell on paper fits here: 表一's 表格编号 32 mm, the materials' 名称 55.
+        const double expected = form == 2 ? 32 : 55;
+        const auto column = std::find_if(sheet.columns.begin(), sheet.columns.end(),
+                                         [](const ReadColumn &c) { return c.first <= 1 && 1 <= c.last; });
+        ASSERT_NE(column, sheet.columns.end());
+        EXPECT_TRUE(column->customWidth);
+        // The file keeps the width with the cell's padding added.
+        EXPECT_GE(mmFromColumnWidth(column->width), expected);
+        EXPECT_LT(mmFromColumnWidth(column->width), expected + 2);
     }
     EXPECT_TRUE(workbookText(opened.last()).contains(u("编 制 说 明")));
     // 表一's 总计 with tax, as in the other outputs: 301 + 18.06.

@@ -144,7 +144,7 @@ bool fillProject(Database &db, const QString &folder, const QString &version, co
 // given one; a fourth field gives the cell's number format, or "right" or
 // "wrap"), "width" of a column, "sheet" and the sheet's name, "titles" and
 // the rows printed on every page, "footer" and the printed page footer
-// (Excel's codes), "landscape"; "#" begins a comment line. Every template
+// (Excel's codes) with the number of its first page, "landscape"; "#" begins a comment line. Every template
 // prints one page wide.
 int buildWorkbook(const QString &output, const QString &source)
 {
@@ -192,6 +192,7 @@ int buildWorkbook(const QString &output, const QString &source)
         }
         if (kind == QLatin1String("footer")) {
             sheet.page.footer = parts.value(1);
+            sheet.page.firstPageNumber = parts.value(2).toInt();
             continue;
         }
         if (kind == QLatin1String("width")) {
