@@ -288,6 +288,25 @@ TEST_F(TemplateFillTest, Table2HalvesSplitWhereTheFormHasItsIndirectCosts)
     EXPECT_EQ(out("A6"), u("页脚"));
 }
 
+// 表三乙 as the form prints it: the quota's unit beside its quantity, also on
+// a line written before the lines carried it (台班), and the quota's
+// conversion in words.
+TEST_F(TemplateFillTest, ShiftLinesPrintTheQuotasUnitAndNameAsTheFormDoes)
+{
+    project.projectExec(u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 单位, 数量, SUBSORT, sort) VALUES "
+                          "('01', 'TXL3-010', '立9m以下水泥电杆 {使用8t汽车式起重机立杆[TXJ008->TXJ009;]}', '根', 10, 1, 1)"));
+    project.projectExec(u("INSERT INTO b3y (项目编号, 定额编号, 项目名称, 机械名称, 单位, 数量, subsort, sort, auto) "
+                          "VALUES ('01', 'TXL3-010', '立9m以下水泥电杆 {使用8t汽车式起重机立杆[TXJ008->TXJ009;]}', "
+                          "'汽车式起重机(8t)', '台班', 10, 1, 1, 1)"));
+    makeTemplate(file("b3y.xlsx"), {{"A1", "select 项目名称,单位,数量 from b3y order by sort"},
+                                    {"A2", "&项目名称"}, {"B2", "&单位"}, {"C2", "&数量"}});
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b3y.xlsx"), file("b3yout.xlsx")));
+    const Sheet out(file("b3yout.xlsx"));
+    EXPECT_EQ(out("A2"), u("立9m以下水泥电杆（换：使用8t汽车式起重机立杆）"));
+    EXPECT_EQ(out("B2"), u("根"));
+    EXPECT_EQ(project.state.projectConnection.queryValue(u("SELECT 单位 FROM b3y")).toString(), u("台班"));
+}
+
 TEST_F(TemplateFillTest, TreeTotalsCoverTheWholeProject)
 {
     project.projectExec(u("INSERT INTO gcxx (索引, 项目编号, 项目名称, 造价) VALUES ('0101', 'S', '单项', 5), "

@@ -59,14 +59,16 @@ QString exportPdf(const ReportTemplate &form, const PreparedReport &prepared, co
 
 // Two quota rows of item T1 with their consumption lists, 表三乙/丙 rebuilt
 // from them, and one machine line the user typed himself:
-//   TXL4-030 吊挂式墙壁光缆, 2.5 百米条: 汽车起重机 0.2 台班 a 百米条;
+//   TXL4-030 吊挂式墙壁光缆, 2.5 百米条, entered with a conversion, which the
+//   form says in words: 汽车起重机 0.2 台班 a 百米条;
 //   TXL5-001 光缆接续, 4 头: 光纤熔接机 0.1 台班 and 光时域反射仪 0.05 台班 a 头;
 //   the user's 发电机, 1 台班, with no quota row.
 TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
 {
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-    const qint64 wall = p.insert("b3j", row({{"定额编号", u("TXL4-030")}, {"项目名称", u("吊挂式墙壁光缆")},
+    const qint64 wall = p.insert("b3j", row({{"定额编号", u("TXL4-030")},
+                                             {"项目名称", u("吊挂式墙壁光缆 {使用8t汽车式起重机[TXJ008->TXJ009;]}")},
                                              {"单位", u("百米条")}, {"数量", 2.5}, {"sort", 1}}));
     const qint64 splice = p.insert("b3j", row({{"定额编号", u("TXL5-001")}, {"项目名称", u("光缆接续")},
                                                {"单位", u("头")}, {"数量", 4}, {"sort", 2}}));
@@ -92,7 +94,7 @@ TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
         const char *shown; // a text the PDF prints
     } cases[] = {
         {"表三乙.qdrt",
-         {{u("1"), u("TXL4-030"), u("吊挂式墙壁光缆"), u("百米条"), u("2.500"), u("汽车起重机")},
+         {{u("1"), u("TXL4-030"), u("吊挂式墙壁光缆（换：使用8t汽车式起重机）"), u("百米条"), u("2.500"), u("汽车起重机")},
           {u("2"), u("TXL5-001"), u("光缆接续"), u("头"), u("4.000"), u("光纤熔接机")},
           {u("3"), u(""), u(""), u(""), u("1.000"), u("发电机")}},
          "百米条"},

@@ -84,10 +84,12 @@ ReportData fakeRows(const ReportTemplate &report, const QStringList &columns, in
                 row.append(QStringLiteral("010203"));
             else if (column == QStringLiteral("单位"))
                 row.append(QStringLiteral("百米条"));
-            else if (column == QStringLiteral("定额编号") || column == QStringLiteral("项目编号"))
+            else if (column == QStringLiteral("定额编号"))
+                row.append(QStringLiteral("TXL5-003+TXL5-005*1"));
+            else if (column == QStringLiteral("项目编号"))
                 row.append(QStringLiteral("TXL4-012"));
-            else if (column == QStringLiteral("表编号"))
-                row.append(QStringLiteral("GX-表四甲"));
+            else if (column == QStringLiteral("表编号") || column == QStringLiteral("表格编号"))
+                row.append(QStringLiteral("TXL-表四甲（不需安装设备）"));
             else
                 row.append(QStringLiteral("敷设管道光缆（144芯以下）及接续测试"));
         }
@@ -158,10 +160,11 @@ void expectTidy(const ReportTemplate &report, const ReportLayout &layout)
         for (const ReportLaidRow &row : page.rows) {
             for (const ReportLaidCell &cell : row.cells) {
                 EXPECT_TRUE(inside(cell.rect)) << cell.text.toStdString();
-                // A column that does not wrap must be wide enough for its text.
-                if (!report.detail.columns.at(cell.column).wrap)
-                    EXPECT_LE(textWidthMm(cell.text, layout.fonts.at(layout.detailFont)),
-                              cell.rect.width() - 2 * ReportCellPaddingX)
+                // Every line within its cell: a column that does not wrap
+                // must be wide enough for its text.
+                for (const QString &line : cell.lines)
+                    EXPECT_LE(textWidthMm(line, layout.fonts.at(layout.detailFont)),
+                              cell.rect.width() - 2 * ReportCellPaddingX + 1e-6)
                         << cell.text.toStdString();
                 // A number is never broken over lines.
                 if (cell.value.userType() == QMetaType::Double)
