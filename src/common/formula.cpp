@@ -240,4 +240,44 @@ bool numberOrFormula(const QString &text, double *value)
     return ok && toFiniteNumber(result, value);
 }
 
+bool hasTooManyDigits(const QString &text)
+{
+    constexpr int mostDigits = 15;
+    int at = 0;
+    while (at < text.size()) {
+        if (!text.at(at).isDigit() && text.at(at) != QLatin1Char('.')) {
+            ++at;
+            continue;
+        }
+        // One number: its digits, without the zeros that say nothing.
+        QString digits;
+        bool fraction = false;
+        int fractionStart = -1;
+        for (; at < text.size() && (text.at(at).isDigit() || text.at(at) == QLatin1Char('.')); ++at) {
+            if (text.at(at) == QLatin1Char('.')) {
+                if (!fraction)
+                    fractionStart = int(digits.size());
+                fraction = true;
+                continue;
+            }
+            digits += text.at(at);
+        }
+        if (fraction) {
+            while (digits.size() > fractionStart && digits.endsWith(QLatin1Char('0')))
+                digits.chop(1);
+        }
+        int first = 0;
+        while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
+            ++first;
+        if (digits.size() - first > mostDigits)
+            return true;
+    }
+    return false;
+}
+
+QString tooManyDigitsMessage()
+{
+    return QString::fromUtf8("对不起！数字的有效位数超过15位，无法按输入保存，请检查输入！");
+}
+
 } // namespace Quadrel

@@ -29,4 +29,12 @@ bool toFiniteNumber(const QString &text, double *value);
 // text is neither ("1,000", "inf", empty text).
 bool numberOrFormula(const QString &text, double *value);
 
+// Whether a number written in text (a plain number or one of a formula's)
+// has more significant digits than an amount keeps: a double holds 15 for
+// sure, so 123456789012345678 would be stored as another number. Leading
+// zeros and trailing zeros of a fraction do not count.
+bool hasTooManyDigits(const QString &text);
+// The refusal of such a number.
+QString tooManyDigitsMessage();
+
 } // namespace Quadrel

@@ -2,6 +2,8 @@
 
 #include "platform/numbers/rounding.h"
 
+#include <algorithm>
+
 namespace Quadrel {
 
 namespace Sources {
@@ -46,13 +48,17 @@ const QVector<SourceRoute> &sourceRoutes()
     return routes;
 }
 
+// A source that is none of the program's (an older version let any text be
+// typed, such as 甲供) counts as 自购主材: the material stays in the item's
+// tables and total until the user picks its source, and the opening of the
+// project names it.
 const SourceRoute *routeOf(const QString &source)
 {
     for (const SourceRoute &route : sourceRoutes()) {
         if (route.source == source)
             return &route;
     }
-    return nullptr;
+    return &sourceRoutes().first();
 }
 
 } // namespace
@@ -108,6 +114,17 @@ QStringList selectableSources()
             Sources::looseEquipment(), Sources::importedMaterial(), Sources::importedEquipment()};
 }
 
+bool isMaterialSource(const QString &text)
+{
+    return std::any_of(sourceRoutes().cbegin(), sourceRoutes().cend(),
+                       [&text](const SourceRoute &route) { return route.source == text; });
+}
+
+bool isMaterialCategory(const QString &text)
+{
+    return categoryCode(text) != 0;
+}
+
 QString printTableForSource(const QString &source)
 {
     const SourceRoute *route = routeOf(source);
@@ -153,14 +170,27 @@ bool sameTableName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+RowAmounts rowAmounts(double amount, double ratePercent)
+{
+    RowAmounts row;
+    row.total = roundHalfAway(amount, 2);
+    row.vat = roundHalfAway(row.total * ratePercent / 100.0, 2);
+    row.withTax = row.total + row.vat;
+    return row;
+}
+
 VatAmounts vatAmounts(double price, double ratePercent, double quantity)
 {
     VatAmounts amounts;
     amounts.vat = roundHalfAway(price * ratePercent / 100.0, 2);
     amounts.withTax = price + amounts.vat;
-    amounts.totalVat = amounts.vat * quantity;
-    amounts.totalWithTax = amounts.withTax * quantity;
-    amounts.total = price * quantity;
+    // The row's tax is charged on its amount, not summed from a unit tax
+    // rounded first: 13 % of 8,160.00 is 1,060.80, where a unit tax of 0.14
+    // on 0.96 × 8,500 gave 1,190.00.
+    const RowAmounts row = rowAmounts(price * quantity, ratePercent);
+    amounts.total = row.total;
+    amounts.totalVat = row.vat;
+    amounts.totalWithTax = row.withTax;
     return amounts;
 }
 

@@ -175,10 +175,14 @@ QString importedLoose();     // 引进不需安装设备
 QStringList materialSources();
 // The seven a user picks from, in list order.
 QStringList selectableSources();
-// The print table of a source; empty for a source without one.
+// The print table of a source. A text that is no source (empty, or typed
+// in an older version) counts as 自购主材.
 QString printTableForSource(const QString &source);
-// The FeeTotals slot a source's print table feeds; 0 without one.
+// The FeeTotals slot a source's print table feeds.
 int feeTotalSlotForSource(const QString &source);
+// Whether a text is one of the sources or categories a material may have.
+bool isMaterialSource(const QString &text);
+bool isMaterialCategory(const QString &text);
 // The sort1 a material row of that source takes in its print table.
 int printSort1ForSource(const QString &source);
 // The seven print tables, in the order of the table keys but42 … but48.
@@ -209,9 +213,21 @@ struct VatAmounts
     double total = 0;        // 合计
 };
 
-// 增值税 = 单价 × 税率 / 100 to two decimals, 含税价 = 单价 + 增值税, the totals
-// times 数量; 合计 = 单价 × 数量 holds in every layout. The rounding is the
-// program's one half-away rounding, as for every other amount.
+// A row's amounts as its form prints them, each to the cent: 合计 (除税价),
+// 合计_增值税 = 合计 × 税率 / 100, 合计_含税价 = their sum, so that every
+// row foots on paper.
+struct RowAmounts
+{
+    double total = 0;     // 合计
+    double vat = 0;       // 合计_增值税
+    double withTax = 0;   // 合计_含税价
+};
+RowAmounts rowAmounts(double amount, double ratePercent);
+
+// The unit 增值税 = 单价 × 税率 / 100 to two decimals and 含税价 = 单价 + 增值税;
+// the row's amounts are rowAmounts of 单价 × 数量, so 合计 = 单价 × 数量 to the
+// cent holds in every layout. The rounding is the program's one half-away
+// rounding, as for every other amount.
 VatAmounts vatAmounts(double price, double ratePercent, double quantity);
 
 // The VatMode value of the VAT layout.

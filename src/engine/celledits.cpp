@@ -1,5 +1,7 @@
 #include "engine/celledits.h"
 
+#include "platform/base/errortext.h"
+
 #include "platform/numbers/rounding.h"
 #include "common/formula.h"
 #include "engine/materialentry.h"
@@ -186,7 +188,7 @@ bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &
             && !db.exec(QStringLiteral("UPDATE hlb SET 单价=?") + inPair, {row.value(2), code, item}, error))
             return false;
         if (!pair.isEmpty()
-            && !db.exec(QStringLiteral("UPDATE ") + pairName + QStringLiteral(" SET 合计=ifnull(单价,0)*ifnull(数量,0)")
+            && !db.exec(QStringLiteral("UPDATE ") + pairName + QStringLiteral(" SET 合计=cent(ifnull(单价,0)*ifnull(数量,0))")
                             + inPair,
                         {code, item}, error))
             return false;
@@ -205,7 +207,7 @@ bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &
         const double withTax = roundHalfAway(vatRow.withTax, 2);
         if (!db.exec(QStringLiteral("UPDATE ") + name
                          + QStringLiteral(" SET 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?"),
-                     {vatRow.vat, withTax, vatRow.total, vatRow.totalVat, quantity * withTax, id}, error))
+                     {vatRow.vat, withTax, vatRow.total, vatRow.totalVat, vatRow.totalWithTax, id}, error))
             return false;
         // A price typed with tax is a new price too: the list the rows are
         // rebuilt from takes it.
@@ -221,7 +223,8 @@ bool AfterCellEdit::materialRow(const QString &table, qint64 id, const QString &
                              + inPair,
                          {price, vatRow.vat, withTax, code, item}, error)
                 || !db.exec(QStringLiteral("UPDATE ") + pairName
-                                + QStringLiteral(" SET 合计=单价*数量, 合计_增值税=增值税*数量, 合计_含税价=含税价*数量")
+                                + QStringLiteral(" SET 合计=cent(单价*数量), 合计_增值税=cent(cent(单价*数量)*ifnull(税率,0)/100.0), "
+                                               "合计_含税价=cent(单价*数量)+cent(cent(单价*数量)*ifnull(税率,0)/100.0)")
                                 + inPair,
                             {code, item}, error)))
             return false;
@@ -309,6 +312,13 @@ ConsumptionEdit storeConsumptionCell(Database &project, const QString &itemCode,
     }
     if (column.isEmpty() || !db.hasColumn(QString(Tables::hlb), column))
         return ConsumptionEdit::Refused;
+    if (!machines) {
+        const QString notListed = listedMaterialValueRefusal(QString(Tables::hlb), column, value);
+        if (!notListed.isEmpty()) {
+            setError(error, notListed);
+            return ConsumptionEdit::NotInList;
+        }
+    }
 
     QVariant stored = value.isNull() ? QVariant() : QVariant(value.toString());
     bool numeric = false;

@@ -60,7 +60,8 @@ private:
 // one (a machine keeps its code); code receives the row's code afterwards.
 // The row belongs to item itemCode. Marks StaleKind::Materials or Machines.
 // One transaction.
-enum class ConsumptionEdit { Saved, Refused };
+// NotInList: a material's 类别 or 来源 outside its list, the message in error.
+enum class ConsumptionEdit { Saved, Refused, NotInList };
 ConsumptionEdit storeConsumptionCell(Database &project, const QString &itemCode, bool machines,
                                      qint64 id, const QString &field, const QVariant &value, QString *code = nullptr,
                                      QString *error = nullptr);

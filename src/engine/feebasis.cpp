@@ -4,15 +4,11 @@
 
 namespace Quadrel {
 
-QString feeBasisText(const QString &feeName, const QString &formula)
+QString feeBasisText(const QString &formula)
 {
-    // The management fee follows the bands of the Ministry of Finance's
-    // rules; the band's formula is how the program works it out, the
-    // rules themselves are what the table cites.
-    if (feeName == utf8("项目建设管理费") && !formula.trimmed().isEmpty())
-        return utf8("财建〔2016〕504号");
-
-    // The variables a 表五甲 formula may name, in the words of the rules.
+    // Every fee shows the formula it is computed by, the management fee's
+    // band included, so that a reviewer recomputes it from the page; the
+    // variables a 表五甲 formula may name, in the words of the rules.
     static const struct {
         const char *variable;
         const char *words;
@@ -29,14 +25,13 @@ QString feeBasisText(const QString &feeName, const QString &formula)
 
 void describeFeeBases(const QStringList &columns, QVector<QVariantList> &rows, const QString &basisColumn)
 {
-    const int name = int(columns.indexOf(utf8("费用名称")));
     const int basis = int(columns.indexOf(basisColumn));
-    if (name < 0 || basis < 0)
+    if (basis < 0)
         return;
     for (QVariantList &row : rows) {
-        if (basis >= row.size() || name >= row.size() || row.at(basis).isNull())
+        if (basis >= row.size() || row.at(basis).isNull())
             continue;
-        row[basis] = feeBasisText(row.at(name).toString(), row.at(basis).toString());
+        row[basis] = feeBasisText(row.at(basis).toString());
     }
 }
 

@@ -10,11 +10,10 @@ namespace Quadrel {
 // The 计算依据 of a 表五甲 row as a cost engineer writes it: the stored
 // formula stays what the computation evaluates; only what the grid, the
 // reports and the exports show reads in the engineer's words.
-QString feeBasisText(const QString &feeName, const QString &formula);
+QString feeBasisText(const QString &formula);
 
-// Rows read from 表五甲 with the columns 费用名称 and basisColumn: the
-// basis shown in place of the stored formula. Rows without either column
-// stay as read.
+// Rows read from 表五甲 with the column basisColumn: the basis shown in place
+// of the stored formula. Rows without the column stay as read.
 void describeFeeBases(const QStringList &columns, QVector<QVariantList> &rows,
                       const QString &basisColumn = QStringLiteral("备注"));
 

@@ -1,5 +1,7 @@
 #include "engine/feeformulas.h"
 
+#include "engine/table1computation.h"
+
 #include "common/formula.h"
 #include "common/texthelpers.h"
 #include "platform/numbers/numberformat.h"
@@ -143,6 +145,46 @@ QString replaceFirst(QString text, const QString &name, const QString &replaceme
     return text;
 }
 
+// The columns a VAT-layout amount is printed in, as a name may ask for one.
+enum class AmountColumn { WithoutTax = 0, Vat = 1, WithTax = 2 };
+
+struct ColumnQualifier
+{
+    const char *text;
+    AmountColumn column;
+};
+
+const ColumnQualifier columnQualifiers[] = {
+    {"(除税价)", AmountColumn::WithoutTax},
+    {"(增值税)", AmountColumn::Vat},
+    {"(含税价)", AmountColumn::WithTax},
+};
+
+// The length of the column qualifier that starts at text[at], 0 for none.
+int columnQualifierLength(const QString &text, int at)
+{
+    for (const ColumnQualifier &qualifier : columnQualifiers) {
+        const QString written = utf8(qualifier.text);
+        if (QStringView(text).mid(at).startsWith(written))
+            return int(written.size());
+    }
+    return 0;
+}
+
+// Splits 工程费(除税价) into its name and column; false for a plain name.
+bool splitQualifiedName(const QString &name, QString *base, AmountColumn *column)
+{
+    for (const ColumnQualifier &qualifier : columnQualifiers) {
+        const QString written = utf8(qualifier.text);
+        if (name.size() > written.size() && name.endsWith(written)) {
+            *base = name.left(name.size() - written.size());
+            *column = qualifier.column;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The part of a fee formula text that counts (see jsgs).
 QString countedPart(QString text)
 {
@@ -207,7 +249,17 @@ double FeeFormulas::jsgs(const QString &gs, const QVector<FormulaReplacement> &r
             pending.clear();
         }
     };
-    for (const QChar c : qAsConst(text)) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('(') && !pending.isEmpty()) {
+            // 工程费(除税价): the column a name means belongs to the name.
+            const int length = columnQualifierLength(text, i);
+            if (length > 0) {
+                pending += text.mid(i, length);
+                i += length - 1;
+                continue;
+            }
+        }
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             // A label directly before a number (运价:120) is no variable.
             pending.clear();
@@ -279,8 +331,23 @@ double FeeFormulas::jsbl(const QString &bl)
             m_totals.workdaySkilledShare = roundHalfAway(slotValue(FeeTotals::SkilledDays) / days);
         return days;
     }
+    const auto given = m_variables.constFind(bl);
+    if (given != m_variables.constEnd())
+        return *given;
+    QString base;
+    AmountColumn column = AmountColumn::WithoutTax;
+    if (splitQualifiedName(bl, &base, &column)) {
+        if (base == QStringLiteral("工程费"))
+            return worksCostColumn(int(column));
+        if (base == QStringLiteral("建筑安装工程费") && m_ctx.edition.isVatLayout()) {
+            static const char *const columns[] = {"建安费_除税价", "建安费_增值税", "建筑安装工程费"};
+            return jsbl(utf8(columns[int(column)]));
+        }
+        return jsbl(base);
+    }
+    // The 工程费 a reviewer reads on 表一, in its 除税价 column where there is one.
     if (bl == QStringLiteral("工程费"))
-        return slotValue(FeeTotals::BuildingAndInstallation) + slotValue(FeeTotals::InstalledEquipment);
+        return worksCostColumn(int(AmountColumn::WithoutTax));
     // Both dispatch names compute first, so a formula reads the same amount
     // whichever of the two it names first (调遣人数×单位调遣费定额×2).
     if (bl == QStringLiteral("单位调遣费定额"))
@@ -307,6 +374,18 @@ double FeeFormulas::jsbl(const QString &bl)
 
     // Any other name is a fee of 表二 (其它, 辅助材料费, …), or nothing.
     return table2Row(bl);
+}
+
+double FeeFormulas::worksCostColumn(int column)
+{
+    if (!m_worksCost) {
+        ColumnAmounts cost;
+        // A 表一 that cannot be read counts as none: 工程费 is then the
+        // building cost and every equipment total.
+        worksCost(m_ctx, m_item, m_totals, &cost);
+        m_worksCost = std::array<double, 3> {cost.withoutTax, cost.vat, cost.withTax};
+    }
+    return (*m_worksCost)[size_t(column)];
 }
 
 void FeeFormulas::readTable2Rows()

@@ -4,10 +4,13 @@
 #include "engine/dispatch.h"
 #include "engine/feetotals.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace Quadrel {
 
@@ -62,10 +65,15 @@ public:
     double jsgs(const QString &gs, const QVector<FormulaReplacement> &replacements = {});
 
     // jsbl: the value of fee variable bl: a fee-total slot (FeeTotals::
-    // slotOfVariable), a sum of slots (工程费, 总工日), a VAT or pre-discount
+    // slotOfVariable), 总工日 (a sum of slots), 工程费 as 表一 prints it
+    // (worksCost: in the VAT layout its 除税价), a VAT or pre-discount
     // amount read from its table, a project setting, a number, or else the
     // 合计 of the item's 表二 row of that name. 人工费 and 总工日 leave their
     // labour shares in the fee totals for the 表二 computation.
+    // A name may say which column of a VAT-layout amount it means, as a
+    // 计算依据 is written for the reader: 工程费(除税价), 工程费(增值税),
+    // 工程费(含税价), and the same of 建筑安装工程费; any other name reads
+    // its one value whatever it says.
     double jsbl(const QString &bl);
 
     // The 合计 of the item's first 表二 row of a name, as the 表二
@@ -78,10 +86,16 @@ public:
     // When they cannot be read, each name reads the table as before.
     void readTable2Rows();
 
+    // A name that reads value instead of what jsbl would find: the 表一
+    // computation gives 工程费 and 其他费 the amounts its own rows print.
+    void setVariable(const QString &name, double value) { m_variables.insert(name, value); }
+    void clearVariables() { m_variables.clear(); }
+
 private:
     double table2Row(const QString &name);
 
     double slotValue(int slot) const { return m_totals.value(slot); }
+    double worksCostColumn(int column);
     double runDispatchThenRead(int slot);
 
     // A copy: an instance may outlive the context it was made from.
@@ -90,6 +104,9 @@ private:
     FeeTotals &m_totals;
     DispatchComputation m_dispatch;
     Table2Row m_table2Row;
+    QHash<QString, double> m_variables;
+    // 工程费 as 表一 prints it, in its three columns; read once an instance.
+    std::optional<std::array<double, 3>> m_worksCost;
     bool m_engineDispatch = false;
     bool m_dispatchRun = false;
     double m_dispatchPeople = 0;

@@ -357,7 +357,8 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         read << quoteIdentifier(column);
     Statement rows = m_db.prepareCached(
         QStringLiteral("SELECT id, type, subsort, ifnull(rate,0), ifnull(SOURCE,'')<>?, 材料编号, ")
-            + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE 项目编号=?"),
+            + (withTax ? QStringLiteral("ifnull(税率,0), ") : QStringLiteral("0, ")) + read.join(QLatin1Char(','))
+            + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE 项目编号=?"),
         m_error);
     if (!rows.isValid())
         return false;
@@ -368,6 +369,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         QVariant type;
         QVariant subsort;
         double rate = 0;
+        double taxRate = 0;       // 税率 of a material row
         bool paid = false;        // not a reused material
         QVariant code;            // 材料编号
         QVariantList amounts;     // as stored
@@ -382,8 +384,9 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         row.rate = number(rows.value(3));
         row.paid = rows.value(4).toBool();
         row.code = rows.value(5);
+        row.taxRate = number(rows.value(6));
         for (int i = 0; i < count; ++i)
-            row.amounts << rows.value(6 + i);
+            row.amounts << rows.value(7 + i);
         all.append(row);
     }
     if (!rows.errorString().isEmpty()) {
@@ -420,6 +423,22 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         }
     };
 
+    // A material row prints its amount to the cent and its tax charged on
+    // that amount, whoever wrote the row (an import, an older version):
+    // the row foots, and the sums below add what it prints.
+    for (Row &row : all) {
+        if (!isSubsort(row, PrintSubsort::Material))
+            continue;
+        QVector<double> amounts(count);
+        if (withTax) {
+            const RowAmounts settledRow = rowAmounts(number(row.amounts.at(0)), row.taxRate);
+            amounts = {settledRow.total, settledRow.vat, settledRow.withTax};
+        } else {
+            amounts[0] = roundHalfAway(number(row.amounts.at(0)));
+        }
+        assign(row, amounts);
+    }
+
     // Category subtotals and fees; reused materials are listed but paid
     // for by nobody, so they stay out of every sum.
     QVector<double> materialTotal(count, 0.0);
@@ -438,7 +457,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
             sums = &categorySums[key];
         }
         for (int i = 0; i < count; ++i) {
-            const double printed = roundHalfAway(number(material.amounts.at(i)));
+            const double printed = number(material.computed.at(i));
             materialTotal[i] += printed;
             if (sums)
                 (*sums)[i] += printed;
@@ -663,8 +682,9 @@ bool MaterialTables::regenerate()
         return false;
 
     const QString amounts = m_vat
-        ? QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1, 合计_增值税=ifnull(增值税,0)*?1, 合计_含税价=ifnull(含税价,0)*?1")
-        : QStringLiteral(" SET 数量=?1, 合计=ifnull(单价,0)*?1");
+        ? QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1), 合计_增值税=cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0), "
+                         "合计_含税价=cent(ifnull(单价,0)*?1)+cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0)")
+        : QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1)");
     const QString insert = m_vat
         ? QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
                          "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
@@ -740,6 +760,17 @@ bool MaterialTables::rcj()
     // After the regeneration, so that a cable the lists bring in for the
     // first time follows the rule in this same 造价计算, not only in the next.
     if (!applyCableRule())
+        return false;
+    // The list shows what the print tables print: each row's amount to the
+    // cent and its tax on that amount, also on rows an import or an older
+    // version wrote.
+    const QString settled = m_vat
+        ? QStringLiteral("UPDATE b4 SET 合计=cent(合计), 合计_增值税=cent(cent(合计)*ifnull(税率,0)/100.0), "
+                         "合计_含税价=cent(合计)+cent(cent(合计)*ifnull(税率,0)/100.0) WHERE 项目编号=? AND 合计 IS NOT NULL "
+                         "AND (合计 IS NOT cent(合计) OR 合计_增值税 IS NOT cent(cent(合计)*ifnull(税率,0)/100.0) "
+                         "OR 合计_含税价 IS NOT cent(合计)+cent(cent(合计)*ifnull(税率,0)/100.0))")
+        : QStringLiteral("UPDATE b4 SET 合计=cent(合计) WHERE 项目编号=? AND 合计 IS NOT cent(合计)");
+    if (!exec(settled, {m_item}))
         return false;
 
     // Materials consumed no more go; every generated heading, fee and total

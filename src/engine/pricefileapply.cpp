@@ -29,7 +29,7 @@ bool writePrice(const ProjectContext &ctx, const QString &itemCode, const QStrin
     const QString name = quoteIdentifier(table);
     const QString rows = QStringLiteral(" WHERE 材料编号=? AND 项目编号=?");
     if (!ctx.edition.isVatLayout())
-        return db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=?1*ifnull(数量,0)")
+        return db.exec(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=cent(?1*ifnull(数量,0))")
                            + QStringLiteral(" WHERE 材料编号=?2 AND 项目编号=?3"),
                        {price, code, itemCode}, error);
     QString failure;
@@ -118,7 +118,7 @@ bool writePrices(const ProjectContext &ctx, const QString &item, const QHash<QSt
         Statement write = db.prepareCached(
             vat ? QStringLiteral("UPDATE ") + name
                     + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?")
-                : QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=?1*ifnull(数量,0) WHERE id=?2"),
+                : QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=cent(?1*ifnull(数量,0)) WHERE id=?2"),
             error);
         if (!write.isValid())
             return false;

@@ -606,8 +606,17 @@ private:
     {
         const QString item = m_target.itemCode;
         LibraryQuota quota;
-        if (!readLibraryQuota(m_ctx.library, code, &quota))
+        if (!readLibraryQuota(m_ctx.library, code, &quota)) {
+            // The row the code was typed into goes back to the prefix it
+            // started with, so it is left no blank row with a stray code.
+            m_prompter.exclamation(unknownQuotaMessage(code));
+            if (mode == EntryMode::FillAnchor
+                && !m_db.exec(QStringLiteral("UPDATE b3j SET 定额编号=? WHERE id=? AND 项目编号=? AND MainSORT=? "
+                                             "AND ifnull(项目名称,'')=''"),
+                              {quotaCodePrefix(code), anchor.rowId, item, B3jMainSort::Quota}, m_error))
+                return false;
             return true;
+        }
 
         // Filling: only a quota row of the item is filled.
         QVariantList existing;
@@ -674,6 +683,10 @@ private:
         // The dialog refuses such a quantity already; whatever else answers
         // in its place is refused here, before anything is written.
         double quantity = 0;
+        if (hasTooManyDigits(answer.quantity)) {
+            m_prompter.exclamation(tooManyDigitsMessage());
+            return true;
+        }
         if (!quantityBoxValue(answer.quantity, &quantity)) {
             m_prompter.info(quantityRefusedMessage());
             return true;
@@ -869,6 +882,11 @@ QString tableTakesNoRowsMessage()
 QString materialListedMessage()
 {
     return QString::fromUtf8("对不起!当前工程材料已存在!");
+}
+
+QString unknownQuotaMessage(const QString &code)
+{
+    return QString::fromUtf8("对不起！定额库中没有定额编号为“%1”的子目，请检查输入！").arg(code);
 }
 
 QString quantityRefusedMessage()

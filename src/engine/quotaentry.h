@@ -168,6 +168,8 @@ QString tableTakesNoRowsMessage();
 bool quantityBoxValue(const QString &text, double *quantity);
 
 // The message a refused quantity gets.
+// A typed quota code the library does not have.
+QString unknownQuotaMessage(const QString &code);
 QString quantityRefusedMessage();
 
 // "对不起!当前工程材料已存在!"

@@ -146,6 +146,35 @@ QString cellNotSavedMessage()
     return QStringLiteral("当前数据无法保存！请检查输入是否有误！");
 }
 
+QString notInListMessage(const QString &column)
+{
+    const bool source = column == QStringLiteral("SOURCE") || column == QStringLiteral("来源");
+    QStringList choices;
+    if (source) {
+        choices = materialSources();
+    } else {
+        for (const MaterialCategory &category : materialCategories())
+            choices.append(category.name);
+    }
+    return (source ? QStringLiteral("对不起！材料来源只能是下拉列表中的一项：")
+                   : QStringLiteral("对不起！材料类别只能是下拉列表中的一项："))
+        + choices.join(QStringLiteral("、"));
+}
+
+QString listedMaterialValueRefusal(const QString &table, const QString &column, const QVariant &value)
+{
+    const bool materialTable = sameTableName(table, Tables::b4) || printTables().contains(table, Qt::CaseInsensitive)
+        || sameTableName(table, Tables::hlb);
+    if (!materialTable)
+        return QString();
+    const QString text = value.toString();
+    if (column == QStringLiteral("SOURCE") || column == QStringLiteral("来源"))
+        return isMaterialSource(text) ? QString() : notInListMessage(column);
+    if (column == QStringLiteral("TYPE") || column == QStringLiteral("类别"))
+        return isMaterialCategory(text) ? QString() : notInListMessage(column);
+    return QString();
+}
+
 CellEditResult editxx(Database &project, Prompter &prompter, const QString &table, qint64 id, const QString &field,
                       const QVariant &value, QString *shown)
 {
@@ -161,10 +190,21 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
     const QString column = tableName.isEmpty() ? QString() : knownColumn(db, tableName, field);
     if (column.isEmpty())
         return refuse();
+    // A source or category typed outside the list would take the material
+    // out of every print table without a word.
+    const QString notListed = listedMaterialValueRefusal(tableName, column, value);
+    if (!notListed.isEmpty()) {
+        prompter.exclamation(notListed);
+        return CellEditResult::Refused;
+    }
 
     QVariant stored = value;
     QString text = value.toString();
     if (isNumericColumn(db, tableName, column)) {
+        if (!isNumberType(value) && hasTooManyDigits(text)) {
+            prompter.exclamation(tooManyDigitsMessage());
+            return CellEditResult::Refused;
+        }
         const bool formula = tableName == Tables::b3j && column == QStringLiteral("数量");
         if (!numericValue(value, formula, &stored, &text))
             return refuse();

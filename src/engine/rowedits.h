@@ -90,4 +90,10 @@ bool removePrefixRows(Database &db, const QString &itemCode, qint64 keepId = 0, 
 // "当前数据无法保存！请检查输入是否有误！"
 QString cellNotSavedMessage();
 
+// The refusal of a value typed into a cell of a material's 材料来源 (SOURCE,
+// 来源) or 类别 (TYPE) that is none of the list's, naming the list; empty when
+// the value may be stored or the cell is no such cell. table is a stored
+// table name (b4, a 表四 print table, hlb).
+QString listedMaterialValueRefusal(const QString &table, const QString &column, const QVariant &value);
+
 } // namespace Quadrel

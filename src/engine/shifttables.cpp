@@ -47,7 +47,7 @@ bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString
             QStringLiteral("INSERT INTO ") + quoteIdentifier(tables[t])
                 + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, "
                                  "单位单价, 结算数量, 结算合价, subsort, auto, 吨位) VALUES (?1, ?2, ?1, ?3, ?4, ?5, ?6, ?7, "
-                                 "?8, ?9, ?10, ifnull(?8,0)*?9, ifnull(?8,0)*?9*ifnull(?10,0), ?11, 1, ?12)"),
+                                 "?8, ?9, ?10, ifnull(?8,0)*?9, cent(ifnull(?8,0)*?9*ifnull(?10,0)), ?11, 1, ?12)"),
             error);
         if (!inserts[t].isValid())
             return false;

@@ -34,4 +34,22 @@ namespace Quadrel {
 bool jsb1(const ProjectContext &ctx, const QString &itemCode, double exchangeRate, FeeTotals &totals,
           QString *error = nullptr);
 
+// An amount in the three columns a VAT-layout form prints; without the VAT
+// layout only withoutTax (总价值_人民币) counts.
+struct ColumnAmounts
+{
+    double withoutTax = 0;   // 除税价
+    double vat = 0;          // 增值税
+    double withTax = 0;      // 含税价
+};
+
+// 工程费 of item itemCode as jsb1 prints it on 表一, without writing: the sums
+// of the rows of its 工程费 group (建筑安装工程费 without tax, the equipment
+// of both origins, imported materials, each at its multiplier), counting a
+// cost table with an amount and no row as jsb1 would add it. An item whose
+// 表一 has no such group counts 建筑安装工程费 and every cost table.
+// The fee totals are read, never changed.
+bool worksCost(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals, ColumnAmounts *cost,
+               QString *error = nullptr);
+
 } // namespace Quadrel

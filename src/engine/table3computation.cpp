@@ -189,9 +189,13 @@ struct ItemLabour
         return at->second;
     }
 
-    // Counts one quota row in (sign 1) or out (sign -1).
+    // Counts one quota row in (sign 1) or out (sign -1), at the days it
+    // prints: the subtotals are the sums of what the rows print, so the
+    // form adds up on paper.
     static void count(ChapterLabour &sums, double skilled, double ordinary, bool antenna, int sign)
     {
+        skilled = roundHalfAway(skilled);
+        ordinary = roundHalfAway(ordinary);
         sums.skilled += sign * skilled;
         sums.ordinary += sign * ordinary;
         sums.both += sign * (skilled + ordinary);
@@ -719,8 +723,8 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
         switch (row.mainSort) {
         case B3jMainSort::Chapter: {
             const ChapterSums sums = chapters.value(row.chapterKey.toLower());
-            row.skilled = sums.skilled;
-            row.ordinary = sums.ordinary;
+            row.skilled = roundHalfAway(sums.skilled);
+            row.ordinary = roundHalfAway(sums.ordinary);
             break;
         }
         case B3jMainSort::Subtotal:
@@ -764,10 +768,10 @@ bool jsb3(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
     totalSkilled = roundHalfAway(totalSkilled);
     totalOrdinary = roundHalfAway(totalOrdinary);
 
-    // A rate above 1 is a surcharge of (rate - 1), kept unrounded as the
-    // rules print it; a discount is rounded like every other amount.
+    // A rate above 1 is a surcharge of (rate - 1); both print, and add up,
+    // to two decimals like every other row.
     const auto discounted = [](double total, double rate) {
-        return rate > 1 ? (rate - 1) * total : -roundHalfAway(total * rate);
+        return rate > 1 ? roundHalfAway((rate - 1) * total) : -roundHalfAway(total * rate);
     };
     for (LabourRow &row : rows) {
         if (row.mainSort == B3jMainSort::Total) {
@@ -877,7 +881,7 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
                        QString *error)
 {
     const QString name = quoteIdentifier(table);
-    Statement lines = db.prepareCached(QStringLiteral("SELECT sum(结算合价) FROM ") + name
+    Statement lines = db.prepareCached(QStringLiteral("SELECT sum(cent(结算合价)) FROM ") + name
                                            + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
                                        error);
     Statement structure = db.prepareCached(QStringLiteral("SELECT id, subsort, 数量, 结算合价 FROM ") + name
@@ -922,14 +926,14 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
         else if (row.subsort == ShiftSubsort::RegionalAdjustment)
             row.amount = roundHalfAway(subtotal * row.factor);
     }
-    const double total = sumOf(ShiftSubsort::RegionalAdjustment) + subtotal;
+    const double total = roundHalfAway(sumOf(ShiftSubsort::RegionalAdjustment) + subtotal);
     for (Row &row : rows) {
         if (row.subsort == ShiftSubsort::Total)
             row.amount = total;
         else if (row.subsort == ShiftSubsort::Discount)
             row.amount = -roundHalfAway(total * row.factor);
     }
-    const double grand = sumOf(ShiftSubsort::Discount) + total;
+    const double grand = roundHalfAway(sumOf(ShiftSubsort::Discount) + total);
     for (Row &row : rows) {
         if (row.subsort == ShiftSubsort::GrandTotal)
             row.amount = grand;

@@ -9,7 +9,10 @@
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
 #include "feerules/feeratetree.h"
+#include "feerules/crewdispatch.h"
 #include "feerules/managementfee.h"
+#include "common/formula.h"
+#include "projectfiles/itemsettings.h"
 
 #include <QHash>
 #include <QStringList>
@@ -60,60 +63,162 @@ struct OtherCostRow
     bool formulaChanged = false;
 };
 
-// The management fee's band follows 工程费 as computed now. At the settings
-// OK 表二 may not be computed yet (its regeneration in the same OK leaves
-// its total empty), so the band written then can be the wrong one. Only a
-// formula the program chose is replaced: one the user typed stays.
-bool rechooseManagementFeeBands(const ProjectContext &ctx, const QString &item, QVector<OtherCostRow> &rows,
-                                FeeFormulas &formulas, QString *error)
+// The rows of 表五甲 whose amount hangs on a band of a total that the
+// computation changes: 项目建设管理费 and both stages of 工程监理费 by
+// 工程费, 技工调遣费 by the item's skilled labour days. At the settings OK
+// that total may not be computed yet (表二 regenerated in the same OK has no
+// total, quota rows entered later add labour), so the band written then can
+// be the wrong one: each computation chooses it again. Only a text the
+// program wrote is replaced; one the user typed stays.
+class BandRows
 {
-    std::optional<FeeRateTree> tree;
-    std::optional<ManagementFeeTable> table;
+public:
+    BandRows(const ProjectContext &ctx, const QString &item, FeeFormulas &formulas)
+        : m_ctx(ctx), m_item(item), m_formulas(formulas)
+    {
+    }
+
+    bool rechoose(QVector<OtherCostRow> &rows, QString *error);
+
+private:
+    bool prepare();
+    bool management(OtherCostRow &row, QString *error);
+    bool supervision(OtherCostRow &row, SupervisionStage stage, QString *error);
+    bool crew(OtherCostRow &row, QString *error);
+    // row's formula, when it is band (the formula without what dress adds)
+    // of one of table's bands, becomes the band of 工程费 as computed now,
+    // dressed as the row writes it.
+    template<typename Table, typename Dress>
+    bool rechooseBand(OtherCostRow &row, const QString &band, const Table &table, Dress dress, QString *error);
+    double worksCost() { return m_formulas.jsbl(QStringLiteral("工程费")); }
+    // The formula as written into 备注: 工程费 said with its column in the
+    // VAT layout.
+    QString written(const QString &formula) const
+    {
+        return m_ctx.edition.isVatLayout() ? withWorksCostColumn(formula) : formula;
+    }
+
+    const ProjectContext &m_ctx;
+    const QString m_item;
+    FeeFormulas &m_formulas;
+    std::optional<FeeRateTree> m_tree;
+    WorkKind m_kind = WorkKind::Other;
+};
+
+bool BandRows::prepare()
+{
+    if (!m_tree) {
+        m_tree.emplace(m_ctx.library);
+        m_kind = workKindOf(itemProjectType(m_ctx.project, m_item));
+    }
+    return m_tree->isAvailable();
+}
+
+bool BandRows::rechoose(QVector<OtherCostRow> &rows, QString *error)
+{
     for (OtherCostRow &row : rows) {
-        if (!row.needed || !isManagementFeeName(row.name))
+        if (row.formula.trimmed().isEmpty())
             continue;
-        if (!table) {
-            tree.emplace(ctx.library);
-            if (!tree->isAvailable())
-                return true;
-            table.emplace(*tree, ctx.edition.family, workKindOf(itemProjectType(ctx.project, item)));
+        const bool stage = row.option == B5jOption::Stage;
+        bool ok = true;
+        if (row.needed && isManagementFeeName(row.name)) {
+            ok = prepare() && management(row, error);
+        } else if (stage && row.name.endsWith(QStringLiteral("设计阶段(含设计招标)"))) {
+            ok = prepare() && supervision(row, SupervisionStage::Design, error);
+        } else if (stage && row.name.endsWith(QStringLiteral("施工(含施工招标)及保修阶段"))) {
+            ok = prepare() && supervision(row, SupervisionStage::Construction, error);
+        } else if (stage && row.name.endsWith(QStringLiteral("技工调遣费"))) {
+            ok = prepare() && crew(row, error);
         }
-        // The half of the oldest rules stands after the band formula, in
-        // brackets where the formula adds the fee at the band's lower bound:
-        // the whole fee is halved, not only the part above the bound.
-        QString band = row.formula;
-        const bool halved = band.endsWith(managementFeeHalfSuffix());
-        if (halved) {
-            band.chop(managementFeeHalfSuffix().size());
-            if (band.startsWith(QLatin1Char('(')) && band.endsWith(QLatin1Char(')')))
-                band = band.mid(1, band.size() - 2);
-        }
-        QString failure;
-        if (!table->isBandFormula(band, &failure)) {
-            if (!failure.isEmpty()) {
-                setError(error, failure);
-                return false;
-            }
-            continue;
-        }
-        const QString chosen = table->formulaFor(formulas.jsbl(QStringLiteral("工程费")) / 10000, &failure);
-        if (!failure.isEmpty()) {
-            setError(error, failure);
+        if (!ok && error && !error->isEmpty())
             return false;
-        }
-        // A table without a row for the band keeps the formula written before.
-        if (chosen.isEmpty())
-            continue;
-        QString written = chosen;
-        if (halved) {
-            if (chosen.contains(QLatin1Char('+')))
-                written = QLatin1Char('(') + chosen + QLatin1Char(')');
-            written += managementFeeHalfSuffix();
-        }
-        if (written != row.formula) {
-            row.formula = written;
-            row.formulaChanged = true;
-        }
+    }
+    return true;
+}
+
+bool BandRows::management(OtherCostRow &row, QString *error)
+{
+    const ManagementFeeTable table(*m_tree, m_ctx.edition.family, m_kind);
+    // The half of the oldest rules stands after the band formula, in
+    // brackets where the formula adds the fee at the band's lower bound:
+    // the whole fee is halved, not only the part above the bound.
+    QString band = withoutWorksCostColumn(row.formula);
+    const bool halved = band.endsWith(managementFeeHalfSuffix());
+    if (halved) {
+        band.chop(managementFeeHalfSuffix().size());
+        if (band.startsWith(QLatin1Char('(')) && band.endsWith(QLatin1Char(')')))
+            band = band.mid(1, band.size() - 2);
+    }
+    return rechooseBand(row, band, table, [halved](const QString &chosen) -> QString {
+        if (!halved)
+            return chosen;
+        const QString whole = chosen.contains(QLatin1Char('+')) ? QLatin1Char('(') + chosen + QLatin1Char(')') : chosen;
+        return whole + managementFeeHalfSuffix();
+    }, error);
+}
+
+bool BandRows::supervision(OtherCostRow &row, SupervisionStage stage, QString *error)
+{
+    return rechooseBand(row, withoutWorksCostColumn(row.formula), SupervisionFeeTable(*m_tree, stage, m_kind),
+                        [](const QString &chosen) { return chosen; }, error);
+}
+
+template<typename Table, typename Dress>
+bool BandRows::rechooseBand(OtherCostRow &row, const QString &band, const Table &table, Dress dress, QString *error)
+{
+    QString failure;
+    if (!table.isBandFormula(band, &failure)) {
+        setError(error, failure);
+        return failure.isEmpty();
+    }
+    const QString chosen = table.formulaFor(worksCost() / 10000, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    // A table without a row for the band keeps the formula written before.
+    if (chosen.isEmpty())
+        return true;
+    const QString text = written(dress(chosen));
+    if (text != row.formula) {
+        row.formula = text;
+        row.formulaChanged = true;
+    }
+    return true;
+}
+
+bool BandRows::crew(OtherCostRow &row, QString *error)
+{
+    // The program's text says the people and fee it holds in 数量 and 单价.
+    const CrewDispatch held {row.quantity, row.price};
+    if (!row.quantity || row.formula != held.text(true))
+        return true;
+    QString failure;
+    const QVariant days = m_ctx.project.queryValue(
+        QStringLiteral("SELECT SUM(结算技工) FROM b3j WHERE 项目编号=? AND MainSORT=?"),
+        {m_item, B3jMainSort::Quota}, nullptr, &failure);
+    double distance = 0;
+    const QString distanceText = itemSetting(m_ctx.project, m_item, Text::DispatchDistance, nullptr, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    toFiniteNumber(distanceText, &distance);
+    // Whole days choose the band, as at the settings OK.
+    const double labourDays = days.isNull() ? 0.0 : roundHalfAway(days.toDouble(), 0);
+    const CrewDispatch now = crewDispatch(*m_tree, m_kind, labourDays, distance, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    if (!now.people)
+        return true;
+    const QString text = now.text(true);
+    if (text != row.formula || now.people != row.quantity || now.feePerPerson != row.price) {
+        row.formula = text;
+        row.quantity = now.people;
+        row.price = now.feePerPerson;
+        row.formulaChanged = true;
     }
     return true;
 }
@@ -165,7 +270,7 @@ bool computeOtherCosts(const ProjectContext &ctx, const QString &item, FeeTotals
 
     FeeFormulas formulas(ctx, item, totals);
     formulas.readTable2Rows();
-    if (!rechooseManagementFeeBands(ctx, item, rows, formulas, error))
+    if (!BandRows(ctx, item, formulas).rechoose(rows, error))
         return false;
     ProgressSteps progress(ctx, int(rows.size()) + 10);
     int root = -1;
@@ -178,23 +283,35 @@ bool computeOtherCosts(const ProjectContext &ctx, const QString &item, FeeTotals
             addTo(vatSum, rows.at(child).vat);
             addTo(withTaxSum, rows.at(child).withTax);
         }
+        // Every amount to the cent as the form prints it, its tax charged on
+        // that amount, and a parent the sum of what its rows print: each row
+        // foots and the column adds up.
         if (sum) {
-            row.total = sum;
+            row.total = roundHalfAway(*sum);
             if (vat) {
-                row.vat = vatSum;
-                row.withTax = withTaxSum;
+                row.vat = vatSum ? std::optional<double>(roundHalfAway(*vatSum)) : std::nullopt;
+                row.withTax = withTaxSum ? std::optional<double>(roundHalfAway(*withTaxSum)) : std::nullopt;
             }
             row.changed = true;
         } else if (row.needed) {
             if (!row.formula.trimmed().isEmpty())
-                row.total = formulas.jsgs(row.formula);
+                row.total = roundHalfAway(formulas.jsgs(row.formula));
             else if (row.quantity && row.price)
-                row.total = *row.price * *row.quantity;
+                row.total = roundHalfAway(*row.price * *row.quantity);
             if (vat) {
-                const double amount = row.total.value_or(0.0);
-                row.vat = roundHalfAway(amount * row.rate / 100.0);
-                row.withTax = *row.vat + amount;
+                const RowAmounts amounts = rowAmounts(row.total.value_or(0.0), row.rate);
+                row.vat = amounts.vat;
+                row.withTax = amounts.withTax;
             }
+            row.changed = true;
+        } else if (vat && row.total) {
+            // An amount the settings or the user gave (生产准备费, 大型施工
+            // 机械调遣费, the survey fee) pays the tax of its rate unless one
+            // was typed, and foots like every other row.
+            row.total = roundHalfAway(*row.total);
+            if (!row.vat)
+                row.vat = rowAmounts(*row.total, row.rate).vat;
+            row.withTax = roundHalfAway(*row.total + *row.vat);
             row.changed = true;
         }
         // The root the parent links lead to is the first in sort order; a
@@ -210,7 +327,8 @@ bool computeOtherCosts(const ProjectContext &ctx, const QString &item, FeeTotals
         return false;
     for (const OtherCostRow &row : qAsConst(rows)) {
         if (row.formulaChanged
-            && !db.exec(QStringLiteral("UPDATE B5j SET 备注=? WHERE id=?"), {row.formula, row.id}, error))
+            && !db.exec(QStringLiteral("UPDATE B5j SET 备注=?, 数量=?, 单价=? WHERE id=?"),
+                        {row.formula, toField(row.quantity), toField(row.price), row.id}, error))
             return false;
         if (!row.changed)
             continue;

@@ -121,7 +121,7 @@ void setys(const TableView &view, const QVector<QVariantList> &rows, StyleContex
             if (basis >= 0) {
                 for (int row = 0; row < count; ++row) {
                     const QString formula = fieldText(rows.at(row), basis);
-                    const QString shown = feeBasisText(fieldText(rows.at(row), 1), formula);
+                    const QString shown = feeBasisText(formula);
                     if (shown != formula)
                         style.setCellValue(row, basis, shown);
                 }

@@ -67,21 +67,10 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
                  wholeTree ? QVariantList() : QVariantList {item}, error))
         return false;
 
-    if (table == QLatin1String("b1")) {
-        // Deductions print as negative amounts.
-        for (const char *column : {"建筑工程", "需要安装的设备", "安装工程", "不需安装的设备", "其他费用", "预备费",
-                                   "总价值_人民币", "总价值_外币"}) {
-            const QString name = QString::fromUtf8(column);
-            if (!db.hasColumn(table, name))
-                continue;
-            if (!db.exec(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET ") + quoteIdentifier(name) + QStringLiteral("=-")
-                             + quoteIdentifier(name) + QStringLiteral(" WHERE (subsort=5 OR RecType=5) AND ")
-                             + quoteIdentifier(name) + QStringLiteral(">0"),
-                         {}, error))
-                return false;
-        }
+    // 表一 prints as computed: 生产准备费 below 总计 is a cost outside the
+    // total, not a deduction, and its row foots like every other.
+    if (table == QLatin1String("b1"))
         return true;
-    }
     if (table == QLatin1String("b3j")) {
         return db.exec(QStringLiteral(
                            "WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER w AS k,"

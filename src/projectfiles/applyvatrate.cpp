@@ -96,8 +96,12 @@ bool ApplyVatRate(Database &project, const Database &library, const QString &edi
                               {feeRate, itemCode, QString(escapeLike(name) + QLatin1Char('%'))}, error))
                 return false;
         } else if (name == kindOfWorks) {
+            // Every fee but the total: a fee listed outside the total
+            // (生产准备费) pays its tax all the same.
+            const QString fees = fee.table == QLatin1String("B5j") ? QStringLiteral("(subsort<>0 OR ifnull(option,1)<>0)")
+                                                                   : QStringLiteral("subsort<>0");
             if (!project.exec(QStringLiteral("UPDATE ") + table
-                                  + QStringLiteral(" SET 税率=? WHERE 项目编号=? AND 税率=0 AND subsort<>0"),
+                                  + QStringLiteral(" SET 税率=? WHERE 项目编号=? AND 税率=0 AND ") + fees,
                               {feeRate, itemCode}, error))
                 return false;
         }

@@ -1,5 +1,7 @@
 #include "projectfiles/projectloader.h"
 
+#include "common/rowkinds.h"
+
 #include "common/staleness.h"
 #include "common/fileutil.h"
 #include "common/quotalibrary.h"
@@ -148,6 +150,38 @@ QStringList hiddenTableTools(const Database &project)
     return tools;
 }
 
+QStringList materialsOutsideLists(const Database &project)
+{
+    QStringList found;
+    const QVector<QVariantList> rows = project.queryRows(QStringLiteral(
+        "SELECT ifnull(g.项目名称,m.项目编号), m.材料编号, m.名称, m.SOURCE, m.TYPE FROM b4 m "
+        "LEFT JOIN gcxx g ON g.项目编号=m.项目编号 WHERE ifnull(m.名称,'')<>'' ORDER BY g.索引, m.sort, m.id"));
+    for (const QVariantList &row : rows) {
+        QStringList wrong;
+        if (!isMaterialSource(row.value(3).toString()))
+            wrong << QStringLiteral("材料来源“%1”").arg(row.value(3).toString());
+        if (!isMaterialCategory(row.value(4).toString()))
+            wrong << QStringLiteral("类别“%1”").arg(row.value(4).toString());
+        if (!wrong.isEmpty())
+            found << QStringLiteral("%1 %2 %3：%4")
+                         .arg(row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                              wrong.join(QStringLiteral("，")));
+    }
+    return found;
+}
+
+QString materialsOutsideListsMessage(const QStringList &materials)
+{
+    // A long list is named in part; the rest is counted.
+    constexpr int shown = 20;
+    QStringList lines = materials.mid(0, shown);
+    if (materials.size() > shown)
+        lines << QStringLiteral("……另有%1项").arg(materials.size() - shown);
+    return QStringLiteral("提示!以下材料的材料来源或类别不在列表中，计算时按自购主材（乙供）计列，"
+                          "请在表四中从下拉列表重新选择：\n")
+        + lines.join(QLatin1Char('\n'));
+}
+
 namespace {
 
 bool loadOpenedProject(AppState &state, Prompter &prompter, Database &&project, const UpgradeHooks &hooks,
@@ -256,6 +290,9 @@ bool loadOpenedProject(AppState &state, Prompter &prompter, Database &&project, 
     state.currentItemName = out.item.name;
     out.hiddenTableTools = hiddenTableTools(state.projectConnection);
     out.view = readItemViewState(state);
+    const QStringList unlisted = materialsOutsideLists(state.projectConnection);
+    if (!unlisted.isEmpty())
+        prompter.info(materialsOutsideListsMessage(unlisted));
     return true;
 }
 

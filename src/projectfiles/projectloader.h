@@ -61,6 +61,13 @@ ItemViewState refreshCurrentItem(AppState &state);
 // e.g. "but11" for B1.
 QStringList hiddenTableTools(const Database &project);
 
+// The materials of the project whose 材料来源 or 类别 is none of the lists'
+// (an older version let any text be typed), a line each: item, code, name
+// and what is wrong. They count as 自购主材 until the user picks a source.
+QStringList materialsOutsideLists(const Database &project);
+// The notice naming them as the opening shows it.
+QString materialsOutsideListsMessage(const QStringList &materials);
+
 struct ProjectLoadResult
 {
     QString database;           // the file opened (working copy or the file itself)

@@ -210,3 +210,27 @@ TEST(TypedNumbers, PlainDecimalsReadExactlyAsQtReadsThem)
         EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
     }
 }
+
+// A number typed with more significant digits than an amount keeps would be
+// stored as another number: such a text is refused, whatever surrounds it.
+TEST(TypedNumbers, MoreThanFifteenSignificantDigitsAreTooMany)
+{
+    const struct
+    {
+        const char *text;
+        bool tooMany;
+    } cases[] = {
+        {"123456789012345", false},      // 15 digits: a double holds them
+        {"1234567890123456", true},      // 16
+        {"123456789012345678", true},    // stored as 123456789012345680
+        {"0.000123456789012345", false}, // leading zeros say nothing
+        {"1.50000000000000000000", false},
+        {"12345678.90123456", true},     // 16 digits around the point
+        {"2*123456789012345678", true},  // one number of a formula
+        {"1000000000000000000", true},   // 19 digits, zeros of a whole number count
+        {"12.5", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Quadrel::hasTooManyDigits(QString::fromUtf8(c.text)), c.tooMany) << c.text;
+}

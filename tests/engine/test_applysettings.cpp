@@ -10,6 +10,7 @@
 #include "platform/ui/prompter.h"
 #include "projectfiles/itemtree.h"
 #include "feerules/bands.h"
+#include "feerules/managementfee.h"
 #include "settings/feerows/applysettings.h"
 #include "settings/settingsmodel.h"
 #include "support/staleness.h"
@@ -194,8 +195,10 @@ TEST_F(SettingsOk, Table5BandsReadTheTable2ComputedInTheSameOk)
                                  .queryValue(u("SELECT 依据和算法 FROM feilv WHERE PARENT=1015 AND SubIndex1=? ORDER BY id"),
                                              {band})
                                  .toString();
+    // Its 计算依据 says the base is 工程费 without tax.
     EXPECT_EQ(db().queryValue(u("SELECT 备注 FROM B5j WHERE 项目编号='T1' AND 费用名称 LIKE '(2)施工%'")).toString(),
-              expected);
+              withWorksCostColumn(expected));
+    EXPECT_TRUE(withWorksCostColumn(expected).contains(u("工程费(除税价)")));
 }
 
 TEST_F(SettingsOk, ItemNameFollowsCodeAndNameInTreeRecordsAndSavedName)

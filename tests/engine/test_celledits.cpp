@@ -135,9 +135,10 @@ TEST(AfterCellEdit, ShiftPriceReachesEveryLineOfTheMachineAndSurvivesTheRebuild)
 //     totals 200, 26, 226.
 //   含税价 100: 除税价 100 / 1.13 = 88.4956… → 88.50, 增值税 88.50 × 13 % =
 //     11.505 → 11.51 (halves away from zero), 含税价 88.50 + 11.51 = 100.01;
-//     totals 177, 23.02, 200.02.
+//     totals 177, the row's tax on its own amount 177 × 13 % = 23.01 (not
+//     2 × 11.51 = 23.02), 200.01.
 //   含税价 50: 除税价 50 / 1.13 = 44.2478… → 44.25, 增值税 5.7525 → 5.75, 含税价
-//     50.00; totals 88.5, 11.5, 100.
+//     50.00; totals 88.5, 88.5 × 13 % = 11.505 → 11.51, 100.01.
 //   单价 200, 数量 3 (typed last): 增值税 26, 含税价 226; totals 600, 78, 678.
 //   税率 9 on 单价 100: 增值税 9, 含税价 109; totals 200, 18, 218.
 // The paired B4j row and the consumption list take the new price; B4j's
@@ -152,8 +153,8 @@ TEST(AfterCellEdit, VatChainOfAMaterialRowAndItsPair)
         double price, vat, withTax, total, totalVat, totalWithTax;
     } cases[] = {
         {"含税价", "113", 2, 100, 13, 113, 200, 26, 226},
-        {"含税价", "100", 2, 88.5, 11.51, 100.01, 177, 23.02, 200.02},
-        {"含税价", "50", 2, 44.25, 5.75, 50, 88.5, 11.5, 100},
+        {"含税价", "100", 2, 88.5, 11.51, 100.01, 177, 23.01, 200.01},
+        {"含税价", "50", 2, 44.25, 5.75, 50, 88.5, 11.51, 100.01},
         {"数量", "3", 3, 200, 26, 226, 600, 78, 678},
         {"税率", "9", 2, 100, 9, 109, 200, 18, 218},
     };
@@ -271,7 +272,8 @@ TEST(AfterCellEdit, MaterialRowPairsWithThePrintTableOfItsSource)
 //   VAT 6 %: 单价_增值税 0.60, 单价_含税价 10.60, 单价_折合人民币 70,
 //     合计_外币 30, 合计_增值税 1.80, 合计_含税价 31.80, 合计_折合人民币 210.
 //   VAT 6 % on 单价 10.25, 数量 3: 增值税 0.615 → 0.62 (halves away from zero),
-//     含税价 10.87, 合计_外币 30.75, 合计_增值税 1.86, 合计_含税价 32.61,
+//     含税价 10.87, 合计_外币 30.75, 合计_增值税 30.75 × 6 % = 1.845 → 1.85 (the
+//     row's tax on its amount, not 3 × 0.62), 合计_含税价 32.60,
 //     单价_折合人民币 71.75, 合计_折合人民币 215.25.
 // The total row follows (jsb52) and slot 14 holds its RMB total.
 TEST(AfterCellEdit, ImportedCostRowWithAndWithoutVat)
@@ -286,7 +288,7 @@ TEST(AfterCellEdit, ImportedCostRowWithAndWithoutVat)
     } cases[] = {
         {false, 10, "数量", "3", 0, 0, 70, 30, 0, 0, 210},
         {true, 10, "数量", "3", 0.6, 10.6, 70, 30, 1.8, 31.8, 210},
-        {true, 10.25, "税率", "6", 0.62, 10.87, 71.75, 30.75, 1.86, 32.61, 215.25},
+        {true, 10.25, "税率", "6", 0.62, 10.87, 71.75, 30.75, 1.85, 32.60, 215.25},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.field) + (c.vat ? " VAT" : ""));

@@ -372,3 +372,45 @@ TEST(LoadFeeTotals, OrdinaryLabourRootAndMissingRowsFollowTheTable2Computation)
         EXPECT_EQ(totals.value(slot), 0.0) << "slot " << slot;
     }
 }
+
+// 工程费 is what 表一 prints as 工程费 in its 除税价 column: 建筑安装工程费
+// without tax, both kinds of domestic equipment and the imported equipment
+// of 表四乙 (a cost table with an amount and no 表一 row counts as the row
+// 表一 gives it). A name may say the column it means.
+TEST(Jsbl, WorksCostIsTheWorksOfTable1InTheColumnNamed)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.writeTable1();   // the dialog's defaults: both domestic equipment rows
+    b2Row(p, "T1", "建安工程费(除税价)", 100000);
+    b2Row(p, "T1", "建安工程费(含税价)", 109000);
+    b2Row(p, "T1", "销项税额", 9000);
+    p.insert("B4j_XY", row({{"名称", u("总计")}, {"subsort", PrintSubsort::GrandTotal}, {"合计_增值税", 6500}}));
+    p.insert("B4j_BX", row({{"名称", u("总计")}, {"subsort", PrintSubsort::GrandTotal}, {"合计_增值税", 2600}}));
+    FeeTotals totals = totalsWith({{FeeTotals::BuildingAndInstallation, 109000},
+                                   {FeeTotals::InstalledEquipment, 50000},
+                                   {FeeTotals::LooseEquipment, 20000},
+                                   {FeeTotals::ImportedInstalledEquipment, 30000}});
+    const struct
+    {
+        const char *name;
+        double expected;
+        const char *why;
+    } cases[] = {
+        {"工程费", 200000, "100000 + 50000 + 20000 + (引进)需要安装的设备 30000"},
+        {"工程费(除税价)", 200000, "the same column, named"},
+        {"工程费(增值税)", 18100, "9000 + 6500 + 2600; 表四乙 has none"},
+        {"工程费(含税价)", 218100, "200000 + 18100"},
+        {"建筑安装工程费(除税价)", 100000, "表二's 建安工程费(除税价)"},
+        {"建筑安装工程费(含税价)", 109000, "slot 12"},
+        {"建筑安装工程费", 109000, "unnamed, the slot as before"},
+    };
+    for (const auto &c : cases) {
+        FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
+        EXPECT_DOUBLE_EQ(formulas.jsbl(u(c.name)), c.expected) << c.name << ": " << c.why;
+    }
+    // In a formula: 2 % of 200000 = 4000, and the 计算依据 as the form says it.
+    FeeFormulas formulas(p.state.projectContext(), p.state.currentItemCode, totals);
+    EXPECT_DOUBLE_EQ(formulas.jsgs(u("工程费(除税价)×2%")), 4000);
+    EXPECT_DOUBLE_EQ(formulas.jsgs(u("(工程费(增值税)-100)×10%")), 1800);
+}

@@ -449,7 +449,7 @@ TEST(FullComputation, CostComputationTotalsEachShiftTableOnce)
     } totals;
     const auto count = [](unsigned, void *context, void *statement, void *) -> int {
         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-        if (sql.startsWith(u("SELECT sum(结算合价)"), Qt::CaseInsensitive)) {
+        if (sql.startsWith(u("SELECT sum(cent(结算合价))"), Qt::CaseInsensitive)) {
             Totals &seen = *static_cast<Totals *>(context);
             ++(sql.contains(u("b3y")) ? seen.machines : seen.instruments);
         }

@@ -148,13 +148,14 @@ TEST(MaterialEntry, LibraryMaterialsInTheMasterList)
 
     // Refilling the row of quantity 3 with 光缆 GL001B01 (1.35, 13 %):
     // 合计 3 × 1.35 = 4.05; 增值税 1.35 × 13 % = 0.1755 → 0.18, 含税价 1.53,
-    // 合计_增值税 0.54, 合计_含税价 4.59. It leaves 需要安装设备 for 自购主材.
+    // 合计_增值税 4.05 × 13 % = 0.5265 → 0.53 (not 3 × 0.18), 合计_含税价 4.58.
+    // It leaves 需要安装设备 for 自购主材.
     e.p.projectExec(u("UPDATE b4 SET 数量 = 3 WHERE id = ?"), {device.rowId});
     EXPECT_TRUE(e.enter("but41", QStringLiteral("GL001B01"), EntryMode::FillAnchor, device.rowId).written);
     const QVariantList refilled = e.p.row(u("材料编号, 数量, 合计, 增值税, 含税价, 合计_增值税, 合计_含税价, TYPE, SOURCE"),
                                           device.rowId, QStringLiteral("b4"));
     EXPECT_EQ(refilled.mid(0, 2), (QVariantList {u("GL001B01"), 3.0}));
-    const double amounts[] = {4.05, 0.18, 1.53, 0.54, 4.59};
+    const double amounts[] = {4.05, 0.18, 1.53, 0.53, 4.58};
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(refilled.value(2 + i).toDouble(), amounts[i], 1e-9) << i;
     EXPECT_EQ(refilled.mid(7), (QVariantList {u("光缆"), u("自购主材")}));

@@ -144,10 +144,11 @@ TEST(Jsb4, CopiesTheChargedFeesAndComputesTheTotals)
 //     charged, so it is not copied: 总计 1000 in slot 6, not 1008.
 
 // A fee charged on the amounts the category prints, each to the cent: 镀锌
-// 铁线 3.05 × 6.8 = 20.74, 增值税 0.88 a unit × 3.05 = 2.684 → 2.68,
-// 含税价 7.68 × 3.05 = 23.424 → 23.42. 运杂费 3.6 %: 20.74 → 0.74664 →
-// 0.75, 2.68 → 0.09648 → 0.10, and 含税价 0.75 + 0.10 = 0.85 (charged on
-// 23.42 alone it would print 0.84, a row that does not add up).
+// 铁线 3.05 × 6.8 = 20.74, 增值税 13 % of the row's 20.74 = 2.6962 → 2.70
+// (not a unit tax of 0.88 times 3.05 = 2.68), 含税价 20.74 + 2.70 = 23.44.
+// 运杂费 3.6 %: 20.74 → 0.74664 → 0.75, 2.70 → 0.0972 → 0.10, and 含税价
+// 0.75 + 0.10 = 0.85 (charged on 23.44 alone it would print 0.84, a row
+// that does not add up).
 TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
 {
     ComputeProject p;
@@ -161,8 +162,8 @@ TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
     const QVector<QVariantList> subtotal = amounts(p, "B4j", "钢材及其它(小计)");
     ASSERT_EQ(subtotal.size(), 1);
     EXPECT_NEAR(subtotal.first().value(0).toDouble(), 20.74, 1e-9);
-    EXPECT_NEAR(subtotal.first().value(1).toDouble(), 2.68, 1e-9);
-    EXPECT_NEAR(subtotal.first().value(2).toDouble(), 23.42, 1e-9);
+    EXPECT_NEAR(subtotal.first().value(1).toDouble(), 2.70, 1e-9);
+    EXPECT_NEAR(subtotal.first().value(2).toDouble(), 23.44, 1e-9);
     const QVector<QVariantList> fee = amounts(p, "B4j", "钢材及其它运杂费(类小计×3.6%)");
     ASSERT_EQ(fee.size(), 1);
     EXPECT_NEAR(fee.first().value(0).toDouble(), 0.75, 1e-9);

@@ -50,11 +50,11 @@ void expectAmounts(ComputeProject &p, const char *table, const char *code, const
 
 // 税率 13, 数量 2, 单价 100, file price 120.5:
 // 增值税 = 120.5 × 13 / 100 = 15.665 → 15.67 (half away), 含税价 = 120.5 +
-// 15.67 = 136.17, 合计 = 120.5 × 2 = 241, 合计_增值税 = 15.67 × 2 = 31.34,
-// 合计_含税价 = 136.17 × 2 = 272.34, in b4 and B4j; hlb 单价 120.5. ZC2 is
-// shown at the file's price 50 and is not counted; ZC3 has no file price.
-// B4j computed again: 总计 241 + 100 (ZC2) + 60 (ZC3) = 401, its VAT 31.34
-// + 13 + 7.8 = 52.14.
+// 15.67 = 136.17, 合计 = 120.5 × 2 = 241, 合计_增值税 = 13 % of the row's 241
+// = 31.33 (not 15.67 × 2 = 31.34), 合计_含税价 = 241 + 31.33 = 272.33, in b4
+// and B4j; hlb 单价 120.5. ZC2 is shown at the file's price 50 and is not
+// counted; ZC3 has no file price. B4j computed again: 总计 241 + 100 (ZC2)
+// + 60 (ZC3) = 401, its VAT 31.33 + 13 + 7.8 = 52.13.
 TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
 {
     ComputeProject p;
@@ -76,7 +76,7 @@ TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
     EXPECT_EQ(updated, 1);
     EXPECT_EQ(pricesUpdatedMessage(updated), u("更新价格完成！本次共更新[1]项价格!"));
     for (const char *table : {"b4", "B4j"}) {
-        expectAmounts(p, table, "ZC1", {120.5, 15.67, 136.17, 241, 31.34, 272.34});
+        expectAmounts(p, table, "ZC1", {120.5, 15.67, 136.17, 241, 31.33, 272.33});
         expectAmounts(p, table, "ZC2", {50, 6.5, 56.5, 100, 13, 113});
     }
     EXPECT_DOUBLE_EQ(columns(p, "hlb", "ZC1", "单价").value(0).toDouble(), 120.5);
@@ -86,7 +86,7 @@ TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
                                               {PrintSubsort::GrandTotal})
                                    .value(0);
     EXPECT_NEAR(total.value(0).toDouble(), 401, 1e-9);
-    EXPECT_NEAR(total.value(1).toDouble(), 52.14, 1e-9);
+    EXPECT_NEAR(total.value(1).toDouble(), 52.13, 1e-9);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 401);
     EXPECT_GT(quint64(p.state.projectChangeCount), changes);
 }
@@ -94,7 +94,7 @@ TEST(ApplyMarketPrices, TheFilePriceCarriesTheVatAmountsAndTotals)
 // Every table that carries a material's price takes the file's price: the
 // master list, the four domestic print tables and the consumption lines;
 // the same code in another item keeps its own. 120.5 at 13 %, 数量 2 as
-// above: 15.67, 136.17, 241, 31.34, 272.34.
+// above: 15.67, 136.17, 241, 31.33, 272.33.
 TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
 {
     ComputeProject p;
@@ -118,7 +118,7 @@ TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
         << error.toStdString();
     EXPECT_EQ(updated, 1);
     for (const char *table : {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX"})
-        expectAmounts(p, table, "ZC1", {120.5, 15.67, 136.17, 241, 31.34, 272.34});
+        expectAmounts(p, table, "ZC1", {120.5, 15.67, 136.17, 241, 31.33, 272.33});
     EXPECT_DOUBLE_EQ(columns(p, "hlb", "ZC1", "单价").value(0).toDouble(), 120.5);
     const QVector<QVariantList> other = p.state.projectConnection.queryRows(
         u("SELECT 单价, 合计_含税价 FROM B4j_BX WHERE 项目编号=? UNION ALL SELECT 单价, 0 FROM hlb WHERE 项目编号=?"),
@@ -132,7 +132,7 @@ TEST(ApplyMarketPrices, EveryTableOfTheItemTakesThePrice)
 // 材料编号 compares without the case of its letters, so a print table row
 // or a consumption line that spells the code "zc1" is the material shown
 // as "ZC1" and takes its price, with the amounts of the first test:
-// 120.5 at 13 %, 数量 2 → 15.67, 136.17, 241, 31.34, 272.34. Another
+// 120.5 at 13 %, 数量 2 → 15.67, 136.17, 241, 31.33, 272.33. Another
 // item's line (ZC9, 100) keeps its price, though its id is that of a
 // priced print table row.
 TEST(ApplyMarketPrices, ACodeSpelledInOtherCaseTakesThePriceToo)
@@ -156,7 +156,7 @@ TEST(ApplyMarketPrices, ACodeSpelledInOtherCaseTakesThePriceToo)
                                   {{u("ZC1"), 120.5}}, {{u("ZC1"), {}, {}, {}, 100.0}}, &updated, &error))
         << error.toStdString();
     for (const char *table : {"B4j_JL", "B4j_BX"})
-        expectAmounts(p, table, "zc1", {120.5, 15.67, 136.17, 241, 31.34, 272.34});
+        expectAmounts(p, table, "zc1", {120.5, 15.67, 136.17, 241, 31.33, 272.33});
     const QVector<QVariantList> lines = p.state.projectConnection.queryRows(
         u("SELECT 项目编号=?, 单价 FROM hlb ORDER BY id"), {p.state.currentItemCode});
     ASSERT_EQ(lines.size(), 3);

@@ -141,7 +141,13 @@ TEST(RowKinds, CategoriesSourcesAndPrintTables)
     EXPECT_EQ(printSort1ForSource(u("自购主材")), 1);
     EXPECT_EQ(feeTotalSlotForSource(u("引进设备")), 15);
     EXPECT_EQ(feeTotalSlotForSource(u("引进不需安装设备")), 11);
-    EXPECT_TRUE(printTableForSource(u("其他")).isEmpty());
+    // A source typed in an older version, outside the list, counts as 自购主材.
+    EXPECT_EQ(printTableForSource(u("甲供")), u("B4j"));
+    EXPECT_EQ(feeTotalSlotForSource(u("甲供")), 3);
+    EXPECT_FALSE(isMaterialSource(u("甲供")));
+    EXPECT_TRUE(isMaterialSource(u("引进不需安装设备")));
+    EXPECT_FALSE(isMaterialCategory(u("其他")));
+    EXPECT_TRUE(isMaterialCategory(u("设备")));
     EXPECT_EQ(selectableSources().size(), 7);
     EXPECT_TRUE(sameTableName(u("B4J"), u("B4j")));
 
@@ -149,4 +155,8 @@ TEST(RowKinds, CategoriesSourcesAndPrintTables)
     EXPECT_DOUBLE_EQ(amounts.vat, 1.31);
     EXPECT_DOUBLE_EQ(amounts.withTax, 11.36);
     EXPECT_DOUBLE_EQ(amounts.total, 30.15);
+    // The row's tax is 13 % of its own 30.15 = 3.9195 → 3.92, not the unit
+    // tax 1.31 × 3 = 3.93; the row foots: 30.15 + 3.92 = 34.07.
+    EXPECT_DOUBLE_EQ(amounts.totalVat, 3.92);
+    EXPECT_DOUBLE_EQ(amounts.totalWithTax, 34.07);
 }

@@ -240,14 +240,25 @@ TEST(QuotaEntry, MainMaterialChoicesAndMachineReplacement)
     EXPECT_TRUE(p.lastInput.adjustments.contains(u("使用8t汽车式起重机立杆[TXJ008->TXJ009;]")));
 }
 
-TEST(QuotaEntry, UnknownCodeAddsNothing)
+// A code the library lacks is named and enters nothing. Typed into an empty
+// row (which holds only its code prefix until a quota fills it), the code
+// goes back to the prefix: no unnamed row with a stray code is left.
+TEST(QuotaEntry, UnknownCodeIsNamedAndAddsNothing)
 {
     EntryProject p;
     ASSERT_TRUE(p.ready());
     const EntryOutcome outcome = p.enter(QStringLiteral("NOPE-1"), EntryMode::Insert, accepted(QStringLiteral("1")));
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(p.count(QStringLiteral("b3j")), 0);
-    EXPECT_TRUE(p.prompter.messages().isEmpty());
+    EXPECT_EQ(p.prompter.texts(), QStringList {unknownQuotaMessage(QStringLiteral("NOPE-1"))});
+
+    p.projectExec(u("INSERT INTO b3j (项目编号, 序号, sort, 定额编号, MainSORT, SUBSORT) VALUES (?, '1', 1, ?, 0, 1)"),
+                  {p.state.currentItemCode, QStringLiteral("TXL9-999")});
+    const qint64 typed = p.state.projectConnection.lastInsertId();
+    p.prompter.clear();
+    EXPECT_FALSE(p.enter(QStringLiteral("TXL9-999"), EntryMode::FillAnchor, accepted(QStringLiteral("1")), typed).written);
+    EXPECT_EQ(p.prompter.texts(), QStringList {unknownQuotaMessage(QStringLiteral("TXL9-999"))});
+    EXPECT_EQ(str(p.row(QStringLiteral("定额编号"), typed).value(0)), u("TXL9-"));
 }
 
 TEST(QuotaEntry, EmptyRowsInheritTheCodePrefixAndRowsKeepTheirPlace)

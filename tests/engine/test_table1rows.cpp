@@ -166,13 +166,13 @@ TEST(Table1Rows, SettingsChooseTheRowsAndTheirFormulas)
          },
          {"建筑安装工程费", "(引进)需要安装的设备", "工程费(建筑安装工程费+设备费)", "工程建设其它费",
           "小计(工程费+其他费)", "总计"}},
-        {"新增定员人数 alone gives both production rows",
+        {"新增定员人数 alone gives 生产准备费 below 总计",
          [](SettingsValues &v) {
              v.text(Text::NewStaff) = u("10");
              v.check(Check::DomesticEquipmentInstalled) = v.check(Check::DomesticEquipmentLoose) = false;
          },
          {"建筑安装工程费", "小计(工程费)", "工程建设其它费", "小计(工程费+其他费)", "总计",
-          "生产准备费[新增定员人数×生产准备费指标]", "企业运营费"}},
+          "生产准备费[新增定员人数×生产准备费指标]"}},
         {"新增定员人数 -5 is before 0 in text order",
          [](SettingsValues &v) {
              v.text(Text::NewStaff) = u("-5");
@@ -190,7 +190,7 @@ TEST(Table1Rows, SettingsChooseTheRowsAndTheirFormulas)
           "(引进)不需安装的设备", "工程费(建筑安装工程费+设备费)", "工程建设其它费", "引进工程建设其它费",
           "小计(工程费+其他费)", "折扣[(工程费+其他费)×5%]", "施工项目承包费[建筑安装工程费×2%]",
           "预备费[(工程费+其他费)×4%]", "建设期利息[(工程费+其他费)×0%]", "总计",
-          "生产准备费[新增定员人数×生产准备费指标]", "企业运营费"}},
+          "生产准备费[新增定员人数×生产准备费指标]"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,8 +288,9 @@ TEST(Table1Rows, WrittenDiscountComputesAtItsPercentage)
 
 // 生产准备费 is valued from this OK's 新增定员人数 and 生产准备指标, not
 // from rows saved before: 10 people × 1000 = 10,000 in 其他费用, though the
-// saved rows still say 2 people and no index. Without the library's row
-// only 企业运营费 is written.
+// saved rows still say 2 people and no index. It is written once, below
+// 总计: no 企业运营费 row repeats it. Without the library's row there is no
+// formula to value it by, and nothing is written below 总计.
 TEST(Table1Rows, ProductionPreparationIsValuedFromThisOk)
 {
     ComputeProject p;
@@ -305,6 +306,7 @@ TEST(Table1Rows, ProductionPreparationIsValuedFromThisOk)
     EXPECT_DOUBLE_EQ(preparation->otherFees.toDouble(), 10000);
     EXPECT_EQ(preparation->subsort.toInt(), 5);
     EXPECT_TRUE(preparation->recType.isNull());
+    EXPECT_EQ(rowNamed(table1(p, p.state.currentItemCode), u("企业运营费")), nullptr);
 
     ASSERT_TRUE(p.state.libraryConnection.exec(u("UPDATE feilv SET MainIndex='' WHERE MainIndex='生产准备费'"), {},
                                                &error))
@@ -313,7 +315,8 @@ TEST(Table1Rows, ProductionPreparationIsValuedFromThisOk)
     ASSERT_TRUE(writeTable1Rows(p.state, values, p.totals, &error)) << error.toStdString();
     const QVector<Table1Row> rows = table1(p, p.state.currentItemCode);
     EXPECT_EQ(rowNamed(rows, u("生产准备费")), nullptr);
-    EXPECT_NE(rowNamed(rows, u("企业运营费")), nullptr);
+    EXPECT_EQ(rowNamed(rows, u("企业运营费")), nullptr);
+    EXPECT_EQ(rows.last().name, u("总计"));
 }
 
 // The phase replaces the current item's 表一 as a whole and nothing else;

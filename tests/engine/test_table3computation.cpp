@@ -183,8 +183,9 @@ TEST(Jsb3, DiscountAndSurchargeAndTheAntennaLabour)
     };
     const Case cases[] = {
         {0.05, -61.73, -5.0, 1172.83, 95.0, 95.0, 19.0},
-        // A rate above 1 is a surcharge, kept unrounded in its row.
-        {1.05, 61.728, 5.0, 1296.29, 105.0, 105.0, 21.0},
+        // A rate above 1 is a surcharge: 0.05 × 1234.56 = 61.728 prints, and
+        // adds up, as 61.73; 1234.56 + 61.73 = 1296.29.
+        {1.05, 61.73, 5.0, 1296.29, 105.0, 105.0, 21.0},
         {0, 0, 0, 1234.56, 100.0, 100.0, 20.0},
     };
     for (const Case &c : cases) {
@@ -234,7 +235,9 @@ TEST(Jsb3, ChapterRowsAndCoefficientAdjustments)
     const Structure s = structureRows(p, options);
 
     ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    EXPECT_DOUBLE_EQ(skilled(p, chapter1), 30.004);
+    // The row of 10.004 days prints 10.00: the chapter adds what its rows
+    // print, 10.00 + 20 = 30.00, and so does 小计, 330.00.
+    EXPECT_DOUBLE_EQ(skilled(p, chapter1), 30.0);
     EXPECT_DOUBLE_EQ(ordinary(p, chapter1), 5.0);
     EXPECT_DOUBLE_EQ(skilled(p, chapter2), 300.0);
     EXPECT_DOUBLE_EQ(ordinary(p, chapter2), 400.0);

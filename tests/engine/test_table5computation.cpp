@@ -8,6 +8,8 @@
 #include "engine/table5computation.h"
 #include "support/staleness.h"
 
+#include "feerules/managementfee.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quadrel;
@@ -40,8 +42,9 @@ TEST(Jsb5, GeneratedFeeRowsTakeTheirFormulasAndTheRootAddsThemUpInOneRun)
     // 表五甲 written from the shipped tree for a 通信线路工程 item; one jsb5
     // run. The generated fee rows leave option empty: they must be computed
     // before the root, or 工程建设其它费 shows the previous run's amounts.
-    // 项目建设管理费 takes the band of the 表二 root in 万元 and evaluates it on
-    // 工程费 = slot 12 + slot 6; 安全生产费 = 建安费_除税价×1.5% at VAT 9 %;
+    // 项目建设管理费 takes the band of 工程费 in 万元 and evaluates it on 工程费
+    // as 表一 prints it: 建安工程费(除税价) + the equipment (slot 6), this
+    // item having no 表一 yet; 安全生产费 = 建安费_除税价×1.5% at VAT 9 %;
     // the other fees are 按实计列 (0) at 6 %; 项目建设管理费 is rated 0 %.
     const struct
     {
@@ -54,18 +57,18 @@ TEST(Jsb5, GeneratedFeeRowsTakeTheirFormulasAndTheRootAddsThemUpInOneRun)
         double total, totalVat, totalWithTax;
         const char *why;
     } cases[] = {
-        {20127.61, 20127.61, 0, 18465.70, 402.55, 276.99, 24.93, 679.54, 24.93, 704.47,
-         "2.01万 is band 1, 工程费×2%: 20127.61*0.02 = 402.5522 -> 402.55; 18465.70*0.015 = 276.9855 -> "
-         "276.99, VAT 276.99*0.09 = 24.9291 -> 24.93; 总计 402.55+276.99 = 679.54, VAT 24.93, 含税 704.47"},
-        {15000000, 15000000, 1000000, 13761467.89, 290000, 206422.02, 18577.98, 496422.02, 18577.98, 515000,
-         "1500万 is band 5, 200000+(工程费-10000000)×1.5% with 工程费 16000000: 200000+90000 = 290000; "
-         "13761467.89*0.015 = 206422.01835 -> 206422.02, VAT *0.09 = 18577.9818 -> 18577.98; "
-         "总计 290000+206422.02 = 496422.02, 含税 290000+206422.02+18577.98 = 515000"},
-        {2500000000.0, 2500000000.0, 0, 2293577981.65, 15400000, 34403669.72, 3096330.27, 49803669.72, 3096330.27,
-         52899999.99,
-         "250000万 is the last band, 12: 9400000+(工程费-1000000000)×0.4% = 9400000+6000000 = 15400000; "
-         "2293577981.65*0.015 = 34403669.72475 -> 34403669.72, VAT *0.09 = 3096330.2748 -> 3096330.27; "
-         "总计 15400000+34403669.72 = 49803669.72, 含税 +3096330.27 = 52899999.99"},
+        {20127.61, 20127.61, 0, 18465.70, 369.31, 276.99, 24.93, 646.30, 24.93, 671.23,
+         "工程费 18465.70 is band 1, ×2%: 369.314 -> 369.31; 18465.70*0.015 = 276.9855 -> 276.99, VAT "
+         "276.99*0.09 = 24.9291 -> 24.93; 总计 369.31+276.99 = 646.30, VAT 24.93, 含税 671.23"},
+        {15000000, 15000000, 1000000, 13761467.89, 271422.02, 206422.02, 18577.98, 477844.04, 18577.98, 496422.02,
+         "工程费 13761467.89+1000000 = 14761467.89, 1476万 is band 5: 200000+4761467.89×1.5% = "
+         "200000+71422.018 -> 271422.02; 13761467.89*0.015 = 206422.01835 -> 206422.02, VAT *0.09 = "
+         "18577.9818 -> 18577.98; 总计 271422.02+206422.02 = 477844.04, 含税 +18577.98 = 496422.02"},
+        {2500000000.0, 2500000000.0, 0, 2293577981.65, 14574311.93, 34403669.72, 3096330.27, 48977981.65,
+         3096330.27, 52074311.92,
+         "工程费 2293577981.65 is the last band, 12: 9400000+1293577981.65×0.4% = 9400000+5174311.927 -> "
+         "14574311.93; 2293577981.65*0.015 = 34403669.72475 -> 34403669.72, VAT *0.09 = 3096330.2748 -> "
+         "3096330.27; 总计 14574311.93+34403669.72 = 48977981.65, 含税 +3096330.27 = 52074311.92"},
     };
     for (const auto &c : cases) {
         ComputeProject p;
@@ -130,7 +133,8 @@ TEST(Jsb5, ManagementFeeTakesTheBandOfTheComputedProjectCost)
         ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error))
             << error.toStdString();
         EXPECT_DOUBLE_EQ(otherCost(p, "项目建设管理费", "合计").toDouble(), c.management) << c.why;
-        EXPECT_EQ(otherCost(p, "项目建设管理费", "备注").toString().toStdString(), c.formula) << c.why;
+        // The 计算依据 says the base as it is used: 工程费 without tax.
+        EXPECT_EQ(otherCost(p, "项目建设管理费", "备注").toString(), withWorksCostColumn(u(c.formula))) << c.why;
     }
 }
 
@@ -147,7 +151,7 @@ TEST(Jsb5, ManagementFeeBandKeepsTheHalfOfTheOldestRulesAndLeavesATypedFormula)
         const char *formula;
         double management;
     } cases[] = {
-        {"1", "工程费×1.5%×50%", "(150000+(工程费-10000000)×1.2%)×50%", 79140},
+        {"1", "工程费×1.5%×50%", "(150000+(工程费(除税价)-10000000)×1.2%)×50%", 79140},
         {"", "30000", "30000", 30000},
     };
     for (const auto &c : cases) {
@@ -224,13 +228,13 @@ TEST(Jsb5, RowsAreComputedByTheirCodes)
         QVariant total, vat, withTax;
         const char *why;
     } cases[] = {
-        {priced, 301.0, 0.0, 301.0, "2 × 150.5 = 301, not rounded; rate 0"},
+        {priced, 301.0, 0.0, 301.0, "2 × 150.5 = 301, to the cent; rate 0"},
         {formula, 1000.0, 60.0, 1060.0, "备注 1000 (the note after the blank cut); 1000*6/100 = 60, 1060"},
         {stage1, 100.0, 6.0, 106.0, "stage row from its 备注: 100, 6, 106"},
         {stage2, 200.0, 18.0, 218.0, "4 × 50 = 200, 200*9/100 = 18, 218"},
         {parent, 300.0, 24.0, 324.0, "the children win over its formula 999: 100+200, 6+18, 106+218"},
         {kept, 55.0, 3.3, 58.3, "no 单价: 合计 stays 55; VAT 55*6/100 = 3.3, 58.3"},
-        {typed, 70.0, 1.0, 71.0, "NEEDED off: left as typed"},
+        {typed, 70.0, 1.0, 71.0, "NEEDED off: the typed amount and tax stay, and foot: 70 + 1 = 71"},
         {byName, 0.0, 0.0, 0.0, "按实计列 names no 表二 row: 0"},
         {uncounted, 5000.0, 0.0, 5000.0, "computed all the same"},
         {besideRoot, 12.0, 0.0, 12.0, "no children, nothing to compute from: 合计 stays"},

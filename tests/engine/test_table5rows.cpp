@@ -6,6 +6,7 @@
 
 #include "common/rowkinds.h"
 #include "engine/table5computation.h"
+#include "feerules/managementfee.h"
 #include "settings/feerows/feerowphases.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,11 @@ TEST(Table5Rows, ShippedTreeGivesTheFeesInOutlineOrderAndTheTotalLast)
 {
     // 16 shown fees under 0102 plus the root: 17 rows, the root as 总计 with
     // sort 17+1 = 18. No 表二 yet: A = 0 is 项目建设管理费 band 1, 工程费×2%
-    // (bands 1-4 all read ×2% in the corrected tree). The two stages of
-    // 建设工程监理费 hang under it (sort 7) without a number; 计取监理费 is
-    // off, so their 备注 stay empty. 生产准备费 without staff: 0, not counted.
+    // (bands 1-4 all read ×2% in the corrected tree), its 计算依据 saying
+    // the base is 工程费 without tax. The two stages of 建设工程监理费 hang
+    // under it (sort 7) without a number; 计取监理费 is off, so their 备注
+    // stay empty. 生产准备费 without staff: 0, below 总计 (sort 19) and
+    // outside it, numbered after every counted fee.
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     QString error;
@@ -104,7 +107,7 @@ TEST(Table5Rows, ShippedTreeGivesTheFeesInOutlineOrderAndTheTotalLast)
         int sort;
     } expected[] = {
         {"1", "建设用地及综合赔补费", "按实计列", -1, 1, 1},
-        {"2", "项目建设管理费", "工程费×2%", -1, 1, 2},
+        {"2", "项目建设管理费", "工程费(除税价)×2%", -1, 1, 2},
         {"3", "可行性研究费", "按实计列", -1, 1, 3},
         {"4", "研究试验费", "按实计列", -1, 1, 4},
         {"5", "勘察设计费", "按实计列", -1, 1, 5},
@@ -117,9 +120,9 @@ TEST(Table5Rows, ShippedTreeGivesTheFeesInOutlineOrderAndTheTotalLast)
         {"10", "工程保险费", "按实计列", -1, 1, 12},
         {"11", "工程招标代理费", "按实计列", -1, 1, 13},
         {"12", "专利及专用技术使用费", "按实计列", -1, 1, 14},
-        {"13", "生产准备费", "新增定员人数×生产准备费指标", -1, 0, 15},
-        {"14", "其他费用", "按实计列", -1, 1, 16},
+        {"13", "其他费用", "按实计列", -1, 1, 15},
         {"", "总计", "", 0, 0, 18},
+        {"14", "生产准备费", "新增定员人数×生产准备费指标", -1, 0, 19},
     };
     const QVector<WrittenRow> rows = writtenRows(p);
     ASSERT_EQ(rows.size(), 17);
@@ -178,9 +181,11 @@ TEST(Table5Rows, TheTable2TotalPicksManagementAndSupervisionBands)
         QString error;
         ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
         const QVector<WrittenRow> rows = writtenRows(p);
-        EXPECT_EQ(rowNamed(rows, u("项目建设管理费"))->note, u(c.management)) << c.why;
-        EXPECT_EQ(rowNamed(rows, u("(1)设计阶段(含设计招标)"))->note, u(c.design)) << c.why;
-        EXPECT_EQ(rowNamed(rows, u("(2)施工(含施工招标)及保修阶段"))->note, u(c.construction)) << c.why;
+        // Each 计算依据 says its base is 工程费 without tax.
+        EXPECT_EQ(rowNamed(rows, u("项目建设管理费"))->note, withWorksCostColumn(u(c.management))) << c.why;
+        EXPECT_EQ(rowNamed(rows, u("(1)设计阶段(含设计招标)"))->note, withWorksCostColumn(u(c.design))) << c.why;
+        EXPECT_EQ(rowNamed(rows, u("(2)施工(含施工招标)及保修阶段"))->note, withWorksCostColumn(u(c.construction)))
+            << c.why;
     }
 }
 
@@ -204,13 +209,85 @@ TEST(Table5Rows, SupervisionAtSixMillionComputesToTheBandFiveAmount)
     EXPECT_DOUBLE_EQ(rowNamed(rows, u("(1)设计阶段(含设计招标)"))->total.toDouble(), 19220);
 }
 
+// 工程监理费 takes its band from 工程费 at every computation of 表五甲, as
+// 项目建设管理费 does. The settings OK chose band 1 (表二 not computed yet:
+// 工程费×3.3% and ×0.33%); an equipment item whose 工程费 is computed at
+// 10,749,927.71 is in band 7 of both stages (1000万 to 3000万):
+//   construction (1016): 301000 + 749927.71 × 2.4 % = 301000 + 17998.265
+//     → 318998.27 (band 1 would charge 354747.61);
+//   design (632): 30100 + 749927.71 × 0.24 % = 30100 + 1799.8265 → 31899.83.
+// A formula the user typed stays as typed.
+TEST(Table5Rows, SupervisionTakesTheBandOfTheComputedProjectCost)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.setSetting("C", 5, u("设备安装工程"));
+    SettingsValues values = lineItem();
+    values.combo(Combo::ProjectType) = u("设备安装工程");
+    values.check(Check::SupervisionFee) = true;
+    QString error;
+    ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
+    const QString construction = u("(2)施工(含施工招标)及保修阶段");
+    const QString design = u("(1)设计阶段(含设计招标)");
+    EXPECT_EQ(rowNamed(writtenRows(p), construction)->note, u("工程费(除税价)×3.3%"));
+
+    p.totals.set(FeeTotals::BuildingAndInstallation, 10749927.71);
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    QVector<WrittenRow> rows = writtenRows(p);
+    EXPECT_EQ(rowNamed(rows, construction)->note, u("301000+(工程费(除税价)-10000000)×2.4%"));
+    EXPECT_DOUBLE_EQ(rowNamed(rows, construction)->total.toDouble(), 318998.27);
+    EXPECT_EQ(rowNamed(rows, design)->note, u("30100+(工程费(除税价)-10000000)×0.24%"));
+    EXPECT_DOUBLE_EQ(rowNamed(rows, design)->total.toDouble(), 31899.83);
+    // 318998.27 + 31899.83 = 350898.10 in the fee above the stages.
+    EXPECT_DOUBLE_EQ(rowNamed(rows, u("建设工程监理费"))->total.toDouble(), 350898.10);
+
+    ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE B5j SET 备注='100000' WHERE 费用名称=?"), {construction}));
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    rows = writtenRows(p);
+    EXPECT_EQ(rowNamed(rows, construction)->note, u("100000"));
+    EXPECT_DOUBLE_EQ(rowNamed(rows, construction)->total.toDouble(), 100000);
+}
+
+// 技工调遣费's people follow the labour days at every computation: written
+// at the OK with 480 days (band 1, 5 people at 141 yuan, 30 km), the item
+// then gets 300 more days: 780 is band 2, 10 people, 10 × 2 × 141 = 2820
+// (not 5 × 2 × 141 = 1410). A text the user typed stays.
+TEST(Table5Rows, CrewDispatchFollowsTheComputedLabourDays)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    addDispatchFees(p);
+    p.setSetting("C", 5, u("通信线路工程"));
+    p.setSetting("T", 4, u("30"));
+    p.insert("b3j", row({{"定额编号", u("TXL1-001")}, {"结算技工", 480}, {"MainSORT", 0}}));
+    SettingsValues values = lineItem();
+    values.text(Text::DispatchDistance) = u("30");
+    QString error;
+    ASSERT_TRUE(run(p, values, &error)) << error.toStdString();
+    const QString crew = u("(1)技工调遣费");
+    ASSERT_EQ(rowNamed(writtenRows(p), crew)->note, u("5×2×141元/人"));
+
+    p.insert("b3j", row({{"定额编号", u("TXL1-002")}, {"结算技工", 300}, {"MainSORT", 0}}));
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    QVector<WrittenRow> rows = writtenRows(p);
+    EXPECT_EQ(rowNamed(rows, crew)->note, u("10×2×141元/人"));
+    EXPECT_DOUBLE_EQ(rowNamed(rows, crew)->quantity.toDouble(), 10);
+    EXPECT_DOUBLE_EQ(rowNamed(rows, crew)->total.toDouble(), 2820);
+
+    ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE B5j SET 备注='3×2×141元/人' WHERE 费用名称=?"), {crew}));
+    ASSERT_TRUE(jsb5(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    rows = writtenRows(p);
+    EXPECT_EQ(rowNamed(rows, crew)->note, u("3×2×141元/人"));
+    EXPECT_DOUBLE_EQ(rowNamed(rows, crew)->total.toDouble(), 846);
+}
+
 TEST(Table5Rows, EditionFamilyDecidesManagementAndQualitySupervisionRows)
 {
     // 工程质量监督费 (shown here) takes its formula by 工程类型 from parent 92:
     // 线路 建筑安装工程费×0.15%. Telecom lists it as a numbered fee; the other
     // families list it within the fee above, unnumbered and uncounted, so
-    // the fee after it takes its number. The
-    // oldest family takes the management fee from 261 (线路, band 1
+    // the fee after it takes its number (生产准备费, below 总计, is numbered
+    // last). The oldest family takes the management fee from 261 (线路, band 1
     // 工程费×1.5%), halved without 成立筹建机构; its tree names the row
     // 建设单位管理费, the 2016 tree 项目建设管理费.
     const struct
@@ -224,11 +301,11 @@ TEST(Table5Rows, EditionFamilyDecidesManagementAndQualitySupervisionRows)
         int qualitySubsort;
         const char *nextNumber;   // a fee listed after it
     } cases[] = {
-        {"", false, "项目建设管理费", "工程费×2%", "工程质量监督费", "15", 1, "16"},
-        {"1", false, "项目建设管理费", "工程费×1.5%×50%", "其中:工程质量监督费", "", 0, "15"},
-        {"1", true, "项目建设管理费", "工程费×1.5%", "其中:工程质量监督费", "", 0, "15"},
-        {"1", false, "建设单位管理费", "工程费×1.5%×50%", "其中:工程质量监督费", "", 0, "15"},
-        {"2", false, "项目建设管理费", "工程费×2%", "其中:工程质量监督费", "", 0, "15"},
+        {"", false, "项目建设管理费", "工程费(除税价)×2%", "工程质量监督费", "14", 1, "15"},
+        {"1", false, "项目建设管理费", "工程费(除税价)×1.5%×50%", "其中:工程质量监督费", "", 0, "14"},
+        {"1", true, "项目建设管理费", "工程费(除税价)×1.5%", "其中:工程质量监督费", "", 0, "14"},
+        {"1", false, "建设单位管理费", "工程费(除税价)×1.5%×50%", "其中:工程质量监督费", "", 0, "14"},
+        {"2", false, "项目建设管理费", "工程费(除税价)×2%", "其中:工程质量监督费", "", 0, "14"},
     };
     for (const auto &c : cases) {
         ComputeProject p;

@@ -201,7 +201,9 @@ TEST_F(TemplateFillTest, EveryMaterialTableLeavesOutRowsOfNothingInTheFormsOrder
     }
 }
 
-TEST_F(TemplateFillTest, DeductionsShowNegativeAndWritingQueriesFail)
+// A row below 总计 (生产准备费) is a cost outside the total, not a deduction:
+// it prints as computed, positive, so that its row foots on paper.
+TEST_F(TemplateFillTest, RowsBelowTheTotalPrintAsComputedAndWritingQueriesFail)
 {
     project.projectExec(u("INSERT INTO b1 (项目编号, 工程或费用名称, 总价值_人民币, subsort, RecType) VALUES "
                           "('01', '回收', 100, 5, 5), ('01', '总计', 300, 1, 4)"));
@@ -209,7 +211,7 @@ TEST_F(TemplateFillTest, DeductionsShowNegativeAndWritingQueriesFail)
                                    {"A2", "&工程或费用名称"}, {"B2", "&总价值_人民币"}});
     ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b1.xlsx"), file("b1out.xlsx")));
     const Sheet out(file("b1out.xlsx"));
-    EXPECT_EQ(out("B2"), u("-100"));
+    EXPECT_EQ(out("B2"), u("100"));
     EXPECT_EQ(out("B3"), u("300"));
     EXPECT_DOUBLE_EQ(project.state.projectConnection.queryValue(u("SELECT 总价值_人民币 FROM b1 WHERE subsort=5")).toDouble(), 100.0);
 

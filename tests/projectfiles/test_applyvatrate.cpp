@@ -38,12 +38,13 @@ protected:
                  {1, QStringLiteral("A1"), QStringLiteral("建设单位管理费"), 1},
                  {2, QStringLiteral("A1"), QStringLiteral("工程监理费(施工阶段)"), 1},
                  {3, QStringLiteral("A1"), QStringLiteral("勘察设计费"), 1},
-                 {4, QStringLiteral("A1"), QStringLiteral("总计"), 0},
+                 {4, QStringLiteral("A1"), QStringLiteral("总计"), 0, 0},
                  {5, QStringLiteral("A1"), QStringLiteral("生产准备费"), 0},
                  {6, QStringLiteral("A1"), QStringLiteral("安全生产费"), 2},
                  {7, QStringLiteral("B2"), QStringLiteral("建设单位管理费"), 1},
              })
-            exec("INSERT INTO B5j (id, 项目编号, 费用名称, subsort) VALUES (?, ?, ?, ?)", row);
+            exec("INSERT INTO B5j (id, 项目编号, 费用名称, subsort, option) VALUES (?, ?, ?, ?, ?)",
+                 row.size() == 5 ? row : row + QVariantList {QVariant()});
         for (const QVariantList &row : QVector<QVariantList> {
                  {1, QStringLiteral("A1"), QStringLiteral("国外设计费"), 1},
                  {2, QStringLiteral("A1"), QStringLiteral("总计"), 2},
@@ -111,11 +112,13 @@ TEST_F(VatRates, LibraryRatesByFeeAndByKindOfWorks)
     addRates();
     struct Case { const char *family; QStringList b5j; };
     const Case cases[] = {
-        // Fees by name; the kind-of-works row 通信线路工程 (setting C5) fills the unrated counted rows.
-        {"", utf8List({"9", "6", "6", "0", "0", "9"})},
-        {"2", utf8List({"9", "6", "6", "0", "0", "9"})},
+        // Fees by name; the kind-of-works row 通信线路工程 (setting C5) fills
+        // every unrated fee but the total (option 0): 生产准备费, listed
+        // below the total, pays its tax too.
+        {"", utf8List({"9", "6", "6", "0", "9", "9"})},
+        {"2", utf8List({"9", "6", "6", "0", "9", "9"})},
         // The oldest family reads the 工程类别 (C6) instead.
-        {"1", utf8List({"3", "6", "6", "0", "0", "3"})},
+        {"1", utf8List({"3", "6", "6", "0", "3", "3"})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.family);

@@ -1,4 +1,5 @@
 #include "feerules/bands.h"
+#include "feerules/managementfee.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,32 @@ TEST(Bands, WorkKindsOfTheProjectTypes)
     EXPECT_EQ(workKindOf(QStringLiteral("广电管道线路工程")), WorkKind::Pipeline);
     EXPECT_EQ(workKindOf(QStringLiteral("无线通信设备安装工程")), WorkKind::Other);
     EXPECT_EQ(workKindOf(QString()), WorkKind::Other);
+}
+
+// A 计算依据 on 工程费 says its column where 表一 prints three: only the name
+// 工程费 itself, never the 工程费 inside 建筑安装工程费, and once.
+TEST(Bands, WorksCostColumnInAFormula)
+{
+    const struct
+    {
+        const char *tree;
+        const char *written;
+    } cases[] = {
+        {"工程费×2%", "工程费(除税价)×2%"},
+        {"301000+(工程费-10000000)×2.4%", "301000+(工程费(除税价)-10000000)×2.4%"},
+        {"(工程费+其他费)×3%", "(工程费(除税价)+其他费)×3%"},
+        {"建筑安装工程费×2%", "建筑安装工程费×2%"},
+        {"工程费×1%+建筑安装工程费×1%", "工程费(除税价)×1%+建筑安装工程费×1%"},
+        {"按实计列", "按实计列"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const QString tree = QString::fromUtf8(c.tree);
+        const QString written = QString::fromUtf8(c.written);
+        EXPECT_EQ(withWorksCostColumn(tree), written) << c.tree;
+        EXPECT_EQ(withWorksCostColumn(written), written) << "said once: " << c.written;
+        EXPECT_EQ(withoutWorksCostColumn(written), tree) << c.written;
+    }
+    EXPECT_EQ(withoutWorksCostColumn(QString::fromUtf8("建筑安装工程费(除税价)×2%")),
+              QString::fromUtf8("建筑安装工程费(除税价)×2%"));
 }

@@ -107,9 +107,10 @@ protected:
 // 27.4 % 218.65: 487.50. 利润 20 % 159.60.
 //   not disturbed: 直接费 2176.84; 一+二+三 2823.94, 销项税额 9 % 254.15
 //   (254.1546), 含税 3078.09; 表五甲 安全生产费 2823.94 × 1.5 % = 42.36
-//   (42.3591), 项目建设管理费 3078.09 × 2 % = 61.56 (61.5618).
+//   (42.3591), 项目建设管理费 on 工程费 without tax 2823.94 × 2 % = 56.48
+//   (56.4788).
 //   disturbed: 直接费 2208.76; 一+二+三 2855.86, 销项税额 257.03 (257.0274),
-//   含税 3112.89; 安全生产费 42.84 (42.8379), 项目建设管理费 62.26 (62.2578).
+//   含税 3112.89; 安全生产费 42.84 (42.8379), 项目建设管理费 57.12 (57.1172).
 TEST_F(FeeRules, WirelessItemPaysDisturbanceOnlyInADisturbedArea)
 {
     RunningProgram &program = *m_program;
@@ -120,9 +121,9 @@ TEST_F(FeeRules, WirelessItemPaysDisturbanceOnlyInADisturbedArea)
         bool disturbed;
         double disturbance, measures, direct, vat, withTax, safety, management;
     } cases[] = {
-        {false, 0, 142.84, 2176.84, 254.15, 3078.09, 42.36, 61.56},
-        {true, 31.92, 174.76, 2208.76, 257.03, 3112.89, 42.84, 62.26},
-        {false, 0, 142.84, 2176.84, 254.15, 3078.09, 42.36, 61.56},
+        {false, 0, 142.84, 2176.84, 254.15, 3078.09, 42.36, 56.48},
+        {true, 31.92, 174.76, 2208.76, 257.03, 3112.89, 42.84, 57.12},
+        {false, 0, 142.84, 2176.84, 254.15, 3078.09, 42.36, 56.48},
     };
     bool first = true;
     for (const auto &c : cases) {
@@ -151,7 +152,9 @@ TEST_F(FeeRules, WirelessItemPaysDisturbanceOnlyInADisturbedArea)
 
 // 表五甲 names the management fee 项目建设管理费 and cites each basis in
 // the engineer's words in the grid, the PDF and the export workbook, while
-// the cell's editor keeps the formula that computes.
+// the cell's editor keeps the formula that computes. The management fee
+// shows its band's formula on 工程费 without tax, which a reviewer
+// recomputes from 表一.
 TEST_F(FeeRules, Table5ShowsNamesAndBasesAsTheEngineerWritesThem)
 {
     RunningProgram &program = *m_program;
@@ -163,7 +166,7 @@ TEST_F(FeeRules, Table5ShowsNamesAndBasesAsTheEngineerWritesThem)
         const char *basis;    // what the table shows
         const char *formula;  // what it computes
     } rows[] = {
-        {"项目建设管理费", "财建〔2016〕504号", "工程费×2%"},
+        {"项目建设管理费", "工程费(除税价)×2%", "工程费(除税价)×2%"},
         {"安全生产费", "建筑安装工程费(除税价)×1.5%", "建安费_除税价×1.5%"},
         {"勘察设计费", "按实计列", "按实计列"},
     };
@@ -246,11 +249,11 @@ TEST_F(FeeRules, Table5ShowsNamesAndBasesAsTheEngineerWritesThem)
 //   一 直接费 39038.75. 二 规费 838.23 + 123.23 + 29.41 = 990.87, 企业管理费
 //   27.4 % 805.88: 1796.75. 三 利润 20 % 588.23. 除税价 41423.73, 四 销项税额
 //   9 % 3728.1357 → 3728.14, 含税价 45151.87.
-//   表五甲: 项目建设管理费 45151.87 × 2 % = 903.0374 → 903.04 (VAT 0), 安全
-//   生产费 41423.73 × 1.5 % = 621.35595 → 621.36 (VAT 9 % 55.92): 总计
-//   1524.40, 含税 1580.32.
-//   表一: 41423.73 + 1524.40 = 42948.13, 增值税 3728.14 + 55.92 = 3784.06,
-//   含税价 45151.87 + 1580.32 = 46732.19, the item's 造价.
+//   表五甲: 项目建设管理费 on 工程费 without tax 41423.73 × 2 % = 828.4746 →
+//   828.47 (VAT 0), 安全生产费 41423.73 × 1.5 % = 621.35595 → 621.36 (VAT
+//   9 % 55.92): 总计 1449.83, 含税 1505.75.
+//   表一: 41423.73 + 1449.83 = 42873.56, 增值税 3728.14 + 55.92 = 3784.06,
+//   含税价 45151.87 + 1505.75 = 46657.62, the item's 造价.
 TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
 {
     TestHome home;
@@ -324,22 +327,22 @@ TEST(PipeItem, SettingsQuotasAndCostComputationGiveTheItemTotal)
         {"b2", "销项税额", 3728.14},
         {"b2", "建安工程费(含税价)", 45151.87},
         {"b2", "建安工程费(除税价)", 41423.73},
-        {"B5j", "项目建设管理费", 903.04},
+        {"B5j", "项目建设管理费", 828.47},
         {"B5j", "安全生产费", 621.36},
-        {"B5j", "总计", 1524.40},
+        {"B5j", "总计", 1449.83},
     };
     for (const auto &fee : fees)
         EXPECT_NEAR(amountOf(state, fee.table, fee.name), fee.amount, 0.001) << fee.name;
     EXPECT_NEAR(amountOf(state, "B5j", "安全生产费", "合计_增值税"), 55.92, 0.001);
-    EXPECT_NEAR(amountOf(state, "B5j", "总计", "合计_含税价"), 1580.32, 0.001);
+    EXPECT_NEAR(amountOf(state, "B5j", "总计", "合计_含税价"), 1505.75, 0.001);
 
     const auto total1 = project.queryRows(QStringLiteral(
         "SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号='A1' AND 工程或费用名称='总计'"));
     ASSERT_EQ(total1.size(), 1);
-    EXPECT_NEAR(total1[0][0].toDouble(), 42948.13, 0.001);
+    EXPECT_NEAR(total1[0][0].toDouble(), 42873.56, 0.001);
     EXPECT_NEAR(total1[0][1].toDouble(), 3784.06, 0.001);
-    EXPECT_NEAR(total1[0][2].toDouble(), 46732.19, 0.001);
-    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 46732.19,
+    EXPECT_NEAR(total1[0][2].toDouble(), 46657.62, 0.001);
+    EXPECT_NEAR(project.queryValue(QStringLiteral("SELECT 造价 FROM gcxx WHERE 项目编号='A1'")).toDouble(), 46657.62,
                 0.001);
     ASSERT_TRUE(main->close());
 }
@@ -443,13 +446,14 @@ void checkEquipmentItem(const EquipmentItem &c)
 //   10.51 (10.5092) = 354.05, 企业管理费 27.4 % 287.95 (287.95208): 642.00.
 //   利润 20 % 210.18 (210.184). 一+二+三 = 建安工程费(除税价) 4082.31;
 //   销项税额 9 % 367.41 (367.4079); 建安工程费(含税价) 4449.72.
-// 表五甲: 项目建设管理费 4449.72 × 2 % = 88.99 (88.9944); 安全生产费
-//   4082.31 × 1.5 % = 61.23 (61.23465), its VAT 9 % 5.51 (5.5107): 总计
-//   150.22, 含税 155.73.
-// 表一: 预备费 (设备安装工程 3 %) of 工程费 + 其他费 = (4449.72 + 150.22) × 3 %
-//   = 138.00 (137.9982), no VAT. 总计 4082.31 + 150.22 + 138.00 = 4370.53,
-//   增值税 367.41 + 5.51 = 372.92, 含税价 4449.72 + 155.73 + 138.00 = 4743.45,
-//   the item's 造价.
+// 表五甲: 项目建设管理费 on 工程费 as 表一 prints it, without tax: 4082.31 ×
+//   2 % = 81.65 (81.6462); 安全生产费 4082.31 × 1.5 % = 61.23 (61.23465), its
+//   VAT 9 % 5.51 (5.5107): 总计 142.88, 含税 148.39.
+// 表一: 预备费 (设备安装工程 3 %) of each column of 工程费 + 其他费: 除税价
+//   (4082.31 + 142.88) × 3 % = 126.76 (126.7557), 增值税 (367.41 + 5.51) ×
+//   3 % = 11.19 (11.1876). 总计 4082.31 + 142.88 + 126.76 = 4351.95, 增值税
+//   367.41 + 5.51 + 11.19 = 384.11, 含税价 4351.95 + 384.11 = 4736.06, the
+//   item's 造价.
 TEST(FeeRulesByKind, PowerInstallationItemCostsByThePublishedRules)
 {
     checkEquipmentItem({"电源工程.qdrp", "电源设备", "通信电源",
@@ -485,13 +489,13 @@ TEST(FeeRulesByKind, PowerInstallationItemCostsByThePublishedRules)
             {"b2", "销项税额", "合计", 367.41},
             {"b2", "建安工程费(除税价)", "合计", 4082.31},
             {"b2", "建安工程费(含税价)", "合计", 4449.72},
-            {"B5j", "项目建设管理费", "合计", 88.99},
+            {"B5j", "项目建设管理费", "合计", 81.65},
             {"B5j", "安全生产费", "合计", 61.23},
             {"B5j", "安全生产费", "合计_增值税", 5.51},
-            {"B5j", "总计", "合计", 150.22},
-            {"B5j", "总计", "合计_含税价", 155.73},
+            {"B5j", "总计", "合计", 142.88},
+            {"B5j", "总计", "合计_含税价", 148.39},
                         },
-                        138.00, 4370.53, 372.92, 4743.45});
+                        126.76, 4351.95, 384.11, 4736.06});
 }
 
 // A wired-installation item of a new project, from the settings' 新建工程
@@ -519,13 +523,14 @@ TEST(FeeRulesByKind, PowerInstallationItemCostsByThePublishedRules)
 //   12.43 (12.4338) = 418.89, 企业管理费 27.4 % 340.69 (340.68612): 759.58.
 //   利润 20 % 248.68 (248.676). 一+二+三 = 建安工程费(除税价) 4877.03;
 //   销项税额 9 % 438.93 (438.9327); 建安工程费(含税价) 5315.96.
-// 表五甲: 项目建设管理费 5315.96 × 2 % = 106.32 (106.3192); 安全生产费
-//   4877.03 × 1.5 % = 73.16 (73.15545), its VAT 9 % 6.58 (6.5844): 总计
-//   179.48, 含税 186.06.
-// 表一: 预备费 (设备安装工程 3 %) of 工程费 + 其他费 = (5315.96 + 179.48) × 3 %
-//   = 164.86 (164.8632), no VAT. 总计 4877.03 + 179.48 + 164.86 = 5221.37,
-//   增值税 438.93 + 6.58 = 445.51, 含税价 5315.96 + 186.06 + 164.86 = 5666.88,
-//   the item's 造价.
+// 表五甲: 项目建设管理费 on 工程费 without tax 4877.03 × 2 % = 97.54
+//   (97.5406); 安全生产费 4877.03 × 1.5 % = 73.16 (73.15545), its VAT 9 %
+//   6.58 (6.5844): 总计 170.70, 含税 177.28.
+// 表一: 预备费 (设备安装工程 3 %) of each column of 工程费 + 其他费: 除税价
+//   (4877.03 + 170.70) × 3 % = 151.43 (151.4319), 增值税 (438.93 + 6.58) ×
+//   3 % = 13.37 (13.3653). 总计 4877.03 + 170.70 + 151.43 = 5199.16, 增值税
+//   438.93 + 6.58 + 13.37 = 458.88, 含税价 5199.16 + 458.88 = 5658.04, the
+//   item's 造价.
 TEST(FeeRulesByKind, WiredInstallationItemCostsByThePublishedRules)
 {
     checkEquipmentItem({"传输工程.qdrp", "传输设备", "有线通信",
@@ -561,11 +566,11 @@ TEST(FeeRulesByKind, WiredInstallationItemCostsByThePublishedRules)
             {"b2", "销项税额", "合计", 438.93},
             {"b2", "建安工程费(除税价)", "合计", 4877.03},
             {"b2", "建安工程费(含税价)", "合计", 5315.96},
-            {"B5j", "项目建设管理费", "合计", 106.32},
+            {"B5j", "项目建设管理费", "合计", 97.54},
             {"B5j", "安全生产费", "合计", 73.16},
             {"B5j", "安全生产费", "合计_增值税", 6.58},
-            {"B5j", "总计", "合计", 179.48},
-            {"B5j", "总计", "合计_含税价", 186.06},
+            {"B5j", "总计", "合计", 170.70},
+            {"B5j", "总计", "合计_含税价", 177.28},
                         },
-                        164.86, 5221.37, 445.51, 5666.88});
+                        151.43, 5199.16, 458.88, 5658.04});
 }

@@ -15,6 +15,7 @@
 #include "settings/settingsmodel.h"
 #include "shell/tips.h"
 #include "shell/ui/mdiform1.h"
+#include "support/itementries.h"
 #include "support/newunititem.h"
 #include "support/runningprogram.h"
 #include "support/settingsrunner.h"
@@ -38,30 +39,10 @@
 using namespace Quadrel;
 using QuadrelTest::RunningProgram;
 using QuadrelTest::TestHome;
+using QuadrelTest::enterEquipment;
+using QuadrelTest::enterQuotas;
 
 namespace {
-
-struct Entry
-{
-    const char *code;
-    const char *quantity;
-};
-
-// Quotas double-clicked in the library panel, each quantity typed into the
-// quantity dialog.
-void enterQuotas(Frmys *window, std::initializer_list<Entry> quotas)
-{
-    ScriptedDialogs scripts;
-    window->openTableBand(QStringLiteral("but3"));
-    for (const Entry &quota : quotas) {
-        scripts.answer<Frmhs>([&quota](Frmhs &d) {
-            d.quantityBox()->setText(u(quota.quantity));
-            d.okButton()->click();
-            return true;
-        });
-        emit window->libraryPanel()->quotaActivated(u(quota.code));
-    }
-}
 
 QTreeWidgetItem *treeNode(Frmtree *tree, const QString &code)
 {
@@ -70,39 +51,6 @@ QTreeWidgetItem *treeNode(Frmtree *tree, const QString &code)
             return *it;
     }
     return nullptr;
-}
-
-int rowOf(Frmys *window, const char *code)
-{
-    const SqlTableModel &model = window->model();
-    for (int row = 0; row < model.rowCount(); ++row) {
-        if (model.index(row, 1).data().toString() == u(code))
-            return row;
-    }
-    return -1;
-}
-
-// A library material taken into the master list, its quantity typed, then
-// given source option (the 统一设置材料来源 dialog's option) on its own.
-void enterEquipment(Frmys *window, const Entry &material, int sourceOption)
-{
-    ScriptedDialogs scripts;
-    window->clickTableTool(QStringLiteral("but41"));
-    window->addh(u(material.code), EntryMode::ListMaterial);
-    const int row = rowOf(window, material.code);
-    ASSERT_GE(row, 0) << material.code;
-    QTableView *grid = window->grid();
-    const QModelIndex current = grid->currentIndex();
-    ASSERT_TRUE(window->model().setData(window->model().index(row, current.column()), u(material.quantity)))
-        << material.code;
-    grid->setCurrentIndex(window->model().index(row, 1));
-    grid->selectionModel()->select(window->model().index(row, 1), QItemSelectionModel::ClearAndSelect);
-    scripts.answer<Frmtycl>([sourceOption](Frmtycl &dialog) {
-        dialog.option(sourceOption)->setChecked(true);
-        dialog.okButton()->click();
-        return dialog.result() == QDialog::Accepted;
-    });
-    window->setMaterialSource();
 }
 
 } // namespace

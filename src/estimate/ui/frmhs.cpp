@@ -1,5 +1,7 @@
 #include "estimate/ui/frmhs.h"
 
+#include "common/formula.h"
+
 #include "engine/adjustmentcomposition.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/widgets/dialogrunner.h"
@@ -242,6 +244,12 @@ QuotaEntryDialogResult Frmhs::result() const
 void Frmhs::confirm()
 {
     m_quantity->setFocus();
+    // A quantity is never stored as another number than the one typed.
+    if (hasTooManyDigits(m_quantity->text())) {
+        m_prompter.exclamation(tooManyDigitsMessage());
+        m_quantity->selectAll();
+        return;
+    }
     // The quantity is read as the grid reads it; what it cannot read is
     // refused here rather than entered as 0.
     if (!quantityBoxValue(m_quantity->text(), nullptr)) {

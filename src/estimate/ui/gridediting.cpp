@@ -211,9 +211,9 @@ void GridEditing::fillRowFromCode(qint64 rowId, const QString &code, bool quota,
         return;
     addh(code, EntryMode::FillAnchor);
     row = rowOf();
-    // A code the library lacks leaves the row unnamed: the name is typed next.
+    // A code the library lacks was refused: the code is typed again.
     if (quota && row >= 0 && m_window.model().value(row, 2).toString().trimmed().isEmpty())
-        m_window.grid()->setCurrentIndex(m_window.model().index(row, 2));
+        m_window.grid()->setCurrentIndex(m_window.model().index(row, 1));
 }
 
 void GridEditing::addh(const QString &code, EntryMode mode)
@@ -369,9 +369,13 @@ bool GridEditing::storeConsumptionCell(SqlTableModel *lines, int row, int column
     }
     const bool machines = m_window.libraryPanel()->detailTab() == DetailTab::Machines;
     QString error;
-    if (Quadrel::storeConsumptionCell(m_state.projectConnection, m_state.currentItemCode, machines, id, field,
-                                      value, nullptr, &error)
-        != ConsumptionEdit::Saved) {
+    const ConsumptionEdit stored = Quadrel::storeConsumptionCell(m_state.projectConnection, m_state.currentItemCode,
+                                                                 machines, id, field, value, nullptr, &error);
+    if (stored == ConsumptionEdit::NotInList) {
+        m_prompter.exclamation(error);
+        return false;
+    }
+    if (stored != ConsumptionEdit::Saved) {
         m_prompter.info(cellNotSavedMessage());
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/base/errortext.h"
 #include "platform/db/rawstatement.h"
+#include "platform/numbers/rounding.h"
 
 #include <algorithm>
 #include <QByteArray>
@@ -464,6 +465,22 @@ Database::~Database()
     close();
 }
 
+namespace {
+
+// cent(x): x to the cent as every amount of the program is rounded (half
+// away from zero on the decimal value), for statements that write amounts
+// set-wise; SQLite's own round() works on the binary value. NULL stays NULL.
+void centFunction(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_double(context, Quadrel::roundHalfAway(sqlite3_value_double(args[0]), 2));
+}
+
+} // namespace
+
 bool Database::openWithFlags(const QString &path, int flags, QString *error)
 {
     // SQLite keeps statistics of its memory under a process-wide lock,
@@ -483,6 +500,8 @@ bool Database::openWithFlags(const QString &path, int flags, QString *error)
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_create_function(m_db, "cent", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            centFunction, nullptr, nullptr);
     // Every computation nests savepoints; their undo pages spilled to a
     // temporary file cost a write for each page a statement touches, which
     // made half of an item's 造价计算. Memory holds them for our sizes.

@@ -112,8 +112,9 @@ bool writeTable1Rows(AppState &state, const SettingsValues &values, FeeTotals &t
         {values.check(Check::ReserveFee), bracketed("预备费", reserve), none, 4, none, none},
         {values.check(Check::ConstructionInterest), utf8("建设期利息[(工程费+其他费)×0%]"), none, 4, none, none},
         {true, utf8("总计"), none, B1Subsort::GrandTotal, B1RecType::GrandTotal, none},
+        // Below 总计 and not in it, as the rules list it; once: a 企业运营费
+        // row summing it would print the same cost a second time.
         {preparation.has_value(), bracketed("生产准备费", preparation), none, 5, none, preparationAmount},
-        {staffCounted, utf8("企业运营费"), none, none, B1RecType::Operating, none},
     };
 
     Transaction transaction(db);

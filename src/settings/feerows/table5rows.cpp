@@ -8,6 +8,7 @@
 #include "common/rowkinds.h"
 #include "platform/base/utf8.h"
 #include "feerules/bands.h"
+#include "feerules/crewdispatch.h"
 #include "feerules/feeratetree.h"
 #include "feerules/managementfee.h"
 
@@ -47,22 +48,8 @@ QVariant amountOrEmpty(const std::optional<double> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-// One dispatch: how many people go and what each costs, as the stage row of
-// 表五甲 shows them (people "×2×" fee "元/人").
-struct Dispatch
-{
-    std::optional<double> people;         // unrounded; no value without a band row
-    std::optional<double> feePerPerson;
-
-    QString text(bool roundPeople) const
-    {
-        QString count;
-        if (people)
-            count = plainDecimal(roundPeople ? roundHalfAway(*people, 0) : *people);
-        return count + utf8("×2×") + (feePerPerson ? plainDecimal(*feePerPerson) : QStringLiteral("0"))
-            + utf8("元/人");
-    }
-};
+// 成建制普工 has a dispatch of its own, in the same words.
+using Dispatch = CrewDispatch;
 
 // The formulas chosen by the item's quantities for this regeneration.
 struct BandFormulas
@@ -97,12 +84,7 @@ bool chooseDispatch(const AppState &state, const FeeRateTree &tree, const Settin
     const WorkKind kind = workKindOf(values.combo(Combo::ProjectType));
     const double distance = settingNumber(values.text(Text::DispatchDistance)).value_or(0);
 
-    if (const qint64 parent = dispatchPeopleParent(kind))
-        formulas.crew.people =
-            tree.bandValue(parent, Selector::SubIndex2, dispatchPeopleBand(labourDays, kind), labourDays, &failure);
-    if (failure.isEmpty())
-        formulas.crew.feePerPerson = tree.bandValue(FeeRateId::DispatchFeePerPerson, Selector::SubIndex,
-                                                    settingsDispatchDistanceBand(distance), distance, &failure);
+    formulas.crew = crewDispatch(tree, kind, labourDays, distance, &failure);
 
     formulas.organisedLabourShown = values.combo(Combo::ProjectType) == utf8("通信线路工程");
     if (formulas.organisedLabourShown && failure.isEmpty()) {
@@ -125,15 +107,6 @@ bool chooseDispatch(const AppState &state, const FeeRateTree &tree, const Settin
     return true;
 }
 
-// The formula of a band row; empty without one.
-QString bandFormula(const FeeRateTree &tree, qint64 parent, int band, QString *failure)
-{
-    if (parent == 0)
-        return QString();
-    const std::optional<FeeRateRow> found = tree.childByBand(parent, Selector::SubIndex1, band, failure);
-    return found ? found->formula : QString();
-}
-
 // The formulas chosen by the 表二 amount in 万元, as the item's 表二 root
 // holds it now, and the quality supervision by 工程类型.
 bool chooseAmountFormulas(const AppState &state, const FeeRateTree &tree, const SettingsValues &values,
@@ -146,16 +119,22 @@ bool chooseAmountFormulas(const AppState &state, const FeeRateTree &tree, const 
     const double amount = root.isNull() ? 0.0 : root.toDouble() / 10000;
     const WorkKind kind = workKindOf(values.combo(Combo::ProjectType));
 
-    // A first choice only: 表五甲's computation picks the band again from
+    // A first choice only: 表五甲's computation picks these bands again from
     // the computed 工程费 each time it runs.
     if (failure.isEmpty())
         formulas.management = ManagementFeeTable(tree, state.editionFamily, kind).formulaFor(amount, &failure);
     if (values.check(Check::SupervisionFee) && failure.isEmpty()) {
-        const int band = supervisionFeeBand(amount);
-        formulas.designSupervision = bandFormula(tree, FeeRateId::SupervisionDesignStage, band, &failure);
+        formulas.designSupervision
+            = SupervisionFeeTable(tree, SupervisionStage::Design, kind).formulaFor(amount, &failure);
         if (failure.isEmpty())
-            formulas.constructionSupervision =
-                bandFormula(tree, constructionSupervisionParent(kind), band, &failure);
+            formulas.constructionSupervision
+                = SupervisionFeeTable(tree, SupervisionStage::Construction, kind).formulaFor(amount, &failure);
+    }
+    // The 计算依据 says which column of 工程费 the fee is charged on.
+    if (state.isVatLayout()) {
+        for (QString *formula :
+             {&formulas.management, &formulas.designSupervision, &formulas.constructionSupervision})
+            *formula = withWorksCostColumn(*formula);
     }
     if (failure.isEmpty()) {
         const std::optional<FeeRateRow> found
@@ -224,6 +203,15 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
     int sort = 1;
     int previousSort = 0;
     int stageParent = 0;
+    // 生产准备费 stands below 总计 and outside it, as the rules list it: it
+    // is written last, numbered after every fee the total counts.
+    std::optional<Table5Row> preparation;
+    const auto write = [&](const Table5Row &out) {
+        insert.reset();
+        insert.bindAll({state.currentItemCode, out.number, out.name, out.note, out.quantity, out.price, out.total,
+                        out.needed ? 1 : 0, out.option, out.subsort, out.sort});
+        return insert.exec(error);
+    };
     for (int i = 0; i < fees.size(); ++i) {
         const FeeRateRow &fee = fees.at(i);
         Table5Row out;
@@ -260,6 +248,10 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
                                                                        : 0.0;
                 out.needed = false;
                 out.subsort = B5jSubsort::NotCounted;
+                out.sort = int(fees.size()) + 2;
+                --sort;
+                preparation = out;
+                continue;
             } else if (fee.name == utf8("大型施工机械调遣费")) {
                 // The longer name goes first: 总吨位 is part of it.
                 out.total
@@ -310,11 +302,12 @@ bool writeTable5Rows(AppState &state, const SettingsValues &values, FeeTotals &t
                 ++number;
         }
         previousSort = out.sort;
-
-        insert.reset();
-        insert.bindAll({state.currentItemCode, out.number, out.name, out.note, out.quantity, out.price, out.total,
-                        out.needed ? 1 : 0, out.option, out.subsort, out.sort});
-        if (!insert.exec(error))
+        if (!write(out))
+            return false;
+    }
+    if (preparation) {
+        preparation->number = QString::number(number);
+        if (!write(*preparation))
             return false;
     }
     if (!sjfyb(state.projectConnection, FeeParentScope::Table5j, state.currentItemCode, error))
