@@ -1,6 +1,8 @@
 #include "engine/printedforms.h"
 
+#include "common/rowkinds.h"
 #include "platform/base/utf8.h"
+#include "platform/numbers/rounding.h"
 
 #include <QRegularExpression>
 
@@ -62,6 +64,50 @@ void printTable2Rows(const QStringList &columns, QVector<QVariantList> &rows)
     else if (rootFirst)
         rows.first()[serial] = QString();
     rows = top + rows;
+}
+
+QString printedMaterialRowName(int subsort, const QString &stored)
+{
+    const QString issued = utf8("(局领)");
+    const QString name = stored.startsWith(issued) ? stored.mid(issued.size()) : stored;
+    if (subsort == PrintSubsort::Subtotal && name == utf8("分类小计"))
+        return utf8("原价合计");
+    if (subsort == PrintSubsort::FeeTotal && name == utf8("合计"))
+        return utf8("运杂费等费用合计");
+    return stored;
+}
+
+void printMaterialRowNames(const QStringList &columns, QVector<QVariantList> &rows, const QString &subsortColumn)
+{
+    const int name = int(columns.indexOf(utf8("名称")));
+    const int subsort = int(columns.indexOf(subsortColumn));
+    if (name < 0 || subsort < 0)
+        return;
+    for (QVariantList &row : rows) {
+        if (name < row.size() && subsort < row.size())
+            row[name] = printedMaterialRowName(row.at(subsort).toInt(), row.at(name).toString());
+    }
+}
+
+void appendMaterialTotal(const QStringList &columns, QVector<QVariantList> &rows)
+{
+    const int name = int(columns.indexOf(utf8("名称")));
+    if (name < 0)
+        return;
+    QVariantList total;
+    for (int c = 0; c < columns.size(); ++c)
+        total.append(QVariant());
+    total[name] = utf8("总计");
+    for (const char *amount : {"合计", "合计_增值税", "合计_含税价"}) {
+        const int column = int(columns.indexOf(utf8(amount)));
+        if (column < 0)
+            continue;
+        double sum = 0;
+        for (const QVariantList &row : qAsConst(rows))
+            sum += roundHalfAway(row.value(column).toDouble(), 2);
+        total[column] = roundHalfAway(sum, 2);
+    }
+    rows.append(total);
 }
 
 } // namespace Quadrel

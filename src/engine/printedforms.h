@@ -30,4 +30,20 @@ void describeQuotaNames(const QStringList &columns, QVector<QVariantList> &rows)
 // are then not repeated below 四. Rows without those columns stay as read.
 void printTable2Rows(const QStringList &columns, QVector<QVariantList> &rows);
 
+// The name a closing row of a 表四 print table prints (subsort as
+// PrintSubsort): the settings' 分类小计 holds the materials' price before
+// their fees, 原价合计; their 合计 holds the fees, 运杂费等费用合计. Any other
+// name (a row the user named) stays.
+QString printedMaterialRowName(int subsort, const QString &stored);
+
+// Rows read from a 表四 print table with the columns 名称 and subsortColumn:
+// each closing row named as printedMaterialRowName names it.
+void printMaterialRowNames(const QStringList &columns, QVector<QVariantList> &rows, const QString &subsortColumn);
+
+// Rows read from 表四's master list (every row a material), with the total
+// the form ends with appended: 名称 总计 and, in each of the columns 合计,
+// 合计_增值税 and 合计_含税价 that the rows have, the sum of the amounts as
+// they print, to the cent. Without the column 名称 nothing is appended.
+void appendMaterialTotal(const QStringList &columns, QVector<QVariantList> &rows);
+
 } // namespace Quadrel

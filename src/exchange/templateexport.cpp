@@ -52,6 +52,23 @@ QString preparedTable(const QString &upper)
     return QString();
 }
 
+// 表四's closing rows in a temporary copy named as the form prints them.
+bool nameClosingRows(Database &db, const QString &copy, QString *error)
+{
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT rowid, subsort, 名称 FROM ") + copy + QStringLiteral(" WHERE subsort IN (?, ?)"),
+        {PrintSubsort::Subtotal, PrintSubsort::FeeTotal}, error);
+    for (const QVariantList &row : rows) {
+        const QString stored = row.value(2).toString();
+        const QString printed = printedMaterialRowName(row.value(1).toInt(), stored);
+        if (printed != stored
+            && !db.exec(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET 名称=? WHERE rowid=?"),
+                        {printed, row.value(0)}, error))
+            return false;
+    }
+    return error == nullptr || error->isEmpty();
+}
+
 // The preparation of the step before the query, on a temporary copy of the
 // rows the query reads: unqualified names find temp tables first. The caller
 // rolls everything back afterwards.
@@ -112,7 +129,10 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
     // materials with a code get a printed number.
     const QString formOrder = QStringLiteral("ORDER BY ") + printCategoryPlace() + QStringLiteral(", type, subsort, 名称, id");
     return db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(数量,0)=0 AND subsort=1"), {}, error)
-           && db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(合计,0)=0 AND subsort>1"), {}, error)
+           && db.exec(QStringLiteral("DELETE FROM ") + copy
+                          + QStringLiteral(" WHERE abs(ifnull(合计,0))<0.005 AND subsort>1"),
+                      {}, error)
+           && nameClosingRows(db, copy, error)
            && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (") + formOrder
                           + QStringLiteral(") AS k FROM ") + copy + QStringLiteral(") UPDATE ") + copy
                           + QStringLiteral(" SET sort=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
@@ -265,6 +285,8 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
             describeFeeBases(result.columns, result.records);
         else if (upper == QLatin1String("B2"))
             printTable2Rows(result.columns, result.records);
+        else if (upper == QLatin1String("B4"))
+            appendMaterialTotal(result.columns, result.records);
         else if (isItemTreeQuery(upper) && upper != QLatin1String("GCXX"))
             summariseProjectRows(state.projectConnection, state.libraryConnection, result.columns, result.records);
         else if (upper == QLatin1String("B3J") || upper == QLatin1String("B3Y") || upper == QLatin1String("B3B"))

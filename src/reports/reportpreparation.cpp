@@ -89,6 +89,10 @@ void showQuotaUnits(ReportData &data)
 // 分类小计 to 总计 that end a print table.
 const QString closingColumn = QStringLiteral("_closing");
 
+// The column 表四's queries gain to tell each row's kind (PrintSubsort), by
+// which its closing rows are named.
+const QString subsortColumn = QStringLiteral("_subsort");
+
 // How many rows at the end are closing rows.
 int countClosingRows(const ReportData &data)
 {
@@ -99,6 +103,16 @@ int countClosingRows(const ReportData &data)
     for (auto row = data.rows.crbegin(); row != data.rows.crend() && row->value(marked).toInt() == 1; ++row)
         ++count;
     return count;
+}
+
+// 表四's master list holds materials only: the form ends with their total,
+// a closing row of its own.
+void closeMasterList(ReportData &data)
+{
+    appendMaterialTotal(data.columns, data.rows);
+    const int marked = columnIndex(data.columns, closingColumn);
+    if (marked >= 0 && !data.rows.isEmpty() && marked < data.rows.last().size())
+        data.rows.last()[marked] = 1;
 }
 
 // A form prints an amount of nothing blank, never 0.00, so that one table
@@ -299,7 +313,7 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     }
     // Empty material rows and fee rows without an amount are not printed.
     if (isMaterialTable(result.table))
-        conditions << QStringLiteral("NOT ifnull((subsort=1 AND 数量=0) OR (subsort>1 AND 合计=0), 0)");
+        conditions << QStringLiteral("NOT ifnull((subsort=1 AND 数量=0) OR (subsort>1 AND abs(ifnull(合计,0))<0.005), 0)");
 
     // The rows to number are marked in a column of their own, after the
     // columns the template selects.
@@ -312,7 +326,7 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
         hidden += QStringLiteral(", ") + shiftLineQuotaUnit(tail) + QStringLiteral(" AS ") + quotaUnitColumn;
     if (isMaterialTable(result.table))
         hidden += QStringLiteral(", (ifnull(subsort,0)>=") + QString::number(PrintSubsort::Subtotal)
-            + QStringLiteral(") AS ") + closingColumn;
+            + QStringLiteral(") AS ") + closingColumn + QStringLiteral(", ifnull(subsort,0) AS ") + subsortColumn;
     if (!hidden.isEmpty())
         select.insert(fromMatch.capturedStart(), hidden + QLatin1Char(' '));
 
@@ -365,8 +379,12 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
                 summariseProjectRows(state.projectConnection, state.libraryConnection, prepared.data.columns,
                                      prepared.data.rows);
             numberRows(prepared.data);
-            if (isMaterialTable(table))
+            if (isMaterialTable(table)) {
+                printMaterialRowNames(prepared.data.columns, prepared.data.rows, subsortColumn);
+                if (table == QLatin1String("B4"))
+                    closeMasterList(prepared.data);
                 prepared.data.closingRows = countClosingRows(prepared.data);
+            }
             blankZeroAmounts(prepared.data, report);
             if (table == QLatin1String("B5J"))
                 describeFeeBases(prepared.data.columns, prepared.data.rows);

@@ -30,7 +30,8 @@ struct ReportQuery
 //    ("gcl.") is filtered on b3j.项目编号 and the quota rows (SUBSORT 1);
 //    GCXX (the item tree) and a template with allItems are not filtered;
 //  - the material tables (a table containing "B4") leave out material rows
-//    with 数量 0 and fee rows (subsort above 1) with 合计 0.
+//    with 数量 0 and fee and total rows (subsort above 1) whose 合计 prints
+//    as nothing (0.00 or none).
 // Without "from" there is nothing to read: hasData is false.
 ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, double exchangeRate,
                                bool allItems = false);
@@ -60,13 +61,16 @@ struct PreparedReport
 //    rows (subsort 1), the 表四 tables over the rows with a 材料编号, each in
 //    the order of the query. Their query gains a last column "_numbered"
 //    marking those rows, so the template need not select 材料编号 or subsort;
+//  - 表四's closing rows say what they hold (printMaterialRowNames), and its
+//    master list (B4) ends with its 总计 (appendMaterialTotal);
 //  - 表二 (B2) lists its rows as the standard form does (printTable2Rows);
 //    表三's quota names say their conversion in words (describeQuotaNames);
 //  - 表一 (B1) prints the number the form each row's 表编号 names prints,
 //    never the code the computation reads (describeFormNumbers);
 //  - 表三乙/表三丙 print in 单位 of their lines the unit of the quota row the
 //    line came from (the same 定额编号, of the same quantity first), read
-//    into a last column "_quotaUnit"; the lines keep the machine's unit;
+//    into a last column "_quotaUnit" (lines an older program wrote with the
+//    machine's 台班: rebuilt lines carry the quota's unit themselves);
 //  - the item tree, alone (GCXX) or joined with 表一 ("gcxx left join b1
 //    …"), is the project summary: each unit item shows the number its 表一
 //    prints under (表格编号) and its 生产准备 fees of 表五甲; single items and

@@ -120,12 +120,12 @@ TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUn
     ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("t.xlsx"), file("out.xlsx"), &fill, &error))
         << error.toStdString();
     EXPECT_TRUE(fill.queryError.isEmpty()) << fill.queryError.toStdString();
-    // The zero-quantity row is left out: two records; the footer starts at
-    // 3 + 2 = 5, one further for the ∑: row 6 (the ∑ row, now empty), row 7
-    // the 编制 line.
-    ASSERT_EQ(fill.records.size(), 2);
+    // The zero-quantity row is left out: two records and the 总计 the
+    // master list ends with; the footer starts at 3 + 3 = 6, one further for
+    // the ∑: row 7 (the ∑ row, now empty), row 8 the 编制 line.
+    ASSERT_EQ(fill.records.size(), 3);
     EXPECT_EQ(fill.dataRow, 3);
-    EXPECT_EQ(fill.footerStart, 6);
+    EXPECT_EQ(fill.footerStart, 7);
     const Sheet out(file("out.xlsx"));
     EXPECT_EQ(out("A1"), QString());
     EXPECT_EQ(out("A2"), u("张三编"));
@@ -140,9 +140,13 @@ TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUn
     EXPECT_EQ(out("A4"), u("9"));   // stays as stored: no code, no new number
     EXPECT_EQ(out("D4"), QString()); // 0 blank
     EXPECT_EQ(out("E4"), QString()); // "0.00" blank
+    // 总计: 10.5 + 0.
     EXPECT_EQ(out("A5"), QString());
+    EXPECT_EQ(out("B5"), u("总计"));
+    EXPECT_EQ(out("D5"), u("10.5"));
     EXPECT_EQ(out("A6"), QString());
-    EXPECT_EQ(out("A7"), u("编制:张三"));
+    EXPECT_EQ(out("A7"), QString());
+    EXPECT_EQ(out("A8"), u("编制:张三"));
     // The project reads the same: the zero row is still there, nothing committed.
     EXPECT_EQ(project.count(u("b4 WHERE 项目编号='01'")), 3);
     EXPECT_EQ(project.count(u("b4 WHERE 序号='9'")), 3);
@@ -151,7 +155,8 @@ TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUn
 
 // A print table goes out in the order of the form: the categories as the
 // program lists them, the 小计 rows last (text order put 分类小计 between
-// 塑料 and 木材, and 钢材 after them all); 序号 counts in that order.
+// 塑料 and 木材, and 钢材 after them all); 序号 counts in that order. The
+// 分类小计 prints what it holds: 原价合计.
 TEST_F(TemplateFillTest, PrintTableRowsGoOutInTheOrderOfTheForm)
 {
     project.projectExec(u("INSERT INTO B4j (项目编号, 材料编号, 名称, 数量, 合计, TYPE, subsort) VALUES "
@@ -166,7 +171,7 @@ TEST_F(TemplateFillTest, PrintTableRowsGoOutInTheOrderOfTheForm)
     ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("t.xlsx"), file("out.xlsx"), &fill, &error))
         << error.toStdString();
     const Sheet out(file("out.xlsx"));
-    const char *const names[] = {"光", "钢", "塑", "木", "分类小计"};
+    const char *const names[] = {"光", "钢", "塑", "木", "原价合计"};
     const char *const serials[] = {"1", "2", "3", "4", ""};
     for (int r = 0; r < 5; ++r) {
         const QString row = QString::number(3 + r);
@@ -197,7 +202,8 @@ TEST_F(TemplateFillTest, EveryMaterialTableLeavesOutRowsOfNothingInTheFormsOrder
         const Sheet out(file("out.xlsx"));
         EXPECT_EQ(out("A3"), u("光"));
         EXPECT_EQ(out("A4"), u("木"));
-        EXPECT_EQ(out("A5"), QString());
+        // The master list ends with its total; the print tables have theirs.
+        EXPECT_EQ(out("A5"), QString::fromUtf8(table) == u("b4") ? u("总计") : QString());
     }
 }
 

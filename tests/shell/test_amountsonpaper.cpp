@@ -143,8 +143,9 @@ bool printedRate(const QString &name, double *rate)
 // 表四甲 and 表四乙: each material row is its quantity times its price and its
 // tax 13 % of that (every material here pays 13 %), each row foots, each
 // category's (小计) is the sum of its rows, each fee its printed rate of the
-// category's subtotal (类小计) or of all of them (材料原价, 分类小计) in
-// 除税价 and 增值税, 合计 the fees and 总计 the subtotals with their fees.
+// category's subtotal (类小计) or of all of them (材料原价, 原价合计) in
+// 除税价 and 增值税, 运杂费等费用合计 the fees and 总计 the subtotals with their
+// fees.
 // The columns of a material form's amounts: 除税价, 增值税, 含税价 (表四乙:
 // those of the RMB amounts, its foreign amount standing before them).
 struct MaterialColumns
@@ -188,10 +189,10 @@ void checkMaterialForm(const ReadSheet &sheet, bool withTax, const MaterialColum
                 lastSubtotal[c] = row.amount(amountColumns[c]);
                 categorySum[c] = 0;
             }
-        } else if (name == u("分类小计")) {
+        } else if (name == u("原价合计")) {
             for (int c = 0; c < columns; ++c)
                 EXPECT_CENT(row.amount(amountColumns[c]), cent(subtotals[c]), what + u(" adds the categories"));
-        } else if (name == u("合计")) {
+        } else if (name == u("运杂费等费用合计")) {
             for (int c = 0; c < columns; ++c)
                 EXPECT_CENT(row.amount(amountColumns[c]), cent(fees[c]), what + u(" adds the fees"));
         } else if (name == u("总计")) {
