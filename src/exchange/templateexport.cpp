@@ -88,6 +88,10 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
     // total, not a deduction, and its row foots like every other.
     if (table == QLatin1String("b1"))
         return true;
+    const QString emptyAdjustments = emptyAdjustmentRows(table);
+    if (!emptyAdjustments.isEmpty()
+        && !db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ") + emptyAdjustments, {}, error))
+        return false;
     if (table == QLatin1String("b3j")) {
         return db.exec(QStringLiteral(
                            "WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER w AS k,"

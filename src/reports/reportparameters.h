@@ -8,7 +8,7 @@
 
 namespace Quadrel {
 
-// loadbl: the 50 parameters a report prints ("[#工程名称#]", "[#表格标题#]", …)
+// loadbl: the 51 parameters a report prints ("[#工程名称#]", "[#表格标题#]", …)
 // for the current item (CurrentItemCode), all as texts:
 //  - the item's settings (xtbl C n / T n); a setting without a row gives an
 //    empty parameter, and the unit words (公里, 工日) only follow a setting
@@ -27,7 +27,7 @@ namespace Quadrel {
 //  - the fee totals as plain numbers, the 表五乙 foreign-currency total read
 //    from its 总计 row;
 //  - 总页: the running page number (PageNumber);
-//  - 编制说明概况 and 编制说明取费, the facts of 编制说明 in sentences
+//  - 编制说明概况, 编制说明依据 and 编制说明取费, the facts of 编制说明 in sentences
 //    (putCompilationNotes).
 // Queries that fail leave their parameters empty.
 QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, const QString &table);

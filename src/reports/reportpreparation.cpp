@@ -189,6 +189,26 @@ bool isUnitItem(const QString &index)
 
 } // namespace
 
+QString emptyAdjustmentRows(const QString &table)
+{
+    const QString upper = table.trimmed().toUpper();
+    const auto nothing = [](const char *column) -> QString {
+        return QStringLiteral("abs(ifnull(") + utf8(column) + QStringLiteral(",0))<0.005");
+    };
+    if (upper == QLatin1String("B3J"))
+        return QStringLiteral("(ifnull(mainsort,0) IN (%1,%2,%3) AND %4 AND %5)")
+            .arg(B3jMainSort::Adjustment)
+            .arg(B3jMainSort::SmallLabour)
+            .arg(B3jMainSort::Discount)
+            .arg(nothing("结算技工"), nothing("结算普工"));
+    if (isShiftTable(upper))
+        return QStringLiteral("(ifnull(subsort,0) IN (%1,%2) AND %3)")
+            .arg(ShiftSubsort::RegionalAdjustment)
+            .arg(ShiftSubsort::Discount)
+            .arg(nothing("结算合价"));
+    return QString();
+}
+
 bool isItemTreeQuery(const QString &table)
 {
     const QString upper = table.trimmed().toUpper();
@@ -311,6 +331,9 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
         }
         result.params << itemCode;
     }
+    const QString emptyAdjustments = emptyAdjustmentRows(result.table);
+    if (!emptyAdjustments.isEmpty())
+        conditions << QStringLiteral("NOT ifnull(") + emptyAdjustments + QStringLiteral(", 0)");
     // Empty material rows and fee rows without an amount are not printed.
     if (isMaterialTable(result.table))
         conditions << QStringLiteral("NOT ifnull((subsort=1 AND 数量=0) OR (subsort>1 AND abs(ifnull(合计,0))<0.005), 0)");

@@ -29,6 +29,8 @@ struct ReportQuery
 //    to itemCode) goes in front of the order clause. A join with gcl
 //    ("gcl.") is filtered on b3j.项目编号 and the quota rows (SUBSORT 1);
 //    GCXX (the item tree) and a template with allItems are not filtered;
+//  - 表三's adjustment and discount rows that come to nothing (a small-labour
+//    adjustment at 0 %) are left out (emptyAdjustmentRows);
 //  - the material tables (a table containing "B4") leave out material rows
 //    with 数量 0 and fee and total rows (subsort above 1) whose 合计 prints
 //    as nothing (0.00 or none).
@@ -83,6 +85,12 @@ struct PreparedReport
 // reportQueryCancelledMessage.
 PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const ReportTemplate &report,
                              Canceller *canceller = nullptr);
+
+// The SQL condition of the rows of table (B3J, B3Y, B3B) a form does not
+// print: an adjustment or a discount that comes to nothing, as the
+// small-labour adjustment at 0 % or above the days it applies to. Empty for
+// any other table.
+QString emptyAdjustmentRows(const QString &table);
 
 // Whether a query's table is the item tree, alone (GCXX) or joined with
 // each item's 表一 as the project summary reads it ("gcxx left join b1 …").

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Quadrel;
 
 namespace {
@@ -205,6 +207,25 @@ TEST(ReportLayout, BlocksPrintTheRowsInHalvesSideBySide)
     // Columns that do not divide into the blocks print as one.
     report.detail.columns.removeLast();
     EXPECT_EQ(layoutReport(report, {}, QuadrelTest::numberedRows(4)).pages.first().rows.size(), 4);
+}
+
+// A box's text never breaks inside an amount and its unit: at whatever
+// width, each of 27.11工日, 27.49工日 and 5000.00元 stands on one line.
+TEST(ReportLayout, ABoxKeepsEachNumberWithItsUnitOnOneLine)
+{
+    ReportTemplate report = QuadrelTest::sampleTemplate();
+    const QString text = QStringLiteral("本工程总工日54.60工日，其中技工27.11工日，普工27.49工日，生产准备费5000.00元。");
+    const QStringList amounts {QStringLiteral("54.60工日"), QStringLiteral("27.11工日"), QStringLiteral("27.49工日"),
+                               QStringLiteral("5000.00元")};
+    for (double width = 20; width <= 80; width += 0.5) {
+        SCOPED_TRACE(width);
+        report.title.boxes = {ReportTextBox {text, QRectF(0, 0, width, 60), ReportFont(), ReportAlignment::Left}};
+        const QStringList lines = layoutReport(report, {}, {}).pages.first().boxes.first().lines;
+        EXPECT_EQ(lines.join(QString()), text);
+        for (const QString &amount : amounts)
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(amount); }))
+                << amount.toStdString() << ": " << lines.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST(ReportLayout, NumbersAreRoundedHalfAwayFromZeroToTheColumnFormat)

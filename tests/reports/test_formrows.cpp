@@ -121,6 +121,61 @@ TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT 单位 FROM b3b WHERE subsort=1")).toString(), u("头"));
 }
 
+// 表三's adjustments that come to nothing are not printed: a small-labour
+// adjustment at 0 % (days of 250 or more) and a 表三乙 regional adjustment
+// of no amount; those with an amount and the totals are.
+TEST(FormRows, AdjustmentsOfNothingAreNotPrinted)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const struct
+    {
+        const char *name;
+        int mainsort, subsort;
+        double skilled, ordinary;
+    } labour[] = {
+        {"敷设光缆", B3jMainSort::Quota, B3jSubSort::Quota, 300, 20},
+        {"小计", B3jMainSort::Subtotal, B3jSubSort::Subtotal, 300, 20},
+        {"市话工程小工日调整(小计×0%)", B3jMainSort::SmallLabour, B3jSubSort::Subtotal, 0, 0},
+        {"高原地区人工调整[系数×1.13]", B3jMainSort::Adjustment, B3jSubSort::Subtotal, 39, 2.6},
+        {"合计", B3jMainSort::Total, B3jSubSort::Total, 339, 22.6},
+        {"总计", B3jMainSort::GrandTotal, B3jSubSort::GrandTotal, 339, 22.6},
+    };
+    int sort = 0;
+    for (const auto &r : labour)
+        p.insert("b3j", row({{"项目名称", u(r.name)}, {"mainsort", r.mainsort}, {"SUBSORT", r.subsort},
+                             {"结算技工", r.skilled}, {"结算普工", r.ordinary}, {"sort", ++sort}}));
+    const struct
+    {
+        const char *name;
+        int subsort;
+    } machines[] = {{"小计", ShiftSubsort::Subtotal},
+                    {"高原地区机械调整[系数×1.1]", ShiftSubsort::RegionalAdjustment},
+                    {"合计", ShiftSubsort::Total},
+                    {"总计", ShiftSubsort::GrandTotal}};
+    for (const auto &m : machines)
+        p.insert("b3y", row({{"项目名称", u(m.name)}, {"subsort", m.subsort}, {"结算合价", QVariant()}}));
+    const struct
+    {
+        const char *file;
+        int name; // the column of 项目名称
+        QStringList printed;
+    } cases[] = {
+        {"表三甲.qdrt", 2, {u("敷设光缆"), u("小计"), u("高原地区人工调整[系数×1.13]"), u("合计"), u("总计")}},
+        {"表三乙.qdrt", 2, {u("小计"), u("合计"), u("总计")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const ReportTemplate form = shippedForm(c.file);
+        const PreparedReport prepared = prepareReport(p.state, p.totals, form);
+        ASSERT_TRUE(prepared.message.isEmpty()) << prepared.message.toStdString();
+        QStringList names;
+        for (const QStringList &line : printedRows(layoutReport(form, prepared.parameters, prepared.data)))
+            names << line.value(c.name);
+        EXPECT_EQ(names, c.printed);
+    }
+}
+
 // Two single items: 一标段 with the unit items T1 and T2, 二标段 with T3.
 // Each unit item's 表一 总计 (RecType 4) as the 表一 computation left it:
 //                  建筑  需安装  不需   建安   其他  预备  除税价  增值税  含税价

@@ -396,7 +396,7 @@ TEST(ReportExport, ACoverSheetHoldsItsBoxesInPlace)
 TEST(ReportExport, AnExplanationSheetHoldsItsTextAndMerges)
 {
     QuadrelTest::TestHome home;
-    QHash<QString, QString> parameters {{u("工程名称"), u("某光缆工程")}, {u("编制人"), u("张三")}};
+    QHash<QString, QString> parameters {{u("单项工程名称"), u("某光缆工程")}, {u("编制人"), u("张三")}};
     // The overview paragraph as the parameters write it, long enough to wrap.
     parameters.insert(u("编制说明概况"), u("　　本工程为") + QString(200, QChar(0x5149)) + u("中的单项工程“架空光缆”。"));
     const ReportLayout layout = shippedLayout("编制说明.qdrt", parameters);
@@ -409,7 +409,7 @@ TEST(ReportExport, AnExplanationSheetHoldsItsTextAndMerges)
     ASSERT_TRUE(readWorkbook(part, &book, &error)) << error.toStdString();
     const ReadSheet &sheet = book.sheets.front();
     const ReadCell *head = cellWithText(sheet, u("编 制 说 明"));
-    const ReadCell *name = cellWithText(sheet, u("工程名称：某光缆工程"));
+    const ReadCell *name = cellWithText(sheet, u("单项工程名称：某光缆工程"));
     const ReadCell *signed_ = cellWithText(sheet, u("编制：张三"));
     ASSERT_TRUE(head && name && signed_);
     const int last = int(sheet.columns.size()) - 1;

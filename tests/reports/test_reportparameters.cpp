@@ -92,7 +92,7 @@ TEST(ReportParameters, SettingsWithUnitsPersonsAndTheItemTree)
     EXPECT_EQ(param(p, "成建制普工"), QString());
     EXPECT_EQ(param(p, "外币名称"), QString());
     EXPECT_EQ(param(p, "编制证号"), QString());
-    EXPECT_EQ(p.size(), 50);
+    EXPECT_EQ(p.size(), 51);
 
     project.setSetting("T", 4, u("120"));
     project.setSetting("T", 5, u("35.5"));

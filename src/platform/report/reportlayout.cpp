@@ -43,9 +43,27 @@ double pxToMm(double px)
     return px * mmPerInch / measureDpi;
 }
 
+// Where a box's text may not be broken: inside a number with the unit
+// written right after it ("27.49工日", "5000.00元", "3%"), so that no amount
+// is read apart from its unit. Pairs of start and end.
+QVector<QPair<int, int>> numbersWithUnits(const QString &text)
+{
+    static const QRegularExpression numberWithUnit(
+        QStringLiteral("\\d+(?:\\.\\d+)?(?:%|‰|[A-Za-z]+|\\p{Han}{1,2})?"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QVector<QPair<int, int>> spans;
+    for (auto it = numberWithUnit.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedLength() > 1)
+            spans.append({int(match.capturedStart()), int(match.capturedEnd())});
+    }
+    return spans;
+}
+
 // Breaks text into the lines drawn in a width of widthMm; without wrap the
-// text stays one line.
-QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap)
+// text stays one line. With keepNumbers a line that would end inside a
+// number and its unit ends before the number instead.
+QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap, bool keepNumbers = false)
 {
     if (text.isEmpty())
         return {};
@@ -62,10 +80,18 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     const double widthPx = std::max(1.0, widthMm * measureDpi / mmPerInch);
+    const QVector<QPair<int, int>> kept = keepNumbers ? numbersWithUnits(prepared) : QVector<QPair<int, int>>();
     QStringList lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(widthPx);
+        const int end = line.textStart() + line.textLength();
+        for (const QPair<int, int> &span : kept) {
+            if (span.first > line.textStart() && span.first < end && end < span.second) {
+                line.setNumColumns(span.first - line.textStart());
+                break;
+            }
+        }
         QString piece = prepared.mid(line.textStart(), line.textLength());
         while (!piece.isEmpty() && (piece.back() == QChar::LineSeparator || piece.back() == QLatin1Char(' ')))
             piece.chop(1);
@@ -122,7 +148,7 @@ void fitBox(ReportLaidText &laid, const ReportFont &font, Measurer &measurer)
     for (;;) {
         laid.fontIndex = measurer.indexOf(fitted);
         const Measured &measured = measurer.at(laid.fontIndex);
-        laid.lines = breakLines(laid.text, measured.font, width, true);
+        laid.lines = breakLines(laid.text, measured.font, width, true, true);
         const int room = std::max(1, int((laid.rect.height() + 1e-6) / measured.lineHeight));
         if (laid.lines.size() <= room)
             return;
