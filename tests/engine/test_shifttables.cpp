@@ -122,6 +122,45 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 1337.2);
 }
 
+// A step quota's list holds the splicer twice, from its base (0.6 台班 a
+// 头) and from one step (0.1): TXL5-003+TXL5-005*1, 2 头, prints one line of
+// 0.6 + 0.1 = 0.7 台班 a 头, 2 × 0.7 = 1.4 台班, 1.4 × 144 = 201.60. The OTDR
+// is 0.8 + 0.12 = 0.92 a 头 on 表三丙: 1.84 台班 × 153 = 281.52. Another quota
+// row with the splicer keeps its own line.
+TEST(Rejxb, AMachineARowUsesTwicePrintsOnceWithItsSummedShifts)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.quotaStandardCode.clear();
+    const qint64 splice = quota(p, "TXL5-003+TXL5-005*1", "光缆接续(48芯以下)", 2, 1, "头");
+    const qint64 other = quota(p, "TXL5-001", "光缆接续(12芯以下)", 1, 2, "头");
+    line(p, splice, "TXJ001", "光纤熔接机", "机械费", 0.6, 144);
+    line(p, splice, "TXY001", "光时域反射仪", "仪表费", 0.8, 153);
+    line(p, splice, "TXJ001", "光纤熔接机", "机械费", 0.1, 144);
+    line(p, splice, "TXY001", "光时域反射仪", "仪表费", 0.12, 153);
+    line(p, other, "TXJ001", "光纤熔接机", "机械费", 0.3, 144);
+    structure(p, "b3y");
+    structure(p, "b3b");
+    QString error;
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+
+    const QVector<QVariantList> machines = generated(p, "b3y");
+    ASSERT_EQ(machines.size(), 2);
+    EXPECT_EQ(machines.at(0).at(2).toString(), u("TXL5-003+TXL5-005*1"));
+    EXPECT_NEAR(machines.at(0).at(7).toDouble(), 0.7, 1e-12);
+    EXPECT_NEAR(machines.at(0).at(9).toDouble(), 1.4, 1e-12);
+    EXPECT_NEAR(machines.at(0).at(10).toDouble(), 201.6, 1e-9);
+    EXPECT_EQ(machines.at(1).at(2).toString(), u("TXL5-001"));
+    EXPECT_NEAR(machines.at(1).at(7).toDouble(), 0.3, 1e-12);
+    EXPECT_EQ(machines.at(1).at(0).toInt(), 2);
+    const QVector<QVariantList> instruments = generated(p, "b3b");
+    ASSERT_EQ(instruments.size(), 1);
+    EXPECT_NEAR(instruments.first().at(9).toDouble(), 1.84, 1e-12);
+    EXPECT_NEAR(instruments.first().at(10).toDouble(), 281.52, 1e-9);
+    // 201.60 + 1 × 0.3 × 144 = 43.20: 244.80.
+    EXPECT_NEAR(p.totals.value(FeeTotals::MachineUse), 244.8, 1e-9);
+}
+
 TEST(Rejxb, LargeMachinesKeepTheirTypedDistanceAndGetTheLibraryTonnage)
 {
     ComputeProject p;

@@ -166,7 +166,8 @@ TEST(CompilationNotes, AUnitItemStatesItsRulesReserveAndPreparation)
     ReportTemplate form;
     ASSERT_TRUE(form.loadFromFile(QuadrelTest::shareDir() + u("/报表文件/编制说明.qdrt")));
     static const QRegularExpression split(QStringLiteral("\\d$"));
-    for (const ReportLaidText &box : layoutReport(form, p, ReportData()).pages.first().boxes) {
+    const ReportLayout layout = layoutReport(form, p, ReportData());
+    for (const ReportLaidText &box : layout.pages.first().boxes) {
         for (int i = 0; i + 1 < box.lines.size(); ++i) {
             const bool unitNext = box.lines.at(i + 1).startsWith(u("元")) || box.lines.at(i + 1).startsWith(u("工日"))
                                   || box.lines.at(i + 1).startsWith(u("人"));
