@@ -271,13 +271,16 @@ TEST_F(TemplateFillTest, Table2FillsTwoBlocksAndWholePages)
     EXPECT_EQ(out("A30"), u("页脚"));
 }
 
-// As the standard form stands: the right half begins with 二 (间接费),
-// however many rows the left one holds, and the footer follows the longer
-// half directly.
+// As the standard form stands: the building cost heads it, unnumbered, in
+// place of the root row; the right half begins with 二 (间接费), however
+// many rows the left one holds, and the footer follows the longer half
+// directly.
 TEST_F(TemplateFillTest, Table2HalvesSplitWhereTheFormHasItsIndirectCosts)
 {
-    const char *serials[] = {"一", "(一)", "1.", "(二)", "二", "三"};
-    for (int i = 0; i < 6; ++i)
+    project.projectExec(u("INSERT INTO b2 (项目编号, 序号, 费用名称, 合计, sort) VALUES "
+                          "('01', ' (1)', '建筑安装工程费', 99, 0), ('01', '五', '建安工程费(含税价)', 99, 9)"));
+    const char *serials[] = {"一", "(一)", "1.", "二", "三"};
+    for (int i = 0; i < 5; ++i)
         project.projectExec(u("INSERT INTO b2 (项目编号, 序号, 费用名称, 合计, sort) VALUES ('01', ?, ?, ?, ?)"),
                             {u(serials[i]), QStringLiteral("F%1").arg(i + 1), (i + 1) * 10.0, i + 1});
     makeTemplate(file("b2s.xlsx"), {{"A1", "select 序号,费用名称,合计 from b2 order by sort"}, {"B1", "2"},
@@ -286,11 +289,14 @@ TEST_F(TemplateFillTest, Table2HalvesSplitWhereTheFormHasItsIndirectCosts)
     TemplateFill fill;
     ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b2s.xlsx"), file("b2sout.xlsx"), &fill));
     const Sheet out(file("b2sout.xlsx"));
-    // Left: 一 … (二), four rows; right: 二 and 三.
-    EXPECT_EQ(out("B2"), u("F1"));
-    EXPECT_EQ(out("B5"), u("F4"));
+    // Left: 建筑安装工程费(含税价) unnumbered, then 一 … 1., four rows; right:
+    // 二 and 三.
+    EXPECT_EQ(out("A2"), QString());
+    EXPECT_EQ(out("B2"), u("建筑安装工程费(含税价)"));
+    EXPECT_EQ(out("B3"), u("F1"));
+    EXPECT_EQ(out("B5"), u("F3"));
     EXPECT_EQ(out("G2"), u("二"));
-    EXPECT_EQ(out("H3"), u("F6"));
+    EXPECT_EQ(out("H3"), u("F5"));
     EXPECT_EQ(out("G4"), QString());
     EXPECT_EQ(fill.footerStart, 6);
     EXPECT_EQ(out("A6"), u("页脚"));
@@ -313,6 +319,39 @@ TEST_F(TemplateFillTest, ShiftLinesPrintTheQuotasUnitAndNameAsTheFormDoes)
     EXPECT_EQ(out("A2"), u("立9m以下水泥电杆（换：使用8t汽车式起重机立杆）"));
     EXPECT_EQ(out("B2"), u("根"));
     EXPECT_EQ(project.state.projectConnection.queryValue(u("SELECT 单位 FROM b3y")).toString(), u("台班"));
+}
+
+// The shipped 表三甲: a name longer than its column wraps, and its row is
+// made as high as its lines (a spreadsheet keeps a row as high as the file
+// says); a short name's row keeps the sheet's height. The small-labour
+// adjustment at 0 % is left out, the totals stay.
+TEST_F(TemplateFillTest, LongNamesWrapInRowsAsHighAsTheirLines)
+{
+    project.projectExec(u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 单位, 数量, SUBSORT, mainsort, sort) VALUES "
+                          "('01', 'TXL5-003+TXL5-005*1', '光缆接续（48芯以下）并做光纤熔接损耗测试及接头盒密封安装', '头', 2, 1, 0, 1), "
+                          "('01', 'TXL1-002', '光缆施工测量', '百米', 5, 1, 0, 2)"));
+    project.projectExec(u("INSERT INTO b3j (项目编号, 项目名称, SUBSORT, mainsort, 结算技工, 结算普工, sort) VALUES "
+                          "('01', '小计', 2, 1, 5, 1, 3), ('01', '市话工程小工日调整(小计×0%)', 2, 8, 0, 0, 4), "
+                          "('01', '总计', 4, 3, 5, 1, 5)"));
+    TemplateFill fill;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, QuadrelTest::shareDir() + u("/导出格式/B3表三甲.xlsx"),
+                                   file("b3jout.xlsx"), &fill));
+    WorkbookContents book;
+    ASSERT_TRUE(readWorkbook(file("b3jout.xlsx"), &book));
+    const ReadSheet &sheet = book.sheets.at(0);
+    const int first = fill.dataRow - 1;
+    ASSERT_NE(sheet.cell(first, 2), nullptr);
+    EXPECT_TRUE(sheet.cell(first, 2)->text.startsWith(u("光缆接续")));
+    const auto height = [&sheet](int row) {
+        const auto found = sheet.rows.find(row);
+        return found == sheet.rows.end() || !found->second.customHeight ? 0.0 : found->second.height;
+    };
+    EXPECT_GE(height(first), 24);
+    EXPECT_EQ(height(first + 1), 0);
+    QStringList names;
+    for (int r = first; r < first + 4; ++r)
+        names << (sheet.cell(r, 2) ? sheet.cell(r, 2)->text : QString());
+    EXPECT_EQ(names.mid(2), (QStringList {u("小计"), u("总计")}));
 }
 
 TEST_F(TemplateFillTest, TreeTotalsCoverTheWholeProject)

@@ -351,6 +351,32 @@ TEST(ReportExport, AWorkbookPrintsOnePageWideNumberedOnlyInTheFooter)
     EXPECT_EQ(book.styles.numberFormat(amount->style), u("0.00"));
 }
 
+// Signatures narrower than the columns they stand over: each still gets a
+// cell of its own (编制 the next column free after 审核's), none joins the
+// text of the one before it.
+TEST(ReportExport, EachSignatureGetsACellOfItsOwn)
+{
+    QuadrelTest::TestHome home;
+    ReportTemplate report = materialsTemplate();
+    report.footer.boxes = {box(u("设计负责人：李四"), 0, 20), box(u("审核：王五"), 20, 20), box(u("编制：张三"), 40, 20),
+                           box(u("编制日期：2026年12月15日"), 60, 110, ReportAlignment::Right)};
+    ReportData rows;
+    rows.columns = QStringList {u("序号"), u("名称"), u("单位"), u("数量"), u("单价"), u("合计")};
+    rows.rows.append({u("1"), u("光缆"), u("米"), 3.0, 2.0, 6.0});
+    WorkbookContents book;
+    const ReadSheet sheet = exportedSheet(u("表四甲 国内主要材料表"), layoutReport(report, {}, rows), &book);
+    int row = -1;
+    QVector<int> columns;
+    for (const char *text : {"设计负责人：李四", "审核：王五", "编制：张三", "编制日期：2026年12月15日"}) {
+        const ReadCell *cell = cellWithText(sheet, u(text));
+        ASSERT_NE(cell, nullptr) << text;
+        EXPECT_TRUE(row < 0 || cell->row == row) << text;
+        row = cell->row;
+        columns << cell->column;
+    }
+    EXPECT_EQ(columns, (QVector<int> {0, 1, 2, 3}));
+}
+
 // The cover has boxes only: each lands in its place, a box over the page's
 // width merged over every column, in its own font.
 TEST(ReportExport, ACoverSheetHoldsItsBoxesInPlace)
