@@ -146,6 +146,11 @@ QString cellNotSavedMessage()
     return QStringLiteral("当前数据无法保存！请检查输入是否有误！");
 }
 
+QString cellNotWrittenMessage(const QString &reason)
+{
+    return QStringLiteral("当前数据无法保存！\n") + reason;
+}
+
 CellEditResult editxx(Database &project, Prompter &prompter, const QString &table, qint64 id, const QString &field,
                       const QVariant &value, QString *shown)
 {
@@ -174,10 +179,13 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
 
     // One statement: it is written whole or not at all, in the caller's
     // transaction or one of its own.
+    QString failure;
     if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(tableName) + QStringLiteral(" SET ")
                      + quoteIdentifier(column) + QStringLiteral("=? WHERE id=?"),
-                 {stored, id}))
-        return refuse();
+                 {stored, id}, &failure)) {
+        prompter.exclamation(cellNotWrittenMessage(failure));
+        return CellEditResult::Refused;
+    }
     const bool updated = db.changes() > 0;
     if (!updated)
         return CellEditResult::NoRow;
