@@ -182,6 +182,20 @@ TEST(OrdinaryDay, TheCommandsActOnTheWindowInFront)
 TEST(OrdinaryDay, WithoutAProjectItsCommandsAreGreyAndANewOneKeepsItsNameAndSaves)
 {
     OrdinaryDay day;
+    // What may be used without a project: opening or making one, the
+    // conversions that make one, the libraries, price files and site, the
+    // windows, the tools and the help.
+    const QStringList free = QString::fromUtf8(
+        "miFnew miFopen miFopenfile miFgc miFhbwj miFex miFsf miFExit miWss miWzy miWcd miWzc mifjsq mifgs miffh "
+        "mifys mifsjf mifycl Tcd1 Tcd2 Tcd3 Tcd4 mifcolor miHbz miHdoc miHdoc1 miHday miHjc miHwz miHlive miHabout "
+        "middek midjgk midjxk midflk midxxk midjgwj middown miExj miEfw miEqq miEvcd miEshop")
+                                 .split(QLatin1Char(' '));
+    QStringList live;
+    for (const ToolSpec &tool : mainWindowTools()) {
+        if (day.main()->tool(tool.id)->isEnabled() && !free.contains(tool.id))
+            live << tool.id;
+    }
+    EXPECT_TRUE(live.isEmpty()) << qPrintable(live.join(u(" ")));
     for (const char *id : {"miEbcjg", "miEtycl", "miEdjjs", "miEdrjg", "miEygzxs", "miFSave", "miFSaveAs", "miEDelete",
                            "miEinsert", "miEjg", "miEzjs", "miFname", "miFyy", "miEopen", "miEbc", "miFexcel",
                            "miFpdf", "miEex", "miFyygc", "miEgcbl"})
