@@ -328,7 +328,7 @@ QString bulletin(const QString &path, const QVector<QStringList> &rows)
     sheet.name = u("信息价");
     sheet.cells.push_back(SheetCell::textCell(0, 0, u("2024年第二季度通信工程主要材料信息价")));
     const QStringList heading {u("序号"), u("材料编码"), u("材料名称"), u("规格型号"), u("计量单位"),
-                               u("含税价(元)"), u("除税价(元)"), u("备注")};
+                               u("含税单价(元)"), u("除税价(元)"), u("备注")};
     for (int c = 0; c < heading.size(); ++c)
         sheet.cells.push_back(SheetCell::textCell(1, c, heading.at(c)));
     for (int r = 0; r < rows.size(); ++r) {
