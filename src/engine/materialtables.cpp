@@ -118,6 +118,10 @@ private:
     QString copiedColumns() const;
     bool copyMaterial(const QString &table, const QString &cjid, QString *category);
     bool copyNewMaterials(const QString &table, const QVector<qint64> &ids);
+    // Every material of the list into the print table of its source where
+    // that table does not show it: an older version dropped a material
+    // whose source was typed outside the list from every print table.
+    bool copyUnshownMaterials();
     bool applyCableRule();
     bool regenerate();
     bool zeroComputedRows(const QString &name);
@@ -597,6 +601,44 @@ bool MaterialTables::copyNewMaterials(const QString &table, const QVector<qint64
                 {Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary, QString::fromLatin1(list)});
 }
 
+bool MaterialTables::copyUnshownMaterials()
+{
+    const QVector<QVariantList> materials = m_db.queryRows(
+        QStringLiteral("SELECT id, 材料编号, SOURCE FROM b4 WHERE 项目编号=? AND ifnull(名称,'')<>'' ORDER BY id"),
+        {m_item}, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    QHash<QString, QSet<QString>> shown;    // print table → the codes it holds
+    QHash<QString, QVector<qint64>> missing;
+    QStringList tables;
+    for (const QVariantList &material : materials) {
+        const QString table = printTableForSource(material.value(2).toString());
+        if (!shown.contains(table)) {
+            QSet<QString> &codes = shown[table];
+            const QVector<QVariantList> rows = m_db.queryRows(
+                QStringLiteral("SELECT 材料编号 FROM ") + quoteIdentifier(table)
+                    + QStringLiteral(" WHERE 项目编号=? AND subsort=?"),
+                {m_item, PrintSubsort::Material}, m_error);
+            if (m_error && !m_error->isEmpty())
+                return false;
+            for (const QVariantList &row : rows)
+                codes.insert(row.value(0).toString());
+        }
+        const QString code = material.value(1).toString();
+        if (shown[table].contains(code))
+            continue;
+        shown[table].insert(code);
+        if (!missing.contains(table))
+            tables << table;
+        missing[table].append(material.value(0).toLongLong());
+    }
+    for (const QString &table : qAsConst(tables)) {
+        if (!copyNewMaterials(table, missing.value(table)))
+            return false;
+    }
+    return true;
+}
+
 bool MaterialTables::rercj(const QString &cjid, const QString &mc1, const QString &mc2)
 {
     const QString oldTable = printTableForSource(mc1);
@@ -771,6 +813,8 @@ bool MaterialTables::rcj()
                          "OR 合计_含税价 IS NOT cent(合计)+cent(cent(合计)*ifnull(税率,0)/100.0))")
         : QStringLiteral("UPDATE b4 SET 合计=cent(合计) WHERE 项目编号=? AND 合计 IS NOT cent(合计)");
     if (!exec(settled, {m_item}))
+        return false;
+    if (!copyUnshownMaterials())
         return false;
 
     // Materials consumed no more go; every generated heading, fee and total

@@ -191,6 +191,13 @@ QString reportFileTitle(const QString &baseName, int n, const QString &reportNam
 
 } // namespace
 
+QString printFileTitle(const QString &baseName, const QStringList &reportNames)
+{
+    if (reportNames.size() == 1)
+        return reportFileTitle(baseName, 1, reportNames.first());
+    return baseName.isEmpty() ? QStringLiteral("报表") : baseName + QStringLiteral("_报表");
+}
+
 QString reportExportPath(const QString &baseName, int n, const QString &reportName, ReportExportKind kind)
 {
     return reportExportFolder() + QLatin1Char('/') + reportFileTitle(baseName, n, reportName) + QLatin1Char('.')

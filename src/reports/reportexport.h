@@ -26,6 +26,11 @@ QString reportExportFolder();
 // An export writes there unless the file exists (see exportReports).
 QString reportExportPath(const QString &baseName, int n, const QString &reportName, ReportExportKind kind);
 
+// The name of a print job and of the PDF it writes when printed to a file:
+// one report as its export names it (光缆工程_架空光缆_01表一), several as
+// baseName + "_报表".
+QString printFileTitle(const QString &baseName, const QStringList &reportNames);
+
 // One sheet laid out as the report's pages: the title and header boxes in
 // rows above, each in cells of its own merged over the columns it covers;
 // the column header with its merged cells; title, header and column header

@@ -170,6 +170,50 @@ TEST(Jsb4, AFeeRowAddsUpToTheCentsItPrints)
     EXPECT_NEAR(fee.first().value(1).toDouble(), 0.10, 1e-9);
     EXPECT_NEAR(fee.first().value(2).toDouble(), 0.85, 1e-9);
 }
+// A material row prints its amount to the cent and its tax on that amount,
+// whoever wrote it: an older version stored the unit tax times the
+// quantity (塑料子管 3264 m at 2.50: 0.33 × 3264 = 1077.12) and an import
+// an amount of three decimals (2.44 kg at 6.8 = 16.592). Computed, the rows
+// print 8160.00 / 1060.80 / 9220.80 and 16.59 / 2.16 / 18.75, and the
+// category's subtotal adds what they print: 8176.59 / 1062.96 / 9239.55.
+TEST(Jsb4, AMaterialRowPrintsItsTaxOnItsOwnAmountWhoeverWroteIt)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    const auto add = [&p](const char *code, double quantity, double price, double total, double vat) {
+        p.insert("B4j", row({{"材料编号", u(code)}, {"名称", u(code)}, {"TYPE", u("塑料及塑料制品")},
+                             {"SOURCE", Sources::selfPurchased()}, {"数量", quantity}, {"单价", price},
+                             {"税率", 13}, {"合计", total}, {"合计_增值税", vat}, {"合计_含税价", total + vat},
+                             {"subsort", PrintSubsort::Material}}));
+    };
+    add("SL002", 3264, 2.5, 8160, 1077.12);
+    add("GC001", 2.44, 6.8, 16.592, 2.1567);
+    // No fee is charged on the category here: its fee rows are left as
+    // the settings have them, and only the materials are looked at.
+    ASSERT_TRUE(p.state.projectConnection.exec(u("UPDATE yfset SET 是否=0")));
+    QString error;
+    ASSERT_TRUE(jsb4(p.state.projectContext(), p.state.currentItemCode, p.totals, u("B4j"), u("塑料及塑料制品"),
+                     Sources::selfPurchased(), &error))
+        << error.toStdString();
+    const struct
+    {
+        const char *name;
+        double total, vat, withTax;
+    } expected[] = {
+        {"SL002", 8160.00, 1060.80, 9220.80},
+        {"GC001", 16.59, 2.16, 18.75},
+        {"塑料及塑料制品(小计)", 8176.59, 1062.96, 9239.55},
+    };
+    for (const auto &e : expected) {
+        const QVector<QVariantList> printed = amounts(p, "B4j", e.name);
+        ASSERT_EQ(printed.size(), 1) << e.name;
+        EXPECT_NEAR(printed.first().value(0).toDouble(), e.total, 1e-9) << e.name;
+        EXPECT_NEAR(printed.first().value(1).toDouble(), e.vat, 1e-9) << e.name;
+        EXPECT_NEAR(printed.first().value(2).toDouble(), e.withTax, 1e-9) << e.name;
+    }
+}
+
 // 造价计算 computes every print table of every item again; a table must
 // cost one pass over it, whatever its number of categories and fees, and
 // nothing is written where nothing changed. The materials of the first
@@ -340,10 +384,12 @@ TEST(Rcj, APending表四RunsBefore表二AndNothingStaysStale)
 // One material consumed at 2 per unit by a quota row of quantity 10 and at
 // 3 per unit (1.5 at coefficient 2, a merged quota's second part) by one of
 // quantity 1: 2 × 10 + 3 × 1 = 23 at 5 yuan = 115
-// (VAT 13 %: 0.65 a unit, 14.95 in all). B4j: 钢材及其它(小计) 115, freight
-// 115 × 3.6 % = 4.14, insurance 0.115 → 0.12, storage 115 × 1.1 % = 1.265
-// → 1.27 (each fee to the cent, half away from zero); 合计 5.53, 总计
-// 120.53 in slot 3.
+// (VAT 13 %: 0.65 a unit, 14.95 in all). The user's own material of the
+// list, 2 at 10 = 20, which no print table showed yet, is copied into B4j:
+// nothing of the list stays out of the total. B4j: 钢材及其它(小计) 135,
+// freight 135 × 3.6 % = 4.86, insurance 0.135 → 0.14, storage 135 × 1.1 % =
+// 1.485 → 1.49 (each fee to the cent, half away from zero); 合计 6.49, 总计
+// 141.49 in slot 3.
 TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
 {
     ComputeProject p;
@@ -390,21 +436,21 @@ TEST(Rcj, SumsTheConsumptionIntoTheMasterListAndItsPrintTable)
         EXPECT_DOUBLE_EQ(b4Rows(p, "OWN").first().value(0).toDouble(), 2);
         EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::IssuedMaterials), 0);
 
-        // Only the automatic material is in B4j (the user's was never
-        // copied here, nobody asked rercj): 115 → 总计 120.53.
-        EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.14, 1e-9);
-        EXPECT_NEAR(amount(p, "B4j", "合计"), 5.53, 1e-9);
-        EXPECT_NEAR(amount(p, "B4j", "总计"), 120.53, 1e-9);
-        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 120.53);
+        // Both materials are in B4j, the user's once: 135 → 总计 141.49.
+        EXPECT_EQ(materialRows(p, "B4j", "OWN").size(), 1);
+        EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.86, 1e-9);
+        EXPECT_NEAR(amount(p, "B4j", "合计"), 6.49, 1e-9);
+        EXPECT_NEAR(amount(p, "B4j", "总计"), 141.49, 1e-9);
+        EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 141.49);
     }
 
     // The rebuild copies the fee rows anew: a freight rate changed in the
-    // settings to 4 % now counts, 115 × 4 % = 4.6; 合计 4.6 + 0.12 + 1.27
-    // = 5.99, 总计 120.99.
+    // settings to 4 % now counts, 135 × 4 % = 5.40; 合计 5.40 + 0.14 + 1.49
+    // = 7.03, 总计 142.03.
     p.state.projectConnection.exec(u("UPDATE yfset SET 费率=4 WHERE subsort=3 AND 材料类别=?"), {u("钢材及其它")});
     ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals));
-    EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 4.6, 1e-9);
-    EXPECT_NEAR(amount(p, "B4j", "总计"), 120.99, 1e-9);
+    EXPECT_NEAR(amount(p, "B4j", "钢材及其它运杂费(类小计×3.6%)"), 5.4, 1e-9);
+    EXPECT_NEAR(amount(p, "B4j", "总计"), 142.03, 1e-9);
 }
 
 // A material the lists consume for the first time enters the print table of
@@ -588,11 +634,12 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
             EXPECT_DOUBLE_EQ(master.first().value(2).toDouble(), 20 * c.price);
             EXPECT_DOUBLE_EQ(printed.first().value(2).toDouble(), 20 * c.price);
         } else {
-            // No material left in B4j (the user's row was never copied
-            // there): its 总计 and slot are 0.
-            EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=1")), 0);
-            EXPECT_DOUBLE_EQ(amount(p, "B4j", "总计"), 0);
-            EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::DomesticMaterials), 0);
+            // B4j keeps only the user's own material of the list, 2 at 10 =
+            // 20, with its fees 20 × 3.6 % = 0.72, 0.02 and 20 × 1.1 % =
+            // 0.22: 总计 20.96.
+            EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=1")), 1);
+            EXPECT_NEAR(amount(p, "B4j", "总计"), 20.96, 1e-9);
+            EXPECT_NEAR(p.totals.value(FeeTotals::DomesticMaterials), 20.96, 1e-9);
         }
         EXPECT_EQ(b4Rows(p, "OWN").size(), 1);
     }

@@ -159,4 +159,11 @@ TEST(RowKinds, CategoriesSourcesAndPrintTables)
     // tax 1.31 × 3 = 3.93; the row foots: 30.15 + 3.92 = 34.07.
     EXPECT_DOUBLE_EQ(amounts.totalVat, 3.92);
     EXPECT_DOUBLE_EQ(amounts.totalWithTax, 34.07);
+    // The tax is on the amount as it prints: 2.345 × 3 = 7.035 prints 7.04,
+    // whose 13 % is 0.9152 → 0.92 (on 7.035 it would be 0.91 and the row
+    // would print 7.04 + 0.91 = 7.96 beside 7.95).
+    const VatAmounts thirds = vatAmounts(2.345, 13, 3);
+    EXPECT_DOUBLE_EQ(thirds.total, 7.04);
+    EXPECT_DOUBLE_EQ(thirds.totalVat, 0.92);
+    EXPECT_DOUBLE_EQ(thirds.totalWithTax, 7.96);
 }

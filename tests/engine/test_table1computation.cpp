@@ -455,3 +455,93 @@ TEST(Table1Computation, VatLayoutMultipliesTheTaxOfATableWithItsAmount)
         EXPECT_DOUBLE_EQ(amount(p, ids[i], "总价值_含税价"), c.amount + c.vat) << c.code;
     }
 }
+
+// 表一 as a reviewer recomputes it, in the VAT layout: 表二 with and without
+// tax, both kinds of domestic equipment, imported equipment (引进设备, 30000)
+// for which the settings wrote no row, 表五甲 and its 生产准备费:
+//  (引进)需要安装的设备 gets a row of its own in the 工程费 group, after the
+//   last equipment row, so that nothing priced drops out of 总计;
+//  小计(工程费) 100000 + 50000 + 20000 + 30000 = 200000, 增值税 9000 + 6500 +
+//   2600 = 18100, 含税价 218100;
+//  小计(工程费+其他费) 210000 / 18700 / 228700;
+//  预备费[(工程费+其他费)×3%] is 3 % of each column of the row above:
+//   6300 / 561 / 6861;
+//  总计 216300 / 19261 / 235561, the item's 造价;
+//  生产准备费 below 总计 prints 表五甲's 5000 and its 300 of tax, 5300.
+TEST(Table1Computation, EveryCostTableReachesTable1AndTheReserveTakesEachColumn)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    Table1Settings settings;
+    settings.k12 = true;
+    settings.reserveFormula = u("(工程费+其他费)×3%");
+    QHash<QString, qint64> ids = p.writeTable1(settings);
+    ids.insert(u("生产准备费"), p.insert("b1", row({{"工程或费用名称", u("生产准备费[新增定员人数×生产准备费指标]")},
+                                                 {"subsort", 5}, {"sort", 99}, {"序号", u("99")}, {"税率", 6}})));
+    addItem(p);
+    p.insert("b2", row({{"费用名称", u("建筑安装工程费")}, {"合计", 109000}, {"OPTION", 0}, {"sort", 1}}));
+    p.insert("b2", row({{"费用名称", u("建安工程费(除税价)")}, {"合计", 100000}, {"OPTION", 1}, {"sort", 2}}));
+    p.insert("b2", row({{"费用名称", u("销项税额")}, {"合计", 9000}, {"OPTION", 1}, {"sort", 3}}));
+    p.insert("b2", row({{"费用名称", u("建安工程费(含税价)")}, {"合计", 109000}, {"OPTION", 1}, {"sort", 4}}));
+    p.insert("B4j_XY", row({{"名称", u("总计")}, {"subsort", PrintSubsort::GrandTotal}, {"合计", 50000},
+                            {"合计_增值税", 6500}}));
+    p.insert("B4j_BX", row({{"名称", u("总计")}, {"subsort", PrintSubsort::GrandTotal}, {"合计", 20000},
+                            {"合计_增值税", 2600}}));
+    p.insert("B5j", row({{"费用名称", u("总计")}, {"合计", 10000}, {"合计_增值税", 600}, {"合计_含税价", 10600},
+                         {"option", 0}}));
+    p.insert("B5j", row({{"费用名称", u("生产准备费")}, {"合计", 5000}, {"合计_增值税", 300}, {"合计_含税价", 5300},
+                         {"subsort", 0}, {"NEEDED", 0}}));
+    p.totals.set(FeeTotals::BuildingAndInstallation, 109000);
+    p.totals.set(FeeTotals::InstalledEquipment, 50000);
+    p.totals.set(FeeTotals::LooseEquipment, 20000);
+    p.totals.set(FeeTotals::ImportedInstalledEquipment, 30000);
+    p.totals.set(FeeTotals::OtherCosts, 10000);
+
+    QString error;
+    ASSERT_TRUE(jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error))
+        << error.toStdString();
+    const QVector<QVariantList> rows = p.state.projectConnection.queryRows(
+        u("SELECT 工程或费用名称, 序号, sort, 表编号, 需要安装的设备 FROM b1 WHERE 项目编号=? ORDER BY sort"),
+        {p.state.currentItemCode});
+    QStringList names;
+    for (const QVariantList &r : rows)
+        names << r.value(0).toString().section(QLatin1Char('['), 0, 0);
+    EXPECT_EQ(names, (QStringList {u("建筑安装工程费"), u("(国内)需要安装的设备"), u("(国内)不需安装的设备"),
+                                   u("(引进)需要安装的设备"), u("小计(工程费)"), u("工程建设其它费"),
+                                   u("小计(工程费+其他费)"), u("预备费"), u("总计"), u("生产准备费")}));
+    EXPECT_EQ(rows.at(3).value(1).toString(), u("4"));
+    EXPECT_EQ(rows.at(3).value(3).toString(), u("B4Y_XY"));
+    EXPECT_DOUBLE_EQ(rows.at(3).value(4).toDouble(), 30000);
+    EXPECT_EQ(rows.at(4).value(1).toString(), u("5")) << "the rows below move down one number";
+
+    const auto totals = [&](const char *name) {
+        const QVector<QVariantList> found = p.state.projectConnection.queryRows(
+            u("SELECT 总价值_人民币, 总价值_增值税, 总价值_含税价 FROM b1 WHERE 项目编号=? AND 工程或费用名称 LIKE ?"),
+            {p.state.currentItemCode, QString(u(name) + u("%"))});
+        return found.value(0);
+    };
+    const struct
+    {
+        const char *row;
+        double withoutTax, vat, withTax;
+    } expected[] = {
+        {"小计(工程费)", 200000, 18100, 218100},
+        {"小计(工程费+其他费)", 210000, 18700, 228700},
+        {"预备费", 6300, 561, 6861},
+        {"总计", 216300, 19261, 235561},
+        {"生产准备费", 5000, 300, 5300},
+    };
+    for (const auto &e : expected) {
+        const QVariantList r = totals(e.row);
+        ASSERT_EQ(r.size(), 3) << e.row;
+        EXPECT_DOUBLE_EQ(r.at(0).toDouble(), e.withoutTax) << e.row;
+        EXPECT_DOUBLE_EQ(r.at(1).toDouble(), e.vat) << e.row;
+        EXPECT_DOUBLE_EQ(r.at(2).toDouble(), e.withTax) << e.row;
+    }
+    EXPECT_DOUBLE_EQ(itemCost(p), 235561);
+
+    // Computed again, nothing moves and no second row is added.
+    ASSERT_TRUE(jsb1(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals, &error));
+    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM b1 WHERE 表编号='B4Y_XY'")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(itemCost(p), 235561);
+}

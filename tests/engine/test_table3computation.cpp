@@ -711,3 +711,22 @@ TEST(RecomputeQuotaLabour, CountsStoredNumbersOnly)
         EXPECT_EQ(p.value("b3j", id, "结算技工").typeId(), QMetaType::Double);
     }
 }
+
+// 小计 adds the days the rows print: two rows of 0.125 skilled days print
+// 0.13 each, so 小计 is 0.26 (the unrounded sum 0.25 would print a subtotal
+// a reviewer cannot add up); the days 表二 reads are that total.
+TEST(Jsb3, TheSubtotalAddsTheDaysTheRowsPrint)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    quotaRow(p, 0.125, 0.005);
+    quotaRow(p, 0.125, 0.005);
+    StructureOptions options;
+    options.smallLabour = false;
+    const Structure s = structureRows(p, options);
+    ASSERT_TRUE(jsb3(p.state.projectContext(), p.state.currentItemCode, p.totals));
+    EXPECT_DOUBLE_EQ(skilled(p, s.subtotal), 0.26);
+    EXPECT_DOUBLE_EQ(ordinary(p, s.subtotal), 0.02);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::SkilledDays), 0.26);
+    EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::OrdinaryDays), 0.02);
+}

@@ -2,8 +2,10 @@
 // screen at once, and what Enter does in the code and quantity columns.
 #include "common/appstate.h"
 #include "common/configuration.h"
+#include "common/formula.h"
 #include "common/programfolder.h"
 #include "engine/feetotals.h"
+#include "engine/quotaentry.h"
 #include "estimate/ui/commandhost.h"
 #include "estimate/ui/frmhs.h"
 #include "estimate/ui/frmys.h"
@@ -504,4 +506,115 @@ TEST(FrmysCellEdits, EachActionLeavesStaleWhatItsTablesFeed)
         EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(staleKinds(p.state).toStdString(), std::string(c.staleAfter));
     }
+}
+
+// Values a cell cannot hold are refused with a message and change nothing:
+// a quantity of more significant digits than an amount keeps (stored, it
+// would be 123456789012345680), a quota code the library lacks (the row it
+// was typed into keeps only its prefix and is no blank row with a stray
+// code), and a 材料来源 or 类别 outside its list (甲供 would take the material
+// out of every print table), in 表四 and in the consumption list alike.
+TEST(FrmysCellEdits, ValuesACellCannotHoldAreRefusedWithAMessage)
+{
+    ScriptedDialogs scripts;
+    EditedProject p;
+    Frmys &window = *p.window;
+    window.openTableBand(QStringLiteral("but3"));
+    const int quota = p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002"));
+    ASSERT_GE(quota, 0);
+    p.typeAndEnter(quota, QStringLiteral("数量"), QStringLiteral("123456789012345678"));
+    EXPECT_EQ(p.prompter.texts(), QStringList {tooManyDigitsMessage()});
+    EXPECT_DOUBLE_EQ(p.stored("SELECT 数量 FROM b3j WHERE 定额编号='TXL1-002'").toDouble(), 2);
+
+    p.prompter.clear();
+    p.typeAndEnter(quota, QStringLiteral("数量"), QStringLiteral("4"));
+    ASSERT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(QLatin1Char('|')).toStdString();
+    const QModelIndex added = window.grid()->currentIndex();
+    ASSERT_TRUE(added.isValid());
+    const qint64 addedId = window.model().rowId(added.row()).toLongLong();
+    window.grid()->closePersistentEditor(added);
+    p.typeAndEnter(added.row(), QStringLiteral("定额编号"), QStringLiteral("TXL9-999"));
+    EXPECT_EQ(p.prompter.texts(), QStringList {unknownQuotaMessage(QStringLiteral("TXL9-999"))});
+    EXPECT_EQ(p.state.projectConnection.queryValue(QStringLiteral("SELECT 定额编号 FROM b3j WHERE id=?"), {addedId})
+                  .toString(),
+              QStringLiteral("TXL9-"));
+    EXPECT_EQ(p.stored("SELECT count(*) FROM b3j WHERE 定额编号='TXL9-999'").toInt(), 0);
+    EXPECT_EQ(window.grid()->currentIndex().column(), 1) << "the code is typed again";
+
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO b4 (项目编号, 材料编号, 名称, 单位, 数量, 单价, 合计, TYPE, SOURCE, subsort, auto, sort) "
+        "VALUES ('A1', 'SN001', '水泥电杆', '根', 10, 265, 2650, '水泥及水泥制品', '自购主材', 1, 0, 1)")));
+    window.openTableBand(QStringLiteral("but4"));
+    const int material = p.rowShowing(QStringLiteral("材料编号"), QStringLiteral("SN001"));
+    ASSERT_GE(material, 0);
+    for (const char *title : {"材料来源", "类别"}) {
+        p.prompter.clear();
+        const int column = window.model().columnOf(QString::fromUtf8(title));
+        ASSERT_GE(column, 0) << title;
+        window.model().setData(window.model().index(material, column), QStringLiteral("甲供"));
+        EditedProject::settle();
+        ASSERT_EQ(p.prompter.texts().size(), 1) << title;
+        EXPECT_TRUE(p.prompter.texts().first().startsWith(QStringLiteral("对不起！"))) << title;
+        EXPECT_TRUE(p.prompter.texts().first().contains(QStringLiteral("自购主材")) ||
+                    p.prompter.texts().first().contains(QStringLiteral("水泥及水泥制品")))
+            << title;
+    }
+    EXPECT_EQ(p.stored("SELECT SOURCE FROM b4 WHERE 材料编号='SN001'").toString(), QStringLiteral("自购主材"));
+    EXPECT_EQ(p.stored("SELECT TYPE FROM b4 WHERE 材料编号='SN001'").toString(), QStringLiteral("水泥及水泥制品"));
+    // A value of the list is taken.
+    p.prompter.clear();
+    window.model().setData(window.model().index(material, window.model().columnOf(QStringLiteral("材料来源"))),
+                           QStringLiteral("局领主材"));
+    EditedProject::settle();
+    EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(p.stored("SELECT SOURCE FROM b4 WHERE 材料编号='SN001'").toString(), QStringLiteral("局领主材"));
+
+    // The consumption list of the quota row: its material's 来源.
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral(
+        "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 单位, 单价, 数量, 系数, 类别, 来源, 输出) "
+        "SELECT id, 'A1', 'C9', '接头盒', '个', 10, 2, 1, '光缆', '自购主材', 0 FROM b3j WHERE 定额编号='TXL1-002'")));
+    window.openTableBand(QStringLiteral("but3"));
+    window.grid()->setCurrentIndex(window.model().index(p.rowShowing(QStringLiteral("定额编号"), QStringLiteral("TXL1-002")), 1));
+    window.libraryPanel()->setDetailTab(DetailTab::Materials);
+    auto *detail = window.libraryPanel()->findChild<QTableView *>(QStringLiteral("Grid1_2"));
+    ASSERT_NE(detail, nullptr);
+    int sourceColumn = -1;
+    for (int c = 0; c < detail->model()->columnCount(); ++c) {
+        if (detail->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("来源"))
+            sourceColumn = c;
+    }
+    ASSERT_GE(sourceColumn, 0);
+    p.prompter.clear();
+    detail->model()->setData(detail->model()->index(0, sourceColumn), QStringLiteral("甲供"));
+    EditedProject::settle();
+    EXPECT_EQ(p.prompter.texts().size(), 1);
+    EXPECT_EQ(p.stored("SELECT 来源 FROM hlb WHERE 材料编号='C9'").toString(), QStringLiteral("自购主材"));
+}
+
+// An older version let any 材料来源 be typed: such a material is named when
+// the project opens, and until its source is picked it is counted as 自购主材
+// (乙供): the 造价计算 puts it on 表四甲 and into the item's total.
+TEST(FrmysCellEdits, AMaterialSourceOutsideTheListIsNamedAtOpeningAndCounted)
+{
+    EditedProject p;
+    ASSERT_TRUE(p.session.closeProject());
+    {
+        Database db;
+        ASSERT_TRUE(db.open(p.path));
+        ASSERT_TRUE(db.exec(QStringLiteral(
+            "INSERT INTO b4 (项目编号, 材料编号, 名称, 单位, 数量, 单价, 合计, TYPE, SOURCE, subsort, auto, sort) "
+            "VALUES ('A1', 'SN001', '水泥电杆', '根', 10, 265, 2650, '水泥及水泥制品', '甲供', 1, 0, 1)")));
+    }
+    p.prompter.clear();
+    ASSERT_EQ(p.session.opengcfile(p.path), ProjectSession::OpenOutcome::Opened);
+    ASSERT_EQ(p.prompter.texts().size(), 1) << p.prompter.texts().join(QLatin1Char('|')).toStdString();
+    const QString notice = p.prompter.texts().first();
+    EXPECT_TRUE(notice.contains(QStringLiteral("SN001"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("甲供"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("自购主材"))) << notice.toStdString();
+
+    ASSERT_TRUE(p.window->computeCost());
+    // 10 poles at 265: 2650.00 on 表四甲, whose 总计 reaches 表二's 主要材料费.
+    EXPECT_DOUBLE_EQ(p.stored("SELECT 合计 FROM B4j WHERE 项目编号='A1' AND 材料编号='SN001'").toDouble(), 2650);
+    EXPECT_DOUBLE_EQ(p.window->feeTotals().value(FeeTotals::DomesticMaterials), 2650);
 }

@@ -4,6 +4,7 @@
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "estimate/ui/commandhost.h"
+#include "engine/pricefileapply.h"
 #include "estimate/ui/frmys.h"
 #include "libraries/pricefile.h"
 #include "libraries/pricetable.h"
@@ -138,8 +139,9 @@ TEST(PriceWindows, AdoptingMarketPricesUpdatesTheShownMaterials)
 }
 
 // On 表三甲 the rows have no 材料编号: a file that prices the quota code
-// itself changes nothing and says nothing.
-TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
+// itself would change nothing, so no file is asked for and the user is told
+// which tables take market prices.
+TEST(PriceWindows, AdoptingOnATableWithoutMaterialsSaysSoAndChangesNothing)
 {
     ScriptedDialogs scripts;
     PriceWindow w;
@@ -149,12 +151,15 @@ TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
     ASSERT_EQ(w.state.currentTableName, u("b3j"));
     for (const ShownMaterial &material : w.window->shownMaterials())
         EXPECT_TRUE(material.code.isEmpty());
+    bool asked = false;
     scripts.answer<Frmjg>([&](Frmjg &dialog) {
+        asked = true;
         dialog.files()->list()->setCurrentItem(dialog.files()->list()->topLevelItem(0));
         return true;
     });
     w.window->adoptMarketPrices();
-    EXPECT_TRUE(w.prompter.texts().isEmpty());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(w.prompter.texts(), QStringList {tableNotPricedMessage()});
     EXPECT_DOUBLE_EQ(w.row("b4", "ZC1", "单价").value(0).toDouble(), 100);
 }
 
@@ -227,7 +232,7 @@ TEST(PriceWindows, TheEditorShowsAndStoresMarketPrices)
     EXPECT_EQ(model->style().fontWeight(gl001, 5), 0);
     EXPECT_EQ(model->style().fontWeight(gl002, 5), int(QFont::Bold));
     EXPECT_EQ(model->index(gl002, 5).data().toString(), u("3.6"));
-    EXPECT_EQ(editor.basisBox()->toPlainText().left(4), u("依据20"));
+    EXPECT_EQ(editor.basisBox()->toPlainText().left(6), u("样例价格文件"));
 
     EXPECT_FALSE(model->setData(model->index(gl001, 5), u("12.5元")));
     EXPECT_EQ(prompter.texts(), QStringList({marketPriceNotNumberMessage()}));

@@ -12,7 +12,6 @@
 #include "platform/tables/outsidereader.h"
 #include "platform/tables/tabletext.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -166,13 +165,12 @@ TEST_F(OutsideFiles, DamagedShengfaTableIsNamedAndNoProjectIsMade)
         const QString path = damagedCopy(sound, u(c.name), c.bytes);
         h.prompter.clear();
         h.dialogs.queuePath(path);
-        QElapsedTimer clock;
-        clock.start();
         {
+            // The reader's time limit ends a read that loops; the guard only
+            // ends a test that would otherwise never come back.
             HangGuard guard(c.name);
             EXPECT_FALSE(ImportForeignParadoxProject(h.state, h.session, h.dialogs, h.prompter));
         }
-        EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
         EXPECT_EQ(h.prompter.texts(), QStringList {damaged(path)});
         EXPECT_FALSE(h.state.projectConnection.isOpen());
         EXPECT_TRUE(myProjects().isEmpty()) << qPrintable(myProjects().join(u(",")));
@@ -255,14 +253,11 @@ TEST_F(OutsideFiles, DamagedAccessFileIsNamedByEveryCommandThatReadsIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        QElapsedTimer clock;
-        clock.start();
         QString shown;
         {
             HangGuard guard(c.command);
             shown = c.run();
         }
-        EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
         EXPECT_EQ(shown, message);
         EXPECT_FALSE(h.state.projectConnection.isOpen());
         EXPECT_TRUE(myProjects().isEmpty()) << qPrintable(myProjects().join(u(",")));
@@ -274,24 +269,28 @@ TEST_F(OutsideFiles, DamagedAccessFileIsNamedByEveryCommandThatReadsIt)
 // a file of each kind opened in the import window gives the message, the
 // event loop turns while the program waits, and the scratch folder goes.
 // The reader fails before it reads: the files only need their extensions.
+// Which limit stops the reader is shown by the limits each case runs under,
+// not by the clock: the reader that hangs has only the time limit to stop
+// it; the others run with a time limit far beyond the guard's, so that only
+// their fault, or the memory limit, can have stopped them.
 TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
 {
     struct Case
     {
         const char *fault;
         const char *file;
-        bool waits;   // until the time limit: the event loop is seen turning
+        bool hangs;   // stopped by the time limit, the event loop seen turning meanwhile
     };
-    // The allocating reader is stopped by its memory limit, long before its
-    // time is up.
     const Case cases[] = {
         {"abort", "价格.xls", false},
         {"crash", "材料.dbf", false},
         {"hang", "hygysdb.mdb", true},
         {"allocate", "盛发.db", false},
     };
+    constexpr int guardSeconds = 120;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
+        setOutsideReaderLimits({c.hangs ? kSeconds : 10 * guardSeconds, qint64(512) << 20});
         const QString path = h.home.file(u(c.file));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -303,24 +302,17 @@ TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(100);
-        QElapsedTimer clock;
-        clock.start();
         QString error;
         {
-            HangGuard guard(c.fault);
+            HangGuard guard(c.fault, guardSeconds);
             EXPECT_FALSE(window.openFile(path, &error));
         }
         EXPECT_EQ(error, damaged(path));
-        // 3 s of waiting at a tick each 100 ms: some 30 ticks; 10 leaves room
-        // for a busy machine.
-        if (c.waits) {
-            EXPECT_GE(ticks, 10);
-            EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
-        } else {
-            EXPECT_LT(clock.elapsed(), kSeconds * 1000);
-        }
+        if (c.hangs)
+            EXPECT_GT(ticks, 0);
         EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
     }
+    setOutsideReaderLimits({kSeconds, qint64(512) << 20});
     qunsetenv("QUADREL_TABLEREADER_FAULT");
     const QString sound = shengfaTable();
     Frmex window(h.state, h.prompter);

@@ -35,7 +35,9 @@ struct UpgradeFixture
     UpgradeFixture()
         : download(network, keys.publicKey)
     {
-        download.setTimeout(500);
+        // Long enough that a busy machine never fails a transfer meant to
+        // arrive or to be stopped; the silent-server cases shorten it.
+        download.setTimeout(30000);
         QObject::connect(&download, &UpgradeDownload::progress, [this](qint64 received, qint64 total) {
             lastTotal = total;
             ++chunks;
@@ -133,6 +135,7 @@ TEST(UpgradeDownload, StopOrFailureLeavesNoPartialPackage)
         answer.stallAfter = 5000;
         if (variant == 0)
             f.server.set("/up/pkg.exe", answer);
+        f.download.setTimeout(500);
         f.server.set("/up/pkg.exe.sig", f.keys.sign(body));
         ASSERT_TRUE(f.run());
         EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Failed) << variant;

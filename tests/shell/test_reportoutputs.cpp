@@ -347,6 +347,42 @@ TEST_F(ReportOutputs, ExportsOfTwoItemsAreAllKeptAndSayWhereTheyWent)
     EXPECT_TRUE(QDir(exportFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
 }
 
+// A print that goes to a PDF file (on a machine without a printer every
+// print does, through the print dialog) is named by project, item and form
+// in the export folder, as the exports are: the form on screen alone, or
+// the ticked forms together; a file already there is kept; the user is told
+// where it went.
+TEST_F(ReportOutputs, APrintToAFileIsNamedByProjectItemAndForm)
+{
+    window->openTableBand(u("but6"));
+    ASSERT_TRUE(reports->loadview(u("表一")));
+    reports->setDefaultPrinterProbe([] { return false; });
+    QStringList offered;
+    QList<bool> dialogs;
+    reports->setPrinterSetup([&](QPrinter &printer, bool dialog) {
+        // The dialog accepted as it came: without a printer it prints to the file offered.
+        offered << printer.outputFileName();
+        dialogs << dialog;
+        return true;
+    });
+    const QString folder = reportExportFolder();
+    reports->tool(u("butprint"))->trigger();
+    reports->tool(u("butprint"))->trigger();
+    reports->setTicked(u("表一"), true);
+    reports->setTicked(u("表二"), true);
+    reports->tool(u("butprint"))->trigger();
+    EXPECT_EQ(offered, (QStringList {folder + u("/工程_线路_01表一.pdf"), folder + u("/工程_线路_01表一(2).pdf"),
+                                     folder + u("/工程_线路_报表.pdf")}));
+    EXPECT_EQ(dialogs, (QList<bool> {true, true, true}));
+    for (const QString &file : offered)
+        EXPECT_GT(QFileInfo(file).size(), 0) << qPrintable(file);
+    ASSERT_EQ(answers->messages().size(), 3) << qPrintable(answers->texts().join(u("|")));
+    EXPECT_TRUE(answers->texts().at(0).contains(QDir::toNativeSeparators(folder)));
+    EXPECT_TRUE(answers->texts().at(0).contains(u("工程_线路_01表一.pdf")));
+    // Nothing lands in the program folder itself.
+    EXPECT_TRUE(QDir(programFolder()).entryList({u("*.pdf")}, QDir::Files).isEmpty());
+}
+
 // Without a program to open the folder the user is told so, with the
 // folder named; No opens nothing.
 TEST_F(ReportOutputs, AFolderThatCannotBeOpenedIsNamedInAMessage)

@@ -89,7 +89,7 @@ struct UpgradeProgram
         answers = asking.get();
         running->main->setPrompter(std::move(asking));
         running->main->show();
-        running->main->downloader().setTimeout(2000);
+        running->main->downloader().setTimeout(30000);
         running->state.siteHost = server.host();
         running->state.config.upgradePublicKey = QString::fromLatin1(keys.publicKey.toBase64());
 

@@ -84,4 +84,15 @@ private:
     QList<QByteArray> m_requests;
 };
 
+// A site host on the loopback address where nothing listens: a connection
+// to it is refused at once, as when there is no network to the site.
+inline QString closedHost()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
 } // namespace QuadrelTest

@@ -4,10 +4,13 @@
 //   quadrel_mkdata project OUTPUT SRC_DIR [VERSION] [--library=NAME]
 //                                                    a template project at VERSION (default: current),
 //                                                    naming the quota library NAME when given
+//   quadrel_mkdata feepage OUTPUT.html LIBRARY.qdlb  the Help page of the library's fee rules
 //   quadrel_mkdata OUTPUT SOURCE.sql...              any database from SQL scripts
 //
 // OUTPUT is written to a temporary file first and renamed at the end, so a
 // failed run never leaves a half-built database behind.
+#include "common/quotalibrary.h"
+#include "feerules/feerulespage.h"
 #include "libraries/libraryschema.h"
 #include "libraries/tsvloader.h"
 #include "platform/db/database.h"
@@ -17,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +42,7 @@ int usage()
                  "usage: quadrel_mkdata library OUTPUT SRC_DIR\n"
                  "       quadrel_mkdata project OUTPUT SRC_DIR [VERSION] [--library=NAME]\n"
                  "       quadrel_mkdata workbook OUTPUT.xlsx SOURCE.tsv\n"
+                 "       quadrel_mkdata feepage OUTPUT.html LIBRARY.qdlb\n"
                  "       quadrel_mkdata OUTPUT SOURCE.sql...\n");
     return 2;
 }
@@ -231,6 +236,22 @@ int buildWorkbook(const QString &output, const QString &source)
 
 } // namespace
 
+// The Help page of a built library's fee rules, written whole or not at all.
+int buildFeePage(const QString &output, const QString &libraryPath)
+{
+    Database library;
+    QString error;
+    if (!library.open(libraryPath, &error, Database::Access::ReadOnly))
+        return fail(libraryPath + QStringLiteral(": ") + error);
+    const QString page = feeRulesPage(FeeRateTree(library), libraryDisplayName(library), &error);
+    if (page.isEmpty())
+        return fail(libraryPath + QStringLiteral(": ") + error);
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit())
+        return fail(QStringLiteral("cannot write ") + output);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -241,6 +262,8 @@ int main(int argc, char *argv[])
 
     if (mode == QLatin1String("workbook"))
         return args.size() == 4 ? buildWorkbook(args.at(2), args.at(3)) : usage();
+    if (mode == QLatin1String("feepage"))
+        return args.size() == 4 ? buildFeePage(args.at(2), args.at(3)) : usage();
 
     if (mode == QLatin1String("library")) {
         if (args.size() != 4)

@@ -144,6 +144,10 @@ QVector<ShownMaterial> MaterialListDialogs::shownMaterials() const
 
 void MaterialListDialogs::adoptMarketPrices()
 {
+    if (!pricesTableOf(m_window.currentView().key)) {
+        m_prompter.info(tableNotPricedMessage());
+        return;
+    }
     Frmjg dialog(m_dialogs, m_prompter, programFile(QStringLiteral("价格文件")), &m_window);
     if (!dialogAccepted(dialog))
         return;
