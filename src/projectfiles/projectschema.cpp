@@ -55,7 +55,7 @@ constexpr ItemTable itemTableCatalog[] = {
     // 表三甲 and its machine and instrument tables: engine (quota entry, rows, computations).
     {"b3j", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared},
     {"b3y", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared},
-    {"b3b", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::LaterFamilies},
+    {"b3b", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared | ItemTableRole::LaterFamilies},
     // 表四's master list and its print tables: engine (material tables).
     {"b4", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared
                | ItemTableRole::DomesticMaterials},

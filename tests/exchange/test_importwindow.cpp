@@ -100,9 +100,9 @@ TEST_F(ImportWindow, WorkbookRowsMappedInTheSettingRowReachTable3AndExportBackEq
     WorkbookContents book;
     ASSERT_TRUE(readWorkbook(out, &book));
     const ReadSheet &sheet = book.sheets.at(0);
-    // Data from the row below the form's two head rows (row 6, index 5): B
+    // Data from the row below the form's two head rows (row 7, index 6): B
     // the code, C the name, E the quantity, H 结算技工.
-    ASSERT_EQ(fill.dataRow, 6);
+    ASSERT_EQ(fill.dataRow, 7);
     const int first = fill.dataRow - 1;
     for (int r = 0; r < rows.size(); ++r) {
         ASSERT_NE(sheet.cell(first + r, 1), nullptr) << r;

@@ -241,7 +241,9 @@ TEST_F(ReportOutputs, EveryOutputRunsThePendingComputationFirst)
 
 // The reports' workbook as the forms print: a sheet per form named by it,
 // the cover and the explanation with their texts, every sheet one page
-// wide with its pages numbered on through the export in the footer alone.
+// wide with its pages numbered within the form in the footer alone; the
+// forms repeat their title and header lines with the column head on every
+// printed page.
 TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
 {
     main->tool(u("miEzjs"))->trigger();
@@ -255,7 +257,6 @@ TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
     QString error;
     ASSERT_TRUE(readWorkbook(opened.last(), &book, &error)) << qPrintable(error);
     QStringList names;
-    int lastPage = 0;
     for (const ReadSheet &sheet : book.sheets) {
         SCOPED_TRACE(sheet.name.toStdString());
         names << sheet.name;
@@ -263,14 +264,39 @@ TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
         EXPECT_EQ(sheet.page.fitToWidth, 1);
         EXPECT_EQ(sheet.page.fitToHeight, 0);
         EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
-        EXPECT_GT(sheet.page.firstPageNumber, lastPage);
-        lastPage = sheet.page.firstPageNumber;
+        EXPECT_EQ(sheet.page.firstPageNumber, 1);
+        // A footer deeper than the bottom margin would not print.
+        EXPECT_LT(sheet.page.footerMargin, sheet.page.marginBottom);
         EXPECT_FALSE(sheet.cells.empty());
         for (const ReadCell &cell : sheet.cells)
             EXPECT_FALSE(cell.text.contains(u("页")) || cell.text.contains(u("[#"))) << qPrintable(cell.text);
     }
     EXPECT_EQ(names, (QStringList {u("封面"), u("编制说明"), u("表一"), u("表四甲（主要材料）")}));
-    EXPECT_EQ(book.sheets.front().page.firstPageNumber, 1);
+    // The forms: title (row 1), the two header lines and the column head
+    // repeat; the last of them is the column head's last row.
+    for (size_t form : {size_t(2), size_t(3)}) {
+        const ReadSheet &sheet = book.sheets.at(form);
+        SCOPED_TRACE(sheet.name.toStdString());
+        EXPECT_EQ(sheet.page.repeatFirstRow, 0);
+        ASSERT_GE(sheet.page.repeatLastRow, 3);
+        const ReadCell *title = sheet.cell(0, 0);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->text.contains(u("（表")));
+        bool numerals = false;
+        for (const ReadCell &cell : sheet.cells)
+            numerals = numerals || (cell.row == sheet.page.repeatLastRow && cell.text == u("I"));
+        EXPECT_TRUE(numerals) << "the column head ends the repeated rows";
+        // Every column as wide as the form prints it, so that what fits its
+        // cell on paper fits here: 表一's 表格编号 32 mm, the materials' 名称 55.
+        const double expected = form == 2 ? 32 : 55;
+        const auto column = std::find_if(sheet.columns.begin(), sheet.columns.end(),
+                                         [](const ReadColumn &c) { return c.first <= 1 && 1 <= c.last; });
+        ASSERT_NE(column, sheet.columns.end());
+        EXPECT_TRUE(column->customWidth);
+        // The file keeps the width with the cell's padding added.
+        EXPECT_GE(mmFromColumnWidth(column->width), expected);
+        EXPECT_LT(mmFromColumnWidth(column->width), expected + 2);
+    }
     EXPECT_TRUE(workbookText(opened.last()).contains(u("编 制 说 明")));
     // 表一's 总计 with tax, as in the other outputs: 301 + 18.06.
     EXPECT_TRUE(workbookText(opened.last()).contains(u("319.06")));

@@ -145,11 +145,12 @@ bool fillProject(Database &db, const QString &folder, const QString &version, co
 }
 
 // An export template from its text: one line a cell ("cell", "head" a
-// bordered heading, "title" a bold title, both merged over a range; a fourth
-// field gives the cell's number format), "width" of a column, "sheet" and
-// the sheet's name, "titles" and the head rows printed on every page,
-// "landscape"; "#" begins a comment line. Every template prints one page
-// wide.
+// bordered heading, "title" a bold title, each merged over its range when
+// given one; a fourth field gives the cell's number format, or "right" or
+// "wrap"), "width" of a column, "sheet" and the sheet's name, "titles" and
+// the rows printed on every page, "footer" and the printed page footer
+// (Excel's codes) with the number of its first page, "landscape"; "#" begins a comment line. Every template
+// prints one page wide.
 int buildWorkbook(const QString &output, const QString &source)
 {
     QFile file(source);
@@ -194,6 +195,11 @@ int buildWorkbook(const QString &output, const QString &source)
             sheet.page.repeatLastRow = std::max(sheet.page.repeatFirstRow, parts.value(2).toInt() - 1);
             continue;
         }
+        if (kind == QLatin1String("footer")) {
+            sheet.page.footer = parts.value(1);
+            sheet.page.firstPageNumber = parts.value(2).toInt();
+            continue;
+        }
         if (kind == QLatin1String("width")) {
             sheet.columnWidths[parts.value(1).at(0).unicode() - 'A'] = parts.value(2).toDouble();
             continue;
@@ -208,9 +214,15 @@ int buildWorkbook(const QString &output, const QString &source)
         CellFormat format = kind == QLatin1String("head") ? heading
                             : kind == QLatin1String("title") ? title
                             : marker ? data : plain;
-        format.numberFormat = parts.value(3).trimmed();
+        const QString option = parts.value(3).trimmed();
+        if (option == QLatin1String("right"))
+            format.hAlign = HAlign::Right;
+        else if (option == QLatin1String("wrap"))
+            format.wrap = true;
+        else
+            format.numberFormat = option;
         sheet.cells.push_back(SheetCell::textCell(range.firstRow, range.firstColumn, text, format));
-        if (kind != QLatin1String("cell") && (range.lastColumn > range.firstColumn || range.lastRow > range.firstRow))
+        if (range.lastColumn > range.firstColumn || range.lastRow > range.firstRow)
             sheet.merges.push_back(range);
     }
     layout.sheets.push_back(sheet);
