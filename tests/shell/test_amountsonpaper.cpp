@@ -146,16 +146,21 @@ bool printedRate(const QString &name, double *rate)
 // category's subtotal (类小计) or of all of them (材料原价, 原价合计) in
 // 除税价 and 增值税, 运杂费等费用合计 the fees and 总计 the subtotals with their
 // fees.
-// The columns of a material form's amounts: 除税价, 增值税, 含税价 (表四乙:
-// those of the RMB amounts, its foreign amount standing before them).
+// The columns of a material form: its price and its amounts 除税价, 增值税,
+// 含税价 (表四乙: those in RMB, each foreign amount standing before them).
 struct MaterialColumns
 {
+    const char *price;
     const char *net;
     const char *tax;
     const char *gross;
+    const char *foreignPrice = nullptr;
+    const char *foreign = nullptr;
 };
-const MaterialColumns domesticColumns {"G", "H", "I"};
-const MaterialColumns importedColumns {"K", "L", "M"};
+const MaterialColumns domesticColumns {"F", "G", "H", "I"};
+const MaterialColumns importedColumns {"G", "K", "L", "M", "F", "J"};
+// The item's 汇率: 6.5 yuan to the foreign unit.
+constexpr double exchangeRate = 6.5;
 
 void checkMaterialForm(const ReadSheet &sheet, bool withTax, const MaterialColumns &form = domesticColumns)
 {
@@ -174,9 +179,14 @@ void checkMaterialForm(const ReadSheet &sheet, bool withTax, const MaterialColum
         const QString what = sheet.name + u(": ") + name;
         if (withTax && row.has(total))
             EXPECT_CENT(row.amount(form.gross), cent(row.amount(form.net) + row.amount(form.tax)), what + u(" foots"));
-        if (row.has("E") && row.has("F")) {
-            // The exchange rate is 1: the foreign price is the RMB one.
-            EXPECT_CENT(row.amount(form.net), cent(row.amount("E") * row.amount("F")), what + u(" = 数量 × 单价"));
+        if (row.has("E") && row.has(form.price)) {
+            EXPECT_CENT(row.amount(form.net), cent(row.amount("E") * row.amount(form.price)), what + u(" = 数量 × 单价"));
+            // 表四乙's foreign amounts are its RMB ones at the item's rate.
+            if (form.foreign) {
+                EXPECT_CENT(row.amount(form.foreignPrice), cent(row.amount(form.price) / exchangeRate),
+                            what + u(" 外币单价"));
+                EXPECT_CENT(row.amount(form.foreign), cent(row.amount(form.net) / exchangeRate), what + u(" 外币合价"));
+            }
             if (withTax)
                 EXPECT_CENT(row.amount(form.tax), cent(row.amount(form.net) * 0.13),
                             what + u(" 增值税 = 13 % of 除税价"));
@@ -301,6 +311,7 @@ TEST(AmountsOnPaper, EveryPrintedAmountIsRecomputedFromTheFiguresBesideIt)
             EXPECT_TRUE(m.selectCombo(Combo::InstallationType, u("有线通信")));
             m.setChecked(Check::ReserveFee, true);
             m.setChecked(Check::SupervisionFee, true);
+            m.setText(Text::ExchangeRate, QString::number(exchangeRate));
             m.setText(Text::NewStaff, u("10"));
             m.setText(Text::PreparationPerPerson, u("500"));
             // Freight, insurance and storage on the main materials, 100 km.
@@ -431,6 +442,10 @@ TEST(AmountsOnPaper, EveryPrintedAmountIsRecomputedFromTheFiguresBesideIt)
     EXPECT_CENT(loose.amount("F"), looseTotal->amount("G"), u("不需安装的设备"));
     EXPECT_CENT(loose.amount("K"), looseTotal->amount("H"), u("不需安装的设备 增值税"));
     EXPECT_CENT(imported.amount("E"), importedTotal->amount(importedColumns.net), u("引进设备"));
+    // 其中外币 of the imported equipment is what 表四乙 prints in foreign
+    // currency: 26000.00 / 6.5 = 4000.00.
+    EXPECT_CENT(imported.amount("M"), importedTotal->amount(importedColumns.foreign), u("引进设备 其中外币"));
+    EXPECT_CENT(imported.amount("M"), 4000.00, u("引进设备 其中外币"));
     // 小计(工程费) adds the rows above it in every column.
     for (const char *column : {"D", "E", "F", "G", "J", "K", "L"}) {
         double sum = 0;
