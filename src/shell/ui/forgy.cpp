@@ -289,7 +289,7 @@ void Forgy::versionArrived(bool verbose, bool fetched, const QString &path)
         prompter.info(decision.message);
     if (!decision.question.isEmpty() && prompter.yesNo(decision.question) == Prompter::Answer::Yes) {
         const QUrl package(fields.packageUrl, QUrl::StrictMode);
-        m_main->notificationPopup()->sj(package);
+        m_main->notificationPopup()->sj(package, versionLabel());
     }
 }
 
