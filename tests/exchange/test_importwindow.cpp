@@ -70,7 +70,7 @@ TEST_F(ImportWindow, WorkbookRowsMappedInTheSettingRowReachTable3AndExportBackEq
     EXPECT_FALSE(window->tables()->isEditable()); // Enter cannot name a query
     // The "设置" row, then the five rows of the sheet.
     ASSERT_EQ(window->grid()->rowCount(), 6);
-    EXPECT_EQ(window->grid()->verticalHeaderItem(0)->text(), u("设置"));
+    EXPECT_EQ(window->grid()->model()->headerData(0, Qt::Vertical).toString(), u("设置"));
 
     // Without 编码: the message, nothing written, no question.
     window->setMapping(1, u("工程名称"));
@@ -166,7 +166,7 @@ TEST(ImportWindowAccess, TablesOfAnAccessFileAreListedAndShown)
     const int index = names.indexOf(u("DateTest"));
     ASSERT_TRUE(window.showTable(index, &error)) << error.toStdString();
     EXPECT_EQ(window.grid()->columnCount(), 6);
-    EXPECT_EQ(window.grid()->verticalHeaderItem(0)->text(), u("设置"));
+    EXPECT_EQ(window.grid()->model()->headerData(0, Qt::Vertical).toString(), u("设置"));
 }
 
 } // namespace

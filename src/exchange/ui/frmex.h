@@ -63,7 +63,7 @@ public:
     // 确定.
     bool importNow();
 
-    QTableWidget *grid() const { return m_grid; }
+    MappingGrid *grid() const { return m_grid; }
     QComboBox *tables() const { return m_tables; }
     QLineEdit *pathEdit() const { return m_path; }
     QCheckBox *onlyCodedCheck() const { return m_onlyCoded; }

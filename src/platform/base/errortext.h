@@ -14,4 +14,9 @@ void setError(QString *error, const QString &text);
 // failure is the cause, and what fails after it must not hide it.
 void setFirstError(QString *error, const QString &text);
 
+// "文件已损坏或格式不对：<path>", what the user reads whenever a file from
+// outside could not be read because of what it holds: damaged, of another
+// kind, or more than any sound file of its kind holds.
+QString damagedFileMessage(const QString &path);
+
 } // namespace Quadrel

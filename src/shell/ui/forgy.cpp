@@ -227,6 +227,7 @@ void Forgy::onStartTimer()
 
     if (!m_main)
         return;
+    removeLeftoversOfEndedRuns();
     if (!m_commandLine.isEmpty()) {
         m_main->projects().openProject(m_commandLine, false);
         return;

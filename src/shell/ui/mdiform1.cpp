@@ -12,6 +12,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
+#include "platform/tables/outsidereader.h"
 #include "platform/ui/widgets/desktop.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtprompter.h"
@@ -79,6 +80,9 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
     registerShellCommands();
     m_projects = new ProjectController(*this);
     applyStartupSettings(settings);
+    // A file of another program that takes long to read shows the box that
+    // stops its reader.
+    setOutsideReaderPrompter(m_prompter.get());
     // Edits in the grids and dialogs go through no tool: the mark of unsaved
     // changes is looked at again after each key and click anywhere.
     qApp->installEventFilter(this);
@@ -88,6 +92,7 @@ MDIForm1::~MDIForm1()
 {
     // The state outlives the window and its progress bar.
     m_state.progress = nullptr;
+    setOutsideReaderPrompter(nullptr);
     qApp->removeEventFilter(this);
 }
 
