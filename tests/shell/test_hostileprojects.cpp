@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -126,6 +127,25 @@ TEST(HostileProjects, AProjectWithAComputedColumnIsRefused)
     EXPECT_NE(program.main->projects().openProject(target, false), ProjectSession::OpenOutcome::Opened);
     EXPECT_EQ(program.answers->texts(), QStringList {u("提示!文件格式不对!请用Tolvan版软件打开!")});
     EXPECT_FALSE(program.state.projectConnection.isOpen());
+}
+
+// A name that reads as a page (a link, a picture of this machine) is shown
+// in the status bar as it is.
+TEST(HostileProjects, TheStatusBarShowsANameAsItIs)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString name = u("<a href=\"file:///etc/passwd\">点此<img src=\"x.png\"></a>");
+    Program program;
+    ASSERT_NE(QuadrelTest::newProjectWithUnitItem(program, home, home.file(u("我的工程/名称.qdrp")), u("A1"), name),
+              nullptr);
+    const QLabel *shown = program.main->findChild<QLabel *>(u("text2"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    EXPECT_EQ(shown->text(), u("工程名称:[A1]") + name);
+    program.answers->setDefaultAnswer(Prompter::Answer::No);
+    program.main->close();
 }
 
 namespace {

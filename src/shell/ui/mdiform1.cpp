@@ -177,6 +177,8 @@ void MDIForm1::buildStatusBar()
         }
         auto *label = new QLabel(this);
         label->setObjectName(id);
+        // The texts name the project and its item: shown as they are.
+        label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, id == QLatin1String("text2") ? 1 : 0);
         m_statusLabels.insert(id, label);
     }
