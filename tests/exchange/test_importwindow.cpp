@@ -1,5 +1,6 @@
 #include "exchange/templateexport.h"
 #include "exchange/ui/frmex.h"
+#include "platform/ui/filedialogs.h"
 
 #include "engine/feetotals.h"
 #include "entryfixture.h"
@@ -10,7 +11,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -132,6 +135,23 @@ TEST_F(ImportWindow, SelectedRowsGoTopToBottomHoweverSelected)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).at(0).toString(), u("TXL2-007"));
     EXPECT_EQ(rows.at(1).at(0).toString(), u("TXL2-008"));
+}
+
+// 打开 asks for another file and shows it; cancelled, the file shown stays.
+TEST_F(ImportWindow, OpenAsksForAnotherFile)
+{
+    const QString other = makeWorkbook(project.state.projectConnection.path() + u(".other.xlsx"));
+    ScriptedFileDialogs dialogs;
+    window->dialogs = &dialogs;
+    auto *open = window->findChild<QPushButton *>(QStringLiteral("cmdex3"));
+    ASSERT_NE(open, nullptr);
+    dialogs.queuePath(other);
+    open->click();
+    EXPECT_EQ(dialogs.titles(), QStringList {u("导入外部数据")});
+    EXPECT_EQ(window->pathEdit()->text(), QDir::toNativeSeparators(other));
+    open->click();
+    EXPECT_EQ(window->pathEdit()->text(), QDir::toNativeSeparators(other));
+    EXPECT_EQ(window->grid()->rowCount(), 6);
 }
 
 TEST_F(ImportWindow, FileThatCannotBeReadKeepsTheGrid)

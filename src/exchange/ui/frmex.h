@@ -42,6 +42,8 @@ public:
     std::function<int()> gridRowCount;
     // After an import of rows rows: the estimate window reloads its table.
     std::function<void(int rows)> imported;
+    // The file dialogs 打开 asks with; without them the button does nothing.
+    FileDialogs *dialogs = nullptr;
 
     // 打开: the file dialog; false when cancelled or the file cannot be read
     // (the grid keeps what it showed).
