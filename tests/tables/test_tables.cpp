@@ -7,6 +7,7 @@
 #include "platform/jet/jetdatabase.h"
 #include "platform/jet/jetvalues.h"
 #include "platform/base/errortext.h"
+#include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
 
 #include <QDate>
@@ -25,6 +26,7 @@ extern "C" {
 #include <xlsxwriter.h>
 
 #include "support/hostileworkbooks.h"
+#include "support/text.h"
 
 #include <cmath>
 #include <functional>
@@ -604,6 +606,77 @@ TEST(JetTables, AccessFileAsTableSourceGivesText)
     ASSERT_EQ(table.rows.size(), 6u);
     EXPECT_EQ(table.rows[0], texts({"1", "2021-12-02 00:00:00", "2021-12-02 00:00:00", "2021-12-02 00:00:00",
                                           "Hello", "Hello"}));
+}
+
+// A dBase table of more than two million cells (40,000 records of 60
+// fields) is refused as damaged rather than handed to the program whole.
+TEST(DbfTables, ATablePastTheBoundIsDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.dbf"));
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/87");
+    ASSERT_NE(dbf, nullptr);
+    for (int field = 0; field < 60; ++field)
+        ASSERT_EQ(DBFAddField(dbf, ("F" + std::to_string(field)).c_str(), FTString, 1, 0), field);
+    for (int record = 0; record < 40000; ++record)
+        DBFWriteStringAttribute(dbf, record, 0, "x");
+    DBFClose(dbf);
+    QString error;
+    std::unique_ptr<TableSource> source = openTableSource(path, &error);
+    ASSERT_TRUE(source) << error.toStdString();
+    TableData table;
+    EXPECT_FALSE(source->readTable(0, &table, &error));
+    EXPECT_EQ(error, damagedFileMessage(path));
+}
+
+// What a reader hands back is taken only as tables of the size they claim:
+// a scratch file that holds a view, claims more than two million cells or
+// is larger than any sound file's tables gives the damaged-file message.
+TEST(OutsideReader, WhatAReaderHandsBackIsBoundedAndHoldsOnlyTables)
+{
+    const char *catalogue = "CREATE TABLE \"~tables\" (position INTEGER, name TEXT, spreadsheet INTEGER, "
+                            "rowcount INTEGER, error TEXT);"
+                            "CREATE TABLE \"~columns\" (tableposition INTEGER, position INTEGER, name TEXT);"
+                            "INSERT INTO \"~columns\" VALUES (0, 0, 'A');"
+                            "CREATE TABLE \"~table0\" (c0 TEXT); INSERT INTO \"~table0\" VALUES ('x');";
+    const struct
+    {
+        const char *name;
+        QString sql;
+        bool opens;  // the source opens; its table is refused
+    } cases[] = {
+        {"a view", u(catalogue) + u("INSERT INTO \"~tables\" VALUES (0, 'T', 1, 1, NULL);"
+                                    "CREATE VIEW planted AS SELECT * FROM \"~table0\";"),
+         false},
+        {"three million rows claimed", u(catalogue) + u("INSERT INTO \"~tables\" VALUES (0, 'T', 1, 3000000, NULL);"),
+         true},
+        {"140 MB", u(catalogue) + u("INSERT INTO \"~tables\" VALUES (0, 'T', 1, 1, NULL);"
+                                    "CREATE TABLE padding (b BLOB); INSERT INTO padding VALUES (zeroblob(140000000));"),
+         false},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("any.xls"));
+    QFile(path).open(QIODevice::WriteOnly);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setOutsideReaderRunner([&c](const QStringList &arguments, const QString &, const OutsideReaderLimits &) {
+            Database scratch;
+            if (!scratch.create(arguments.at(2)) || !scratch.execScript(c.sql))
+                return 1;
+            return 0;
+        });
+        QString error;
+        std::unique_ptr<TableSource> source = openTableSource(path, &error);
+        setOutsideReaderRunner(nullptr);
+        if (c.opens) {
+            ASSERT_TRUE(source) << error.toStdString();
+            TableData table;
+            EXPECT_FALSE(source->readTable(0, &table, &error));
+        } else {
+            EXPECT_FALSE(source);
+        }
+        EXPECT_EQ(error, damagedFileMessage(path));
+    }
 }
 
 // --------------------------------------------------------------- refusals

@@ -80,11 +80,7 @@ bool writeTextTables(const QString &path, Database &scratch, QString *error)
     for (int t = 0; t < names.size(); ++t) {
         TableData table;
         QString why;
-        bool read = source->readTable(t, &table, &why);
-        if (read && qint64(table.rows.size()) * table.columns.size() > maxTableCells) {
-            read = false;
-            why = damagedFileMessage(path);
-        }
+        const bool read = source->readTable(t, &table, &why);
         if (!scratch.exec(QStringLiteral("INSERT INTO \"~tables\" VALUES (?, ?, ?, ?, ?)"),
                           {t, names.at(t), source->isSpreadsheet() ? 1 : 0, qint64(read ? table.rows.size() : 0),
                            read ? QVariant() : QVariant(why.isEmpty() ? damagedFileMessage(path) : why)},
