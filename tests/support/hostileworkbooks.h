@@ -164,7 +164,7 @@ inline void writeBombWorkbook(const QString &path)
     {
         QByteArray blanks(200 << 20, ' ');
         Zip one(packed);
-        one.add("blanks", sheetXml(blanks), 1);
+        one.add("blanks", sheetXml(blanks));
         one.close();
     }
     int code = 0;
