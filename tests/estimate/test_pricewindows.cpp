@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -198,6 +199,42 @@ TEST(PriceWindows, ReplacingMaterialsFromAPriceTable)
     EXPECT_EQ(w.row("b4", "ZC1", "名称, 规格程式, 单位, 单价"),
               (QVariantList {u("光缆"), u("GYTA-36"), u("km"), 88.0}));
     EXPECT_NEAR(w.row("B4j", "ZC1", "合计_含税价").value(0).toDouble(), 198.88, 1e-9);
+}
+
+// A price table that cannot be read: the window says why (the reader's
+// reason, or the damaged-file message when the reader failed) and opens no
+// dialog of empty lists; nothing is written.
+TEST(PriceWindows, APriceTableThatCannotBeReadIsSaidSo)
+{
+    const struct
+    {
+        const char *name;
+        const char *fault;  // how the reader fails, as a damaged file makes it
+        const char *expected;
+    } cases[] = {
+        {"not an Access file", nullptr, "不是Access(Jet)数据库文件："},
+        {"the reader crashes", "crash", "文件已损坏或格式不对："},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs scripts;
+        PriceWindow w;
+        const QString table = w.home.file(u("价格表.mdb"));
+        QFile file(table);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x07'));
+        file.close();
+        if (c.fault)
+            qputenv("QUADREL_TABLEREADER_FAULT", c.fault);
+        bool shown = false;
+        scripts.answer<Frmfindjg>([&](Frmfindjg &) { shown = true; });
+        w.dialogs.queuePath(table);
+        w.window->replaceFromPriceTable();
+        qunsetenv("QUADREL_TABLEREADER_FAULT");
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(w.prompter.texts(), QStringList {u(c.expected) + QDir::toNativeSeparators(table)});
+        EXPECT_DOUBLE_EQ(w.row("b4", "ZC1", "单价").value(0).toDouble(), 100);
+    }
 }
 
 // The editor on the shipped file: every library material, the differing

@@ -233,7 +233,7 @@ TEST(SiteServices, VerboseVersionCheck)
     const QuadrelTest::KeyPair keys;
     program.state.config.upgradePublicKey = QString::fromLatin1(keys.publicKey.toBase64());
     const QByteArray package(200000, 'Q');
-    const QByteArray signature = keys.sign(package);
+    const QByteArray signature = keys.signPackage(package);
     program.server.set("/up/q.exe", package);
     program.server.set("/up/q.exe.sig", signature);
     const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");
@@ -266,7 +266,7 @@ TEST(SiteServices, AnUpgradeThatDoesNotVerifyKeepsTheLastGoodPackage)
     const QByteArray package(200000, 'Q');
     // Signed over other bytes: the signature is sound but not this package's.
     const QByteArray other(200000, 'R');
-    const QByteArray signature = keys.sign(other);
+    const QByteArray signature = keys.signPackage(other);
     program.server.set("/up/q.exe", package);
     program.server.set("/up/q.exe.sig", signature);
     const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");

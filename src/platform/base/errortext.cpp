@@ -1,5 +1,6 @@
 #include "platform/base/errortext.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -86,6 +87,11 @@ QString withSystemWordsInChinese(const QString &text)
     }
     out += text.mid(done);
     return out;
+}
+
+QString damagedFileMessage(const QString &path)
+{
+    return QStringLiteral("文件已损坏或格式不对：%1").arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace Quadrel

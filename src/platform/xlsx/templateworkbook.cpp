@@ -159,7 +159,8 @@ TemplateWorkbook::~TemplateWorkbook() = default;
 bool TemplateWorkbook::open(const QString &path, QString *error)
 {
     d = std::make_unique<Data>();
-    if (!d->package.open(path, error))
+    // The filled workbook is written anew with every part of the template.
+    if (!d->package.open(path, error) || !d->package.readAll(error))
         return false;
     if (d->package.sheets().empty()) {
         setError(error, path + QStringLiteral(": no sheet"));

@@ -227,6 +227,7 @@ void Forgy::onStartTimer()
 
     if (!m_main)
         return;
+    removeLeftoversOfEndedRuns();
     if (!m_commandLine.isEmpty()) {
         m_main->projects().openProject(m_commandLine, false);
         return;
@@ -289,7 +290,7 @@ void Forgy::versionArrived(bool verbose, bool fetched, const QString &path, cons
         prompter.info(decision.message);
     if (!decision.question.isEmpty() && prompter.yesNo(decision.question) == Prompter::Answer::Yes) {
         const QUrl package(fields.packageUrl, QUrl::StrictMode);
-        m_main->notificationPopup()->sj(package);
+        m_main->notificationPopup()->sj(package, versionLabel());
     }
 }
 

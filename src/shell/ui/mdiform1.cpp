@@ -12,6 +12,7 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
+#include "platform/tables/outsidereader.h"
 #include "platform/ui/widgets/desktop.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtprompter.h"
@@ -83,6 +84,9 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIForm1::refreshWindowTools);
     connect(m_menus.value(QStringLiteral("popWindows")), &QMenu::aboutToShow, this, &MDIForm1::listWindowsInMenu);
     applyStartupSettings(settings);
+    // A file of another program that takes long to read shows the box that
+    // stops its reader.
+    setOutsideReaderPrompter(m_prompter.get());
     // Edits in the grids and dialogs go through no tool: the mark of unsaved
     // changes is looked at again after each key and click anywhere.
     qApp->installEventFilter(this);
@@ -97,6 +101,7 @@ MDIForm1::~MDIForm1()
     disconnect(m_mdi, nullptr, this, nullptr);
     // The state outlives the window and its progress bar.
     m_state.progress = nullptr;
+    setOutsideReaderPrompter(nullptr);
     qApp->removeEventFilter(this);
 }
 
@@ -181,6 +186,8 @@ void MDIForm1::buildStatusBar()
         }
         auto *label = new QLabel(this);
         label->setObjectName(id);
+        // The texts name the project and its item: shown as they are.
+        label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, id == QLatin1String("text2") ? 1 : 0);
         m_statusLabels.insert(id, label);
     }

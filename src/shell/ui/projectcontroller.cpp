@@ -465,6 +465,7 @@ void ProjectController::registerCommands()
             auto *window = new Frmex(m_state, m_main.prompter(), &m_main);
             window->feeTotals = [this] { return m_frmys ? &m_frmys->feeTotals() : nullptr; };
             window->gridRowCount = [this] { return m_frmys ? m_frmys->grid()->model()->rowCount() : 0; };
+            window->dialogs = m_dialogs.get();
             window->imported = [this](int rows) {
                 if (m_frmys)
                     m_frmys->loadbg(m_state.currentTableKey);
