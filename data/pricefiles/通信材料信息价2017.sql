@@ -1,6 +1,6 @@
--- The price file shipped in 价格文件: market prices of materials of the
--- shipped library, some equal to the quota price and some not, with two
--- materials that take the price of another.
+-- The sample price file shipped in 价格文件: a few market prices of materials
+-- of the shipped library, some equal to the quota price and some not, with
+-- two materials that take the price of another. Its basis says it is a sample.
 CREATE TABLE xt (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     zy TEXT,
@@ -20,7 +20,7 @@ CREATE TABLE jgsy (
 );
 
 INSERT INTO xt (zy, yj) VALUES
-    ('通信材料信息价', '依据2017年第三季度通信建设工程主要材料市场价格信息编制，价格为除税价。');
+    ('通信材料信息价(样例)', '样例价格文件：随程序提供，只含8种材料的示例价格（除税价），不是任何时期、任何地区发布的信息价，仅供试用“采用信息价”。编制工程时请用“管理价格文件”新建价格文件，填入或用“导入价格”导入当期信息价。');
 
 -- GL001, DL001 and GC003 keep their quota prices; the others differ.
 INSERT INTO jgk (cjid, scdj) VALUES

@@ -57,6 +57,9 @@ struct AppState
     QString projectPath;          // ProjectPath: the file as the user named it
     bool openInPlace = false;     // OpenInPlace
     bool newProjectPending = false;
+    // The name a new project's root item takes, as the user typed it; the
+    // file's title when empty (the file name is made safe, the name is not).
+    QString newProjectName;
     QString sourceItemCode;       // SourceItemCode
 
     // Libraries and editions.

@@ -40,6 +40,16 @@ bool isTutorialFile(const QString &fileName)
     return fileName == name || fileName.startsWith(name + QLatin1Char('.'));
 }
 
+QString helpFolder()
+{
+    return shareFolder() + QStringLiteral("/帮助");
+}
+
+bool isHelpFile(const QString &relativePath)
+{
+    return relativePath.startsWith(QStringLiteral("帮助/"));
+}
+
 QString programFile(const QString &relative)
 {
     return programFolder() + QLatin1Char('/') + relative;
@@ -62,7 +72,7 @@ bool seedProgramFolder(QString *error)
     while (it.hasNext()) {
         const QString from = it.next();
         const QString relative = source.relativeFilePath(from);
-        if (isTutorialFile(relative))
+        if (isTutorialFile(relative) || isHelpFile(relative))
             continue;
         const QString to = target + QLatin1Char('/') + relative;
         if (QFileInfo::exists(to))

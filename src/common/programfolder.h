@@ -23,6 +23,13 @@ QString programIconFile();
 // install tree.
 bool isTutorialFile(const QString &fileName);
 
+// The Help documents of the install tree (user guide, release notes, the
+// page of the fee rules) lie in its folder 帮助. They are opened where they
+// lie and never copied: a copy in the program folder would outlive the
+// version it describes, since seeds never overwrite what is there.
+QString helpFolder();
+bool isHelpFile(const QString &relativePath);
+
 // programFolder() + "/" + relative.
 QString programFile(const QString &relative);
 

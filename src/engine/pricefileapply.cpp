@@ -246,6 +246,21 @@ bool recomputeDomesticPrintTables(const ProjectContext &ctx, FeeTotals &totals,
     });
 }
 
+bool pricesTableOf(const QString &tableKey)
+{
+    for (const char *key : {"but41", "but42", "but43", "but44", "but45"}) {
+        if (tableKey == QLatin1String(key))
+            return true;
+    }
+    return false;
+}
+
+QString tableNotPricedMessage()
+{
+    return QStringLiteral("采用信息价只更新表四中国内材料及设备的单价，当前表没有可采用信息价的材料！\n"
+                          "请打开表四(主材汇总表或国内器材表)后再采用信息价。");
+}
+
 QString pricesUpdatedMessage(int count)
 {
     return QStringLiteral("更新价格完成！本次共更新[") + QString::number(count) + QStringLiteral("]项价格!");

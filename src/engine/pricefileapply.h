@@ -64,4 +64,12 @@ bool recomputeDomesticPrintTables(const ProjectContext &ctx, FeeTotals &totals,
 // "更新价格完成！本次共更新[" + count + "]项价格!"
 QString pricesUpdatedMessage(int count);
 
+// The tables whose materials 采用信息价 prices, by the key of the table on
+// screen: the 表四 master list and the four domestic print tables (but41 …
+// but45). On any other table the prices would reach nothing shown, so the
+// command says so instead.
+bool pricesTableOf(const QString &tableKey);
+// Why 采用信息价 does nothing on the table shown.
+QString tableNotPricedMessage();
+
 } // namespace Quadrel

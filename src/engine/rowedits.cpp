@@ -146,6 +146,9 @@ QString cellNotSavedMessage()
     return QStringLiteral("当前数据无法保存！请检查输入是否有误！");
 }
 
+namespace {
+
+// The refusal of a source or category outside its list, naming the list.
 QString notInListMessage(const QString &column)
 {
     const bool source = column == QStringLiteral("SOURCE") || column == QStringLiteral("来源");
@@ -161,6 +164,8 @@ QString notInListMessage(const QString &column)
         + choices.join(QStringLiteral("、"));
 }
 
+} // namespace
+
 QString listedMaterialValueRefusal(const QString &table, const QString &column, const QVariant &value)
 {
     const bool materialTable = sameTableName(table, Tables::b4) || printTables().contains(table, Qt::CaseInsensitive)
@@ -173,6 +178,11 @@ QString listedMaterialValueRefusal(const QString &table, const QString &column, 
     if (column == QStringLiteral("TYPE") || column == QStringLiteral("类别"))
         return isMaterialCategory(text) ? QString() : notInListMessage(column);
     return QString();
+}
+
+QString cellNotWrittenMessage(const QString &reason)
+{
+    return QStringLiteral("当前数据无法保存！\n") + reason;
 }
 
 CellEditResult editxx(Database &project, Prompter &prompter, const QString &table, qint64 id, const QString &field,
@@ -214,10 +224,13 @@ CellEditResult editxx(Database &project, Prompter &prompter, const QString &tabl
 
     // One statement: it is written whole or not at all, in the caller's
     // transaction or one of its own.
+    QString failure;
     if (!db.exec(QStringLiteral("UPDATE ") + quoteIdentifier(tableName) + QStringLiteral(" SET ")
                      + quoteIdentifier(column) + QStringLiteral("=? WHERE id=?"),
-                 {stored, id}))
-        return refuse();
+                 {stored, id}, &failure)) {
+        prompter.exclamation(cellNotWrittenMessage(failure));
+        return CellEditResult::Refused;
+    }
     const bool updated = db.changes() > 0;
     if (!updated)
         return CellEditResult::NoRow;

@@ -89,6 +89,10 @@ bool removePrefixRows(Database &db, const QString &itemCode, qint64 keepId = 0, 
 
 // "当前数据无法保存！请检查输入是否有误！"
 QString cellNotSavedMessage();
+// A cell the file would not take (a full or read-only disk): not the
+// user's input, so the message gives the reason instead of asking him to
+// check it. "当前数据无法保存！\n" + reason
+QString cellNotWrittenMessage(const QString &reason);
 
 // The refusal of a value typed into a cell of a material's 材料来源 (SOURCE,
 // 来源) or 类别 (TYPE) that is none of the list's, naming the list; empty when

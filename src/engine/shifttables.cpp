@@ -31,7 +31,11 @@ struct MachineTransport
 bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString *error)
 {
     // An empty consumption coefficient counts as 1 and an empty quantity as
-    // 0, so a line never loses its amount to a missing value.
+    // 0, so a line never loses its amount to a missing value. 单位 stands
+    // beside the quota row's quantity, as the form has it: the quota row's
+    // unit, not the machine's 台班, which the form's heads already say.
+    // A machine a quota row uses more than once (a step quota's base and
+    // step both use the splicer) is one line of its summed shifts.
     if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS consumedshifts (kind INTEGER, 定额编号, 项目名称, "
                                 "机械编号 COLLATE NOCASE, 机械名称, 单位, 数量, shifts, 单价)"),
                  {}, error)
@@ -40,9 +44,9 @@ bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString
         || !db.exec(QStringLiteral("DELETE FROM temp.consumedshifts"), {}, error)
         || !db.exec(QStringLiteral("DELETE FROM temp.shifttonnage"), {}, error)
         || !db.exec(QStringLiteral("INSERT INTO temp.consumedshifts SELECT h.类别<>?2, j.定额编号, j.项目名称, h.材料编号, "
-                                   "h.材料名称, h.单位, j.数量, ifnull(h.数量,0)*ifnull(h.系数,1), h.单价 FROM hlb h "
+                                   "h.材料名称, j.单位, j.数量, sum(ifnull(h.数量,0)*ifnull(h.系数,1)), h.单价 FROM hlb h "
                                    "JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3) "
-                                   "ORDER BY 1, j.sort, h.id"),
+                                   "GROUP BY j.id, h.类别, h.材料编号, h.材料名称, h.单价 ORDER BY 1, j.sort, min(h.id)"),
                     {item, ConsumptionKinds::machine(), ConsumptionKinds::instrument()}, error))
         return false;
     if (tonnage) {

@@ -9,8 +9,10 @@ namespace Quadrel {
 
 // rejxb: rebuilds the generated lines of 表三乙 (machines) and 表三丙
 // (instruments) of item itemCode from the consumption lists of its 表三甲
-// rows, one line per quota row and machine in the order of the quota rows,
-// then recomputes their totals (jsb32). Lines the user entered and the
+// rows, one line per quota row and machine in the order of the quota rows
+// (the shifts of a machine a row's list holds twice, as a step quota's base
+// and step do, summed on that line), then recomputes their totals (jsb32). A line's 单位 is its quota row's, the
+// unit of the quantity beside it. Lines the user entered and the
 // structure rows stay. Under the quota standard "#3" the machine lines carry
 // the library tonnage, and the transport distance and tonnage typed on a
 // machine's lines survive the rebuild. Clears StaleKind::Machines. One transaction:

@@ -7,11 +7,17 @@ namespace Quadrel {
 
 namespace {
 
-QStringList fitted(const QStringList &cells)
+// A row of the sheet in the sheet's own columns (A first): a column the
+// table leaves out, empty from top to bottom, stays empty here.
+QStringList fitted(const TableData &data, const QStringList &cells)
 {
-    QStringList row = cells.mid(0, PriceSheetColumns);
-    while (row.size() < PriceSheetColumns)
-        row.append(QString());
+    QStringList row;
+    row.resize(PriceSheetColumns);
+    for (int c = 0; c < data.columns.size(); ++c) {
+        const int at = sheetColumnIndex(data.columns.at(c));
+        if (at >= 0 && at < PriceSheetColumns)
+            row[at] = cells.value(c);
+    }
     return row;
 }
 
@@ -37,9 +43,9 @@ bool loadPriceSheet(const QString &path, PriceSheet *sheet, QString *error)
     if (source->tableNames().isEmpty() || !source->readTable(0, &data, error))
         return false;
     PriceSheet loaded;
-    loaded.captions = fitted(data.rows.empty() ? QStringList() : data.rows.front());
+    loaded.captions = fitted(data, data.rows.empty() ? QStringList() : data.rows.front());
     for (std::size_t n = 1; n < data.rows.size(); ++n)
-        loaded.rows.append(fitted(data.rows.at(n)));
+        loaded.rows.append(fitted(data, data.rows.at(n)));
     *sheet = loaded;
     return true;
 }

@@ -103,7 +103,9 @@ bool openSource(const MergeFile &file, int firstRank, const SourceUpgrade &upgra
         return false;
     }
     QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return source->db.open(copy, error) && upgrade(source->db, error);
+    // The upgrade writes the copy: the file's own triggers go before they
+    // could act on its rows.
+    return source->db.open(copy, error) && removeForeignSchemaObjects(source->db, error) && upgrade(source->db, error);
 }
 
 // The attached source's tables (merge_source) with their columns, read once
@@ -532,28 +534,7 @@ bool hbgc(const QVector<MergeFile> &files, const QString &rootName, const QStrin
 
 int removeAbandonedMergeFiles(const QString &folder)
 {
-    const QDir dir(folder);
-    int removed = 0;
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QRegularExpressionMatch match = mergeScratchName().match(name);
-        if (!match.hasMatch())
-            continue;
-        const QString path = dir.filePath(name);
-        if (!match.captured(2).isEmpty()) {
-            // A companion goes with its file; alone it belongs to nobody.
-            if (!QFileInfo::exists(dir.filePath(match.captured(1))) && QFile::remove(path))
-                ++removed;
-            continue;
-        }
-        FileLock abandoned;
-        if (!abandoned.tryLock(path, FileLock::Create::Never))
-            continue;
-        for (const char *side : {"-wal", "-shm", "-journal"})
-            QFile::remove(path + QLatin1String(side));
-        abandoned.removeAndRelease();
-        ++removed;
-    }
-    return removed;
+    return removeAbandonedFiles(folder, mergeScratchName());
 }
 
 QString mergeNameMissingMessage()

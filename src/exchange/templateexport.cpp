@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "engine/feebasis.h"
 #include "engine/formnumbers.h"
+#include "engine/printedforms.h"
 #include "engine/feetotals.h"
 #include "platform/base/errortext.h"
 #include "platform/xlsx/templateworkbook.h"
@@ -10,11 +11,14 @@
 #include "projectfiles/projectschema.h"
 #include "engine/fullcomputation.h"
 #include "common/rowkinds.h"
+#include "platform/numbers/numberformat.h"
 #include "platform/numbers/rounding.h"
 #include "reports/outputfiles.h"
 #include "reports/reportparameters.h"
+#include "reports/reportpreparation.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -48,6 +52,23 @@ QString preparedTable(const QString &upper)
     return QString();
 }
 
+// 表四's closing rows in a temporary copy named as the form prints them.
+bool nameClosingRows(Database &db, const QString &copy, QString *error)
+{
+    const QVector<QVariantList> rows = db.queryRows(
+        QStringLiteral("SELECT rowid, subsort, 名称 FROM ") + copy + QStringLiteral(" WHERE subsort IN (?, ?)"),
+        {PrintSubsort::Subtotal, PrintSubsort::FeeTotal}, error);
+    for (const QVariantList &row : rows) {
+        const QString stored = row.value(2).toString();
+        const QString printed = printedMaterialRowName(row.value(1).toInt(), stored);
+        if (printed != stored
+            && !db.exec(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET 名称=? WHERE rowid=?"),
+                        {printed, row.value(0)}, error))
+            return false;
+    }
+    return error == nullptr || error->isEmpty();
+}
+
 // The preparation of the step before the query, on a temporary copy of the
 // rows the query reads: unqualified names find temp tables first. The caller
 // rolls everything back afterwards.
@@ -67,6 +88,10 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
     // total, not a deduction, and its row foots like every other.
     if (table == QLatin1String("b1"))
         return true;
+    const QString emptyAdjustments = emptyAdjustmentRows(table);
+    if (!emptyAdjustments.isEmpty()
+        && !db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ") + emptyAdjustments, {}, error))
+        return false;
     if (table == QLatin1String("b3j")) {
         return db.exec(QStringLiteral(
                            "WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER w AS k,"
@@ -78,11 +103,18 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
                            "WHERE temp.b3j.rowid=o.r"),
                        {}, error);
     }
-    if (table == QLatin1String("b3y")) {
-        return db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY SUBSORT, SORT, id) AS k "
-                                      "FROM temp.b3y WHERE subsort=1) "
-                                      "UPDATE temp.b3y SET 序号=o.k FROM o WHERE temp.b3y.rowid=o.r"),
-                       {}, error);
+    if (table == QLatin1String("b3y") || table == QLatin1String("b3b")) {
+        // The unit beside the quota quantity is the quota row's, also on
+        // lines written before they carried it.
+        return db.exec(QStringLiteral("UPDATE ") + copy + QStringLiteral(" SET 单位=") + shiftLineQuotaUnit(table)
+                           + QStringLiteral(" WHERE subsort=1 AND ") + shiftLineQuotaUnit(table)
+                           + QStringLiteral(" IS NOT NULL"),
+                       {}, error)
+               && (table != QLatin1String("b3y")
+                   || db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (ORDER BY SUBSORT, SORT, id) "
+                                             "AS k FROM temp.b3y WHERE subsort=1) "
+                                             "UPDATE temp.b3y SET 序号=o.k FROM o WHERE temp.b3y.rowid=o.r"),
+                              {}, error));
     }
     if (table == QLatin1String("gcxx")) {
         // A single item's total is what its items add up to; the root's the
@@ -101,7 +133,10 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
     // materials with a code get a printed number.
     const QString formOrder = QStringLiteral("ORDER BY ") + printCategoryPlace() + QStringLiteral(", type, subsort, 名称, id");
     return db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(数量,0)=0 AND subsort=1"), {}, error)
-           && db.exec(QStringLiteral("DELETE FROM ") + copy + QStringLiteral(" WHERE ifnull(合计,0)=0 AND subsort>1"), {}, error)
+           && db.exec(QStringLiteral("DELETE FROM ") + copy
+                          + QStringLiteral(" WHERE abs(ifnull(合计,0))<0.005 AND subsort>1"),
+                      {}, error)
+           && nameClosingRows(db, copy, error)
            && db.exec(QStringLiteral("WITH o AS (SELECT rowid AS r, ROW_NUMBER() OVER (") + formOrder
                           + QStringLiteral(") AS k FROM ") + copy + QStringLiteral(") UPDATE ") + copy
                           + QStringLiteral(" SET sort=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
@@ -110,6 +145,34 @@ bool prepareTable(Database &db, const QString &upper, const QString &item, QStri
                           + QStringLiteral(") AS k FROM ") + copy + QStringLiteral(" WHERE ifnull(材料编号,'')<>'') UPDATE ")
                           + copy + QStringLiteral(" SET 序号=o.k FROM o WHERE ") + copy + QStringLiteral(".rowid=o.r"),
                       {}, error);
+}
+
+// The height of a line of the forms' 9-point text in a spreadsheet, points.
+constexpr double formLinePoints = 12;
+
+// How many lines a text wraps to in a column width characters wide, as a
+// spreadsheet sets it in the forms' 9-point font: a Chinese character takes
+// about 1.7 widths of the column unit's "0", any other about 0.9. A
+// spreadsheet keeps a row as high as the file says, so the rows of long
+// texts are given their height here.
+int wrappedLines(const QString &text, double width)
+{
+    const double room = std::max(1.0, width - 0.8);
+    int lines = 0;
+    for (const QString &part : text.split(QLatin1Char('\n'))) {
+        double used = 0;
+        int count = 1;
+        for (const QChar ch : part) {
+            const double advance = ch.unicode() >= 0x2E80 ? 1.7 : 0.9;
+            if (used + advance > room && used > 0) {
+                ++count;
+                used = 0;
+            }
+            used += advance;
+        }
+        lines += count;
+    }
+    return lines;
 }
 
 // A value as a cell shows it: blank for empty and for a number equal to 0.
@@ -181,8 +244,9 @@ TemplateQuery splitTemplateQuery(const QString &a1)
     const int order = rest.indexOf(QStringLiteral("order"));
     const QString tail = order < 0 ? QString() : rest.mid(order);
     query.table = order < 0 ? rest.trimmed() : rest.left(order).trimmed().toUpper();
-    // The whole tree's totals need the whole tree.
-    query.filtered = query.table.toUpper() != QLatin1String("GCXX");
+    // The whole tree's totals need the whole tree, alone or joined with
+    // each item's 表一 (the project summary).
+    query.filtered = !isItemTreeQuery(query.table);
     query.sql = head + QLatin1Char(' ') + query.table + (query.filtered ? QStringLiteral(" where 项目编号=? ") : QStringLiteral(" "))
                 + tail;
     return query;
@@ -197,7 +261,9 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
     TemplateWorkbook book;
     if (!book.open(templatePath, error))
         return false;
-    const QString a1 = book.text(1, 1);
+    // 汇率 reads as the item's exchange rate, as in a report's query.
+    QString a1 = book.text(1, 1);
+    a1.replace(QStringLiteral("汇率"), plainDecimal(state.exchangeRate == 0 ? 1.0 : state.exchangeRate));
     const int blockRows = std::max(0, book.text(1, 2).trimmed().toInt());
     book.clear(1, 1);
     book.clear(1, 2);
@@ -221,8 +287,17 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
         scratch.rollback();
         if (upper == QLatin1String("B5J"))
             describeFeeBases(result.columns, result.records);
+        else if (upper == QLatin1String("B2"))
+            printTable2Rows(result.columns, result.records);
+        else if (upper == QLatin1String("B4"))
+            appendMaterialTotal(result.columns, result.records);
+        else if (isItemTreeQuery(upper) && upper != QLatin1String("GCXX"))
+            summariseProjectRows(state.projectConnection, state.libraryConnection, result.columns, result.records);
+        else if (upper == QLatin1String("B3J") || upper == QLatin1String("B3Y") || upper == QLatin1String("B3B"))
+            describeQuotaNames(result.columns, result.records);
         else if (upper == QLatin1String("B1"))
-            describeFormNumbers(result.columns, result.records);
+            describeFormNumbers(state.projectConnection, state.libraryConnection, state.currentItemCode,
+                                result.columns, result.records);
         if (!query.table.isEmpty()) {
             const QHash<QString, QString> table = loadbl(state, FeeTotals(), upper);
             for (const char *name : {"表格标题", "表格编号"}) {
@@ -288,7 +363,31 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
         }
         const int n = int(result.records.size());
         const int markedColumns = table2 ? 13 : width;
+        // The table ends with its last marked column: the column after it
+        // holds nothing and takes no border.
+        int lastMarked = 0;
+        for (int column = 1; column <= markedColumns; ++column) {
+            if (book.text(dataRow, column).startsWith(QLatin1Char('&')))
+                lastMarked = column;
+        }
+        // 表二's halves: the right one begins where the form has it, with
+        // 二 (间接费), when the rows have it; else after B1 rows, B1 rows a
+        // half, on whole pages.
+        int rightStart = blockRows;
+        int halfRows = blockRows;
+        bool standardHalves = false;
+        const int serial = int(result.columns.indexOf(QStringLiteral("序号")));
+        for (int k = 1; table2 && serial >= 0 && k < n; ++k) {
+            if (result.records.at(k).value(serial).toString().trimmed() == QStringLiteral("二")) {
+                rightStart = k;
+                halfRows = std::max(k, n - k);
+                standardHalves = true;
+                break;
+            }
+        }
         QVector<int> dataStyles;
+        // The lines each filled row's wrapping texts take.
+        QMap<int, int> lines;
         for (int column = 1; column <= markedColumns; ++column) {
             const QString marker = book.text(dataRow, column);
             dataStyles.append(book.style(dataRow, column));
@@ -301,21 +400,31 @@ bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, co
             int first = 0;
             int last = n;
             if (table2) {
-                first = column <= 6 ? 0 : blockRows;
-                last = std::min(n, first + blockRows);
+                first = column <= 6 ? 0 : rightStart;
+                last = std::min(n, column <= 6 ? rightStart : first + halfRows);
             }
+            const bool wrapping = book.wraps(dataStyles.last());
             for (int k = first; k < last; ++k) {
                 const int row = dataRow + k - first;
+                const QVariant value = result.records.at(k).value(field);
                 book.setStyle(row, column, dataStyles.last());
-                writeValue(book, row, column, result.records.at(k).value(field), book.decimals(dataStyles.last()));
+                writeValue(book, row, column, value, book.decimals(dataStyles.last()));
+                if (wrapping && value.typeId() == QMetaType::QString)
+                    lines[row] = std::max(lines.value(row, 1), wrappedLines(value.toString(), book.columnWidth(column)));
             }
         }
-        int footerStart = dataRow + (table2 ? blockRows : n);
-        if (table2)
+        for (auto row = lines.cbegin(); row != lines.cend(); ++row) {
+            if (row.value() > 1)
+                book.setRowHeight(row.key(), row.value() * formLinePoints + 2);
+        }
+        int footerStart = dataRow + (table2 ? halfRows : n);
+        if (lastMarked > 0)
+            width = lastMarked;
+        else if (table2)
             width = 2 * width - 1;
         if (sigma)
             ++footerStart;
-        if (table2) {
+        if (table2 && !standardHalves) {
             // Whole pages: the footer goes to the end of the last page the rows reach.
             const int used = footerStart - dataRow;
             const int page = table2PageEnd - dataRow;

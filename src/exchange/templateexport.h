@@ -52,6 +52,11 @@ struct TemplateFill
 // read-only, after the table's preparation on temporary copies of the
 // item's rows (the project itself is never changed). parameters are the
 // report parameters (loadbl) and get 表格标题 and 表格编号 of the table.
+// "汇率" in the query is the item's exchange rate. The rows print as the
+// forms print them (表一's form numbers, 表二's order, 表三's quota names,
+// the 汇总表's sums); 表二's right half begins with its 二 (间接费), the rows
+// of B1 only serving a table without one. Borders end with the last marked
+// column; a row whose wrapping texts need more lines is made that high.
 bool fillExportTemplate(AppState &state, QHash<QString, QString> &parameters, const QString &templatePath,
                         const QString &output, TemplateFill *fill = nullptr, QString *error = nullptr);
 

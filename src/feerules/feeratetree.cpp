@@ -266,6 +266,13 @@ std::optional<FeeRateRow> FeeRateTree::rowByCategoryAndName(const QString &mainI
     return first(QStringLiteral("MainIndex = ? AND 费率名称 = ?"), {mainIndex, name}, error);
 }
 
+QString FeeRateTree::specialityCode(const QString &projectType, const QString &equipmentType) const
+{
+    const std::optional<FeeRateRow> found
+        = rowByCategoryAndName(QStringLiteral("专业代号"), workTypeRowName(projectType, equipmentType));
+    return found ? found->formula : QString();
+}
+
 std::optional<FeeRateRow> FeeRateTree::rowByCategoryAndSelector(const QString &mainIndex, Selector selector,
                                                                 int value, QString *error) const
 {

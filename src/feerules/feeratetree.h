@@ -158,6 +158,10 @@ public:
     std::optional<FeeRateRow> workTypeRateRow(const QString &fee, const QString &projectType,
                                               const QString &equipmentType, bool outdoorPart,
                                               QString *error = nullptr) const;
+    // The 专业代号 the tree gives a 工程类型 (an equipment item's is named with
+    // its 设备安装类型, workTypeRowName): the letters its form numbers begin
+    // with, TXL for 通信线路工程. Empty when the tree names none.
+    QString specialityCode(const QString &projectType, const QString &equipmentType) const;
     // Every row of a category in outline (syid) order.
     QVector<FeeRateRow> rowsOfCategory(const QString &mainIndex, QString *error = nullptr) const;
 

@@ -5,6 +5,7 @@
 #include "libraries/pricefile.h"
 #include "platform/base/errortext.h"
 
+#include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -24,6 +25,17 @@ const char *const priceField = "单价";
 QString codeKey(const QString &code)
 {
     return NoCaseKey(code);
+}
+
+// A note above the heading ("价格为除税价", "以上均按…计") says something; a
+// heading only names.
+bool isSentence(const QString &text)
+{
+    for (const QChar c : {QChar(u'为'), QChar(u'均'), QChar(u'是'), QChar(u'按')}) {
+        if (text.contains(c))
+            return true;
+    }
+    return false;
 }
 
 bool hasDigit(const QString &text)
@@ -116,11 +128,13 @@ QStringList suggestedPriceMapping(const TableData &sheet)
         const char *field;
         QStringList words;
     };
-    QVector<Heading> headings {{codeField, {QStringLiteral("编号"), QStringLiteral("编码")}},
-                               {"名称", {QStringLiteral("名称")}},
+    QVector<Heading> headings {{codeField, {QStringLiteral("编号"), QStringLiteral("编码"), QStringLiteral("代码")}},
+                               {"名称", {QStringLiteral("名称"), QStringLiteral("品名")}},
                                {"规格", {QStringLiteral("规格"), QStringLiteral("型号")}},
                                {"单位", {QStringLiteral("单位")}},
-                               {priceField, {QStringLiteral("单价"), QStringLiteral("价格")}}};
+                               {priceField,
+                                {QStringLiteral("单价"), QStringLiteral("价格"), QStringLiteral("除税价"),
+                                 QStringLiteral("信息价"), QStringLiteral("市场价")}}};
     const QString none = QStringLiteral("无");
     QStringList mapping;
     for (int c = 0; c < sheet.columns.size(); ++c)
@@ -133,7 +147,8 @@ QStringList suggestedPriceMapping(const TableData &sheet)
         for (int c = 0; c < cells.size() && c < mapping.size(); ++c) {
             QString heading = cells.at(c).simplified().remove(QLatin1Char(' '));
             heading.remove(QRegularExpression(QStringLiteral("[(（][^)）]*[)）]$")));
-            if (mapping.at(c) != none || heading.size() > 8)
+            if (mapping.at(c) != none || heading.size() > 8 || heading.contains(QStringLiteral("含税"))
+                || isSentence(heading))
                 continue;
             for (int h = 0; h < headings.size(); ++h) {
                 const QStringList &words = headings.at(h).words;
@@ -145,6 +160,19 @@ QStringList suggestedPriceMapping(const TableData &sheet)
         }
     }
     return mapping;
+}
+
+QString priceSheetHeading(const TableData &sheet)
+{
+    QStringList heading {QString::number(sheet.columns.size())};
+    for (const QStringList &cells : sheet.rows) {
+        for (const QString &cell : cells) {
+            if (hasDigit(cell) && toFiniteNumber(cell, nullptr))
+                return heading.join(QLatin1Char('\t'));
+        }
+        heading << cells.join(QLatin1Char('\t'));
+    }
+    return heading.join(QLatin1Char('\t'));
 }
 
 QString priceMappingMessage(const QStringList &mapping)
@@ -292,6 +320,43 @@ bool importPriceWorkbook(PriceFile &file, const QString &path, int sheet, const 
     if (done)
         *done = std::move(import);
     return true;
+}
+
+QStringList codesInNoLibrary(const PriceImport &import, const QString &libraryFolder, QString *error)
+{
+    QSet<QString> known;
+    const QDir folder(libraryFolder);
+    for (const QString &name : folder.entryList({QStringLiteral("*.qdlb")}, QDir::Files, QDir::Name)) {
+        Database library;
+        QString failure;
+        if (!library.open(folder.filePath(name), &failure, Database::Access::ReadOnly)) {
+            setFirstError(error, failure);
+            continue;
+        }
+        for (const char *table : {"clk", "clk_yh"}) {
+            if (!library.hasTable(QString::fromUtf8(table)))
+                continue;
+            Statement read = library.prepare(QStringLiteral("SELECT 材料编号 FROM ") + QString::fromUtf8(table), &failure);
+            while (read.isValid() && read.next())
+                known.insert(codeKey(read.text(0)));
+        }
+    }
+    QStringList unknown;
+    for (const PriceImportRow &row : import.rows) {
+        if (!known.contains(codeKey(row.code)))
+            unknown.append(row.code);
+    }
+    return unknown;
+}
+
+QString codesInNoLibraryQuestion(const QStringList &codes)
+{
+    constexpr int Named = 20;
+    QString list = QStringList(codes.mid(0, Named)).join(QStringLiteral("、"));
+    if (codes.size() > Named)
+        list += QStringLiteral("等，共%1项").arg(codes.size());
+    return QStringLiteral("以下[%1]项材料编号不在任何定额库中，其价格不会用于任何材料：\n").arg(codes.size()) + list
+           + QStringLiteral("\n是否仍然导入？");
 }
 
 QString unreadablePriceWorkbookMessage(const QString &reason)

@@ -27,10 +27,17 @@ class PriceFile;
 QStringList priceImportFields();
 
 // The mapping the sheet's heading suggests: in the rows above the first
-// number, a short cell ending with a field's word (编号 or 编码, 名称, 规格
-// or 型号, 单位, 单价 or 价格, as in "材料名称" or "单价(元)") names its
-// column, the first such cell of a field counting; every other column "无".
+// number, a short cell ending with a field's word (编号, 编码 or 代码;
+// 名称 or 品名; 规格 or 型号; 单位; 单价, 价格, 除税价, 信息价 or 市场价, as
+// in "材料名称" or "除税价(元)") names its column, the first such cell of a
+// field counting; every other column "无". A price with tax in it (含税价)
+// is never taken for 单价: estimates price materials without VAT. A cell
+// that says something (为, 均, 是, 按: "价格为除税价") is a note, not a heading.
 QStringList suggestedPriceMapping(const TableData &sheet);
+
+// The heading of a sheet (its width and the cells of its rows above the
+// first number), by which a workbook of the same layout is known again.
+QString priceSheetHeading(const TableData &sheet);
 
 // "请选择相关材料编号列!" or "请选择相关单价列!"; empty when the mapping will do.
 QString priceMappingMessage(const QStringList &mapping);
@@ -77,6 +84,14 @@ bool writePriceImport(PriceFile &file, const PriceImport &import, QString *error
 // against the file, written. done (may be null) receives what was written.
 bool importPriceWorkbook(PriceFile &file, const QString &path, int sheet, const QStringList &mapping,
                          PriceImport *done = nullptr, QString *error = nullptr);
+
+// The codes of import that no quota library in libraryFolder (its *.qdlb,
+// materials of clk and clk_yh, case aside) knows, in sheet order: their
+// prices would reach no material.
+QStringList codesInNoLibrary(const PriceImport &import, const QString &libraryFolder, QString *error = nullptr);
+// The question before such prices are imported, naming the codes (the
+// first 20, then how many more).
+QString codesInNoLibraryQuestion(const QStringList &codes);
 
 // "无法读取价格工作簿！\n" + reason
 QString unreadablePriceWorkbookMessage(const QString &reason);

@@ -155,7 +155,10 @@ bool renameProjectFile(Prompter &prompter, const QString &folder, const QString 
 bool planNewProject(Prompter &prompter, const QString &name, const QString &folder, const QString &templateChoice,
                     const QString &extension, NewProjectPlan *plan)
 {
-    QString component = pathComponent(name);
+    QString typed = name.trimmed();
+    if (typed.isEmpty())
+        typed = QStringLiteral("未命名工程");
+    QString component = pathComponent(typed);
     if (component.isEmpty())
         component = QStringLiteral("未命名工程");
     const QString targetFolder = folder.trimmed().isEmpty() ? programFile(QStringLiteral("我的工程")) : folder;
@@ -174,7 +177,7 @@ bool planNewProject(Prompter &prompter, const QString &name, const QString &fold
         return false;
     }
     if (plan)
-        *plan = {component, target, templatePath};
+        *plan = {typed, target, templatePath};
     return true;
 }
 

@@ -56,13 +56,15 @@ bool renameProjectFile(Prompter &prompter, const QString &folder, const QString 
 // A new project checked by the browser before it closes.
 struct NewProjectPlan
 {
-    QString name;         // the project's name: one path component
-    QString target;       // folder + name + "." + extension
+    QString name;         // the project's name as typed (its root item, 建设项目名称)
+    QString target;       // folder + the name made one path component + "." + extension
     QString templatePath; // the template file to copy
 };
 
-// OK on the tab 新建: an empty name becomes "未命名工程"; the target is
-// folder/name.extension (folder empty: 我的工程 of the program folder); the
+// OK on the tab 新建: an empty name becomes "未命名工程"; the name stays as
+// typed, only the file name is made safe: the target is folder/
+// pathComponent(name).extension (folder empty: 我的工程 of the program
+// folder; a name with nothing left for a file: 未命名工程); the
 // template is templateChoice itself when it is a path, else the file
 // templateChoice + "." + extension of 模板文件. Refuses, with the browser's
 // information message, a target that exists ("新建的工程名称已经存在！") and

@@ -76,52 +76,31 @@ struct Temporary
     FileLock hold;
 };
 
-// The temporary files of target: ".~" + its name + "." + six letters or
-// digits, as QTemporaryFile fills in "XXXXXX"; nothing else ever matches.
-const QRegularExpression &temporarySuffix()
-{
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    return suffix;
-}
-
 QString temporaryPrefix(const QFileInfo &target)
 {
     return QStringLiteral(".~") + target.fileName() + QLatin1Char('.');
 }
 
-const QString kJournal = QStringLiteral("-journal");
+void removeCompanions(const QString &path)
+{
+    for (const char *side : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(side));
+}
+
+// The temporary files of the saves to a target named name (any target for
+// ".+"): ".~" + its name + "." + six letters or digits, as QTemporaryFile
+// fills in "XXXXXX", and what SQLite keeps beside them.
+QRegularExpression saveTemporaryName(const QString &name)
+{
+    return QRegularExpression(QStringLiteral("^(\\.~") + name
+                              + QStringLiteral("\\.[A-Za-z0-9]{6})(-journal|-wal|-shm)?$"));
+}
 
 // A save that was killed half-way leaves its temporary file (as big as the
-// project) and its journal beside the target, and nothing would ever remove
-// them. Those that no running program holds are removed before the next save
-// of the same file; other files of the folder stay whatever their names.
+// project) and SQLite's files beside it, and nothing would ever remove them.
 void removeAbandonedTemporaries(const QFileInfo &target)
 {
-    const QDir folder = target.absoluteDir();
-    const QString prefix = temporaryPrefix(target);
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix))
-            continue;
-        QString rest = name.mid(prefix.size());
-        const bool journal = rest.endsWith(kJournal);
-        if (journal)
-            rest.chop(kJournal.size());
-        if (!temporarySuffix().match(rest).hasMatch())
-            continue;
-        const QString path = folder.filePath(name);
-        if (journal) {
-            // A journal goes with its file; alone it belongs to nobody.
-            if (!QFileInfo::exists(path.chopped(kJournal.size())))
-                QFile::remove(path);
-            continue;
-        }
-        FileLock abandoned;
-        if (!abandoned.tryLock(path, FileLock::Create::Never))
-            continue;
-        QFile::remove(path + kJournal);
-        abandoned.removeAndRelease();
-    }
+    removeAbandonedFiles(target.absolutePath(), saveTemporaryName(QRegularExpression::escape(target.fileName())));
 }
 
 // Reserves a temporary file beside target, so that the final rename stays
@@ -166,7 +145,7 @@ bool reserveTemporaryBeside(const QString &target, Temporary *temporary, QString
 // Gives up a temporary file that did not become the target.
 void discardTemporary(Temporary &temporary)
 {
-    QFile::remove(temporary.path + kJournal);
+    removeCompanions(temporary.path);
     temporary.hold.removeAndRelease();
 }
 
@@ -325,10 +304,39 @@ bool copyFileExclusive(const QString &source, const QString &target, QString *er
     return true;
 }
 
+int removeAbandonedFiles(const QString &folder, const QRegularExpression &name)
+{
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        const QRegularExpressionMatch match = name.match(entry);
+        if (!match.hasMatch())
+            continue;
+        const QString path = dir.filePath(entry);
+        if (!match.captured(2).isEmpty()) {
+            // A companion goes with its file; alone it belongs to nobody.
+            if (!QFileInfo::exists(dir.filePath(match.captured(1))) && QFile::remove(path))
+                ++removed;
+            continue;
+        }
+        FileLock abandoned;
+        if (!abandoned.tryLock(path, FileLock::Create::Never))
+            continue;
+        removeCompanions(path);
+        abandoned.removeAndRelease();
+        ++removed;
+    }
+    return removed;
+}
+
+int removeAbandonedSaveTemporaries(const QString &folder)
+{
+    return removeAbandonedFiles(folder, saveTemporaryName(QStringLiteral(".+")));
+}
+
 bool removeDatabaseFile(const QString &path)
 {
-    for (const char *side : {"-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(side));
+    removeCompanions(path);
     return QFile::remove(path) || !QFileInfo::exists(path);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 
 namespace Quadrel {
@@ -47,6 +48,20 @@ enum class CopyFlush { ToDisk, Scratch };
 // Fails when target exists.
 bool copyFileExclusive(const QString &source, const QString &target, QString *error = nullptr,
                        CopyFlush flush = CopyFlush::ToDisk);
+
+// Scratch files of a kind a kill leaves behind: the files of folder whose
+// names match name, group 1 the scratch file, group 2 the ending of a file
+// SQLite keeps beside it ("-journal", "-wal", "-shm") or nothing. A scratch
+// file no running program holds (FileLock) goes with what lies beside it; a
+// companion goes when its file is gone. Returns how many files went.
+int removeAbandonedFiles(const QString &folder, const QRegularExpression &name);
+
+// The temporary files of the saves into folder that were killed half-way,
+// with the journal, log and shared memory SQLite left beside them, and such
+// files left alone: all that no running program holds goes. The start-up
+// sweeps the folders saves write into, since a file saved once under a
+// name may never be saved again. Returns how many files went.
+int removeAbandonedSaveTemporaries(const QString &folder);
 
 // Removes a database file with the journal, log and shared memory SQLite
 // keeps beside it, those first: a log left without its file would be played

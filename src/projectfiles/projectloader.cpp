@@ -279,8 +279,10 @@ bool loadOpenedProject(AppState &state, Prompter &prompter, Database &&project, 
 
     if (state.newProjectPending) {
         state.newProjectPending = false;
+        const QString name = state.newProjectName.isEmpty() ? FileTitle(state.projectPath) : state.newProjectName;
+        state.newProjectName.clear();
         state.projectConnection.exec(QStringLiteral("UPDATE gcxx SET 项目名称 = ? WHERE 索引 = ?"),
-                                     {FileTitle(state.projectPath), QStringLiteral("01")});
+                                     {name, QStringLiteral("01")});
     }
 
     out.items = readItemListing(state.projectConnection);

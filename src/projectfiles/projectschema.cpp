@@ -55,7 +55,7 @@ constexpr ItemTable itemTableCatalog[] = {
     // 表三甲 and its machine and instrument tables: engine (quota entry, rows, computations).
     {"b3j", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared},
     {"b3y", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared},
-    {"b3b", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::LaterFamilies},
+    {"b3b", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared | ItemTableRole::LaterFamilies},
     // 表四's master list and its print tables: engine (material tables).
     {"b4", ItemTableRole::Item | ItemTableRole::Copied | ItemTableRole::TemplatePrepared
                | ItemTableRole::DomesticMaterials},
@@ -684,6 +684,47 @@ QStringList missingProjectColumns(const QHash<QString, QStringList> &tables, con
     return missing;
 }
 
+bool removeForeignSchemaObjects(Database &db, QString *error)
+{
+    // Columns computed by the file's own expressions, and tables whose rows
+    // some module makes: no program of ours ever wrote such a file, and
+    // there is nothing of it to take away without changing the rows.
+    bool found = false;
+    QString failure;
+    db.queryValue(QStringLiteral("SELECT 1 FROM sqlite_master m JOIN pragma_table_xinfo(m.name) p "
+                                 "WHERE m.type = 'table' AND (p.hidden IN (2, 3) OR m.sql LIKE 'CREATE VIRTUAL%') "
+                                 "LIMIT 1"),
+                  {}, &found, &failure);
+    if (found || !failure.isEmpty()) {
+        setError(error, QStringLiteral("工程文件中有本软件不会建立的表：") + db.path());
+        return false;
+    }
+    // A trigger would run the file's own statements on every edit of the
+    // user's, a view stand where a table is looked for: the program makes
+    // neither in a project file, so every one there came from elsewhere.
+    const QVector<QVariantList> objects = db.queryRows(
+        QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY type, name"),
+        {}, &failure);
+    if (!failure.isEmpty()) {
+        setError(error, failure);
+        return false;
+    }
+    if (objects.isEmpty())
+        return true;
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        setError(error, db.errorString());
+        return false;
+    }
+    for (const QVariantList &object : objects) {
+        const QString drop = object.value(0).toString() == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER ")
+                                                                                   : QStringLiteral("DROP VIEW ");
+        if (!db.exec(drop + QStringLiteral("main.") + quoteIdentifier(object.value(1).toString()), {}, error))
+            return false;
+    }
+    return transaction.commit(error);
+}
+
 bool openProjectDatabase(Database &db, const QString &path, QString *error)
 {
     if (!db.open(path, error))
@@ -691,6 +732,10 @@ bool openProjectDatabase(Database &db, const QString &path, QString *error)
     if (!isProjectDatabase(db)) {
         db.close();
         setError(error, QStringLiteral("不是工程文件：") + path);
+        return false;
+    }
+    if (!removeForeignSchemaObjects(db, error)) {
+        db.close();
         return false;
     }
     return true;

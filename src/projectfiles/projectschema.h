@@ -113,9 +113,17 @@ QHash<QString, QStringList> projectTableColumns(const Database &db, const QStrin
 // missingProjectColumns of a file whose tables hold these columns.
 QStringList missingProjectColumns(const QHash<QString, QStringList> &tables, const QString &version);
 
+// A project file comes from outside: it may carry triggers and views that
+// would run on the user's edits or stand in for a table. Every trigger and
+// view of db goes (the program makes none in a project file), all or
+// nothing; a file whose tables compute their own columns or are virtual is
+// refused. False with the reason when a file cannot be made the program's.
+bool removeForeignSchemaObjects(Database &db, QString *error = nullptr);
+
 // Opens an existing project file; refuses a missing file (it is never
 // created), a file that is not SQLite and a database that is not a project.
-// db is left closed on failure.
+// Takes away the file's triggers and views (removeForeignSchemaObjects) and
+// refuses it when that cannot be done. db is left closed on failure.
 bool openProjectDatabase(Database &db, const QString &path, QString *error = nullptr);
 
 } // namespace Quadrel

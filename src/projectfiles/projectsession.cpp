@@ -439,6 +439,7 @@ bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &toda
         return false;
     }
     m_state.newProjectPending = true;
+    m_state.newProjectName = plan.name;
     m_state.openInPlace = false;
     OpenOutcome outcome = OpenOutcome::Failed;
     if (isNetworkPath(plan.target)) {
@@ -446,6 +447,7 @@ bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &toda
         QString error;
         if (!copyFileExclusive(plan.templatePath, plan.target, &error)) {
             m_state.newProjectPending = false;
+            m_state.newProjectName.clear();
             m_prompter.exclamation(saveFailedMessage(plan.target, error));
             return false;
         }
@@ -457,6 +459,7 @@ bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &toda
         outcome = openProject(plan.target, plan.templatePath);
     }
     m_state.newProjectPending = false;
+    m_state.newProjectName.clear();
     if (outcome != OpenOutcome::Opened)
         return false;
 
@@ -469,33 +472,43 @@ bool ProjectSession::createProject(const NewProjectPlan &plan, const QDate &toda
     return true;
 }
 
-QStringList ProjectSession::recoverWorkingCopies()
+QStringList ProjectSession::recoverWorkingCopies(QStringList *setAside)
 {
     QStringList copies = leftoverWorkingCopies(QStringLiteral("qdrp"));
     copies += leftoverWorkingCopies(QStringLiteral("qdrv"));
     if (copies.isEmpty())
         return {};
-    if (m_prompter.yesNo(QStringLiteral("系统检测到你上次意外退出,是否恢复上次文件？")) != Prompter::Answer::Yes)
-        return {};
+    // A declined copy left where it lay would be opened, unasked, in place
+    // of its project file the next time that project is opened, and saved
+    // over it: it is put aside instead, and the user is told where.
+    const bool recover
+        = m_prompter.yesNo(QStringLiteral("系统检测到你上次意外退出,是否恢复上次文件？")) == Prompter::Answer::Yes;
 
-    QStringList recovered;
+    QStringList moved;
     for (const QString &copy : std::as_const(copies)) {
         WorkingCopyLock lock(copy);
         if (!lock.tryLock() || !QFileInfo::exists(copy))
             continue;
-        const QString target = recoverWorkingCopy(copy);
+        const QString target = recover
+            ? recoverWorkingCopy(copy)
+            : recoverWorkingCopy(copy, QStringLiteral("备份文件"),
+                                 pathComponent(workingCopyTitle(copy)) + QStringLiteral("(上次意外退出)"));
         if (!target.isEmpty())
-            recovered.append(target);
+            moved.append(target);
     }
-    return recovered;
+    if (recover)
+        return moved;
+    if (setAside)
+        *setAside = moved;
+    return {};
 }
 
-QString ProjectSession::recoverWorkingCopy(const QString &copy)
+QString ProjectSession::recoverWorkingCopy(const QString &copy, const QString &folderName, const QString &chosenName)
 {
-    const QString folder = programFile(QStringLiteral("我的工程"));
+    const QString folder = programFile(folderName);
     QDir().mkpath(folder);
     settleInterruptedWrite(copy);
-    QString name = pathComponent(workingCopyTitle(copy));
+    QString name = chosenName.isEmpty() ? pathComponent(workingCopyTitle(copy)) : chosenName;
     if (name.isEmpty())
         name = QStringLiteral("未命名工程");
     const QString extension = QFileInfo(copy).suffix();

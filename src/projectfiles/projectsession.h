@@ -154,7 +154,11 @@ public:
     // copied to a fresh name in 我的工程 (an existing file is never
     // replaced: "name(2)"), the copy is checked to open as a project, and only
     // then the working copy is deleted. Returns the recovered files.
-    QStringList recoverWorkingCopies();
+    // On No the copies leave the program folder all the same, so that the
+    // next opening of their projects gives the files as saved: each goes,
+    // checked the same way, to 备份文件 as title + "(上次意外退出)" (numbered
+    // when taken), listed in setAside for the user to be told where.
+    QStringList recoverWorkingCopies(QStringList *setAside = nullptr);
 
     // loadfile(""): the current item changed.
     ItemViewState refreshCurrentItem() { return Quadrel::refreshCurrentItem(m_state); }
@@ -167,9 +171,11 @@ private:
     // save without the pending recomputation, for callers that ran it.
     bool writeProjectFile();
     // Moves one left-over working copy, whose lock is held, to a fresh name
-    // in 我的工程 and deletes it once the moved file opens as a project. The
-    // new file, or empty after a message (the copy stays).
-    QString recoverWorkingCopy(const QString &copy);
+    // (name, or the copy's title) in the program folder's folder and deletes
+    // it once the moved file opens as a project. The new file, or empty after
+    // a message (the copy stays).
+    QString recoverWorkingCopy(const QString &copy, const QString &folder = QStringLiteral("我的工程"),
+                               const QString &name = QString());
     // zjs; a failure is shown and stops what was to follow.
     bool runPendingRecomputation();
     void forgetProject();

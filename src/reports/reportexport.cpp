@@ -113,7 +113,10 @@ int placeBoxes(SheetLayout &sheet, const ReportLayout &layout, const QVector<dou
             height = std::max(height, box.rect.height());
             auto [first, last] = columnsCovered(edges, box.rect);
             first = std::max(first, nextFree);
-            if (first > last || first >= int(edges.size()) - 1) {
+            // A box keeps a cell of its own (a signature beside the next)
+            // while the row has columns left.
+            last = std::max(last, first);
+            if (first >= int(edges.size()) - 1) {
                 if (previous >= 0 && !box.text.isEmpty())
                     sheet.cells[size_t(previous)].text += QLatin1Char(' ') + box.text;
                 continue;
@@ -189,6 +192,13 @@ QString reportFileTitle(const QString &baseName, int n, const QString &reportNam
 }
 
 } // namespace
+
+QString printFileTitle(const QString &baseName, const QStringList &reportNames)
+{
+    if (reportNames.size() == 1)
+        return reportFileTitle(baseName, 1, reportNames.first());
+    return baseName.isEmpty() ? QStringLiteral("报表") : baseName + QStringLiteral("_报表");
+}
 
 QString reportExportPath(const QString &baseName, int n, const QString &reportName, ReportExportKind kind)
 {
@@ -272,8 +282,10 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
                 sheet.rowHeights[rr] = std::max(sheet.rowHeights[rr], height);
         }
         row = headerTop + layout.headerRowCount;
-        if (layout.headerRowCount > 0) {
-            sheet.page.repeatFirstRow = headerTop;
+        // Every printed page repeats the form's title and header lines with
+        // the column header, as every page of the PDF shows them.
+        if (row > 0) {
+            sheet.page.repeatFirstRow = 0;
             sheet.page.repeatLastRow = row - 1;
         }
 
@@ -328,10 +340,15 @@ SheetLayout reportSheet(const ReportLayout &layout, const QString &name)
     // One page wide, as on paper; as many pages down as the rows take.
     sheet.page.fitToWidth = 1;
     sheet.page.fitToHeight = 0;
+    // Numbered within the form, as its pages are on paper: each sheet starts
+    // at 1 again, where a spreadsheet would number on through the workbook
+    // (whose page count is the workbook's too, so no 共 M 页 here). The
+    // number stands halfway down the bottom margin: a footer set deeper than
+    // the margin is not printed.
     sheet.page.footer = QStringLiteral("&C第 &P 页");
-    // Pages run on through the reports of an export as they do on paper.
-    if (!layout.pages.isEmpty())
-        sheet.page.firstPageNumber = layout.pages.first().runningNumber;
+    sheet.page.firstPageNumber = 1;
+    sheet.page.headerMargin = layout.marginTop / 2;
+    sheet.page.footerMargin = layout.marginBottom / 2;
     return sheet;
 }
 

@@ -26,15 +26,21 @@ QString reportExportFolder();
 // An export writes there unless the file exists (see exportReports).
 QString reportExportPath(const QString &baseName, int n, const QString &reportName, ReportExportKind kind);
 
+// The name of a print job and of the PDF it writes when printed to a file:
+// one report as its export names it (光缆工程_架空光缆_01表一), several as
+// baseName + "_报表".
+QString printFileTitle(const QString &baseName, const QStringList &reportNames);
+
 // One sheet laid out as the report's pages: the title and header boxes in
-// rows above, merged over the columns they cover; the column header with
-// its merged cells, repeated on every printed page; the detail rows of all
+// rows above, each in cells of its own merged over the columns it covers;
+// the column header with its merged cells; title, header and column header
+// repeated on every printed page (print titles); the detail rows of all
 // pages (blank fill rows left out) with numbers as numbers in the column's
 // format ("0.00"), texts as texts, borders as the report draws them; then
-// the footer boxes. Boxes that print a page number, and others whose text
-// differs from page to page, are left out: the sheet's printed footer
-// alone numbers its pages ("第 n 页", numbered on from the report's first
-// running page number).
+// the footer boxes, each signature in its own cells. Boxes that print a
+// page number, and others whose text differs from page to page, are left
+// out: the sheet's printed footer alone numbers its pages within the form
+// ("第 n 页", from 1 on every sheet).
 // Column widths and row heights as on paper; the report's paper,
 // orientation and margins; printed one page wide. A report without detail
 // columns (a cover) is its boxes in place, on columns cut at their edges.

@@ -2,6 +2,7 @@
 #include "projectfiles/itemsettings.h"
 
 #include "common/capitals.h"
+#include "engine/formnumbers.h"
 #include "platform/numbers/numberformat.h"
 #include "platform/base/utf8.h"
 #include "platform/report/reportlayout.h"
@@ -114,7 +115,12 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
         {table});
     if (!form.isEmpty()) {
         title = titleForKind(form.first().value(0).toString(), kind);
-        number = itemTableNumber(db, state.currentItemCode, form.first().value(1).toString());
+        number = itemFormNumber(itemSpecialityCode(db, state.libraryConnection, state.currentItemCode),
+                                form.first().value(1).toString());
+    } else if (table.toUpper().startsWith(QLatin1String("GCXX"))) {
+        // The project summary has no row of its own in the table settings.
+        title = titleForKind(utf8("建设项目总预算表（汇总表）"), kind);
+        number = projectSummaryNumber();
     }
     put("表格编号", number);
     put("表格标题", title);
@@ -164,10 +170,9 @@ QHash<QString, QString> loadbl(const AppState &state, const FeeTotals &totals, c
     return p;
 }
 
-QString itemTableNumber(const Database &db, const QString &itemCode, const QString &number)
+QString projectSummaryNumber()
 {
-    const QString prefix = itemSetting(db, itemCode, Text::SpecialityCode);
-    return prefix.isEmpty() ? number : prefix + QLatin1Char('-') + number;
+    return utf8("汇总表");
 }
 
 } // namespace Quadrel

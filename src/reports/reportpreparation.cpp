@@ -4,6 +4,7 @@
 #include "platform/numbers/rounding.h"
 #include "engine/feebasis.h"
 #include "engine/formnumbers.h"
+#include "engine/printedforms.h"
 #include "engine/rowedits.h"
 #include "common/rowkinds.h"
 #include "platform/base/utf8.h"
@@ -54,9 +55,9 @@ QString numberedRowsExpression(const QString &table)
 // quota row the line came from, read into a column of its own.
 const QString quotaUnitColumn = QStringLiteral("_quotaUnit");
 
-// The unit of the item's quota row of the line's 定额编号, the row of the
-// line's quantity first. table is the table as the query names it.
-QString quotaUnitExpression(const QString &table)
+} // namespace
+
+QString shiftLineQuotaUnit(const QString &table)
 {
     // SQLite takes the outer row in a subquery's WHERE, not in its ORDER BY:
     // hence one lookup with the quantity, then one without.
@@ -66,6 +67,8 @@ QString quotaUnitExpression(const QString &table)
     return QStringLiteral("coalesce(") + lookup.arg(table, QStringLiteral(" AND q.数量=%1.数量").arg(table))
         + QStringLiteral(", ") + lookup.arg(table, QString()) + QStringLiteral(")");
 }
+
+namespace {
 
 // The lines of 表三乙/表三丙 (the rows marked in numberedColumn) show their
 // quota's unit; a line without a quota row shows none.
@@ -86,6 +89,10 @@ void showQuotaUnits(ReportData &data)
 // 分类小计 to 总计 that end a print table.
 const QString closingColumn = QStringLiteral("_closing");
 
+// The column 表四's queries gain to tell each row's kind (PrintSubsort), by
+// which its closing rows are named.
+const QString subsortColumn = QStringLiteral("_subsort");
+
 // How many rows at the end are closing rows.
 int countClosingRows(const ReportData &data)
 {
@@ -96,6 +103,16 @@ int countClosingRows(const ReportData &data)
     for (auto row = data.rows.crbegin(); row != data.rows.crend() && row->value(marked).toInt() == 1; ++row)
         ++count;
     return count;
+}
+
+// 表四's master list holds materials only: the form ends with their total,
+// a closing row of its own.
+void closeMasterList(ReportData &data)
+{
+    appendMaterialTotal(data.columns, data.rows);
+    const int marked = columnIndex(data.columns, closingColumn);
+    if (marked >= 0 && !data.rows.isEmpty() && marked < data.rows.last().size())
+        data.rows.last()[marked] = 1;
 }
 
 // A form prints an amount of nothing blank, never 0.00, so that one table
@@ -160,13 +177,6 @@ void sumItemTree(Database &db)
     transaction.commit();
 }
 
-// The item tree, alone (GCXX) or joined with each item's 表一 as the
-// project summary reads it ("GCXX LEFT JOIN B1 …").
-bool isItemTree(const QString &table)
-{
-    return table == QLatin1String("GCXX") || table.startsWith(QLatin1String("GCXX "));
-}
-
 // The 表一 columns the project summary adds up over the tree.
 const char *const table1Amounts[] = {"建筑工程",      "需要安装的设备", "不需安装的设备", "安装工程",
                                      "其他费用",      "预备费",         "总价值_人民币",  "总价值_增值税",
@@ -177,28 +187,50 @@ bool isUnitItem(const QString &index)
     return index.size() > 4;
 }
 
-// The project summary: each unit item shows its own 表一 总计 and the
-// number its 表一 prints under; a single item and the root (the last row,
-// 总计) show the sums of the unit items under them, so the total equals the
-// sum of the items' 表一. Single items are numbered 1, 2, …, their unit
-// items 1.1, 1.2, ….
-void summariseItemTree(const Database &db, ReportData &data)
+} // namespace
+
+QString emptyAdjustmentRows(const QString &table)
 {
-    const int index = columnIndex(data.columns, utf8("索引"));
+    const QString upper = table.trimmed().toUpper();
+    const auto nothing = [](const char *column) -> QString {
+        return QStringLiteral("abs(ifnull(") + utf8(column) + QStringLiteral(",0))<0.005");
+    };
+    if (upper == QLatin1String("B3J"))
+        return QStringLiteral("(ifnull(mainsort,0) IN (%1,%2,%3) AND %4 AND %5)")
+            .arg(B3jMainSort::Adjustment)
+            .arg(B3jMainSort::SmallLabour)
+            .arg(B3jMainSort::Discount)
+            .arg(nothing("结算技工"), nothing("结算普工"));
+    if (isShiftTable(upper))
+        return QStringLiteral("(ifnull(subsort,0) IN (%1,%2) AND %3)")
+            .arg(ShiftSubsort::RegionalAdjustment)
+            .arg(ShiftSubsort::Discount)
+            .arg(nothing("结算合价"));
+    return QString();
+}
+
+bool isItemTreeQuery(const QString &table)
+{
+    const QString upper = table.trimmed().toUpper();
+    return upper == QLatin1String("GCXX") || upper.startsWith(QLatin1String("GCXX "));
+}
+
+void summariseProjectRows(const Database &db, const Database &library, const QStringList &columns,
+                          QVector<QVariantList> &rows)
+{
+    const int index = columnIndex(columns, utf8("索引"));
     if (index < 0)
         return;
-    const int code = columnIndex(data.columns, utf8("项目编号"));
-    const int serial = columnIndex(data.columns, utf8("序号"));
-    const int tableNumber = columnIndex(data.columns, utf8("表格编号"));
-    const int preparation = columnIndex(data.columns, utf8("生产准备及开办费"));
-    const QString number = db.queryValue(
-        QStringLiteral("SELECT 表格编号 FROM bgset WHERE 数据表='B1' COLLATE NOCASE ORDER BY id LIMIT 1")).toString();
-    for (QVariantList &row : data.rows) {
+    const int code = columnIndex(columns, utf8("项目编号"));
+    const int serial = columnIndex(columns, utf8("序号"));
+    const int tableNumber = columnIndex(columns, utf8("表格编号"));
+    const int preparation = columnIndex(columns, utf8("生产准备及开办费"));
+    for (QVariantList &row : rows) {
         if (code < 0 || !isUnitItem(row.value(index).toString()))
             continue;
         const QVariant item = row.value(code);
         if (tableNumber >= 0)
-            row[tableNumber] = itemTableNumber(db, item.toString(), number);
+            row[tableNumber] = itemFormNumber(db, library, item.toString(), QStringLiteral("B1"));
         if (preparation >= 0)
             row[preparation] = db.queryValue(
                 QStringLiteral("SELECT sum(合计) FROM B5j WHERE 项目编号=? AND 费用名称 LIKE '%生产准备%'"), {item});
@@ -206,13 +238,13 @@ void summariseItemTree(const Database &db, ReportData &data)
 
     QVector<int> amounts;
     for (const char *name : table1Amounts) {
-        const int c = columnIndex(data.columns, utf8(name));
+        const int c = columnIndex(columns, utf8(name));
         if (c >= 0)
             amounts.append(c);
     }
     int single = 0;
     int unit = 0;
-    for (QVariantList &row : data.rows) {
+    for (QVariantList &row : rows) {
         const QString own = row.value(index).toString();
         if (serial >= 0) {
             if (own.size() == 4) {
@@ -229,7 +261,7 @@ void summariseItemTree(const Database &db, ReportData &data)
         for (int c : amounts) {
             double sum = 0;
             bool any = false;
-            for (const QVariantList &other : data.rows) {
+            for (const QVariantList &other : rows) {
                 const QString under = other.value(index).toString();
                 if (isUnitItem(under) && under.startsWith(own) && !other.value(c).isNull()) {
                     sum += other.value(c).toDouble();
@@ -240,8 +272,6 @@ void summariseItemTree(const Database &db, ReportData &data)
         }
     }
 }
-
-} // namespace
 
 QString reportWithoutTableMessage()
 {
@@ -293,7 +323,7 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     result.table = tail.toUpper();
 
     QStringList conditions;
-    if (!allItems && !isItemTree(result.table)) {
+    if (!allItems && !isItemTreeQuery(result.table)) {
         if (q.contains(QLatin1String("gcl."), Qt::CaseInsensitive)) {
             conditions << QStringLiteral("b3j.项目编号=? AND b3j.SUBSORT=1");
         } else {
@@ -301,9 +331,12 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
         }
         result.params << itemCode;
     }
+    const QString emptyAdjustments = emptyAdjustmentRows(result.table);
+    if (!emptyAdjustments.isEmpty())
+        conditions << QStringLiteral("NOT ifnull(") + emptyAdjustments + QStringLiteral(", 0)");
     // Empty material rows and fee rows without an amount are not printed.
     if (isMaterialTable(result.table))
-        conditions << QStringLiteral("NOT ifnull((subsort=1 AND 数量=0) OR (subsort>1 AND 合计=0), 0)");
+        conditions << QStringLiteral("NOT ifnull((subsort=1 AND 数量=0) OR (subsort>1 AND abs(ifnull(合计,0))<0.005), 0)");
 
     // The rows to number are marked in a column of their own, after the
     // columns the template selects.
@@ -313,10 +346,10 @@ ReportQuery rewriteReportQuery(const QString &query, const QString &itemCode, do
     if (!marker.isEmpty())
         hidden += QStringLiteral(", ") + marker + QStringLiteral(" AS ") + numberedColumn;
     if (isShiftTable(result.table))
-        hidden += QStringLiteral(", ") + quotaUnitExpression(tail) + QStringLiteral(" AS ") + quotaUnitColumn;
+        hidden += QStringLiteral(", ") + shiftLineQuotaUnit(tail) + QStringLiteral(" AS ") + quotaUnitColumn;
     if (isMaterialTable(result.table))
         hidden += QStringLiteral(", (ifnull(subsort,0)>=") + QString::number(PrintSubsort::Subtotal)
-            + QStringLiteral(") AS ") + closingColumn;
+            + QStringLiteral(") AS ") + closingColumn + QStringLiteral(", ifnull(subsort,0) AS ") + subsortColumn;
     if (!hidden.isEmpty())
         select.insert(fromMatch.capturedStart(), hidden + QLatin1Char(' '));
 
@@ -358,23 +391,33 @@ PreparedReport prepareReport(AppState &state, const FeeTotals &totals, const Rep
         if (ok && table == QLatin1String("B3J")) {
             newbh(state.projectConnection, state.currentItemCode, QString(Tables::b3j), Renumbering::Whole, 0);
             ok = read();
-        } else if (ok && isItemTree(table)) {
+        } else if (ok && isItemTreeQuery(table)) {
             sumItemTree(state.projectConnection);
             ok = read();
         }
         state.projectChangeCount = changes;
         if (ok) {
             showQuotaUnits(prepared.data);
-            if (isItemTree(table))
-                summariseItemTree(state.projectConnection, prepared.data);
+            if (isItemTreeQuery(table))
+                summariseProjectRows(state.projectConnection, state.libraryConnection, prepared.data.columns,
+                                     prepared.data.rows);
             numberRows(prepared.data);
-            if (isMaterialTable(table))
+            if (isMaterialTable(table)) {
+                printMaterialRowNames(prepared.data.columns, prepared.data.rows, subsortColumn);
+                if (table == QLatin1String("B4"))
+                    closeMasterList(prepared.data);
                 prepared.data.closingRows = countClosingRows(prepared.data);
+            }
             blankZeroAmounts(prepared.data, report);
             if (table == QLatin1String("B5J"))
                 describeFeeBases(prepared.data.columns, prepared.data.rows);
+            else if (table == QLatin1String("B2"))
+                printTable2Rows(prepared.data.columns, prepared.data.rows);
+            else if (table == QLatin1String("B3J") || isShiftTable(table))
+                describeQuotaNames(prepared.data.columns, prepared.data.rows);
             else if (table == QLatin1String("B1"))
-                describeFormNumbers(prepared.data.columns, prepared.data.rows);
+                describeFormNumbers(state.projectConnection, state.libraryConnection, state.currentItemCode,
+                                    prepared.data.columns, prepared.data.rows);
         } else {
             prepared.data = ReportData();
             prepared.message = prepared.cancelled ? reportQueryCancelledMessage() : reportQueryRefusedMessage(error);

@@ -212,6 +212,9 @@ bool SettingsModel::load(QString *error)
             assignCombo(Combo::InstrumentStation, *stationType);
     }
 
+    // The form numbers' prefix follows the 工程类型 the item ends up with,
+    // also the default one nobody picked in the box.
+    fillSpecialityCode();
     m_loaded = true;
     if (m_values.check(Check::CablesAsEquipment))
         m_flags[RebuildFlag::Table2] = true;
@@ -477,11 +480,10 @@ void SettingsModel::fillSpecialityCode()
     const FeeRateTree tree(m_state.libraryConnection);
     if (!tree.isAvailable())
         return;
-    const QString &projectType = m_values.combo(Combo::ProjectType);
-    const QString key
-        = projectType == installationWork() ? m_values.combo(Combo::InstallationType) + projectType : projectType;
-    if (const std::optional<FeeRateRow> row = tree.rowByCategoryAndName(s("专业代号"), key))
-        m_values.text(Text::SpecialityCode) = row->formula;
+    // A 工程类型 the tree gives no code (设备安装工程 before its 设备安装类型
+    // is picked) leaves no prefix of the type before it behind.
+    m_values.text(Text::SpecialityCode)
+        = tree.specialityCode(m_values.combo(Combo::ProjectType), m_values.combo(Combo::InstallationType));
 }
 
 // ---- saving --------------------------------------------------------------

@@ -1,6 +1,17 @@
 #include "shell/startup.h"
 
+#include "common/programfolder.h"
+#include "platform/tables/outsidereader.h"
+#include "projectfiles/projectfileutil.h"
+
 namespace Quadrel {
+
+void removeLeftoversOfEndedRuns()
+{
+    removeAbandonedSaveTemporaries(programFolder());
+    removeAbandonedSaveTemporaries(programFile(QStringLiteral("我的工程")));
+    removeStaleReaderFolders();
+}
 
 void applyStartupSettings(AppState &state, const StartupSettings &settings)
 {

@@ -182,6 +182,23 @@ const QStringList &statusBarTools()
     return tools;
 }
 
+const QStringList &estimateWindowTools()
+{
+    static const QStringList tools = ids({"miEopen", "miEbc", "miECut", "miECopy", "miEPaste", "miEmove1",
+                                          "miEmove2", "miEsetbq", "miEsetbq1", "miEsetbq2", "miEinsert",
+                                          "miEDelete", "miEsort", "miEbcjg", "miEtycl", "miEdjjs", "miEdrjg",
+                                          "miEygzxs", "miEjg", "miEysc", "miEgcc", "miFyy", "miFyygc",
+                                          // the popups of its take-off sheet and consumption list
+                                          "popcopy", "poppase", "popadd", "popdelete", "popgcl", "popaddcl",
+                                          "popdel", "popjg"});
+    return tools;
+}
+
+bool isEstimateWindowTool(const QString &id)
+{
+    return estimateWindowTools().contains(id);
+}
+
 const ToolSpec *findTool(const QString &id)
 {
     for (const ToolSpec &tool : mainWindowTools()) {

@@ -35,4 +35,13 @@ const QStringList &statusBarTools();
 
 const ToolSpec *findTool(const QString &id);
 
+// The commands that act on the estimate window's table: its rows, the table
+// shown, its table files, its material dialogs, its bands and the popups of
+// its take-off sheet and consumption list. They work on
+// that window only while it is the window in front; behind another (the
+// quota library, a price file) they are grey, so that 删除 never reaches a
+// table the user does not see. Without an open project they are grey too.
+const QStringList &estimateWindowTools();
+bool isEstimateWindowTool(const QString &id);
+
 } // namespace Quadrel

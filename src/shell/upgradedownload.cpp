@@ -5,6 +5,7 @@
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
 #include "platform/ui/programkind.h"
+#include "platform/ui/sealedprogram.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,10 +58,47 @@ DownloadMeter::Second DownloadMeter::tick()
     return second;
 }
 
-UpgradeDownload::UpgradeDownload(QNetworkAccessManager &network, const QByteArray &publicKey, QObject *parent)
+namespace {
+
+// A signature file holds 64 bytes and a short version.
+constexpr qint64 maxSignatureBytes = 1024;
+constexpr qint64 maxPackageBytes = qint64(1) << 30;
+
+// "5.10" → 5, 10; empty when text is no such version.
+QVector<qulonglong> versionNumbers(const QString &text)
+{
+    QVector<qulonglong> numbers;
+    for (const QString &piece : text.trimmed().split(QLatin1Char('.'))) {
+        bool ok = false;
+        const qulonglong n = piece.toULongLong(&ok);
+        if (!ok || piece.isEmpty() || !piece.front().isDigit())
+            return {};
+        numbers.append(n);
+    }
+    return numbers;
+}
+
+} // namespace
+
+bool isNewerVersion(const QString &version, const QString &runningLabel)
+{
+    const int v = runningLabel.indexOf(QLatin1Char('V'));
+    QVector<qulonglong> running = versionNumbers(v < 0 ? QString() : runningLabel.mid(v + 1));
+    QVector<qulonglong> candidate = versionNumbers(version);
+    if (candidate.isEmpty())
+        return false;
+    const int length = int(qMax(running.size(), candidate.size()));
+    running.resize(length);
+    candidate.resize(length);
+    return candidate > running;
+}
+
+UpgradeDownload::UpgradeDownload(QNetworkAccessManager &network, const QByteArray &publicKey,
+                                 const QString &runningLabel, QObject *parent)
     : QObject(parent),
       m_network(network),
       m_publicKey(publicKey),
+      m_runningLabel(runningLabel),
       m_package(network)
 {
     connect(&m_package, &StreamedDownload::progress, this, &UpgradeDownload::progress);
@@ -150,10 +188,18 @@ void UpgradeDownload::onSignature()
     QNetworkReply *reply = m_signature;
     m_signature = nullptr;
     reply->deleteLater();
-    const QByteArray signature = replyFailure(reply).isEmpty() ? reply->readAll() : QByteArray();
-    if (!verifyDetachedSignature(m_pending, signature, m_publicKey)) {
+    const QByteArray signature = replyFailure(reply).isEmpty() ? reply->read(maxSignatureBytes) : QByteArray();
+    QByteArray package;
+    QString version;
+    if (!readRegularFile(m_pending, maxPackageBytes, &package)
+        || !verifySignedVersion(package, signature, m_publicKey, &version)) {
         QFile::remove(m_pending);
         emit finished(Outcome::Unverified);
+        return;
+    }
+    if (!isNewerVersion(version, m_runningLabel)) {
+        QFile::remove(m_pending);
+        emit finished(Outcome::NotNewer);
         return;
     }
     emit finished(keepVerified(signature) ? Outcome::Verified : Outcome::Failed);
@@ -177,14 +223,20 @@ bool UpgradeDownload::keepVerified(const QByteArray &signature)
     return kept.open(QIODevice::WriteOnly) && kept.write(signature) == signature.size() && kept.commit();
 }
 
-QString upgradeRefusal(const QString &packagePath, const QByteArray &publicKey)
+QString upgradeRefusal(const QString &packagePath, const QByteArray &publicKey, const QString &runningLabel,
+                       SealedProgram *package)
 {
     const QString name = QFileInfo(packagePath).fileName();
-    QFile kept(UpgradeDownload::signaturePath(packagePath));
-    const QByteArray signature = kept.open(QIODevice::ReadOnly) ? kept.read(1024) : QByteArray();
-    if (!verifyDetachedSignature(packagePath, signature, publicKey))
+    if (!package->read(packagePath))
+        return name + QStringLiteral("不是可以读取的普通文件,没有启动升级程序!");
+    QByteArray signature;
+    QString version;
+    if (!readRegularFile(UpgradeDownload::signaturePath(packagePath), maxSignatureBytes, &signature)
+        || !verifySignedVersion(package->bytes(), signature, publicKey, &version))
         return name + QStringLiteral("未通过数字签名验证,没有启动升级程序!");
-    switch (programKind(packagePath)) {
+    if (!isNewerVersion(version, runningLabel))
+        return name + QStringLiteral("的版本V") + version + QStringLiteral("不比本系统的版本新,没有启动升级程序!");
+    switch (programKindOf(package->bytes().left(64))) {
     case ProgramKind::ThisMachine:
     case ProgramKind::Script:
         return QString();

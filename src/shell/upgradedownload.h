@@ -12,6 +12,8 @@ class QNetworkReply;
 
 namespace Quadrel {
 
+class SealedProgram;
+
 // Seconds as hours ":" minutes ":" seconds, whole numbers without leading
 // zeros: 3725 → "1:2:5".
 QString elapsedText(qint64 seconds);
@@ -48,9 +50,17 @@ private:
     qint64 m_elapsed = 0;
 };
 
+// Whether version (digits and dots, "5.10") is newer than the running
+// program's, given as the start form's version label ("版本:V5.8": the text
+// after its first "V"). Compared number by number, so 5.10 is newer than
+// 5.8; a label without such a version is newer than nothing.
+bool isNewerVersion(const QString &version, const QString &runningLabel);
+
 // The upgrade package: streamed into a file beside its target, then its
-// detached signature (the package address + ".sig") fetched and checked
-// against the installation's key. Only a verified package is renamed onto
+// signature file (the package address + ".sig", verifySignedVersion)
+// fetched and checked against the installation's key and the running
+// version: a package signed as no newer version than the running program
+// is refused as one that does not verify. Only a verified package is renamed onto
 // the target, in one step, so the target is always the last package that
 // verified (or nothing): a package that does not verify, a stop or a crash
 // never leave an unchecked file under the name the user is told to run.
@@ -61,9 +71,11 @@ class UpgradeDownload : public QObject
     Q_OBJECT
 
 public:
-    enum class Outcome { Verified, Unverified, Failed, Stopped };
+    enum class Outcome { Verified, Unverified, NotNewer, Failed, Stopped };
 
-    UpgradeDownload(QNetworkAccessManager &network, const QByteArray &publicKey, QObject *parent = nullptr);
+    // runningLabel: the start form's version label, as isNewerVersion takes it.
+    UpgradeDownload(QNetworkAccessManager &network, const QByteArray &publicKey, const QString &runningLabel,
+                    QObject *parent = nullptr);
     ~UpgradeDownload() override;
 
     void setTimeout(int milliseconds);
@@ -88,6 +100,7 @@ private:
 
     QNetworkAccessManager &m_network;
     QByteArray m_publicKey;
+    QString m_runningLabel;
     StreamedDownload m_package;
     QNetworkReply *m_signature = nullptr;
     QUrl m_url;
@@ -97,11 +110,15 @@ private:
 };
 
 // Yes to "已成功下载升级程序,是否关闭系统进行升级！": the package lay in the
-// user's folder since it was downloaded, so it is checked again just before
-// it is started: its kept signature must verify under publicKey and it must
-// be a program this machine runs (an ELF executable of this machine, or a
-// script such as a self-extracting installer). Empty when it may be
-// started, else the message that says why it is not.
-QString upgradeRefusal(const QString &packagePath, const QByteArray &publicKey);
+// user's folder since it was downloaded, so it is read once into memory
+// nothing can change (SealedProgram: a symbolic link in its place is
+// refused) and those bytes are checked and, if anything, started: its kept
+// signature (never through a link either) must verify under publicKey as a
+// version newer than the running program's, and it must be a program this
+// machine runs (an ELF executable of this machine, or a script such as a
+// self-extracting installer). Empty when it may be started, else the
+// message that says why it is not.
+QString upgradeRefusal(const QString &packagePath, const QByteArray &publicKey, const QString &runningLabel,
+                       SealedProgram *package);
 
 } // namespace Quadrel

@@ -3,6 +3,7 @@
 #include "common/delimitedfields.h"
 #include "common/fileutil.h"
 #include "common/textfile.h"
+#include "platform/net/sitedownloader.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,12 +81,14 @@ VersionFields takeVersionFile(const QString &fetchedPath, const QString &folder)
     return fields;
 }
 
-VersionDecision decideVersion(bool verbose, bool fetched, const VersionFields &fields, const QString &label)
+VersionDecision decideVersion(bool verbose, bool fetched, const VersionFields &fields, const QString &label,
+                              const QString &missingFile)
 {
     VersionDecision out;
     if (!fetched) {
         if (verbose)
-            out.message = QStringLiteral("无法连接网络,请检查网络是否正常,请稍后再试！");
+            out.message = missingFile.isEmpty() ? QStringLiteral("无法连接网络,请检查网络是否正常,请稍后再试！")
+                                                : notOnSiteMessage(missingFile);
         return out;
     }
     if (fields.version.isEmpty() || fields.version == label) {

@@ -47,11 +47,14 @@ struct VersionDecision
 };
 
 // verbose: from the Help menu, else the silent check at start. fetched:
-// the version file arrived. version: field 1 (empty after an error page),
+// the version file arrived; when it did not because the site has no such
+// file, missingFile names it and a verbose check says so instead of
+// "无法连接网络". version: field 1 (empty after an error page),
 // label: the start form's version label ("版本:V5.8"). Versions are the text
 // after their first "V", compared as text, as they always were: "5.10" is
 // not above "5.8", so only a verbose check offers it.
-VersionDecision decideVersion(bool verbose, bool fetched, const VersionFields &fields, const QString &label);
+VersionDecision decideVersion(bool verbose, bool fetched, const VersionFields &fields, const QString &label,
+                              const QString &missingFile = QString());
 
 // The popup shows only with a version and a notice.
 bool showsVersionPopup(const VersionFields &fields, const VersionNotice &notice);

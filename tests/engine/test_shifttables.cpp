@@ -13,9 +13,11 @@ using namespace ComputeTest;
 
 namespace {
 
-qint64 quota(ComputeProject &p, const char *code, const char *name, double quantity, int sort)
+qint64 quota(ComputeProject &p, const char *code, const char *name, double quantity, int sort,
+             const char *unit = "百米")
 {
-    return p.insert("b3j", row({{"定额编号", u(code)}, {"项目名称", u(name)}, {"数量", quantity}, {"sort", sort}}));
+    return p.insert("b3j", row({{"定额编号", u(code)}, {"项目名称", u(name)}, {"数量", quantity}, {"sort", sort},
+                                {"单位", u(unit)}}));
 }
 
 void line(ComputeProject &p, qint64 quotaRow, const char *code, const char *name, const char *kind, double perUnit,
@@ -34,7 +36,7 @@ void structure(ComputeProject &p, const char *table)
 QVector<QVariantList> generated(ComputeProject &p, const char *table)
 {
     return p.state.projectConnection.queryRows(
-        u("SELECT 序号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 数量, 单位数量, 单位单价, 结算数量, 结算合价 FROM ")
+        u("SELECT 序号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 数量, 单位数量, 单位单价, 结算数量, 结算合价, 单位 FROM ")
             + u(table) + u(" WHERE 项目编号=? AND auto<>0 AND subsort=1 ORDER BY id"),
         {p.state.currentItemCode});
 }
@@ -55,7 +57,7 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
     p.state.quotaStandardCode.clear();   // no large-machine columns here
     // The second quota row stands first on screen: lines follow the rows' order.
     const qint64 trench = quota(p, "TXL2-001", "挖光缆沟", 2, 2);
-    const qint64 cable = quota(p, "TXL4-010", "敷设管道光缆", 3, 1);
+    const qint64 cable = quota(p, "TXL4-010", "敷设管道光缆", 3, 1, "千米条");
     line(p, trench, "TXJ012", "挖掘机", "机械费", 0.5, 768, 1.2);
     line(p, cable, "TXJ012", "挖掘机", "机械费", 0.1, 768);
     line(p, cable, "TXJ003", "光缆接续车", "机械费", 0.2, 242, QVariant());   // empty coefficient counts 1
@@ -80,10 +82,11 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
         const char *code;
         double quantity, perUnit, price, shifts, amount;
         const char *quotaCode;
+        const char *unit; // the quota row's, beside its quantity
     } expected[] = {
-        {"TXJ012", 3, 0.1, 768, 0.3, 230.4, "TXL4-010"},
-        {"TXJ003", 3, 0.2, 242, 0.6, 145.2, "TXL4-010"},
-        {"TXJ012", 2, 0.6, 768, 1.2, 921.6, "TXL2-001"},
+        {"TXJ012", 3, 0.1, 768, 0.3, 230.4, "TXL4-010", "千米条"},
+        {"TXJ003", 3, 0.2, 242, 0.6, 145.2, "TXL4-010", "千米条"},
+        {"TXJ012", 2, 0.6, 768, 1.2, 921.6, "TXL2-001", "百米"},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -97,6 +100,7 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
         EXPECT_DOUBLE_EQ(m.at(8).toDouble(), expected[i].price);
         EXPECT_NEAR(m.at(9).toDouble(), expected[i].shifts, 1e-12);
         EXPECT_NEAR(m.at(10).toDouble(), expected[i].amount, 1e-9);
+        EXPECT_EQ(m.at(11).toString(), u(expected[i].unit));
     }
     EXPECT_EQ(p.value("b3y", own, "结算合价").toDouble(), 40);
     EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM b3y WHERE 机械编号='OLD'")).toInt(), 0);
@@ -116,6 +120,45 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
     ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_EQ(generated(p, "b3y").size(), 3);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 1337.2);
+}
+
+// A step quota's list holds the splicer twice, from its base (0.6 台班 a
+// 头) and from one step (0.1): TXL5-003+TXL5-005*1, 2 头, prints one line of
+// 0.6 + 0.1 = 0.7 台班 a 头, 2 × 0.7 = 1.4 台班, 1.4 × 144 = 201.60. The OTDR
+// is 0.8 + 0.12 = 0.92 a 头 on 表三丙: 1.84 台班 × 153 = 281.52. Another quota
+// row with the splicer keeps its own line.
+TEST(Rejxb, AMachineARowUsesTwicePrintsOnceWithItsSummedShifts)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.quotaStandardCode.clear();
+    const qint64 splice = quota(p, "TXL5-003+TXL5-005*1", "光缆接续(48芯以下)", 2, 1, "头");
+    const qint64 other = quota(p, "TXL5-001", "光缆接续(12芯以下)", 1, 2, "头");
+    line(p, splice, "TXJ001", "光纤熔接机", "机械费", 0.6, 144);
+    line(p, splice, "TXY001", "光时域反射仪", "仪表费", 0.8, 153);
+    line(p, splice, "TXJ001", "光纤熔接机", "机械费", 0.1, 144);
+    line(p, splice, "TXY001", "光时域反射仪", "仪表费", 0.12, 153);
+    line(p, other, "TXJ001", "光纤熔接机", "机械费", 0.3, 144);
+    structure(p, "b3y");
+    structure(p, "b3b");
+    QString error;
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+
+    const QVector<QVariantList> machines = generated(p, "b3y");
+    ASSERT_EQ(machines.size(), 2);
+    EXPECT_EQ(machines.at(0).at(2).toString(), u("TXL5-003+TXL5-005*1"));
+    EXPECT_NEAR(machines.at(0).at(7).toDouble(), 0.7, 1e-12);
+    EXPECT_NEAR(machines.at(0).at(9).toDouble(), 1.4, 1e-12);
+    EXPECT_NEAR(machines.at(0).at(10).toDouble(), 201.6, 1e-9);
+    EXPECT_EQ(machines.at(1).at(2).toString(), u("TXL5-001"));
+    EXPECT_NEAR(machines.at(1).at(7).toDouble(), 0.3, 1e-12);
+    EXPECT_EQ(machines.at(1).at(0).toInt(), 2);
+    const QVector<QVariantList> instruments = generated(p, "b3b");
+    ASSERT_EQ(instruments.size(), 1);
+    EXPECT_NEAR(instruments.first().at(9).toDouble(), 1.84, 1e-12);
+    EXPECT_NEAR(instruments.first().at(10).toDouble(), 281.52, 1e-9);
+    // 201.60 + 1 × 0.3 × 144 = 43.20: 244.80.
+    EXPECT_NEAR(p.totals.value(FeeTotals::MachineUse), 244.8, 1e-9);
 }
 
 TEST(Rejxb, LargeMachinesKeepTheirTypedDistanceAndGetTheLibraryTonnage)

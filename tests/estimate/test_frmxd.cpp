@@ -8,7 +8,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QAbstractFileIconProvider>
 #include <QDir>
@@ -249,15 +251,21 @@ TEST_F(Browser, ListingTheProgramFolderLeavesTheOpenCopysLogInPlace)
     ASSERT_TRUE(QFileInfo::exists(copy + QStringLiteral("-wal")));
 
     m_browser.showTabs(Frmxd::Tabs::OpenOnly);
+    auto *folders = qobject_cast<QFileSystemModel *>(m_browser.folderTree()->model());
+    ASSERT_NE(folders, nullptr);
+    bool programFolderRead = false;
+    QObject::connect(folders, &QFileSystemModel::directoryLoaded, &m_browser, [&](const QString &path) {
+        programFolderRead = programFolderRead || QDir(path) == QDir(m_home.path());
+    });
     m_browser.show();
-    // The folder tree reads its folders in the background; give it time to
-    // reach the program folder and draw what it found.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 3000) {
+    // The folder tree reads its folders in the background: it is watched
+    // until it has read the program folder, and has drawn what it found.
+    QDeadlineTimer guard(120000);
+    while (!programFolderRead && !guard.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        m_browser.repaint();
-    }
+    ASSERT_TRUE(programFolderRead);
+    QCoreApplication::processEvents();
+    m_browser.repaint();
 
     QProcess reader;
     reader.start(shell, {copy, QStringLiteral("SELECT count(*) FROM t")});

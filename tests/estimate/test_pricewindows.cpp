@@ -4,6 +4,7 @@
 #include "common/configuration.h"
 #include "common/programfolder.h"
 #include "estimate/ui/commandhost.h"
+#include "engine/pricefileapply.h"
 #include "estimate/ui/frmys.h"
 #include "libraries/pricefile.h"
 #include "libraries/pricetable.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -138,8 +140,9 @@ TEST(PriceWindows, AdoptingMarketPricesUpdatesTheShownMaterials)
 }
 
 // On 表三甲 the rows have no 材料编号: a file that prices the quota code
-// itself changes nothing and says nothing.
-TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
+// itself would change nothing, so no file is asked for and the user is told
+// which tables take market prices.
+TEST(PriceWindows, AdoptingOnATableWithoutMaterialsSaysSoAndChangesNothing)
 {
     ScriptedDialogs scripts;
     PriceWindow w;
@@ -149,12 +152,15 @@ TEST(PriceWindows, AdoptingOnATableWithoutMaterialsChangesNothing)
     ASSERT_EQ(w.state.currentTableName, u("b3j"));
     for (const ShownMaterial &material : w.window->shownMaterials())
         EXPECT_TRUE(material.code.isEmpty());
+    bool asked = false;
     scripts.answer<Frmjg>([&](Frmjg &dialog) {
+        asked = true;
         dialog.files()->list()->setCurrentItem(dialog.files()->list()->topLevelItem(0));
         return true;
     });
     w.window->adoptMarketPrices();
-    EXPECT_TRUE(w.prompter.texts().isEmpty());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(w.prompter.texts(), QStringList {tableNotPricedMessage()});
     EXPECT_DOUBLE_EQ(w.row("b4", "ZC1", "单价").value(0).toDouble(), 100);
 }
 
@@ -195,6 +201,42 @@ TEST(PriceWindows, ReplacingMaterialsFromAPriceTable)
     EXPECT_NEAR(w.row("B4j", "ZC1", "合计_含税价").value(0).toDouble(), 198.88, 1e-9);
 }
 
+// A price table that cannot be read: the window says why (the reader's
+// reason, or the damaged-file message when the reader failed) and opens no
+// dialog of empty lists; nothing is written.
+TEST(PriceWindows, APriceTableThatCannotBeReadIsSaidSo)
+{
+    const struct
+    {
+        const char *name;
+        const char *fault;  // how the reader fails, as a damaged file makes it
+        const char *expected;
+    } cases[] = {
+        {"not an Access file", nullptr, "不是Access(Jet)数据库文件："},
+        {"the reader crashes", "crash", "文件已损坏或格式不对："},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs scripts;
+        PriceWindow w;
+        const QString table = w.home.file(u("价格表.mdb"));
+        QFile file(table);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x07'));
+        file.close();
+        if (c.fault)
+            qputenv("QUADREL_TABLEREADER_FAULT", c.fault);
+        bool shown = false;
+        scripts.answer<Frmfindjg>([&](Frmfindjg &) { shown = true; });
+        w.dialogs.queuePath(table);
+        w.window->replaceFromPriceTable();
+        qunsetenv("QUADREL_TABLEREADER_FAULT");
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(w.prompter.texts(), QStringList {u(c.expected) + QDir::toNativeSeparators(table)});
+        EXPECT_DOUBLE_EQ(w.row("b4", "ZC1", "单价").value(0).toDouble(), 100);
+    }
+}
+
 // The editor on the shipped file: every library material, the differing
 // prices bold; "12.5元" is refused and the old text stays; 3.9 reaches jgk
 // and the linked row of GL002B01 and shows bold. Loading another file
@@ -227,7 +269,7 @@ TEST(PriceWindows, TheEditorShowsAndStoresMarketPrices)
     EXPECT_EQ(model->style().fontWeight(gl001, 5), 0);
     EXPECT_EQ(model->style().fontWeight(gl002, 5), int(QFont::Bold));
     EXPECT_EQ(model->index(gl002, 5).data().toString(), u("3.6"));
-    EXPECT_EQ(editor.basisBox()->toPlainText().left(4), u("依据20"));
+    EXPECT_EQ(editor.basisBox()->toPlainText().left(6), u("样例价格文件"));
 
     EXPECT_FALSE(model->setData(model->index(gl001, 5), u("12.5元")));
     EXPECT_EQ(prompter.texts(), QStringList({marketPriceNotNumberMessage()}));

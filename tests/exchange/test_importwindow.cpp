@@ -1,5 +1,6 @@
 #include "exchange/templateexport.h"
 #include "exchange/ui/frmex.h"
+#include "platform/ui/filedialogs.h"
 
 #include "engine/feetotals.h"
 #include "entryfixture.h"
@@ -10,7 +11,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -70,7 +73,7 @@ TEST_F(ImportWindow, WorkbookRowsMappedInTheSettingRowReachTable3AndExportBackEq
     EXPECT_FALSE(window->tables()->isEditable()); // Enter cannot name a query
     // The "设置" row, then the five rows of the sheet.
     ASSERT_EQ(window->grid()->rowCount(), 6);
-    EXPECT_EQ(window->grid()->verticalHeaderItem(0)->text(), u("设置"));
+    EXPECT_EQ(window->grid()->model()->headerData(0, Qt::Vertical).toString(), u("设置"));
 
     // Without 编码: the message, nothing written, no question.
     window->setMapping(1, u("工程名称"));
@@ -100,9 +103,9 @@ TEST_F(ImportWindow, WorkbookRowsMappedInTheSettingRowReachTable3AndExportBackEq
     WorkbookContents book;
     ASSERT_TRUE(readWorkbook(out, &book));
     const ReadSheet &sheet = book.sheets.at(0);
-    // Data from the row below the form's two head rows (row 6, index 5): B
+    // Data from the row below the form's two head rows (row 7, index 6): B
     // the code, C the name, E the quantity, H 结算技工.
-    ASSERT_EQ(fill.dataRow, 6);
+    ASSERT_EQ(fill.dataRow, 7);
     const int first = fill.dataRow - 1;
     for (int r = 0; r < rows.size(); ++r) {
         ASSERT_NE(sheet.cell(first + r, 1), nullptr) << r;
@@ -132,6 +135,23 @@ TEST_F(ImportWindow, SelectedRowsGoTopToBottomHoweverSelected)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).at(0).toString(), u("TXL2-007"));
     EXPECT_EQ(rows.at(1).at(0).toString(), u("TXL2-008"));
+}
+
+// 打开 asks for another file and shows it; cancelled, the file shown stays.
+TEST_F(ImportWindow, OpenAsksForAnotherFile)
+{
+    const QString other = makeWorkbook(project.state.projectConnection.path() + u(".other.xlsx"));
+    ScriptedFileDialogs dialogs;
+    window->dialogs = &dialogs;
+    auto *open = window->findChild<QPushButton *>(QStringLiteral("cmdex3"));
+    ASSERT_NE(open, nullptr);
+    dialogs.queuePath(other);
+    open->click();
+    EXPECT_EQ(dialogs.titles(), QStringList {u("导入外部数据")});
+    EXPECT_EQ(window->pathEdit()->text(), QDir::toNativeSeparators(other));
+    open->click();
+    EXPECT_EQ(window->pathEdit()->text(), QDir::toNativeSeparators(other));
+    EXPECT_EQ(window->grid()->rowCount(), 6);
 }
 
 TEST_F(ImportWindow, FileThatCannotBeReadKeepsTheGrid)
@@ -166,7 +186,7 @@ TEST(ImportWindowAccess, TablesOfAnAccessFileAreListedAndShown)
     const int index = names.indexOf(u("DateTest"));
     ASSERT_TRUE(window.showTable(index, &error)) << error.toStdString();
     EXPECT_EQ(window.grid()->columnCount(), 6);
-    EXPECT_EQ(window.grid()->verticalHeaderItem(0)->text(), u("设置"));
+    EXPECT_EQ(window.grid()->model()->headerData(0, Qt::Vertical).toString(), u("设置"));
 }
 
 } // namespace

@@ -9,12 +9,16 @@
 #include "exchange/foreignparadox.h"
 #include "exchange/ui/frmex.h"
 #include "libraries/pricetable.h"
+#include "net/nethelpers.h"
 #include "platform/tables/outsidereader.h"
 #include "platform/tables/tabletext.h"
+#include "support/hostileworkbooks.h"
+#include "support/peakmemory.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,6 +30,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include <csignal>
+#include <sys/types.h>
 
 // Texts in failure messages as text, not as bytes (test_foreignjet.cpp).
 void PrintTo(const QString &text, std::ostream *os);
@@ -166,13 +173,12 @@ TEST_F(OutsideFiles, DamagedShengfaTableIsNamedAndNoProjectIsMade)
         const QString path = damagedCopy(sound, u(c.name), c.bytes);
         h.prompter.clear();
         h.dialogs.queuePath(path);
-        QElapsedTimer clock;
-        clock.start();
         {
+            // The reader's time limit ends a read that loops; the guard only
+            // ends a test that would otherwise never come back.
             HangGuard guard(c.name);
             EXPECT_FALSE(ImportForeignParadoxProject(h.state, h.session, h.dialogs, h.prompter));
         }
-        EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
         EXPECT_EQ(h.prompter.texts(), QStringList {damaged(path)});
         EXPECT_FALSE(h.state.projectConnection.isOpen());
         EXPECT_TRUE(myProjects().isEmpty()) << qPrintable(myProjects().join(u(",")));
@@ -255,14 +261,11 @@ TEST_F(OutsideFiles, DamagedAccessFileIsNamedByEveryCommandThatReadsIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        QElapsedTimer clock;
-        clock.start();
         QString shown;
         {
             HangGuard guard(c.command);
             shown = c.run();
         }
-        EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
         EXPECT_EQ(shown, message);
         EXPECT_FALSE(h.state.projectConnection.isOpen());
         EXPECT_TRUE(myProjects().isEmpty()) << qPrintable(myProjects().join(u(",")));
@@ -274,24 +277,28 @@ TEST_F(OutsideFiles, DamagedAccessFileIsNamedByEveryCommandThatReadsIt)
 // a file of each kind opened in the import window gives the message, the
 // event loop turns while the program waits, and the scratch folder goes.
 // The reader fails before it reads: the files only need their extensions.
+// Which limit stops the reader is shown by the limits each case runs under,
+// not by the clock: the reader that hangs has only the time limit to stop
+// it; the others run with a time limit far beyond the guard's, so that only
+// their fault, or the memory limit, can have stopped them.
 TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
 {
     struct Case
     {
         const char *fault;
         const char *file;
-        bool waits;   // until the time limit: the event loop is seen turning
+        bool hangs;   // stopped by the time limit, the event loop seen turning meanwhile
     };
-    // The allocating reader is stopped by its memory limit, long before its
-    // time is up.
     const Case cases[] = {
         {"abort", "价格.xls", false},
         {"crash", "材料.dbf", false},
         {"hang", "hygysdb.mdb", true},
         {"allocate", "盛发.db", false},
     };
+    constexpr int guardSeconds = 120;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
+        setOutsideReaderLimits({c.hangs ? kSeconds : 10 * guardSeconds, qint64(512) << 20});
         const QString path = h.home.file(u(c.file));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -303,24 +310,17 @@ TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(100);
-        QElapsedTimer clock;
-        clock.start();
         QString error;
         {
-            HangGuard guard(c.fault);
+            HangGuard guard(c.fault, guardSeconds);
             EXPECT_FALSE(window.openFile(path, &error));
         }
         EXPECT_EQ(error, damaged(path));
-        // 3 s of waiting at a tick each 100 ms: some 30 ticks; 10 leaves room
-        // for a busy machine.
-        if (c.waits) {
-            EXPECT_GE(ticks, 10);
-            EXPECT_LT(clock.elapsed(), (kSeconds + 5) * 1000);
-        } else {
-            EXPECT_LT(clock.elapsed(), kSeconds * 1000);
-        }
+        if (c.hangs)
+            EXPECT_GT(ticks, 0);
         EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
     }
+    setOutsideReaderLimits({kSeconds, qint64(512) << 20});
     qunsetenv("QUADREL_TABLEREADER_FAULT");
     const QString sound = shengfaTable();
     Frmex window(h.state, h.prompter);
@@ -328,3 +328,214 @@ TEST_F(OutsideFiles, ReaderThatFailsGivesTheMessageAndTheWindowKeepsTurning)
     EXPECT_TRUE(window.openFile(sound, &error)) << qPrintable(error);
     EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
 }
+
+namespace {
+
+// The processes whose parent is parent and whose name begins as name does
+// (the kernel keeps 15 characters of it), from /proc.
+QList<qint64> childProcesses(qint64 parent, const QString &name)
+{
+    QList<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromLatin1(stat.readAll());
+        const int open = int(line.indexOf(QLatin1Char('(')));
+        const int close = int(line.lastIndexOf(QLatin1Char(')')));
+        if (open < 0 || close < open)
+            continue;
+        const QStringList after = line.mid(close + 2).split(QLatin1Char(' '));
+        // The state, then the parent; a dead child waiting to be reaped is gone.
+        if (after.value(1).toLongLong() == parent && after.value(0) != QLatin1String("Z")
+            && name.startsWith(line.mid(open + 1, close - open - 1)))
+            children.append(pid);
+    }
+    return children;
+}
+
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QString line = QString::fromLatin1(stat.readAll());
+    return line.mid(line.lastIndexOf(QLatin1Char(')')) + 2, 1) != QLatin1String("Z");
+}
+
+// The soft limit of a process's processor time, from /proc: -1 without one.
+qint64 processorLimit(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return -2;
+    for (const QByteArray &line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max cpu time")) {
+            const QList<QByteArray> words = line.mid(12).simplified().split(' ');
+            bool number = false;
+            const qint64 seconds = words.value(0).toLongLong(&number);
+            return number ? seconds : -1;
+        }
+    }
+    return -2;
+}
+
+const QString readerName = QStringLiteral("quadrel_tablereader");
+
+} // namespace
+
+// A workbook costs the program what its cells cost, never what the sheet
+// or the zip claim: the program's peak memory (the system's count, from
+// /proc) stays within a bound of 200 MB while the import window opens
+// workbooks that cost 2 to 6 GB before, and a workbook past the bounds gets
+// the damaged-file message.
+TEST_F(OutsideFiles, HostileWorkbooksCostWhatTheirCellsCost)
+{
+    constexpr qint64 bound = qint64(200) << 20;
+    const struct
+    {
+        const char *name;
+        void (*write)(const QString &path);
+        bool opens;
+        int columns;  // of the first sheet as the grid shows it
+        int rows;     // the grid's rows, 设置 among them
+    } cases[] = {
+        // 2,000 cells in column XFD: one column, 2,000 rows.
+        {"far column.xlsx", QuadrelTest::writeFarColumnWorkbook, true, 1, 2001},
+        // Two gigabytes of parts no sheet needs or that hold no cell.
+        {"bomb.xlsx", QuadrelTest::writeBombWorkbook, true, 2, 3},
+        {"many strings.xlsx", QuadrelTest::writeManyStringsWorkbook, false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = h.home.file(u(c.name));
+        c.write(path);
+        EXPECT_LT(QFileInfo(path).size(), qint64(3) << 20);
+        h.prompter.clear();
+        Frmex window(h.state, h.prompter);
+        ScriptedFileDialogs dialogs;
+        dialogs.queuePath(path);
+        ASSERT_TRUE(QuadrelTest::resetPeakMemory());
+        const qint64 before = QuadrelTest::residentMemory();
+        {
+            HangGuard guard(c.name, 120);
+            EXPECT_EQ(window.chooseFile(dialogs), c.opens);
+        }
+        const qint64 peak = QuadrelTest::peakMemory();
+        ASSERT_GT(before, 0);
+        EXPECT_LT(peak - before, bound) << (peak - before) / (1 << 20) << " MB";
+        if (c.opens) {
+            EXPECT_TRUE(h.prompter.texts().isEmpty()) << qPrintable(h.prompter.texts().join(u("|")));
+            EXPECT_EQ(window.grid()->columnCount(), c.columns);
+            EXPECT_EQ(window.grid()->rowCount(), c.rows);
+        } else {
+            EXPECT_EQ(h.prompter.texts(), QStringList {u("无法读取数据文件！\n") + damaged(path)});
+        }
+    }
+    // The far column's cells are where the file has them.
+    Frmex window(h.state, h.prompter);
+    QString error;
+    ASSERT_TRUE(window.openFile(h.home.file(u("far column.xlsx")), &error)) << qPrintable(error);
+    EXPECT_EQ(window.grid()->model()->headerData(0, Qt::Horizontal).toString(), u("XFD"));
+    EXPECT_EQ(window.grid()->rowCells(0), QStringList {u("1")});
+    EXPECT_EQ(window.grid()->rowCells(1999), QStringList {u("2000")});
+}
+
+// A file that hangs the reader: after a moment the box of the long step
+// shows and the user stops it; the reader is gone at once, not at its time
+// limit, and so is its scratch folder.
+TEST_F(OutsideFiles, TheUserStopsAReaderThatHangs)
+{
+    setOutsideReaderLimits({600, qint64(512) << 20});
+    setOutsideReaderPrompter(&h.prompter);
+    h.prompter.stopStepsAfter(500);
+    const QString path = h.home.file(u("材料.dbf"));
+    QuadrelTest::writeBytes(path, QByteArray(4096, '\x01'));
+    qputenv("QUADREL_TABLEREADER_FAULT", "hang");
+    Frmex window(h.state, h.prompter);
+    ScriptedFileDialogs dialogs;
+    dialogs.queuePath(path);
+    {
+        HangGuard guard("the stopped reader", 120);
+        EXPECT_FALSE(window.chooseFile(dialogs));
+    }
+    setOutsideReaderPrompter(nullptr);
+    EXPECT_EQ(h.prompter.texts(), QStringList {u("无法读取数据文件！\n") + readerStoppedMessage(path)});
+    ASSERT_EQ(h.prompter.steps().size(), 1);
+    EXPECT_TRUE(h.prompter.steps().first().stopped);
+    EXPECT_TRUE(childProcesses(QCoreApplication::applicationPid(), readerName).isEmpty());
+    EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
+}
+
+// A reader that keeps the processor busy ends by its own processor limit,
+// whoever waits for it: here the program would wait ten minutes.
+TEST_F(OutsideFiles, AReaderThatSpinsEndsByItsOwnProcessorLimit)
+{
+    OutsideReaderLimits limits {600, qint64(512) << 20};
+    limits.cpuSeconds = 1;
+    setOutsideReaderLimits(limits);
+    const QString path = h.home.file(u("价格.xls"));
+    QuadrelTest::writeBytes(path, QByteArray(4096, '\x01'));
+    qputenv("QUADREL_TABLEREADER_FAULT", "spin");
+    Frmex window(h.state, h.prompter);
+    QString error;
+    {
+        HangGuard guard("the spinning reader", 120);
+        EXPECT_FALSE(window.openFile(path, &error));
+    }
+    EXPECT_EQ(error, damaged(path));
+    EXPECT_TRUE(scratchLeft().isEmpty()) << qPrintable(scratchLeft().join(u(",")));
+}
+
+// The program killed while its reader hangs on a Paradox table: the reader
+// dies with it (it has its own processor limit too), and the next start
+// takes away the scratch folder it left.
+TEST_F(OutsideFiles, AReaderDiesWithItsProgram)
+{
+    const QString path = h.home.file(u("盛发.db"));
+    QuadrelTest::writeBytes(path, QByteArray(4096, '\x01'));
+    // The program: this test program, opening the table in the import
+    // window (main.cpp).
+    QProcess program;
+    program.setProgram(QCoreApplication::applicationFilePath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUADREL_TEST_IMPORT_AND_WAIT"), path);
+    environment.insert(QStringLiteral("QUADREL_TABLEREADER_FAULT"), QStringLiteral("hang"));
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    program.setProcessEnvironment(environment);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted());
+    const qint64 programId = program.processId();
+    QList<qint64> readers;
+    ASSERT_TRUE(QuadrelTest::waitFor(
+        [&] {
+            readers = childProcesses(programId, readerName);
+            return !readers.isEmpty();
+        },
+        60000));
+    const qint64 reader = readers.first();
+    // The program's limit of 30 seconds is the reader's own as well.
+    EXPECT_EQ(processorLimit(reader), 30);
+
+    ::kill(pid_t(programId), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished());
+    // The reader sleeps: neither its clock nor its processor limit would
+    // end it for a long while.
+    EXPECT_TRUE(QuadrelTest::waitFor([&] { return !running(reader); }, 20000));
+    if (running(reader))
+        ::kill(pid_t(reader), SIGKILL);
+
+    // The program's own: its toolkit keeps a runtime folder there too.
+    const auto readerFolders = [this] {
+        return QDir(temp.path()).entryList({u("quadrel-reader-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    ASSERT_EQ(readerFolders().size(), 1) << qPrintable(scratchLeft().join(u(",")));
+    EXPECT_TRUE(readerFolders().first().startsWith(u("quadrel-reader-%1-").arg(programId)));
+    EXPECT_EQ(removeStaleReaderFolders(), 1);
+    EXPECT_TRUE(readerFolders().isEmpty());
+}
+

@@ -398,6 +398,32 @@ TEST_F(ProjectMerge, FirstFilesTriggersAndViewsNeitherRunNorStay)
     }
 }
 
+// An older source is brought up to date in a copy before its rows are
+// read; its own triggers go before that upgrade writes anything, so what
+// the upgrade writes sets none of them off.
+TEST_F(ProjectMerge, AnOlderSourcesTriggersGoBeforeItsUpgradeWrites)
+{
+    {
+        Database db;
+        ASSERT_TRUE(db.open(b));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE xtxx SET nr = '5' WHERE mc = '版本'")));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER planted AFTER UPDATE ON xtxx BEGIN "
+                                           "UPDATE b3j SET 数量 = 数量 * 500; END")));
+    }
+    // As the format upgrade does, the version is written last.
+    const SourceUpgrade upgrade = [](Database &db, QString *error) {
+        return db.exec(QStringLiteral("UPDATE xtxx SET nr = '6' WHERE mc = '版本'"), {}, error);
+    };
+    QString error;
+    ASSERT_TRUE(hbgc(readFiles({a, b}), u("新工程"), target, upgrade, &error)) << error.toStdString();
+    // 10 and 20 from 甲, 30 and 40 from 乙 as its file holds them, never ×500.
+    EXPECT_EQ(asText(rows(target, QStringLiteral("SELECT 数量 FROM b3j WHERE 定额编号 = 'TXL1-001' ORDER BY 项目编号"))),
+              (QStringList {u("10"), u("20"), u("30"), u("40")}));
+    // The source itself is as it was.
+    EXPECT_EQ(rows(b, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).value(0).value(0).toInt(),
+              1);
+}
+
 // A source whose tables lack a column the merge reads is refused, naming
 // the file, whichever place it has in the merge; no file is left.
 TEST_F(ProjectMerge, SourceLackingAColumnIsRefusedByName)

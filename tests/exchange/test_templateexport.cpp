@@ -120,12 +120,12 @@ TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUn
     ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("t.xlsx"), file("out.xlsx"), &fill, &error))
         << error.toStdString();
     EXPECT_TRUE(fill.queryError.isEmpty()) << fill.queryError.toStdString();
-    // The zero-quantity row is left out: two records; the footer starts at
-    // 3 + 2 = 5, one further for the ∑: row 6 (the ∑ row, now empty), row 7
-    // the 编制 line.
-    ASSERT_EQ(fill.records.size(), 2);
+    // The zero-quantity row is left out: two records and the 总计 the
+    // master list ends with; the footer starts at 3 + 3 = 6, one further for
+    // the ∑: row 7 (the ∑ row, now empty), row 8 the 编制 line.
+    ASSERT_EQ(fill.records.size(), 3);
     EXPECT_EQ(fill.dataRow, 3);
-    EXPECT_EQ(fill.footerStart, 6);
+    EXPECT_EQ(fill.footerStart, 7);
     const Sheet out(file("out.xlsx"));
     EXPECT_EQ(out("A1"), QString());
     EXPECT_EQ(out("A2"), u("张三编"));
@@ -140,9 +140,13 @@ TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUn
     EXPECT_EQ(out("A4"), u("9"));   // stays as stored: no code, no new number
     EXPECT_EQ(out("D4"), QString()); // 0 blank
     EXPECT_EQ(out("E4"), QString()); // "0.00" blank
+    // 总计: 10.5 + 0.
     EXPECT_EQ(out("A5"), QString());
+    EXPECT_EQ(out("B5"), u("总计"));
+    EXPECT_EQ(out("D5"), u("10.5"));
     EXPECT_EQ(out("A6"), QString());
-    EXPECT_EQ(out("A7"), u("编制:张三"));
+    EXPECT_EQ(out("A7"), QString());
+    EXPECT_EQ(out("A8"), u("编制:张三"));
     // The project reads the same: the zero row is still there, nothing committed.
     EXPECT_EQ(project.count(u("b4 WHERE 项目编号='01'")), 3);
     EXPECT_EQ(project.count(u("b4 WHERE 序号='9'")), 3);
@@ -151,7 +155,8 @@ TEST_F(TemplateFillTest, MaterialsFillTheirColumnsWithFooterBelowAndTheProjectUn
 
 // A print table goes out in the order of the form: the categories as the
 // program lists them, the 小计 rows last (text order put 分类小计 between
-// 塑料 and 木材, and 钢材 after them all); 序号 counts in that order.
+// 塑料 and 木材, and 钢材 after them all); 序号 counts in that order. The
+// 分类小计 prints what it holds: 原价合计.
 TEST_F(TemplateFillTest, PrintTableRowsGoOutInTheOrderOfTheForm)
 {
     project.projectExec(u("INSERT INTO B4j (项目编号, 材料编号, 名称, 数量, 合计, TYPE, subsort) VALUES "
@@ -166,7 +171,7 @@ TEST_F(TemplateFillTest, PrintTableRowsGoOutInTheOrderOfTheForm)
     ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("t.xlsx"), file("out.xlsx"), &fill, &error))
         << error.toStdString();
     const Sheet out(file("out.xlsx"));
-    const char *const names[] = {"光", "钢", "塑", "木", "分类小计"};
+    const char *const names[] = {"光", "钢", "塑", "木", "原价合计"};
     const char *const serials[] = {"1", "2", "3", "4", ""};
     for (int r = 0; r < 5; ++r) {
         const QString row = QString::number(3 + r);
@@ -197,7 +202,8 @@ TEST_F(TemplateFillTest, EveryMaterialTableLeavesOutRowsOfNothingInTheFormsOrder
         const Sheet out(file("out.xlsx"));
         EXPECT_EQ(out("A3"), u("光"));
         EXPECT_EQ(out("A4"), u("木"));
-        EXPECT_EQ(out("A5"), QString());
+        // The master list ends with its total; the print tables have theirs.
+        EXPECT_EQ(out("A5"), QString::fromUtf8(table) == u("b4") ? u("总计") : QString());
     }
 }
 
@@ -236,7 +242,7 @@ TEST_F(TemplateFillTest, Table1CitesTheFormsByNumber)
     const Sheet out(file("b1nout.xlsx"));
     EXPECT_EQ(out("A2"), u("表二"));
     EXPECT_EQ(out("A3"), u("表四甲（不需安装设备）"));
-    EXPECT_EQ(out("A4"), u("表四乙（进口主要材料）"));
+    EXPECT_EQ(out("A4"), u("表四乙（主要材料）"));
     EXPECT_EQ(out("A5"), QString());
     EXPECT_EQ(out("A6"), u("GX-5"));
     EXPECT_EQ(out("A7"), QString());
@@ -263,6 +269,89 @@ TEST_F(TemplateFillTest, Table2FillsTwoBlocksAndWholePages)
     // u = 3 rows of a page of 30 − 2 = 28: one page, the footer at 2 + 28 = 30.
     EXPECT_EQ(fill.footerStart, 30);
     EXPECT_EQ(out("A30"), u("页脚"));
+}
+
+// As the standard form stands: the building cost heads it, unnumbered, in
+// place of the root row; the right half begins with 二 (间接费), however
+// many rows the left one holds, and the footer follows the longer half
+// directly.
+TEST_F(TemplateFillTest, Table2HalvesSplitWhereTheFormHasItsIndirectCosts)
+{
+    project.projectExec(u("INSERT INTO b2 (项目编号, 序号, 费用名称, 合计, sort) VALUES "
+                          "('01', ' (1)', '建筑安装工程费', 99, 0), ('01', '五', '建安工程费(含税价)', 99, 9)"));
+    const char *serials[] = {"一", "(一)", "1.", "二", "三"};
+    for (int i = 0; i < 5; ++i)
+        project.projectExec(u("INSERT INTO b2 (项目编号, 序号, 费用名称, 合计, sort) VALUES ('01', ?, ?, ?, ?)"),
+                            {u(serials[i]), QStringLiteral("F%1").arg(i + 1), (i + 1) * 10.0, i + 1});
+    makeTemplate(file("b2s.xlsx"), {{"A1", "select 序号,费用名称,合计 from b2 order by sort"}, {"B1", "2"},
+                                    {"A2", "&序号"}, {"B2", "&费用名称"}, {"G2", "&序号"}, {"H2", "&费用名称"},
+                                    {"A3", "页脚"}});
+    TemplateFill fill;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b2s.xlsx"), file("b2sout.xlsx"), &fill));
+    const Sheet out(file("b2sout.xlsx"));
+    // Left: 建筑安装工程费(含税价) unnumbered, then 一 … 1., four rows; right:
+    // 二 and 三.
+    EXPECT_EQ(out("A2"), QString());
+    EXPECT_EQ(out("B2"), u("建筑安装工程费(含税价)"));
+    EXPECT_EQ(out("B3"), u("F1"));
+    EXPECT_EQ(out("B5"), u("F3"));
+    EXPECT_EQ(out("G2"), u("二"));
+    EXPECT_EQ(out("H3"), u("F5"));
+    EXPECT_EQ(out("G4"), QString());
+    EXPECT_EQ(fill.footerStart, 6);
+    EXPECT_EQ(out("A6"), u("页脚"));
+}
+
+// 表三乙 as the form prints it: the quota's unit beside its quantity, also on
+// a line written before the lines carried it (台班), and the quota's
+// conversion in words.
+TEST_F(TemplateFillTest, ShiftLinesPrintTheQuotasUnitAndNameAsTheFormDoes)
+{
+    project.projectExec(u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 单位, 数量, SUBSORT, sort) VALUES "
+                          "('01', 'TXL3-010', '立9m以下水泥电杆 {使用8t汽车式起重机立杆[TXJ008->TXJ009;]}', '根', 10, 1, 1)"));
+    project.projectExec(u("INSERT INTO b3y (项目编号, 定额编号, 项目名称, 机械名称, 单位, 数量, subsort, sort, auto) "
+                          "VALUES ('01', 'TXL3-010', '立9m以下水泥电杆 {使用8t汽车式起重机立杆[TXJ008->TXJ009;]}', "
+                          "'汽车式起重机(8t)', '台班', 10, 1, 1, 1)"));
+    makeTemplate(file("b3y.xlsx"), {{"A1", "select 项目名称,单位,数量 from b3y order by sort"},
+                                    {"A2", "&项目名称"}, {"B2", "&单位"}, {"C2", "&数量"}});
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, file("b3y.xlsx"), file("b3yout.xlsx")));
+    const Sheet out(file("b3yout.xlsx"));
+    EXPECT_EQ(out("A2"), u("立9m以下水泥电杆（换：使用8t汽车式起重机立杆）"));
+    EXPECT_EQ(out("B2"), u("根"));
+    EXPECT_EQ(project.state.projectConnection.queryValue(u("SELECT 单位 FROM b3y")).toString(), u("台班"));
+}
+
+// The shipped 表三甲: a name longer than its column wraps, and its row is
+// made as high as its lines (a spreadsheet keeps a row as high as the file
+// says); a short name's row keeps the sheet's height. The small-labour
+// adjustment at 0 % is left out, the totals stay.
+TEST_F(TemplateFillTest, LongNamesWrapInRowsAsHighAsTheirLines)
+{
+    project.projectExec(u("INSERT INTO b3j (项目编号, 定额编号, 项目名称, 单位, 数量, SUBSORT, mainsort, sort) VALUES "
+                          "('01', 'TXL5-003+TXL5-005*1', '光缆接续（48芯以下）并做光纤熔接损耗测试及接头盒密封安装', '头', 2, 1, 0, 1), "
+                          "('01', 'TXL1-002', '光缆施工测量', '百米', 5, 1, 0, 2)"));
+    project.projectExec(u("INSERT INTO b3j (项目编号, 项目名称, SUBSORT, mainsort, 结算技工, 结算普工, sort) VALUES "
+                          "('01', '小计', 2, 1, 5, 1, 3), ('01', '市话工程小工日调整(小计×0%)', 2, 8, 0, 0, 4), "
+                          "('01', '总计', 4, 3, 5, 1, 5)"));
+    TemplateFill fill;
+    ASSERT_TRUE(fillExportTemplate(project.state, parameters, QuadrelTest::shareDir() + u("/导出格式/B3表三甲.xlsx"),
+                                   file("b3jout.xlsx"), &fill));
+    WorkbookContents book;
+    ASSERT_TRUE(readWorkbook(file("b3jout.xlsx"), &book));
+    const ReadSheet &sheet = book.sheets.at(0);
+    const int first = fill.dataRow - 1;
+    ASSERT_NE(sheet.cell(first, 2), nullptr);
+    EXPECT_TRUE(sheet.cell(first, 2)->text.startsWith(u("光缆接续")));
+    const auto height = [&sheet](int row) {
+        const auto found = sheet.rows.find(row);
+        return found == sheet.rows.end() || !found->second.customHeight ? 0.0 : found->second.height;
+    };
+    EXPECT_GE(height(first), 24);
+    EXPECT_EQ(height(first + 1), 0);
+    QStringList names;
+    for (int r = first; r < first + 4; ++r)
+        names << (sheet.cell(r, 2) ? sheet.cell(r, 2)->text : QString());
+    EXPECT_EQ(names.mid(2), (QStringList {u("小计"), u("总计")}));
 }
 
 TEST_F(TemplateFillTest, TreeTotalsCoverTheWholeProject)
@@ -309,11 +398,12 @@ TEST(ShippedExportTemplates, EachRunsItsQueryOnAProject)
                                        project.state.projectConnection.path() + u(".x.xlsx"), &fill, &error))
             << name.toStdString() << error.toStdString();
         EXPECT_TRUE(fill.queryError.isEmpty()) << name.toStdString() << fill.queryError.toStdString();
-        // The data row follows the form's head, the rows printed on every page.
+        // The data row follows the form's head; the title, the header lines
+        // and the head print on every page.
         WorkbookContents shipped;
         ASSERT_TRUE(readWorkbook(folder + QLatin1Char('/') + name + u(".xlsx"), &shipped));
         const ReadPageSetup &page = shipped.sheets.at(0).page;
-        EXPECT_EQ(page.repeatFirstRow, 3) << name.toStdString();
+        EXPECT_EQ(page.repeatFirstRow, 1) << name.toStdString();
         EXPECT_EQ(fill.dataRow, page.repeatLastRow + 2) << name.toStdString();
     }
 }
@@ -413,6 +503,13 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
     WorkbookContents book;
     ASSERT_TRUE(readWorkbook(merged, &book));
 
+    const auto bordered = [&book](const ReadCell &cell) {
+        const int border = book.styles.cellFormats.at(size_t(cell.style)).borderId;
+        return border > 0 && book.styles.borders.at(border).contains(u("thin"));
+    };
+    const auto wraps = [&book](const ReadCell &cell) {
+        return book.styles.cellFormats.at(size_t(cell.style)).xml.contains(u("wrapText=\"1\""));
+    };
     QStringList names;
     for (const ReadSheet &sheet : book.sheets) {
         SCOPED_TRACE(sheet.name.toStdString());
@@ -421,11 +518,30 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
         EXPECT_EQ(sheet.page.fitToWidth, 1);
         EXPECT_EQ(sheet.page.fitToHeight, 0);
         EXPECT_TRUE(sheet.page.landscape);
-        EXPECT_EQ(sheet.page.repeatFirstRow, 3);
-        for (const ReadCell &cell : sheet.cells)
+        // Every printed page: the title (row 2), the header lines and the
+        // form's head; numbered in the page footer from 1 in every sheet.
+        EXPECT_EQ(sheet.page.repeatFirstRow, 1);
+        EXPECT_GE(sheet.page.repeatLastRow, 4);
+        EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
+        EXPECT_EQ(sheet.page.firstPageNumber, 1);
+        bool client = false;
+        for (const ReadCell &cell : sheet.cells) {
             EXPECT_FALSE(cell.text.contains(u("[#")) || cell.text.contains(u("#]"))) << cell.text.toStdString();
+            client = client || (cell.row <= sheet.page.repeatLastRow && cell.text.startsWith(u("建设单位名称：")));
+        }
+        EXPECT_TRUE(client) << "建设单位名称 in the header";
+        // The table's borders end with its own last column, the title's.
+        int lastColumn = -1;
+        for (const CellRange &merge : sheet.merges) {
+            if (merge.firstRow == 1 && merge.lastRow == 1)
+                lastColumn = merge.lastColumn;
+        }
+        ASSERT_GE(lastColumn, 1);
+        for (const ReadCell &cell : sheet.cells)
+            EXPECT_FALSE(bordered(cell) && cell.column > lastColumn) << "a bordered cell right of the table, column "
+                                                                     << cell.column + 1;
     }
-    EXPECT_EQ(names, QStringList({u("工程造价汇总表"), u("表一"), u("表二"), u("表三甲"), u("表三乙"), u("表三丙"), u("表四"),
+    EXPECT_EQ(names, QStringList({u("汇总表"), u("表一"), u("表二"), u("表三甲"), u("表三乙"), u("表三丙"), u("表四"),
                                   u("表四甲（主要材料）"), u("表四甲（局领材料）"), u("表四甲（需要安装的设备）"),
                                   u("表四甲（不需要安装的设备）"), u("表四乙（主要材料）"), u("表四乙（需要安装的设备）"),
                                   u("表四乙（不需要安装的设备）"), u("表五甲"), u("表五乙")}));
@@ -443,32 +559,47 @@ TEST_F(ExportWindow, EveryFormIsFilledToTheStandardLayout)
             return QString::number(cell->number);
         return cell ? cell->text : QString();
     };
-    // 表一, row 6: 除税价 J, 增值税 K, 含税价 L.
-    EXPECT_EQ(text(1, 5, 2), u("工程费"));
-    EXPECT_DOUBLE_EQ(amount(1, 5, 6), 1234.57);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 9), 1234.57);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 10), 111.11);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 11), 1345.68);
-    EXPECT_DOUBLE_EQ(amount(1, 5, 9) + amount(1, 5, 10), amount(1, 5, 11));
+    // 表一, row 7: 除税价 J, 增值税 K, 含税价 L; a long text wraps in its cell.
+    EXPECT_EQ(text(1, 6, 2), u("工程费"));
+    EXPECT_TRUE(wraps(*book.sheets.at(1).cell(6, 2)));
+    EXPECT_DOUBLE_EQ(amount(1, 6, 6), 1234.57);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 9), 1234.57);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 10), 111.11);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 11), 1345.68);
+    EXPECT_DOUBLE_EQ(amount(1, 6, 9) + amount(1, 6, 10), amount(1, 6, 11));
 
     // 表四甲 in the form's order of categories: 光缆 with its 小计, then
     // 电缆, then the 总计 at the foot.
     const int materials = 7;
-    EXPECT_EQ(text(materials, 5, 1), u("光缆"));
-    EXPECT_EQ(text(materials, 6, 1), u("小计"));
-    EXPECT_EQ(text(materials, 7, 1), u("电缆"));
-    EXPECT_EQ(text(materials, 8, 1), u("总计"));
-    EXPECT_EQ(text(materials, 5, 0), u("1"));
-    EXPECT_EQ(text(materials, 7, 0), u("2"));
-    EXPECT_DOUBLE_EQ(amount(materials, 7, 6), 10.13);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 5), 95.91);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 6), 191.83);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 7), 24.94);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 8), 216.77);
-    EXPECT_DOUBLE_EQ(amount(materials, 5, 6) + amount(materials, 5, 7), amount(materials, 5, 8));
-    EXPECT_DOUBLE_EQ(amount(materials, 8, 6), 201.95);
-    EXPECT_EQ(text(materials, 3, 6), u("合计（元）"));
-    EXPECT_EQ(text(materials, 4, 7), u("增值税"));
+    EXPECT_EQ(text(materials, 6, 1), u("光缆"));
+    EXPECT_EQ(text(materials, 7, 1), u("小计"));
+    EXPECT_EQ(text(materials, 8, 1), u("电缆"));
+    EXPECT_EQ(text(materials, 9, 1), u("总计"));
+    EXPECT_EQ(text(materials, 6, 0), u("1"));
+    EXPECT_EQ(text(materials, 8, 0), u("2"));
+    EXPECT_DOUBLE_EQ(amount(materials, 8, 6), 10.13);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 5), 95.91);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 6), 191.83);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 7), 24.94);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 8), 216.77);
+    EXPECT_DOUBLE_EQ(amount(materials, 6, 6) + amount(materials, 6, 7), amount(materials, 6, 8));
+    EXPECT_DOUBLE_EQ(amount(materials, 9, 6), 201.95);
+    EXPECT_EQ(text(materials, 4, 6), u("合计（元）"));
+    EXPECT_EQ(text(materials, 5, 7), u("增值税"));
+
+    // The 汇总表: the standard form's title and heads, the item by its name
+    // and the 总计, none of the tree's outline codes.
+    const ReadSheet &summary = book.sheets.at(0);
+    EXPECT_EQ(text(0, 1, 0), u("建设项目总预算表（汇总表）"));
+    EXPECT_EQ(text(0, 4, 2), u("单项工程名称"));
+    QStringList texts;
+    for (const ReadCell &cell : summary.cells) {
+        if (cell.row > summary.page.repeatLastRow)
+            texts << cell.text;
+    }
+    EXPECT_TRUE(texts.contains(u("总计"))) << texts.join(u("|")).toStdString();
+    for (const QString &t : qAsConst(texts))
+        EXPECT_FALSE(t.size() >= 2 && t.size() % 2 == 0 && t.startsWith(u("0")) && t.toInt() > 0) << t.toStdString();
 }
 
 TEST_F(ExportWindow, WithTheMergerPresentTheExportIsHandedOver)

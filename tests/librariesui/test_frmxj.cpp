@@ -1,16 +1,21 @@
+#include "libraries/inquirynavigation.h"
 #include "libraries/ui/frmxj.h"
 #include "net/nethelpers.h"
+#include "support/loopbackserver.h"
+#include "support/recordingdesktop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWebEngineView>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +41,8 @@ QByteArray pageWith(const char *title, const char *clickable)
            + clickable + "</body></html>";
 }
 
-// Local pages for the inquiry window and the window on screen.
+// The site's pages, served on the loopback address, and the window on
+// screen; what it hands to the desktop is recorded.
 struct InquiryFixture
 {
     InquiryFixture()
@@ -52,9 +58,15 @@ struct InquiryFixture
 
     void write(const char *name, const QByteArray &html)
     {
-        QuadrelTest::writeBytes(folder.filePath(QString::fromLatin1(name)), html);
+        QuadrelTest::LoopbackServer::Answer answer;
+        answer.body = html;
+        answer.contentType = "text/html; charset=utf-8";
+        server.set(QByteArray("/") + name, answer);
     }
-    QUrl page(const char *name) const { return QUrl::fromLocalFile(folder.filePath(QString::fromLatin1(name))); }
+    QUrl page(const char *name) const
+    {
+        return QUrl(QStringLiteral("http://") + server.host() + QLatin1Char('/') + QString::fromLatin1(name));
+    }
     QString title() const { return window.view()->title(); }
 
     // Loads the page as findjg does and waits until it is on screen.
@@ -63,9 +75,21 @@ struct InquiryFixture
         window.showPage(page(name));
         return shows(title);
     }
+    // The page of that title on screen, loaded whole and laid out, so that
+    // a click finds what it is meant for.
     bool shows(const char *title)
     {
-        return waitFor([&] { return window.view()->title() == QLatin1String(title); });
+        if (!waitFor([&] { return window.view()->title() == QLatin1String(title); }))
+            return false;
+        // The answers may come after the wait: they go where they outlive it.
+        const auto state = std::make_shared<QString>();
+        const bool complete = waitFor([&] {
+            window.view()->page()->runJavaScript(QStringLiteral("document.readyState"),
+                                                 [state](const QVariant &v) { *state = v.toString(); });
+            return *state == QLatin1String("complete");
+        });
+        QuadrelTest::waitFor([] { return false; }, 300);
+        return complete;
     }
     // The user's click on the page's one thing to click.
     void clickOnPage()
@@ -79,10 +103,37 @@ struct InquiryFixture
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
         QApplication::sendEvent(surface, &release);
     }
+    // The pages asked for, without the browser's own look for an icon.
+    QList<QByteArray> requests() const
+    {
+        QList<QByteArray> asked = server.requests();
+        asked.removeAll(QByteArrayLiteral("/favicon.ico"));
+        return asked;
+    }
 
-    QTemporaryDir folder;
+    QuadrelTest::LoopbackServer server;
+    QuadrelTest::RecordingDesktop desktop;
     QList<QPair<int, QString>> asked;
     Frmxj window;
+};
+
+// Catches what the web engine would hand to the desktop by itself.
+class SchemeCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SchemeCatcher(const QString &scheme) : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~SchemeCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    Q_INVOKABLE void open(const QUrl &url) { opened.append(url); }
+
+    QList<QUrl> opened;
+
+private:
+    QString m_scheme;
 };
 
 } // namespace
@@ -170,3 +221,100 @@ TEST(InquiryWindow, TheHistoryListsWhatWasAsked)
     emit history->activated(1);
     EXPECT_EQ(f.asked.last(), qMakePair(1, QStringLiteral("光缆")));
 }
+
+// The site is asked over https first; a site that makes no https
+// connection is asked over http, and from then on straight away.
+TEST(InquiryWindow, TheSiteIsAskedOverHttpsFirst)
+{
+    InquiryFixture f;
+    ASSERT_TRUE(f.open("a.html", "A")) << f.title().toStdString();
+    const QList<QByteArray> first = f.requests();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.first(), QByteArrayLiteral("(https)"));
+    EXPECT_EQ(first.last(), QByteArrayLiteral("/a.html"));
+    EXPECT_EQ(f.window.view()->url(), f.page("a.html"));
+
+    ASSERT_TRUE(f.open("c.html", "C")) << f.title().toStdString();
+    EXPECT_EQ(f.requests().mid(first.size()), QList<QByteArray> {QByteArrayLiteral("/c.html")});
+}
+
+// Whatever a page of the site offers, the view stays on the site: a page of
+// another site goes to the desktop's browser when the user clicks for it,
+// and nothing else leaves the window, least of all to a program of the
+// desktop.
+TEST(InquiryWindow, TheViewStaysOnTheSite)
+{
+    const char *elsewhere = "http://quadrel-elsewhere.invalid/p";
+    const struct
+    {
+        const char *name;
+        QByteArray clickable;
+        QStringList toDesktop;
+    } cases[] = {
+        {"window.open of a data: page",
+         "<button id='go' onclick=\"window.open('data:text/html,<title>D</title>D')\">D</button>", {}},
+        {"a new window of a data: page", "<a id='go' href='data:text/html,<title>D</title>D' target='_blank'>D</a>",
+         {}},
+        {"a link to a file of this machine", "<a id='go' href='file:///etc/hostname'>F</a>", {}},
+        {"a link of a scheme a program of the desktop takes", "<a id='go' href='quadreltest:run'>U</a>", {}},
+        {"a link to another site", QByteArray("<a id='go' href='") + elsewhere + "'>E</a>",
+         {QString::fromLatin1(elsewhere)}},
+        {"a new window of another site", QByteArray("<a id='go' href='") + elsewhere + "' target='_blank'>E</a>",
+         {QString::fromLatin1(elsewhere)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        InquiryFixture f;
+        SchemeCatcher catcher(QStringLiteral("quadreltest"));
+        const int windows = QApplication::topLevelWidgets().size();
+        f.write("offer.html", pageWith("P", c.clickable.constData()));
+        ASSERT_TRUE(f.open("offer.html", "P")) << f.title().toStdString();
+        f.clickOnPage();
+        // What goes to the desktop goes at once; a moment shows that
+        // nothing else went anywhere.
+        if (!c.toDesktop.isEmpty())
+            waitFor([&] { return !f.desktop.opened.isEmpty(); });
+        QuadrelTest::waitFor([] { return false; }, 1500);
+        EXPECT_EQ(f.desktop.opened.join(u'|').toStdString(), c.toDesktop.join(u'|').toStdString());
+        EXPECT_TRUE(catcher.opened.isEmpty());
+        EXPECT_EQ(f.title().toStdString(), "P");
+        EXPECT_EQ(f.window.view()->url(), f.page("offer.html"));
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    }
+}
+
+// The rule of the window, case by case.
+TEST(InquiryNavigation, OnlyTheSitesPagesStay)
+{
+    const QUrl site(QStringLiteral("http://jg.example.com:8080/down/jglist.asp?cjid=1"));
+    const struct
+    {
+        const char *url;
+        bool userClicked;
+        InquiryNavigation expected;
+    } cases[] = {
+        {"http://jg.example.com:8080/down/jglist.asp?mc=x", false, InquiryNavigation::InView},
+        {"https://JG.example.com:8080/a", false, InquiryNavigation::InView},
+        {"http://jg.example.com/a", true, InquiryNavigation::Desktop},          // another port, another site
+        {"http://www.jg.example.com:8080/a", true, InquiryNavigation::Desktop}, // another host
+        {"https://other.example.org/a", true, InquiryNavigation::Desktop},
+        {"https://other.example.org/a", false, InquiryNavigation::Refused},
+        {"data:text/html,<b>x</b>", true, InquiryNavigation::Refused},
+        {"file:///etc/passwd", true, InquiryNavigation::Refused},
+        {"javascript:alert(1)", true, InquiryNavigation::Refused},
+        {"mailto:a@example.com", true, InquiryNavigation::Refused},
+        {"quadreltest:run", true, InquiryNavigation::Refused},
+        {"ftp://jg.example.com:8080/a", true, InquiryNavigation::Refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(inquiryNavigation(QUrl(QString::fromLatin1(c.url)), site, c.userClicked), c.expected);
+    }
+    EXPECT_EQ(secureAddress(site), QUrl(QStringLiteral("https://jg.example.com:8080/down/jglist.asp?cjid=1")));
+    EXPECT_TRUE(inquiryFrameAllowed(QUrl(QStringLiteral("about:blank"))));
+    EXPECT_TRUE(inquiryFrameAllowed(QUrl(QStringLiteral("https://ads.example.org/f"))));
+    EXPECT_FALSE(inquiryFrameAllowed(QUrl(QStringLiteral("data:text/html,x"))));
+    EXPECT_FALSE(inquiryFrameAllowed(QUrl(QStringLiteral("file:///etc/passwd"))));
+}
+
+#include "test_frmxj.moc"

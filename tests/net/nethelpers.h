@@ -23,8 +23,10 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
-// Runs the event loop until done() holds or the time is up.
-inline bool waitFor(const std::function<bool()> &done, int milliseconds = 5000)
+// Runs the event loop until done() holds or the time is up. The time is a
+// guard against a hang, not a measure: it is long enough for a machine
+// busy with other builds, and a wait that succeeds ends as soon as it can.
+inline bool waitFor(const std::function<bool()> &done, int milliseconds = 60000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired())

@@ -102,7 +102,7 @@ TEST(PriceDownload, KeepsOnlyPriceFilesThatOpen)
     LoopbackServer server;
     QTemporaryDir folder;
     SiteDownloader downloader;
-    downloader.setTimeout(1000);
+    downloader.setTimeout(30000);
     const QByteArray good = priceFileBytes(true);
     server.set("/down/downjg/qd/good.qdpf", good);
     server.set("/down/downjg/qd/half.qdpf", priceFileBytes(false));

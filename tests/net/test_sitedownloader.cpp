@@ -18,7 +18,9 @@ namespace {
 
 struct DownloadFixture
 {
-    DownloadFixture() { downloader.setTimeout(400); }
+    // A transfer that is to succeed must not fail on a busy machine; the
+    // tests of a silent server shorten the time where they need to.
+    DownloadFixture() { downloader.setTimeout(30000); }
     QUrl url(const char *name) const
     {
         return SiteAddress::versionFile(server.host(), QString::fromUtf8(name));
@@ -82,6 +84,7 @@ TEST(SiteDownloader, FailuresLeaveThePreviousFile)
             EXPECT_EQ(fileBytes(f.target("refused.txt")), QByteArray("previous"));
             return name != QLatin1String("refused.txt");
         };
+        f.downloader.setTimeout(QByteArray(name) == "stalled.txt" ? 400 : 30000);
         DownloadResult result;
         EXPECT_FALSE(f.downloader.DownloadUrlToFolder(f.url(name), f.folder.path(), &result, refuse)) << name;
         EXPECT_FALSE(result.error.isEmpty()) << name;
@@ -108,6 +111,7 @@ TEST(SiteDownloader, OneTransferAtATime)
 
     bool over = false;
     DownloadResult first;
+    f.downloader.setTimeout(400);
     ASSERT_TRUE(f.downloader.start(f.url("slow.txt"), f.folder.path(), [&](const DownloadResult &r) {
         first = r;
         over = true;
@@ -121,6 +125,7 @@ TEST(SiteDownloader, OneTransferAtATime)
     ASSERT_TRUE(QuadrelTest::waitFor([&] { return over; }));
     EXPECT_FALSE(first.ok);
     EXPECT_FALSE(f.downloader.isBusy());
+    f.downloader.setTimeout(30000);
     EXPECT_TRUE(f.downloader.DownloadUrlToFolder(f.url("quick.txt"), f.folder.path()));
     EXPECT_EQ(fileBytes(f.target("quick.txt")), QByteArray("quick"));
 }

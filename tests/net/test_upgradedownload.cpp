@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,11 @@ QByteArray packageBytes()
 struct UpgradeFixture
 {
     UpgradeFixture()
-        : download(network, keys.publicKey)
+        : download(network, keys.publicKey, QStringLiteral("版本:V5.8"))
     {
-        download.setTimeout(500);
+        // Long enough that a busy machine never fails a transfer meant to
+        // arrive or to be stopped; the silent-server cases shorten it.
+        download.setTimeout(30000);
         QObject::connect(&download, &UpgradeDownload::progress, [this](qint64 received, qint64 total) {
             lastTotal = total;
             ++chunks;
@@ -79,7 +82,7 @@ TEST(UpgradeDownload, AGoodSignatureKeepsThePackage)
         package.body = packageBytes();
         package.contentLength = announced;
         f.server.set("/up/pkg.exe", package);
-        f.server.set("/up/pkg.exe.sig", f.keys.sign(package.body));
+        f.server.set("/up/pkg.exe.sig", f.keys.signPackage(package.body));
         ASSERT_TRUE(f.run());
         EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Verified) << announced;
         EXPECT_EQ(fileBytes(f.target()), package.body);
@@ -89,23 +92,43 @@ TEST(UpgradeDownload, AGoodSignatureKeepsThePackage)
     }
 }
 
-// A package whose signature is another's, cut short, missing, or made with
-// another key is deleted.
-TEST(UpgradeDownload, AnUnverifiedPackageIsDeleted)
+// A package whose signature is another's, cut short, missing, made with
+// another key, or whose version was changed after signing is deleted; one
+// signed as no newer version than the running V5.8 is deleted too, as a
+// version and not as text: 5.10 is newer than 5.8.
+TEST(UpgradeDownload, OnlyAPackageSignedAsANewerVersionStays)
 {
     const QByteArray body = packageBytes();
-    for (int variant = 0; variant < 4; ++variant) {
+    using Outcome = UpgradeDownload::Outcome;
+    const struct
+    {
+        const char *name;
+        std::function<QByteArray(const KeyPair &)> signature; // none: no signature served
+        Outcome outcome;
+    } cases[] = {
+        {"over other bytes", [&](const KeyPair &k) { return k.signPackage(body + "x"); }, Outcome::Unverified},
+        {"cut short", [&](const KeyPair &k) { return k.signPackage(body).left(63); }, Outcome::Unverified},
+        {"missing", nullptr, Outcome::Unverified},
+        {"another key", [&](const KeyPair &) { return KeyPair().signPackage(body); }, Outcome::Unverified},
+        // Signed as 5.7, then given out as 5.9.
+        {"version changed", [&](const KeyPair &k) { return k.signPackage(body, QStringLiteral("5.7")).left(64) + "5.9"; },
+         Outcome::Unverified},
+        {"the running version", [&](const KeyPair &k) { return k.signPackage(body, QStringLiteral("5.8")); },
+         Outcome::NotNewer},
+        {"an older version", [&](const KeyPair &k) { return k.signPackage(body, QStringLiteral("5.7.9")); },
+         Outcome::NotNewer},
+        {"5.10", [&](const KeyPair &k) { return k.signPackage(body, QStringLiteral("5.10")); }, Outcome::Verified},
+        {"5.8.1", [&](const KeyPair &k) { return k.signPackage(body, QStringLiteral("5.8.1")); }, Outcome::Verified},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         UpgradeFixture f;
         f.server.set("/up/pkg.exe", body);
-        if (variant == 0)
-            f.server.set("/up/pkg.exe.sig", f.keys.sign(body + "x"));
-        if (variant == 1)
-            f.server.set("/up/pkg.exe.sig", f.keys.sign(body).left(63));
-        if (variant == 3)
-            f.server.set("/up/pkg.exe.sig", KeyPair().sign(body));
+        if (c.signature)
+            f.server.set("/up/pkg.exe.sig", c.signature(f.keys));
         ASSERT_TRUE(f.run());
-        EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Unverified) << variant;
-        EXPECT_FALSE(QFileInfo::exists(f.target())) << variant;
+        EXPECT_EQ(f.outcome, c.outcome);
+        EXPECT_EQ(QFileInfo::exists(f.target()), c.outcome == Outcome::Verified);
     }
 }
 
@@ -133,7 +156,8 @@ TEST(UpgradeDownload, StopOrFailureLeavesNoPartialPackage)
         answer.stallAfter = 5000;
         if (variant == 0)
             f.server.set("/up/pkg.exe", answer);
-        f.server.set("/up/pkg.exe.sig", f.keys.sign(body));
+        f.download.setTimeout(500);
+        f.server.set("/up/pkg.exe.sig", f.keys.signPackage(body));
         ASSERT_TRUE(f.run());
         EXPECT_EQ(f.outcome, UpgradeDownload::Outcome::Failed) << variant;
         EXPECT_FALSE(QFileInfo::exists(f.target())) << variant;
@@ -170,7 +194,7 @@ TEST(UpgradeDownload, OnlyAVerifiedPackageReplacesTheLastGoodOne)
         if (c.packageThere)
             f.server.set("/up/pkg.exe", body);
         LoopbackServer::Answer signature;
-        signature.body = f.keys.sign(c.signature == Signature::OverOtherBytes ? old : body);
+        signature.body = f.keys.signPackage(c.signature == Signature::OverOtherBytes ? old : body);
         if (c.signature == Signature::Stalled) {
             signature.stallAfter = 10;
             QObject::connect(&f.download, &UpgradeDownload::progress, [&f, &body](qint64 received, qint64) {
@@ -204,7 +228,7 @@ TEST(UpgradeDownload, AnUncheckedPackageNeverTakesTheName)
     writeBytes(f.target(), "old");
     f.server.set("/up/pkg.exe", body);
     LoopbackServer::Answer stalled;
-    stalled.body = f.keys.sign(body);
+    stalled.body = f.keys.signPackage(body);
     stalled.stallAfter = 0;
     f.server.set("/up/pkg.exe.sig", stalled);
     EXPECT_TRUE(f.download.start(f.url(), f.target()));
@@ -216,7 +240,7 @@ TEST(UpgradeDownload, AnUncheckedPackageNeverTakesTheName)
     UpgradeFixture next;
     writeBytes(UpgradeDownload::pendingPath(next.target()), "left by a crash");
     next.server.set("/up/pkg.exe", body);
-    next.server.set("/up/pkg.exe.sig", next.keys.sign(body));
+    next.server.set("/up/pkg.exe.sig", next.keys.signPackage(body));
     ASSERT_TRUE(next.run());
     EXPECT_EQ(next.outcome, UpgradeDownload::Outcome::Verified);
     EXPECT_EQ(fileBytes(next.target()), body);

@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/dialogrunner.h"
 
+#include "ensureapplication.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -9,18 +11,7 @@ using namespace Quadrel;
 
 namespace {
 
-// Dialogs need an application; this test program has none of its own.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_platform";
-    static char *argv[] = {name, nullptr};
-    if (QApplication::instance())
-        return;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-}
+using QuadrelTest::ensureApplication;
 
 class PriceDialog : public QDialog
 {

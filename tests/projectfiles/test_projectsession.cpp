@@ -978,21 +978,24 @@ TEST_F(Session, ANewProjectFromTheBlankTemplateLivesInItsWorkingCopyUntilSaved)
     const QString folder = m_home.file(QStringLiteral("我的工程"));
     ASSERT_TRUE(planNewProject(m_prompter, QStringLiteral("../光缆工程"), folder, QStringLiteral("空白工程"),
                                QStringLiteral("qdrp"), &plan));
-    // A typed name is one file name inside the chosen folder.
+    // A typed name is one file name inside the chosen folder; the project
+    // keeps the name as typed.
     EXPECT_EQ(plan.target, QDir(folder).filePath(QStringLiteral("_光缆工程.qdrp")));
+    EXPECT_EQ(plan.name, QStringLiteral("../光缆工程"));
     EXPECT_EQ(plan.templatePath, m_home.file(QStringLiteral("模板文件/空白工程.qdrp")));
 
     ASSERT_TRUE(m_session.createProject(plan, QDate(2024, 5, 3)));
     EXPECT_FALSE(QFileInfo::exists(plan.target));
     EXPECT_FALSE(m_state.newProjectPending);
-    EXPECT_EQ(m_state.rootItemName, QStringLiteral("_光缆工程"));
+    EXPECT_TRUE(m_state.newProjectName.isEmpty());
+    EXPECT_EQ(m_state.rootItemName, QStringLiteral("../光缆工程"));
     EXPECT_EQ(m_state.projectPath, plan.target);
     EXPECT_TRUE(m_session.hasUnsavedChanges());
     // The blank project has no unit item: no settings dialog.
     EXPECT_EQ(m_events, QStringList {QStringLiteral("opened _光缆工程")});
 
     ASSERT_TRUE(m_session.save());
-    EXPECT_EQ(rootName(plan.target), QStringLiteral("_光缆工程"));
+    EXPECT_EQ(rootName(plan.target), QStringLiteral("../光缆工程"));
     EXPECT_TRUE(recentPaths().contains(plan.target));
 
     m_prompter.clear();
@@ -1109,11 +1112,27 @@ TEST_F(Session, RecoveryMovesEveryLeftOverCopyToAFreshNameAfterOneQuestion)
     ASSERT_TRUE(QFile::copy(telecom, existing));
     const QByteArray existingBytes = fileBytes(existing);
 
-    // No: everything stays for the next start.
+    // No: the copies recover nothing, but they leave the program folder,
+    // each put aside in 备份文件 as a project that opens, so that opening
+    // 报价 gives the file as saved and nothing is lost.
     m_prompter.queueAnswer(Answer::No);
-    EXPECT_TRUE(m_session.recoverWorkingCopies().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(telecomCopy) && QFileInfo::exists(broadcastCopy));
+    QStringList setAside;
+    EXPECT_TRUE(m_session.recoverWorkingCopies(&setAside).isEmpty());
+    EXPECT_EQ(setAside, (QStringList {m_home.file(QStringLiteral("备份文件/报价(上次意外退出).qdrp")),
+                                      m_home.file(QStringLiteral("备份文件/广电(上次意外退出).qdrv"))}));
+    EXPECT_EQ(rootName(setAside.value(0)), QStringLiteral("恢复的报价"));
+    EXPECT_TRUE(isProjectFile(setAside.value(1)));
+    EXPECT_FALSE(QFileInfo::exists(telecomCopy) || QFileInfo::exists(broadcastCopy));
+    // Declined again later, the next copy of the same title takes the next name.
+    ASSERT_TRUE(QFile::copy(telecom, telecomCopy));
+    m_prompter.queueAnswer(Answer::No);
+    EXPECT_TRUE(m_session.recoverWorkingCopies(&setAside).isEmpty());
+    EXPECT_EQ(setAside, QStringList {m_home.file(QStringLiteral("备份文件/报价(上次意外退出)(2).qdrp"))});
+    EXPECT_EQ(rootName(m_home.file(QStringLiteral("备份文件/报价(上次意外退出).qdrp"))), QStringLiteral("恢复的报价"));
 
+    ASSERT_TRUE(QFile::copy(telecom, telecomCopy));
+    ASSERT_TRUE(QFile::copy(broadcast, broadcastCopy));
+    ASSERT_TRUE(execOn(telecomCopy, QStringLiteral("UPDATE gcxx SET 项目名称 = '恢复的报价' WHERE 索引 = '01'")));
     m_prompter.clear();
     m_prompter.queueAnswer(Answer::Yes);
     const QStringList recovered = m_session.recoverWorkingCopies();

@@ -307,7 +307,7 @@ TEST(ReportDocumentCommands, RefusedCommandsChangeNothing)
         {"a box moved left of its band", [](ReportDocument &d) { return d.moveBox(ReportBandKind::Title, 0, -1, 0); }},
         {"a format the renderer does not know",
          [](ReportDocument &d) { return d.setColumnsFormat({3}, {u("#,##0.00"), ReportAlignment::Right, false}); }},
-        {"four header rows", [](ReportDocument &d) { return d.setHeaderRowCount(4); }},
+        {"five header rows", [](ReportDocument &d) { return d.setHeaderRowCount(5); }},
         {"a box that is not there", [](ReportDocument &d) { return d.setBoxText(ReportBandKind::Footer, 5, u("x")); }},
     };
     const ReportTemplate original = sampleTemplate();

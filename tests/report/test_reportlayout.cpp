@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Quadrel;
 
 namespace {
@@ -147,6 +149,82 @@ TEST(ReportLayout, TheClosingRowsNeverStandAloneOnTheLastPage)
             if (layout.pageCount() > 1)
                 EXPECT_EQ(layout.pages.at(layout.pageCount() - 2).rows.size(), c.rows - c.onLast);
         }
+    }
+}
+
+// Two blocks of two columns each (序号 and 名称, twice): the rows run down
+// the left half and go on in the right half from the row the break names;
+// each printed line holds one row of each half, as tall as the taller.
+TEST(ReportLayout, BlocksPrintTheRowsInHalvesSideBySide)
+{
+    ReportTemplate report = QuadrelTest::sampleTemplate();
+    report.fillBlankRows = false;
+    report.columnHeader.rows.clear();
+    const ReportColumn number = report.detail.columns.at(0);
+    const ReportColumn name = report.detail.columns.at(1);
+    report.detail.columns = {number, name, number, name};
+    report.detail.blocks = 2;
+    report.detail.breakField = QStringLiteral("序号");
+    const struct
+    {
+        const char *name;
+        int rows;
+        QString breakValue;
+        int lines;          // printed lines
+        int rightStarts;    // the data row the right half begins with
+    } cases[] = {
+        {"the break where the value stands", 10, QStringLiteral("4"), 7, 3},
+        {"no row holds the value: halves", 9, QStringLiteral("二"), 5, 5},
+        {"a single row stays left", 1, QString(), 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        report.detail.breakValue = c.breakValue;
+        const ReportLayout layout = layoutReport(report, {}, QuadrelTest::numberedRows(c.rows));
+        ASSERT_EQ(layout.pageCount(), 1);
+        EXPECT_EQ(layout.columnWidths.size(), 4);
+        const QVector<ReportLaidRow> &lines = layout.pages.first().rows;
+        ASSERT_EQ(lines.size(), c.lines);
+        for (int line = 0; line < c.lines; ++line) {
+            ASSERT_EQ(lines.at(line).cells.size(), 4);
+            const QString left = line < c.rightStarts ? QStringLiteral("项目%1").arg(line + 1) : QString();
+            const int right = c.rightStarts + line;
+            EXPECT_EQ(lines.at(line).cells.at(1).text, left) << line;
+            EXPECT_EQ(lines.at(line).cells.at(3).text, right < c.rows ? QStringLiteral("项目%1").arg(right + 1) : QString())
+                << line;
+            EXPECT_EQ(lines.at(line).cells.at(2).column, 2);
+        }
+    }
+
+    // A name that wraps in the right half makes the whole line taller.
+    report.detail.breakValue = QStringLiteral("2");
+    ReportData data = QuadrelTest::numberedRows(2);
+    data.rows[1][1] = QString(60, QChar(0x5b57));
+    const ReportLayout tall = layoutReport(report, {}, data);
+    ASSERT_EQ(tall.pages.first().rows.size(), 1);
+    EXPECT_GT(tall.pages.first().rows.first().height, report.detail.rowHeight);
+
+    // Columns that do not divide into the blocks print as one.
+    report.detail.columns.removeLast();
+    EXPECT_EQ(layoutReport(report, {}, QuadrelTest::numberedRows(4)).pages.first().rows.size(), 4);
+}
+
+// A box's text never breaks inside an amount and its unit: at whatever
+// width, each of 27.11工日, 27.49工日 and 5000.00元 stands on one line.
+TEST(ReportLayout, ABoxKeepsEachNumberWithItsUnitOnOneLine)
+{
+    ReportTemplate report = QuadrelTest::sampleTemplate();
+    const QString text = QStringLiteral("本工程总工日54.60工日，其中技工27.11工日，普工27.49工日，生产准备费5000.00元。");
+    const QStringList amounts {QStringLiteral("54.60工日"), QStringLiteral("27.11工日"), QStringLiteral("27.49工日"),
+                               QStringLiteral("5000.00元")};
+    for (double width = 20; width <= 80; width += 0.5) {
+        SCOPED_TRACE(width);
+        report.title.boxes = {ReportTextBox {text, QRectF(0, 0, width, 60), ReportFont(), ReportAlignment::Left}};
+        const QStringList lines = layoutReport(report, {}, {}).pages.first().boxes.first().lines;
+        EXPECT_EQ(lines.join(QString()), text);
+        for (const QString &amount : amounts)
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(amount); }))
+                << amount.toStdString() << ": " << lines.join(QLatin1Char('|')).toStdString();
     }
 }
 

@@ -64,6 +64,9 @@ TEST(ReportTemplate, ChangesSurviveTheRoundTrip)
     report.query = QStringLiteral("select * from gcxx");
     report.detail.columns[4].format = QStringLiteral("0.000");
     report.columnHeader.rows[1][0].text = QStringLiteral("计量单位");
+    report.detail.blocks = 2;
+    report.detail.breakField = QStringLiteral("序号");
+    report.detail.breakValue = QStringLiteral("二");
 
     ReportTemplate reloaded;
     QString error;
@@ -76,6 +79,9 @@ TEST(ReportTemplate, ChangesSurviveTheRoundTrip)
     EXPECT_EQ(reloaded.query, QStringLiteral("select * from gcxx"));
     EXPECT_EQ(reloaded.detail.columns.at(4).decimals(), 3);
     EXPECT_EQ(reloaded.columnHeader.rows.at(1).at(0).text, QStringLiteral("计量单位"));
+    EXPECT_EQ(reloaded.detail.blocks, 2);
+    EXPECT_EQ(reloaded.detail.breakField, QStringLiteral("序号"));
+    EXPECT_EQ(reloaded.detail.breakValue, QStringLiteral("二"));
     EXPECT_EQ(reloaded.toText(), report.toText());
 }
 
@@ -103,9 +109,10 @@ TEST(ReportTemplate, AMalformedOrForeignFileIsRefusedWithAMessageNamingTheFault)
         {"alignment", R"({"format": "qdrt", "footer": {"boxes": [{"align": "middle"}]}})",
          "footer.boxes[0].align"},
         {"box not an object", R"({"format": "qdrt", "title": {"boxes": [3]}})", "title.boxes[0]：不是对象"},
-        {"four header rows",
-         R"({"format": "qdrt", "columnHeader": {"rows": [[{}],[{}],[{}],[{}]]}, "detail": {"columns": [{}]}})",
-         "超过3行"},
+        {"five header rows",
+         R"({"format": "qdrt", "columnHeader": {"rows": [[{}],[{}],[{}],[{}],[{}]]}, "detail": {"columns": [{}]}})",
+         "超过4行"},
+        {"blocks not a whole number", R"({"format": "qdrt", "detail": {"blocks": 1.5}})", "detail.blocks：不是整数"},
         {"span past the columns",
          "{\"format\": \"qdrt\", \"columnHeader\": {\"rows\": [[{\"colSpan\": 3}]]}, " + columns + "}",
          "columnHeader.rows[0][0]：超出明细的2列"},

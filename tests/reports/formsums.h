@@ -83,7 +83,7 @@ inline QString text(const Triple &t)
 // Every fault of the rows, one text each; empty when the form adds up:
 //  - a row's 除税价 + 增值税 ≠ 含税价;
 //  - a "…(小计)" row ≠ the numbered rows of its category above it;
-//  - "分类小计" ≠ the "(小计)" rows above it;
+//  - "分类小计" (printed "原价合计") ≠ the "(小计)" rows above it;
 //  - "总计" (and in 表一 every "小计…") ≠ what it totals (FormShape).
 inline QStringList formSumFaults(const QString &text, const FormShape &shape)
 {
@@ -129,12 +129,13 @@ inline QStringList formSumFaults(const QString &text, const FormShape &shape)
             expectTotal(category);
             subtotals.add(t);
             category = Triple();
-        } else if (row.name == QStringLiteral("分类小计")) {
+        } else if (row.name == QStringLiteral("分类小计") || row.name == QStringLiteral("原价合计")) {
             expectTotal(subtotals);
         } else if (row.name == QStringLiteral("总计")) {
             expectTotal(items);
             totalSeen = true;
-        } else if (row.name == QStringLiteral("合计") || partOfTheRowAbove.match(row.name).hasMatch()) {
+        } else if (row.name == QStringLiteral("合计") || row.name == QStringLiteral("运杂费等费用合计")
+                   || partOfTheRowAbove.match(row.name).hasMatch()) {
             // 合计 totals what the form's own rules say; "(1)…" rows are
             // parts of the row above, "(国内)…" rows are rows of their own.
         } else {

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/configuration.h"
+#include "common/quotalibrary.h"
 #include "engine/feeformulas.h"
 #include "engine/feetotals.h"
 #include "platform/db/database.h"
@@ -9,6 +10,7 @@
 #include "projectfiles/projectsession.h"
 #include "support/testhome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -30,6 +32,13 @@ public:
             return;
         }
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        // The library the program has open when it opens the project: its
+        // fee-rate tree names the items' 专业代号.
+        const QString libraries = home.file(QStringLiteral("定额文件"));
+        QDir().mkpath(libraries);
+        QFile::copy(QuadrelTest::shareDir() + QStringLiteral("/定额文件/db.qdlb"), libraries + QStringLiteral("/db.qdlb"));
+        if (!Quadrel::SelectQuotaLibrary(state, QStringLiteral("db"), &error))
+            return;
         state.openInPlace = false;
         ready = session.opengcfile(copy) == Quadrel::ProjectSession::OpenOutcome::Opened;
         if (!ready)

@@ -59,14 +59,16 @@ QString exportPdf(const ReportTemplate &form, const PreparedReport &prepared, co
 
 // Two quota rows of item T1 with their consumption lists, 表三乙/丙 rebuilt
 // from them, and one machine line the user typed himself:
-//   TXL4-030 吊挂式墙壁光缆, 2.5 百米条: 汽车起重机 0.2 台班 a 百米条;
+//   TXL4-030 吊挂式墙壁光缆, 2.5 百米条, entered with a conversion, which the
+//   form says in words: 汽车起重机 0.2 台班 a 百米条;
 //   TXL5-001 光缆接续, 4 头: 光纤熔接机 0.1 台班 and 光时域反射仪 0.05 台班 a 头;
 //   the user's 发电机, 1 台班, with no quota row.
 TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
 {
     ComputeProject p;
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
-    const qint64 wall = p.insert("b3j", row({{"定额编号", u("TXL4-030")}, {"项目名称", u("吊挂式墙壁光缆")},
+    const qint64 wall = p.insert("b3j", row({{"定额编号", u("TXL4-030")},
+                                             {"项目名称", u("吊挂式墙壁光缆 {使用8t汽车式起重机[TXJ008->TXJ009;]}")},
                                              {"单位", u("百米条")}, {"数量", 2.5}, {"sort", 1}}));
     const qint64 splice = p.insert("b3j", row({{"定额编号", u("TXL5-001")}, {"项目名称", u("光缆接续")},
                                                {"单位", u("头")}, {"数量", 4}, {"sort", 2}}));
@@ -92,7 +94,7 @@ TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
         const char *shown; // a text the PDF prints
     } cases[] = {
         {"表三乙.qdrt",
-         {{u("1"), u("TXL4-030"), u("吊挂式墙壁光缆"), u("百米条"), u("2.500"), u("汽车起重机")},
+         {{u("1"), u("TXL4-030"), u("吊挂式墙壁光缆（换：使用8t汽车式起重机）"), u("百米条"), u("2.500"), u("汽车起重机")},
           {u("2"), u("TXL5-001"), u("光缆接续"), u("头"), u("4.000"), u("光纤熔接机")},
           {u("3"), u(""), u(""), u(""), u("1.000"), u("发电机")}},
          "百米条"},
@@ -110,8 +112,68 @@ TEST(FormRows, ShiftFormsPrintTheQuotasUnitBesideItsQuantity)
             EXPECT_EQ(printed.at(i).mid(0, 6), c.lines.at(i)) << i;
         EXPECT_TRUE(exportPdf(form, prepared, "表三").contains(u(c.shown)));
     }
-    // The lines themselves keep the machine's unit for the estimate window.
-    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT count(*) FROM b3y WHERE 单位='台班'")).toInt(), 3);
+    // The lines keep the quota's unit themselves, so the estimate window
+    // shows what the form prints; the user's own line keeps its 台班.
+    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT group_concat(单位, ' ') FROM (SELECT 单位 FROM b3y "
+                                                     "WHERE subsort=1 ORDER BY sort)"))
+                  .toString(),
+              u("百米条 头 台班"));
+    EXPECT_EQ(p.state.projectConnection.queryValue(u("SELECT 单位 FROM b3b WHERE subsort=1")).toString(), u("头"));
+}
+
+// 表三's adjustments that come to nothing are not printed: a small-labour
+// adjustment at 0 % (days of 250 or more) and a 表三乙 regional adjustment
+// of no amount; those with an amount and the totals are.
+TEST(FormRows, AdjustmentsOfNothingAreNotPrinted)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    const struct
+    {
+        const char *name;
+        int mainsort, subsort;
+        double skilled, ordinary;
+    } labour[] = {
+        {"敷设光缆", B3jMainSort::Quota, B3jSubSort::Quota, 300, 20},
+        {"小计", B3jMainSort::Subtotal, B3jSubSort::Subtotal, 300, 20},
+        {"市话工程小工日调整(小计×0%)", B3jMainSort::SmallLabour, B3jSubSort::Subtotal, 0, 0},
+        {"高原地区人工调整[系数×1.13]", B3jMainSort::Adjustment, B3jSubSort::Subtotal, 39, 2.6},
+        {"合计", B3jMainSort::Total, B3jSubSort::Total, 339, 22.6},
+        {"总计", B3jMainSort::GrandTotal, B3jSubSort::GrandTotal, 339, 22.6},
+    };
+    int sort = 0;
+    for (const auto &r : labour)
+        p.insert("b3j", row({{"项目名称", u(r.name)}, {"mainsort", r.mainsort}, {"SUBSORT", r.subsort},
+                             {"结算技工", r.skilled}, {"结算普工", r.ordinary}, {"sort", ++sort}}));
+    const struct
+    {
+        const char *name;
+        int subsort;
+    } machines[] = {{"小计", ShiftSubsort::Subtotal},
+                    {"高原地区机械调整[系数×1.1]", ShiftSubsort::RegionalAdjustment},
+                    {"合计", ShiftSubsort::Total},
+                    {"总计", ShiftSubsort::GrandTotal}};
+    for (const auto &m : machines)
+        p.insert("b3y", row({{"项目名称", u(m.name)}, {"subsort", m.subsort}, {"结算合价", QVariant()}}));
+    const struct
+    {
+        const char *file;
+        int name; // the column of 项目名称
+        QStringList printed;
+    } cases[] = {
+        {"表三甲.qdrt", 2, {u("敷设光缆"), u("小计"), u("高原地区人工调整[系数×1.13]"), u("合计"), u("总计")}},
+        {"表三乙.qdrt", 2, {u("小计"), u("合计"), u("总计")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const ReportTemplate form = shippedForm(c.file);
+        const PreparedReport prepared = prepareReport(p.state, p.totals, form);
+        ASSERT_TRUE(prepared.message.isEmpty()) << prepared.message.toStdString();
+        QStringList names;
+        for (const QStringList &line : printedRows(layoutReport(form, prepared.parameters, prepared.data)))
+            names << line.value(c.name);
+        EXPECT_EQ(names, c.printed);
+    }
 }
 
 // Two single items: 一标段 with the unit items T1 and T2, 二标段 with T3.

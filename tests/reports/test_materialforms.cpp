@@ -66,7 +66,8 @@ std::string printedColumn(const ReportLayout &layout, int column)
 // 总计 1297.32 / 168.6516 → 168.65 / 1465.9716 → 1465.97.
 // Every printed row adds up: 除税价 + 增值税 = 含税价.
 // The form lists the categories in their order (光缆, 钢材, 塑料, 木材), the
-// rows from 分类小计 on last. Shown: headings, GL1, MC1 (a quantity without
+// rows from 分类小计 on last, each saying what it holds: 原价合计 the
+// materials' price, 运杂费等费用合计 the fees. Shown: headings, GL1, MC1 (a quantity without
 // a price), subtotals and fees with an amount; not shown: GL0 (数量 0),
 // 木材及木制品(小计) and its freight (合计 0). An amount of nothing prints
 // blank, never 0.00.
@@ -91,6 +92,9 @@ TEST(MaterialForms, DomesticMaterialsPrintInTheFormsOrderAndAddUp)
             << error.toStdString();
 
     const ReportTemplate report = shippedForm("表四甲国内主要材料表");
+    // A fee total written without an amount (an older file's, a row the
+    // user added) has none to print: it is not printed.
+    p.insert("B4j", row({{"名称", u("合计")}, {"TYPE", u("小计")}, {"subsort", 6}, {"合计", QVariant()}}));
     const PreparedReport prepared = prepareReport(p.state, p.totals, report);
     ASSERT_TRUE(prepared.message.isEmpty()) << prepared.message.toStdString();
     const ReportLayout layout = layoutReport(report, prepared.parameters, prepared.data);
@@ -118,10 +122,10 @@ TEST(MaterialForms, DomesticMaterialsPrintInTheFormsOrderAndAddUp)
         {"", "塑料及塑料制品(小计)", "", "60.00", "7.80", "67.80"},
         {"", "木材及木制品", "", "", "", ""},
         {"4", "MC1", "", "", "", ""},
-        {"", "分类小计", "", "1260.00", "163.80", "1423.80"},
+        {"", "原价合计", "", "1260.00", "163.80", "1423.80"},
         {"", "运输保险费(材料原价×0.1%)", "", "1.26", "0.16", "1.42"},
         {"", "采购及保管费(材料原价×1.1%)", "", "13.86", "1.80", "15.66"},
-        {"", "合计", "", "37.32", "4.85", "42.17"},
+        {"", "运杂费等费用合计", "", "37.32", "4.85", "42.17"},
         {"", "总计", "", "1297.32", "168.65", "1465.97"},
     };
     QStringList serials, names, prices, totals, vats, withTaxes;
@@ -196,7 +200,11 @@ TEST(MaterialForms, EveryMaterialFormOrdersByThePlaceOfTheCategory)
         QStringList read;
         for (const QVariantList &values : prepared.data.rows)
             read << values.value(name).toString();
-        EXPECT_EQ(read, (QStringList {u("光缆"), u("光"), u("光(小计)"), u("电"), u("钢"), u("塑"), u("木"), u("水"),
-                                      u("设"), u("杂"), u("分类小计"), u("总计")}));
+        QStringList expected {u("光缆"), u("光"), u("光(小计)"), u("电"), u("钢"), u("塑"), u("木"), u("水"),
+                              u("设"), u("杂"), u("原价合计"), u("总计")};
+        // The master list ends with the total the form prints of it.
+        if (QString::fromUtf8(form.table) == u("b4"))
+            expected << u("总计");
+        EXPECT_EQ(read, expected);
     }
 }

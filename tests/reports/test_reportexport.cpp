@@ -143,7 +143,8 @@ TEST(ReportExport, AWorkbookHoldsThePageWithNumbersAsNumbers)
     EXPECT_TRUE(merged({2, 4, 2, 5}));  // 价值 over 单价 and 合计
     ASSERT_NE(sheet.cell(3, 5), nullptr);
     EXPECT_EQ(sheet.cell(3, 5)->text, u("合计"));
-    EXPECT_EQ(sheet.page.repeatFirstRow, 2);
+    // Title, header and column head repeat on every printed page.
+    EXPECT_EQ(sheet.page.repeatFirstRow, 0);
     EXPECT_EQ(sheet.page.repeatLastRow, 3);
     EXPECT_TRUE(sheet.page.landscape);
     EXPECT_EQ(sheet.page.paper, int(PaperSize::A4));
@@ -333,10 +334,12 @@ TEST(ReportExport, AWorkbookPrintsOnePageWideNumberedOnlyInTheFooter)
     EXPECT_NEAR(sheet.page.marginRight, 20, 0.01);
     EXPECT_NEAR(sheet.page.marginTop, 12, 0.01);
     EXPECT_NEAR(sheet.page.marginBottom, 18, 0.01);
+    // Numbered within the form, whatever page of a batch it starts on.
     EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
-    EXPECT_EQ(sheet.page.firstPageNumber, 5);
-    // The column head (rows 3 and 4) repeats on every page.
-    EXPECT_EQ(sheet.page.repeatFirstRow, 2);
+    EXPECT_EQ(sheet.page.firstPageNumber, 1);
+    // The title and header (rows 1 and 2) and the column head (rows 3 and
+    // 4) repeat on every page.
+    EXPECT_EQ(sheet.page.repeatFirstRow, 0);
     EXPECT_EQ(sheet.page.repeatLastRow, 3);
     for (const ReadCell &cell : sheet.cells)
         EXPECT_FALSE(cell.text.contains(u("页"))) << cell.text.toStdString();
@@ -346,6 +349,32 @@ TEST(ReportExport, AWorkbookPrintsOnePageWideNumberedOnlyInTheFooter)
     EXPECT_EQ(amount->type, ReadCell::Type::Number);
     EXPECT_DOUBLE_EQ(amount->number, 6.02);
     EXPECT_EQ(book.styles.numberFormat(amount->style), u("0.00"));
+}
+
+// Signatures narrower than the columns they stand over: each still gets a
+// cell of its own (编制 the next column free after 审核's), none joins the
+// text of the one before it.
+TEST(ReportExport, EachSignatureGetsACellOfItsOwn)
+{
+    QuadrelTest::TestHome home;
+    ReportTemplate report = materialsTemplate();
+    report.footer.boxes = {box(u("设计负责人：李四"), 0, 20), box(u("审核：王五"), 20, 20), box(u("编制：张三"), 40, 20),
+                           box(u("编制日期：2026年12月15日"), 60, 110, ReportAlignment::Right)};
+    ReportData rows;
+    rows.columns = QStringList {u("序号"), u("名称"), u("单位"), u("数量"), u("单价"), u("合计")};
+    rows.rows.append({u("1"), u("光缆"), u("米"), 3.0, 2.0, 6.0});
+    WorkbookContents book;
+    const ReadSheet sheet = exportedSheet(u("表四甲 国内主要材料表"), layoutReport(report, {}, rows), &book);
+    int row = -1;
+    QVector<int> columns;
+    for (const char *text : {"设计负责人：李四", "审核：王五", "编制：张三", "编制日期：2026年12月15日"}) {
+        const ReadCell *cell = cellWithText(sheet, u(text));
+        ASSERT_NE(cell, nullptr) << text;
+        EXPECT_TRUE(row < 0 || cell->row == row) << text;
+        row = cell->row;
+        columns << cell->column;
+    }
+    EXPECT_EQ(columns, (QVector<int> {0, 1, 2, 3}));
 }
 
 // The cover has boxes only: each lands in its place, a box over the page's
@@ -393,7 +422,7 @@ TEST(ReportExport, ACoverSheetHoldsItsBoxesInPlace)
 TEST(ReportExport, AnExplanationSheetHoldsItsTextAndMerges)
 {
     QuadrelTest::TestHome home;
-    QHash<QString, QString> parameters {{u("工程名称"), u("某光缆工程")}, {u("编制人"), u("张三")}};
+    QHash<QString, QString> parameters {{u("单项工程名称"), u("某光缆工程")}, {u("编制人"), u("张三")}};
     // The overview paragraph as the parameters write it, long enough to wrap.
     parameters.insert(u("编制说明概况"), u("　　本工程为") + QString(200, QChar(0x5149)) + u("中的单项工程“架空光缆”。"));
     const ReportLayout layout = shippedLayout("编制说明.qdrt", parameters);
@@ -406,7 +435,7 @@ TEST(ReportExport, AnExplanationSheetHoldsItsTextAndMerges)
     ASSERT_TRUE(readWorkbook(part, &book, &error)) << error.toStdString();
     const ReadSheet &sheet = book.sheets.front();
     const ReadCell *head = cellWithText(sheet, u("编 制 说 明"));
-    const ReadCell *name = cellWithText(sheet, u("工程名称：某光缆工程"));
+    const ReadCell *name = cellWithText(sheet, u("单项工程名称：某光缆工程"));
     const ReadCell *signed_ = cellWithText(sheet, u("编制：张三"));
     ASSERT_TRUE(head && name && signed_);
     const int last = int(sheet.columns.size()) - 1;

@@ -152,6 +152,73 @@ TEST_F(ReportForms, PageOneOfEveryFormLooksAsItsReference)
     }
 }
 
+// Every form of both items printed to PDF and read back as a reviewer reads
+// it: its header names the project, the unit item, the client and the
+// form's own number, and counts the form's own pages; no two forms of an
+// item share a number; 表四乙 prints the VAT columns of the RMB amounts.
+TEST_F(ReportForms, EveryFormPrintsItsHeaderAndANumberOfItsOwn)
+{
+    const struct
+    {
+        const char *item;
+        const char *name;
+        const char *prefix; // the 专业代号 of the item's 工程类型
+    } items[] = {{"A1", "架空光缆", "TXL-"}, {"A2", "传输设备", "TSY-"}};
+    for (const auto &item : items) {
+        QHash<QString, QString> numbers; // number → form
+        for (const QString &form : shippedForms()) {
+            if (form == QStringLiteral("封面") || form == QStringLiteral("编制说明"))
+                continue;
+            SCOPED_TRACE(QString(form + QLatin1Char(' ') + QString::fromUtf8(item.item)).toStdString());
+            const ReportLayout layout = layoutForm(form, QString::fromUtf8(item.item));
+            const QString pdf = p.home.file(form + QString::fromUtf8(item.item) + QStringLiteral("头.pdf"));
+            QString error;
+            ASSERT_TRUE(writeReportPdf(pdf, {layout}, &error)) << error.toStdString();
+            const QString text = QuadrelTest::pdfText(pdf);
+            const bool summary = form == QStringLiteral("项目汇总表");
+            EXPECT_TRUE(text.contains(QStringLiteral("建设项目名称：报表样例"))) << text.toStdString();
+            // The project summary lists the unit items: it names none.
+            EXPECT_EQ(text.contains(QStringLiteral("单项工程名称：") + QString::fromUtf8(item.name)), !summary);
+            EXPECT_FALSE(text.contains(QStringLiteral("工程名称：") + QString::fromUtf8(item.name))
+                         && !text.contains(QStringLiteral("单项工程名称：")));
+            EXPECT_TRUE(text.contains(QStringLiteral("建设单位名称：")));
+            EXPECT_TRUE(text.contains(QStringLiteral("第1页共%1页").arg(layout.pageCount()))) << text.toStdString();
+            const int at = text.indexOf(QStringLiteral("表格编号："));
+            ASSERT_GE(at, 0) << text.toStdString();
+            const QString number = text.mid(at + 5).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\n'), 0, 0);
+            EXPECT_TRUE(summary ? number == QStringLiteral("汇总表") : number.startsWith(QString::fromUtf8(item.prefix)))
+                << number.toStdString();
+            EXPECT_FALSE(numbers.contains(number)) << number.toStdString() << " is also " << numbers.value(number).toStdString();
+            numbers.insert(number, form);
+            if (form.startsWith(QStringLiteral("表四乙"))) {
+                for (const char *head : {"折合人民币（元）", "除税价", "增值税", "含税价", "外文名称"})
+                    EXPECT_TRUE(text.contains(QString::fromUtf8(head))) << head << "\n" << text.toStdString();
+            }
+        }
+        EXPECT_EQ(numbers.size(), 16);
+    }
+}
+
+// A project saved before the settings filled the 专业代号 for a 工程类型
+// kept as it came has no T29: its forms take the code of the item's type
+// from the library, as the settings now store it.
+TEST_F(ReportForms, AnItemWithoutItsSpecialityCodeTakesThatOfItsType)
+{
+    ASSERT_TRUE(p.state.projectConnection.exec(QStringLiteral("DELETE FROM xtbl WHERE 变量='T' AND 编号=29")));
+    const struct
+    {
+        const char *item;
+        const char *number;
+    } cases[] = {{"A1", "TXL-表三甲"}, {"A2", "TSY-表三甲"}};
+    ReportTemplate report;
+    ASSERT_TRUE(report.loadFromFile(QuadrelTest::shareDir() + QStringLiteral("/报表文件/表三甲.qdrt")));
+    for (const auto &c : cases) {
+        ASSERT_TRUE(p.selectItem(QString::fromUtf8(c.item)));
+        EXPECT_EQ(prepareReport(p.state, p.totals, report).parameters.value(QStringLiteral("表格编号")),
+                  QString::fromUtf8(c.number));
+    }
+}
+
 // What the checker below reads: rows of a printed form, with its faults.
 TEST(FormSums, TheCheckerNamesEveryRowThatDoesNotAddUp)
 {

@@ -53,10 +53,14 @@ TEST(ReportParameters, TheTitleTakesTheDocumentKindAndTheNumberItsPrefix)
         EXPECT_EQ(param(p, "文件类型"), c.kind ? u(c.kind) : QString());
     }
 
-    // A table without a bgset row has neither.
-    const QHash<QString, QString> p = loadbl(project.state, project.totals, u("GCXX"));
+    // A table without a bgset row has neither; the project summary, which
+    // has none either, has the standard title and is numbered 汇总表.
+    QHash<QString, QString> p = loadbl(project.state, project.totals, u("B9"));
     EXPECT_EQ(param(p, "表格标题"), QString());
     EXPECT_EQ(param(p, "表格编号"), QString());
+    p = loadbl(project.state, project.totals, u("GCXX"));
+    EXPECT_EQ(param(p, "表格标题"), u("建设项目总预算表（汇总表）"));
+    EXPECT_EQ(param(p, "表格编号"), u("汇总表"));
 }
 
 TEST(ReportParameters, TheCompilingUnitPrintsAsContractorCompilerAndRegisteredUnit)
@@ -88,7 +92,7 @@ TEST(ReportParameters, SettingsWithUnitsPersonsAndTheItemTree)
     EXPECT_EQ(param(p, "成建制普工"), QString());
     EXPECT_EQ(param(p, "外币名称"), QString());
     EXPECT_EQ(param(p, "编制证号"), QString());
-    EXPECT_EQ(p.size(), 50);
+    EXPECT_EQ(p.size(), 51);
 
     project.setSetting("T", 4, u("120"));
     project.setSetting("T", 5, u("35.5"));

@@ -118,7 +118,7 @@ TEST(ReportQueryRewrite, RowsReadForTheCurrentItemAndNothingElse)
         const PreparedReport prepared = prepareReport(project.state, project.totals, withQuery(u(c.query), c.allItems));
         EXPECT_EQ(column(prepared.data, 0), c.firstColumn) << c.query;
         EXPECT_EQ(prepared.message.isEmpty(), !c.refused) << c.query << " " << prepared.message.toStdString();
-        EXPECT_EQ(prepared.parameters.size(), 50) << c.query;
+        EXPECT_EQ(prepared.parameters.size(), 51) << c.query;
     }
 
     // No "from": no data, a message, the parameters all the same.

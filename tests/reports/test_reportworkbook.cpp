@@ -188,8 +188,8 @@ TEST(ReportWorkbook, WrittenAtOnceItHoldsWhatTheMergedPartsHeld)
     for (const ReadCell &cell : explanation.cells)
         lines += cell.column == 0 && (cell.text.startsWith(u("　　本工程为")) || cell.text.startsWith(u("　　缆")));
     EXPECT_EQ(lines, 2);
-    // Pages run on through the workbook as through the printed reports.
-    EXPECT_EQ(after.sheets.front().page.firstPageNumber, 1);
-    EXPECT_EQ(explanation.page.firstPageNumber, reports.last().layout.pages.first().runningNumber);
-    EXPECT_GT(explanation.page.firstPageNumber, 18);
+    // Each form numbers its pages from 1, as on paper (第 N 页 within the
+    // form), also the last sheet of a workbook written at once.
+    for (const ReadSheet &sheet : after.sheets)
+        EXPECT_EQ(sheet.page.firstPageNumber, 1) << sheet.name.toStdString();
 }

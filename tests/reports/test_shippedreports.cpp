@@ -84,10 +84,12 @@ ReportData fakeRows(const ReportTemplate &report, const QStringList &columns, in
                 row.append(QStringLiteral("010203"));
             else if (column == QStringLiteral("单位"))
                 row.append(QStringLiteral("百米条"));
-            else if (column == QStringLiteral("定额编号") || column == QStringLiteral("项目编号"))
+            else if (column == QStringLiteral("定额编号"))
+                row.append(QStringLiteral("TXL5-003+TXL5-005*1"));
+            else if (column == QStringLiteral("项目编号"))
                 row.append(QStringLiteral("TXL4-012"));
-            else if (column == QStringLiteral("表编号"))
-                row.append(QStringLiteral("GX-表四甲"));
+            else if (column == QStringLiteral("表编号") || column == QStringLiteral("表格编号"))
+                row.append(QStringLiteral("TXL-表四甲（不需安装设备）"));
             else
                 row.append(QStringLiteral("敷设管道光缆（144芯以下）及接续测试"));
         }
@@ -158,10 +160,11 @@ void expectTidy(const ReportTemplate &report, const ReportLayout &layout)
         for (const ReportLaidRow &row : page.rows) {
             for (const ReportLaidCell &cell : row.cells) {
                 EXPECT_TRUE(inside(cell.rect)) << cell.text.toStdString();
-                // A column that does not wrap must be wide enough for its text.
-                if (!report.detail.columns.at(cell.column).wrap)
-                    EXPECT_LE(textWidthMm(cell.text, layout.fonts.at(layout.detailFont)),
-                              cell.rect.width() - 2 * ReportCellPaddingX)
+                // Every line within its cell: a column that does not wrap
+                // must be wide enough for its text.
+                for (const QString &line : cell.lines)
+                    EXPECT_LE(textWidthMm(line, layout.fonts.at(layout.detailFont)),
+                              cell.rect.width() - 2 * ReportCellPaddingX + 1e-6)
                         << cell.text.toStdString();
                 // A number is never broken over lines.
                 if (cell.value.userType() == QMetaType::Double)
@@ -286,7 +289,7 @@ TEST_F(ShippedReports, EachReadsTheProjectAndLaysOutAsAPrintedForm)
 
 // A realistic item name of 40 characters wraps or is set smaller within its
 // box on every form: all of it printed, nothing running into the line below
-// (表一's 工程名称 sits right above its 表格编号).
+// (表一's 建设项目名称 sits right above its 建设单位名称).
 TEST_F(ShippedReports, ALongItemNameStaysInsideItsBox)
 {
     QHash<QString, QString> parameters = longParameters();
@@ -313,12 +316,14 @@ TEST_F(ShippedReports, ALongItemNameStaysInsideItsBox)
             for (const QString &line : box.lines)
                 EXPECT_LE(textWidthMm(line, layout.fonts.at(box.fontIndex)),
                           box.rect.width() - 2 * ReportCellPaddingX + 1e-6);
-            if (file == QStringLiteral("表一.qdrt") && box.text.startsWith(QStringLiteral("工程名称"))) {
+            if (file == QStringLiteral("表一.qdrt") && box.text.startsWith(QStringLiteral("建设项目名称"))) {
                 sawTable1 = true;
-                // 45 characters at 10 pt need about 159 mm; the box is 146.9
-                // mm wide and one line high, so the name is set smaller.
+                // 47 characters at 10 pt need about 166 mm; the box is 113 mm
+                // wide and 6 mm high, so the name is set smaller until its
+                // lines fit the box's height.
                 EXPECT_LT(layout.fonts.at(box.fontIndex).size, 10);
-                EXPECT_EQ(box.lines.size(), 1);
+                EXPECT_LE(box.lines.size() * reportLineHeightMm(layout.fonts.at(box.fontIndex)),
+                          box.rect.height() + 1e-6);
             }
         }
     }

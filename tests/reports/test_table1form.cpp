@@ -5,6 +5,7 @@
 
 #include "common/rowkinds.h"
 #include "engine/table1computation.h"
+#include "projectfiles/itemsettings.h"
 #include "reports/reportexport.h"
 #include "reports/reportpreparation.h"
 #include "settings/feerows/feerowphases.h"
@@ -42,7 +43,9 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
     {
         const char *label;
         bool imported;
-        // The rows as printed, in order: 表格编号 and 费用名称.
+        // The rows as printed, in order: 表格编号 and 费用名称. Each cites the
+        // number its form prints: the table settings' 表格编号 after the
+        // 专业代号 of the item's 工程类型 (TXL, the settings kept as they came).
         std::vector<std::pair<const char *, const char *>> rows;
         double total;       // 总计, 除税价
         QVariant foreign;   // 总计, 其中外币
@@ -54,11 +57,11 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
         // imported: no foreign currency at all.
         {"domestic",
          false,
-         {{"表二", "建筑安装工程费"},
-          {"表四甲（需安装设备）", "(国内)需要安装的设备"},
-          {"表四甲（不需安装设备）", "(国内)不需安装的设备"},
+         {{"TXL-表二", "建筑安装工程费"},
+          {"TXL-表四甲（需安装设备）", "(国内)需要安装的设备"},
+          {"TXL-表四甲（不需安装设备）", "(国内)不需安装的设备"},
           {"", "小计(工程费)"},
-          {"表五甲", "工程建设其它费"},
+          {"TXL-表五甲", "工程建设其它费"},
           {"", "小计(工程费+其他费)"},
           {"", "总计"}},
          128000,
@@ -67,13 +70,13 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
         // abroad): 128,000 + 13,000 + 650 = 141,650; abroad 2,000 + 100.
         {"imported",
          true,
-         {{"表二", "建筑安装工程费"},
-          {"表四甲（需安装设备）", "(国内)需要安装的设备"},
-          {"表四甲（不需安装设备）", "(国内)不需安装的设备"},
-          {"表四乙（进口需安装设备）", "(引进)需要安装的设备"},
+         {{"TXL-表二", "建筑安装工程费"},
+          {"TXL-表四甲（需安装设备）", "(国内)需要安装的设备"},
+          {"TXL-表四甲（不需安装设备）", "(国内)不需安装的设备"},
+          {"TXL-表四乙（需安装设备）", "(引进)需要安装的设备"},
           {"", "工程费(建筑安装工程费+设备费)"},
-          {"表五甲", "工程建设其它费"},
-          {"表五乙", "引进工程建设其它费"},
+          {"TXL-表五甲", "工程建设其它费"},
+          {"TXL-表五乙", "引进工程建设其它费"},
           {"", "小计(工程费+其他费)"},
           {"", "总计"}},
          141650,
@@ -94,6 +97,9 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
         settings.check(Check::ImportedEquipmentInstalled) = settings.check(Check::ImportedProject) = c.imported;
         QString error;
         ASSERT_TRUE(writeTable1Rows(p.state, settings, p.totals, &error)) << error.toStdString();
+        ASSERT_TRUE(storeItemSetting(p.state.projectConnection, p.state.currentItemCode, Combo::ProjectType,
+                                     settings.combo(Combo::ProjectType), &error))
+            << error.toStdString();
         p.totals.set(FeeTotals::BuildingAndInstallation, 100000);
         p.totals.set(FeeTotals::InstalledEquipment, 20000);
         p.totals.set(FeeTotals::LooseEquipment, 5000);
@@ -140,10 +146,10 @@ TEST(Table1Form, PrintsFormNumbersTheTotalWithAllEquipmentAndOnlyForeignParts)
                 const QString cited = laid.cells.value(1).text;
                 printed << cited;
                 const QString abroad = laid.cells.value(laid.cells.size() - 1).text;
-                if (!cited.startsWith(u("表四乙")) && !cited.startsWith(u("表五乙")) && !cited.isEmpty())
+                if (!cited.contains(u("表四乙")) && !cited.contains(u("表五乙")) && !cited.isEmpty())
                     EXPECT_TRUE(abroad.isEmpty()) << cited.toStdString() << " " << abroad.toStdString();
             }
         }
-        EXPECT_TRUE(printed.contains(u("表四甲（不需安装设备）"))) << printed.join(u("|")).toStdString();
+        EXPECT_TRUE(printed.contains(u("TXL-表四甲（不需安装设备）"))) << printed.join(u("|")).toStdString();
     }
 }

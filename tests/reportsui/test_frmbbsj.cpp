@@ -204,7 +204,7 @@ TEST_F(DesignerTest, OpeningAFileThenSavingStoresThatTemplateAndKeepsThePath)
         dialogs.queuePath(other);
         designer.button(2)->click();
         EXPECT_TRUE(designer.document().isModified());
-        EXPECT_EQ(designer.document().report().query, u("select 序号,费用名称,依据和算法,合计,备注 from b2 order by sort"));
+        EXPECT_EQ(designer.document().report().query, u("select 序号,费用名称,依据和算法,合计 from b2 order by sort"));
         prompter.queueAnswer(Prompter::Answer::No);
         designer.button(3)->click();
         EXPECT_FALSE(designer.document().isModified());
@@ -238,7 +238,7 @@ TEST_F(DesignerTest, AfterSaveAsTheCloseStillAsks)
     ASSERT_TRUE(written.loadFromFile(copy));
     EXPECT_EQ(written.detail.columns.at(2).width, 95);
     EXPECT_TRUE(bg().isEmpty());
-    EXPECT_EQ(view.shownLayouts().front().columnWidths.at(2), 87);
+    EXPECT_EQ(view.shownLayouts().front().columnWidths.at(2), 81);
 }
 
 TEST_F(DesignerTest, AReportNamedWithAQuoteSavesIntoItsOwnEntry)
@@ -638,14 +638,14 @@ TEST(DesignerRoad, AChangedReportPrintsAndStaysWithTheProject)
         ReportDesigner *d = designer.designer();
         ReportDesignCanvas *canvas = d->canvas();
         const ReportTemplate &t = designer.document().report();
-        // 项目名称's right border: left margin 15 + 12 + 28 + 87 = 142 mm, on
+        // 项目名称's right border: left margin 15 + 12 + 34 + 81 = 142 mm, on
         // the column header.
         const double y = t.page.marginTop + t.title.height + t.header.height + 4;
         const QPointF border = canvas->toWidget(QPointF(142, y));
         mouse(canvas, QEvent::MouseButtonPress, border);
         mouse(canvas, QEvent::MouseMove, border + QPointF(10 * canvas->zoom(), 0));
         mouse(canvas, QEvent::MouseButtonRelease, border + QPointF(10 * canvas->zoom(), 0));
-        EXPECT_DOUBLE_EQ(t.detail.columns.at(2).width, 97);
+        EXPECT_DOUBLE_EQ(t.detail.columns.at(2).width, 91);
         d->setColumnRunner([](ReportColumnInput &input) {
             EXPECT_EQ(input.caption, u("项目名称"));
             EXPECT_TRUE(input.fields.contains(u("项目名称")));
@@ -664,7 +664,7 @@ TEST(DesignerRoad, AChangedReportPrintsAndStaysWithTheProject)
     ASSERT_EQ(view->shownReport(), u("表三甲"));
     const ReportLayout &shown = view->shownLayouts().front();
     EXPECT_EQ(headerText(shown, 0, 2), u("工程项目名称"));
-    EXPECT_DOUBLE_EQ(shown.columnWidths.at(2), 97);
+    EXPECT_DOUBLE_EQ(shown.columnWidths.at(2), 91);
     EXPECT_EQ(shown.pages.front().rows.size(), 3);
 
     view->setOpener([](const QString &) { return true; });

@@ -214,7 +214,9 @@ TEST_F(ReportPane, AnExportWithNothingTickedTakesTheDefaultSetIntoOneWorkbook)
     EXPECT_TRUE(QDir(reportExportFolder()).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
 }
 
-TEST_F(ReportPane, TickedReportsGoToPdfWithTheirAmountsAndRunningPageNumbers)
+// Each form numbers its own pages, 第 1 页 共 1 页, whatever place it takes
+// in the batch.
+TEST_F(ReportPane, TickedReportsGoToPdfWithTheirAmountsAndPageNumbersOfTheirOwn)
 {
     prompter.setDefaultAnswer(Prompter::Answer::Yes);
     view.setTicked(u("表二"), true);
@@ -222,11 +224,12 @@ TEST_F(ReportPane, TickedReportsGoToPdfWithTheirAmountsAndRunningPageNumbers)
     EXPECT_EQ(view.dcexcel(ReportExportKind::Pdf), reportExportFolder());
     EXPECT_EQ(opened, QStringList {reportExportFolder()});
     const QString fees = QuadrelTest::pdfText(reportExportPath(u("样例_线路"), 1, u("表二"), ReportExportKind::Pdf));
-    for (const char *text : {"技工费", "1425.00", "第1页"})
+    for (const char *text : {"技工费", "1425.00", "第1页共1页"})
         EXPECT_TRUE(fees.contains(u(text))) << text << "\n" << fees.toStdString();
     const QString quotas = QuadrelTest::pdfText(reportExportPath(u("样例_线路"), 2, u("表三甲"), ReportExportKind::Pdf));
-    for (const char *text : {"TXL1-002", "12.50", "第2页"})
+    for (const char *text : {"TXL1-002", "12.50", "第1页共1页"})
         EXPECT_TRUE(quotas.contains(u(text))) << text << "\n" << quotas.toStdString();
+    EXPECT_FALSE(quotas.contains(u("第2页"))) << quotas.toStdString();
 }
 
 TEST_F(ReportPane, PrintingTakesTheTickedReportsInOneJobOrAsksForTheReportOnScreen)
@@ -245,8 +248,9 @@ TEST_F(ReportPane, PrintingTakesTheTickedReportsInOneJobOrAsksForTheReportOnScre
     view.tool(u("butprint"))->trigger();
     EXPECT_EQ(asked, QVector<bool> {false});
     const QString both = QuadrelTest::pdfText(out);
-    for (const char *text : {"1425.00", "12.50", "第1页", "第2页"})
+    for (const char *text : {"1425.00", "12.50"})
         EXPECT_TRUE(both.contains(u(text))) << text << "\n" << both.toStdString();
+    EXPECT_EQ(both.count(u("第1页共1页")), 2) << both.toStdString();
 
     view.setTicked(u("表二"), false);
     view.setTicked(u("表三甲"), false);
@@ -352,7 +356,7 @@ TEST_F(ReportPane, PropertiesRenameTheSelectedReportAndSaveWritesItsTemplate)
     ReportTemplate copy;
     QString error;
     ASSERT_TRUE(copy.loadFromFile(saved, &error)) << error.toStdString();
-    EXPECT_EQ(copy.query, u("select 序号,费用名称,依据和算法,合计,备注 from b2 order by sort"));
+    EXPECT_EQ(copy.query, u("select 序号,费用名称,依据和算法,合计 from b2 order by sort"));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
+#include "reports/outputfiles.h"
 #include "reports/ui/frmview.h"
 #include "reports/reportpreparation.h"
 #include "endlessquery.h"
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -178,7 +178,8 @@ struct TwoItemWindow : QuadrelTest::EstimateWindow
 
 // Batch printing from the item tree prints as the report pane does: with no
 // default printer the print dialog is offered rather than a job sent
-// nowhere, and a printer that cannot be painted on is said in Chinese.
+// nowhere, a job printed to a PDF file says where it went, and a printer
+// that cannot be painted on is said in Chinese.
 TEST(FrmysReports, TheItemTreesBatchPrintOffersTheDialogWithoutADefaultPrinter)
 {
     TwoItemWindow w;
@@ -187,6 +188,7 @@ TEST(FrmysReports, TheItemTreesBatchPrintOffersTheDialogWithoutADefaultPrinter)
 
     const QString printed = w.home.file(QStringLiteral("打印.pdf"));
     const QString nowhere = w.home.file(QStringLiteral("无此文件夹/打印.pdf"));
+    const QString written = writtenFilesQuestion({printed}, true);
     const struct
     {
         const char *name;
@@ -196,9 +198,9 @@ TEST(FrmysReports, TheItemTreesBatchPrintOffersTheDialogWithoutADefaultPrinter)
         bool askedExpected;
         QStringList messages;
     } cases[] = {
-        {"no default printer: the dialog", false, true, printed, true, {}},
+        {"no default printer: the dialog", false, true, printed, true, {written}},
         {"the dialog cancelled", false, false, printed, true, {}},
-        {"a default printer: no dialog", true, true, printed, false, {}},
+        {"a default printer: no dialog", true, true, printed, false, {written}},
         {"a printer that cannot be painted on", false, true, nowhere, true,
          {QStringLiteral("报表没有打印：无法在打印设备上输出")}},
     };
@@ -214,6 +216,7 @@ TEST(FrmysReports, TheItemTreesBatchPrintOffersTheDialogWithoutADefaultPrinter)
             printer.setOutputFileName(c.output);
             return c.picked;
         });
+        w.prompter.queueAnswer(Prompter::Answer::No);
         w.prompter.queueAnswer(Prompter::Answer::No);
         w.window->itemTree()->tool(QStringLiteral("midprint"))->trigger();
         EXPECT_EQ(asked, QVector<bool> {c.askedExpected});
@@ -307,14 +310,14 @@ TEST(FrmysReports, APreviewsEndlessQueryStopsOnCancelAndAGoodOneRuns)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.report);
         w.prompter.clear();
+        // Only the endless query is waited out and stopped: a good one that
+        // a busy machine makes slow must still run to its end.
+        w.prompter.stopStepsAfter(c.stopped ? cancellableStepDelayMs + 200 : -1);
         const int steps = int(w.prompter.steps().size());
-        QElapsedTimer clock;
-        clock.start();
         {
-            QuadrelTest::HangGuard guard(std::chrono::seconds(30), "the preview of a report");
+            QuadrelTest::HangGuard guard(std::chrono::seconds(120), "the preview of a report");
             w.view->loadview(QString::fromUtf8(c.report));
         }
-        EXPECT_LT(clock.elapsed(), 10000);
         ASSERT_EQ(w.prompter.steps().size(), steps + 1);
         EXPECT_EQ(w.prompter.steps().last().text, reportQueryStepText());
         EXPECT_EQ(w.prompter.steps().last().stopped, c.stopped);
@@ -351,15 +354,12 @@ TEST(FrmysReports, TheItemTreesBatchStopsAtAnEndlessQueryAndOutputsNothing)
     for (const char *tool : {"midexcel", "midprint"}) {
         SCOPED_TRACE(tool);
         w.prompter.clear();
-        QElapsedTimer clock;
-        clock.start();
         {
-            QuadrelTest::HangGuard guard(std::chrono::seconds(30), "a batch output");
+            QuadrelTest::HangGuard guard(std::chrono::seconds(120), "a batch output");
             // Asked whether the pages run on through the batch: no.
             w.prompter.queueAnswer(Prompter::Answer::No);
             w.window->itemTree()->tool(QString::fromUtf8(tool))->trigger();
         }
-        EXPECT_LT(clock.elapsed(), 10000);
         ASSERT_FALSE(w.prompter.steps().isEmpty());
         EXPECT_TRUE(w.prompter.steps().last().stopped);
         EXPECT_EQ(w.prompter.texts().mid(1), QStringList {reportQueryCancelledMessage()});

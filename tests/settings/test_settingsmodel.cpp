@@ -200,6 +200,7 @@ TEST(SettingsModel, ProjectTypeRefillsStationTypesClearsEquipmentTypeAndFillsSpe
     ASSERT_TRUE(project.ready);
     SettingsModel model(project.state);
     ASSERT_TRUE(model.load());
+    EXPECT_EQ(model.values().text(Text::SpecialityCode), u("TXL"));
     ASSERT_TRUE(model.selectCombo(Combo::ProjectType, u("设备安装工程")));
     // K20 was off and stays off, but the list is that of installation work
     // (the 15 rows under 130).
@@ -207,7 +208,9 @@ TEST(SettingsModel, ProjectTypeRefillsStationTypesClearsEquipmentTypeAndFillsSpe
     EXPECT_EQ(model.comboItems(12).size(), 15);
     EXPECT_EQ(model.comboItems(12).at(8), u("移动通信设备安装工程－基站（站）"));
     EXPECT_TRUE(model.isShown({C, 14}));
-    EXPECT_EQ(model.values().text(Text::SpecialityCode), QString());   // no 专业代号 named 设备安装工程 alone
+    // The default 通信线路工程 gave TXL at loading; no 专业代号 is named
+    // 设备安装工程 alone, so the prefix goes with the type it belonged to.
+    EXPECT_EQ(model.values().text(Text::SpecialityCode), QString());
 
     ASSERT_TRUE(model.selectCombo(Combo::InstallationType, u("无线通信")));
     EXPECT_EQ(model.values().text(Text::SpecialityCode), u("TSW"));
@@ -318,16 +321,18 @@ TEST(SettingsModel, SavingTwiceWritesTheSameRows)
         << qPrintable(error);
     const QVector<QVariantList> first = project.rows();
 
-    // C: 3 4 5 6 7 13 16; T: 0 2 3 4 6–12 17–21; every K; every option.
-    ASSERT_EQ(first.size(), 7 + 16 + 42 + 8);
+    // C: 3 4 5 6 7 13 16; T: 0 2 3 4 6–12 17–21 29 (the 专业代号 of the
+    // default 通信线路工程, never picked in the box); every K; every option.
+    ASSERT_EQ(first.size(), 7 + 17 + 42 + 8);
     EXPECT_EQ(first.at(0), (QVariantList{u("C"), 3, u("包工包料")}));
     EXPECT_EQ(first.at(6), (QVariantList{u("C"), 16, u("广东")}));
     EXPECT_EQ(first.at(7), (QVariantList{u("T"), 0, u("A1")}));
-    EXPECT_EQ(first.at(7 + 16), (QVariantList{u("K"), 0, u("0")}));
-    EXPECT_EQ(first.at(7 + 16 + 24), (QVariantList{u("K"), 24, u("1")}));
-    EXPECT_EQ(first.at(65), (QVariantList{u("O1"), 0, u("False")}));
-    EXPECT_EQ(first.at(68), (QVariantList{u("O2"), 1, u("True")}));
-    EXPECT_EQ(first.at(72), (QVariantList{u("O3"), 3, u("True")}));
+    EXPECT_EQ(first.at(7 + 16), (QVariantList{u("T"), 29, u("TXL")}));
+    EXPECT_EQ(first.at(7 + 17), (QVariantList{u("K"), 0, u("0")}));
+    EXPECT_EQ(first.at(7 + 17 + 24), (QVariantList{u("K"), 24, u("1")}));
+    EXPECT_EQ(first.at(66), (QVariantList{u("O1"), 0, u("False")}));
+    EXPECT_EQ(first.at(69), (QVariantList{u("O2"), 1, u("True")}));
+    EXPECT_EQ(first.at(73), (QVariantList{u("O3"), 3, u("True")}));
 
     SettingsModel again(project.state);
     ASSERT_TRUE(again.load());

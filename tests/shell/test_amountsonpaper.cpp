@@ -143,29 +143,53 @@ bool printedRate(const QString &name, double *rate)
 // 表四甲 and 表四乙: each material row is its quantity times its price and its
 // tax 13 % of that (every material here pays 13 %), each row foots, each
 // category's (小计) is the sum of its rows, each fee its printed rate of the
-// category's subtotal (类小计) or of all of them (材料原价, 分类小计) in
-// 除税价 and 增值税, 合计 the fees and 总计 the subtotals with their fees.
-void checkMaterialForm(const ReadSheet &sheet, bool withTax)
+// category's subtotal (类小计) or of all of them (材料原价, 原价合计) in
+// 除税价 and 增值税, 运杂费等费用合计 the fees and 总计 the subtotals with their
+// fees.
+// The columns of a material form: its price and its amounts 除税价, 增值税,
+// 含税价 (表四乙: those in RMB, each foreign amount standing before them).
+struct MaterialColumns
 {
-    const QVector<PrintedRow> rows = printedRows(sheet, withTax ? 5 : 4);
+    const char *price;
+    const char *net;
+    const char *tax;
+    const char *gross;
+    const char *foreignPrice = nullptr;
+    const char *foreign = nullptr;
+};
+const MaterialColumns domesticColumns {"F", "G", "H", "I"};
+const MaterialColumns importedColumns {"G", "K", "L", "M", "F", "J"};
+// The item's 汇率: 6.5 yuan to the foreign unit.
+constexpr double exchangeRate = 6.5;
+
+void checkMaterialForm(const ReadSheet &sheet, bool withTax, const MaterialColumns &form = domesticColumns)
+{
+    const QVector<PrintedRow> rows = printedRows(sheet, 5);
     ASSERT_FALSE(rows.isEmpty()) << qPrintable(sheet.name);
-    const char *total = "G";
+    const char *total = form.net;
     double categorySum[3] = {0, 0, 0};
     double subtotals[3] = {0, 0, 0};
     double lastSubtotal[3] = {0, 0, 0};
     double fees[3] = {0, 0, 0};
     bool grand = false;
-    const char *amountColumns[3] = {"G", "H", "I"};
+    const char *amountColumns[3] = {form.net, form.tax, form.gross};
     const int columns = withTax ? 3 : 1;
     for (const PrintedRow &row : rows) {
         const QString name = row.text("B");
         const QString what = sheet.name + u(": ") + name;
         if (withTax && row.has(total))
-            EXPECT_CENT(row.amount("I"), cent(row.amount("G") + row.amount("H")), what + u(" foots"));
-        if (row.has("E") && row.has("F")) {
-            EXPECT_CENT(row.amount("G"), cent(row.amount("E") * row.amount("F")), what + u(" = 数量 × 单价"));
+            EXPECT_CENT(row.amount(form.gross), cent(row.amount(form.net) + row.amount(form.tax)), what + u(" foots"));
+        if (row.has("E") && row.has(form.price)) {
+            EXPECT_CENT(row.amount(form.net), cent(row.amount("E") * row.amount(form.price)), what + u(" = 数量 × 单价"));
+            // 表四乙's foreign amounts are its RMB ones at the item's rate.
+            if (form.foreign) {
+                EXPECT_CENT(row.amount(form.foreignPrice), cent(row.amount(form.price) / exchangeRate),
+                            what + u(" 外币单价"));
+                EXPECT_CENT(row.amount(form.foreign), cent(row.amount(form.net) / exchangeRate), what + u(" 外币合价"));
+            }
             if (withTax)
-                EXPECT_CENT(row.amount("H"), cent(row.amount("G") * 0.13), what + u(" 增值税 = 13 % of 除税价"));
+                EXPECT_CENT(row.amount(form.tax), cent(row.amount(form.net) * 0.13),
+                            what + u(" 增值税 = 13 % of 除税价"));
             for (int c = 0; c < columns; ++c)
                 categorySum[c] += row.amount(amountColumns[c]);
         } else if (name.endsWith(u("(小计)"))) {
@@ -175,10 +199,10 @@ void checkMaterialForm(const ReadSheet &sheet, bool withTax)
                 lastSubtotal[c] = row.amount(amountColumns[c]);
                 categorySum[c] = 0;
             }
-        } else if (name == u("分类小计")) {
+        } else if (name == u("原价合计")) {
             for (int c = 0; c < columns; ++c)
                 EXPECT_CENT(row.amount(amountColumns[c]), cent(subtotals[c]), what + u(" adds the categories"));
-        } else if (name == u("合计")) {
+        } else if (name == u("运杂费等费用合计")) {
             for (int c = 0; c < columns; ++c)
                 EXPECT_CENT(row.amount(amountColumns[c]), cent(fees[c]), what + u(" adds the fees"));
         } else if (name == u("总计")) {
@@ -287,6 +311,7 @@ TEST(AmountsOnPaper, EveryPrintedAmountIsRecomputedFromTheFiguresBesideIt)
             EXPECT_TRUE(m.selectCombo(Combo::InstallationType, u("有线通信")));
             m.setChecked(Check::ReserveFee, true);
             m.setChecked(Check::SupervisionFee, true);
+            m.setText(Text::ExchangeRate, QString::number(exchangeRate));
             m.setText(Text::NewStaff, u("10"));
             m.setText(Text::PreparationPerPerson, u("500"));
             // Freight, insurance and storage on the main materials, 100 km.
@@ -344,20 +369,24 @@ TEST(AmountsOnPaper, EveryPrintedAmountIsRecomputedFromTheFiguresBesideIt)
         {"表四甲（不需要安装的设备）", true, "综合机柜", {4400.00, 572.00, 4972.00}},
         {"表四乙（需要安装的设备）", false, "路由器", {26000.00, 0, 0}},
     };
+    const auto columnsOf = [](const char *sheet) {
+        return QString::fromUtf8(sheet).startsWith(u("表四乙")) ? importedColumns : domesticColumns;
+    };
     std::map<QString, const PrintedRow *> grandTotals;
     std::map<QString, QVector<PrintedRow>> materialRows;
     for (const auto &form : materialForms) {
         const ReadSheet *sheet = sheetNamed(book, u(form.sheet));
         ASSERT_NE(sheet, nullptr) << form.sheet;
-        checkMaterialForm(*sheet, form.withTax);
-        materialRows[u(form.sheet)] = printedRows(*sheet, form.withTax ? 5 : 4);
+        const MaterialColumns columns = columnsOf(form.sheet);
+        checkMaterialForm(*sheet, form.withTax, columns);
+        materialRows[u(form.sheet)] = printedRows(*sheet, 5);
         const QVector<PrintedRow> &rows = materialRows[u(form.sheet)];
         const PrintedRow *material = rowNamed(rows, "B", u(form.material));
         ASSERT_NE(material, nullptr) << form.material;
-        EXPECT_CENT(material->amount("G"), form.amounts[0], u(form.material));
+        EXPECT_CENT(material->amount(columns.net), form.amounts[0], u(form.material));
         if (form.withTax) {
-            EXPECT_CENT(material->amount("H"), form.amounts[1], u(form.material));
-            EXPECT_CENT(material->amount("I"), form.amounts[2], u(form.material));
+            EXPECT_CENT(material->amount(columns.tax), form.amounts[1], u(form.material));
+            EXPECT_CENT(material->amount(columns.gross), form.amounts[2], u(form.material));
         }
         grandTotals[u(form.sheet)] = rowNamed(rows, "B", u("总计"));
         ASSERT_NE(grandTotals[u(form.sheet)], nullptr) << form.sheet;
@@ -412,7 +441,11 @@ TEST(AmountsOnPaper, EveryPrintedAmountIsRecomputedFromTheFiguresBesideIt)
     EXPECT_CENT(installed.amount("K"), installedTotal->amount("H"), u("需要安装的设备 增值税"));
     EXPECT_CENT(loose.amount("F"), looseTotal->amount("G"), u("不需安装的设备"));
     EXPECT_CENT(loose.amount("K"), looseTotal->amount("H"), u("不需安装的设备 增值税"));
-    EXPECT_CENT(imported.amount("E"), importedTotal->amount("G"), u("引进设备"));
+    EXPECT_CENT(imported.amount("E"), importedTotal->amount(importedColumns.net), u("引进设备"));
+    // 其中外币 of the imported equipment is what 表四乙 prints in foreign
+    // currency: 26000.00 / 6.5 = 4000.00.
+    EXPECT_CENT(imported.amount("M"), importedTotal->amount(importedColumns.foreign), u("引进设备 其中外币"));
+    EXPECT_CENT(imported.amount("M"), 4000.00, u("引进设备 其中外币"));
     // 小计(工程费) adds the rows above it in every column.
     for (const char *column : {"D", "E", "F", "G", "J", "K", "L"}) {
         double sum = 0;

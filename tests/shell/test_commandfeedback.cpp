@@ -36,6 +36,7 @@
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolBar>
 #include <QUrl>
@@ -116,23 +117,42 @@ TEST(CommandFeedback, ProjectCommandsAreGreyWithoutAProject)
         EXPECT_FALSE(program.enabled(id)) << id;
 }
 
-// The help documents lie beside the program, the web pages in a browser:
-// what is not there is said, as 学习教程 does.
+// The help documents ship in the install tree and open where they lie; an
+// install tree without them falls back on documents an office put in the
+// program folder; the web pages open in a browser: what is not there is
+// said, as 学习教程 does.
 TEST(CommandFeedback, DocumentsAndPagesThatCannotOpenSaySo)
 {
     Program program;
     const struct
     {
         const char *id;
+        const char *shipped;
         const char *message;
-    } missing[] = {
-        {"miHbz", "对不起!你没有安装软件使用帮助"},
-        {"miHdoc", "对不起!你没有安装工程概算、预算编制办法"},
-        {"miHdoc1", "对不起!你没有安装工程费用定额说明"},
-        {"miHjc", "对不起!你没有安装版本升级内容"},
-        {"miEvcd", "对不起!你没有安装软件VCD教程"},
+    } documents[] = {
+        {"miHbz", "index.html", "对不起!你没有安装软件使用帮助"},
+        {"miHdoc", "费用定额说明.html", "对不起!你没有安装工程概算、预算编制办法"},
+        {"miHdoc1", "费用定额说明.html", "对不起!你没有安装工程费用定额说明"},
+        {"miHjc", "版本说明.html", "对不起!你没有安装版本升级内容"},
     };
-    for (const auto &c : missing) {
+    for (const auto &c : documents) {
+        SCOPED_TRACE(c.id);
+        program.answers->clear();
+        program.opened.clear();
+        program.trigger(c.id);
+        const QString shipped = helpFolder() + u("/") + u(c.shipped);
+        EXPECT_TRUE(QFileInfo(shipped).size() > 0);
+        EXPECT_EQ(program.opened, QList<QUrl> {QUrl::fromLocalFile(shipped)});
+        EXPECT_TRUE(program.answers->texts().isEmpty());
+        // Never copied into the program folder, where it would outlive its version.
+        EXPECT_FALSE(QFileInfo::exists(program.home.file(u("帮助/") + u(c.shipped))));
+    }
+    program.opened.clear();
+
+    const QByteArray share = qgetenv("QUADREL_SHARE");
+    QTemporaryDir bare;
+    qputenv("QUADREL_SHARE", QFile::encodeName(bare.path()));
+    for (const auto &c : documents) {
         SCOPED_TRACE(c.id);
         program.answers->clear();
         program.trigger(c.id);
@@ -140,6 +160,9 @@ TEST(CommandFeedback, DocumentsAndPagesThatCannotOpenSaySo)
         EXPECT_EQ(program.answers->messages().first().kind, ScriptedPrompter::Kind::Info);
         EXPECT_EQ(program.answers->texts(), QStringList {u(c.message)});
     }
+    program.answers->clear();
+    program.trigger("miEvcd");
+    EXPECT_EQ(program.answers->texts(), QStringList {u("对不起!你没有安装软件VCD教程")});
     EXPECT_TRUE(program.opened.isEmpty());
 
     // Present, it opens without a word; the desktop refusing it is said.
@@ -155,6 +178,7 @@ TEST(CommandFeedback, DocumentsAndPagesThatCannotOpenSaySo)
     program.trigger("miHdoc1");
     EXPECT_EQ(program.answers->texts(),
               QStringList {u("对不起!没有找到可以打开[") + QDir::toNativeSeparators(document) + u("]的程序")});
+    qputenv("QUADREL_SHARE", share);
 
     for (const char *id : {"miHwz", "miEfw", "miEqq", "miEshop"}) {
         SCOPED_TRACE(id);
@@ -297,7 +321,8 @@ TEST(CommandFeedback, FileDialogsSpeakChinese)
     const auto shown = [&](int column) {
         return dialog.proxyModel()->mapFromSource(files->index(path).siblingAtColumn(column)).data().toString();
     };
-    QDeadlineTimer deadline(5000);
+    // A guard against a hang, not a measure of speed.
+    QDeadlineTimer deadline(60000);
     while (shown(2).isEmpty() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     const QString type = shown(2);

@@ -28,7 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -134,8 +134,9 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
     main->closecd(0, true);
     EXPECT_TRUE(main->tool(QStringLiteral("miFSave"))->isEnabled());
     EXPECT_TRUE(main->tool(QStringLiteral("miEzjs"))->isEnabled());
-    EXPECT_TRUE(main->tool(QStringLiteral("miEjg"))->isEnabled());
-    EXPECT_TRUE(main->tool(QStringLiteral("miFyy"))->isEnabled());
+    // The estimate window's own commands wait for that window in front.
+    EXPECT_FALSE(main->tool(QStringLiteral("miEjg"))->isEnabled());
+    EXPECT_FALSE(main->tool(QStringLiteral("miFyy"))->isEnabled());
 
     // isdb=0 chose the second library password; the shipped library is open.
     EXPECT_EQ(program.state.libraryPassword, program.state.config.libraryPassword2);
@@ -151,7 +152,9 @@ TEST(MainWindow, StartsWithTitleToolsAndConfiguredLibrary)
 }
 
 // The main window is there to use as soon as it is built: the start picture
-// never holds it back for a time of its own.
+// never holds it back for a time of its own. Counted in turns of the event
+// loop, not in milliseconds: the start waits on no timer that runs for a
+// while, and the first turn shows the window.
 TEST(MainWindow, IsUsableOnTheFirstTurnOfTheEventLoop)
 {
     TestHome home;
@@ -159,19 +162,19 @@ TEST(MainWindow, IsUsableOnTheFirstTurnOfTheEventLoop)
     writeIni(home, "sname=Quadrel\n");
     setTipsShownAtStartup(false);
     AppState state {Configuration::load()};
-    QElapsedTimer clock;
-    clock.start();
     Forgy start(state, QString());
     start.start();
     MDIForm1 *main = start.mainWindow();
     ASSERT_NE(main, nullptr);
     ScriptedDialogs scripts;
     scripts.answerAny([](QDialog &) { return int(QDialog::Rejected); });
-    // Well below the old fixed 3 s wait, with room for a loaded machine.
-    while (!main->isVisible() && clock.elapsed() < 2500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(main->isVisible());
+    for (QTimer *timer : start.findChildren<QTimer *>()) {
+        if (timer->isActive())
+            EXPECT_EQ(timer->interval(), 0) << qPrintable(timer->objectName());
+    }
+    QCoreApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
-    EXPECT_LT(clock.elapsed(), 2500);
     EXPECT_FALSE(start.isVisible());
     delete main;
 }
@@ -482,9 +485,10 @@ TEST(MainWindow, TheNextProjectOpensInTheKeptWindowAsBuilt)
     }
 }
 
-// vcd.exe, the original's Windows tutorial, is not the tutorial here (that is
-// 学习教程 in the shared data): lying in the program folder it is neither run
-// nor handed to the desktop, and the user hears none is installed.
+// A Windows tutorial program named vcd.exe is no tutorial of this program
+// (that is 学习教程 in the shared data): lying in the program folder it is
+// neither run nor handed to the desktop, and the user hears none is
+// installed.
 TEST(MainWindow, TheTutorialCommandNeverRunsAWindowsProgram)
 {
     StartedProgram program("sname=Quadrel\n");

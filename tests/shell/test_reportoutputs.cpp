@@ -241,7 +241,9 @@ TEST_F(ReportOutputs, EveryOutputRunsThePendingComputationFirst)
 
 // The reports' workbook as the forms print: a sheet per form named by it,
 // the cover and the explanation with their texts, every sheet one page
-// wide with its pages numbered on through the export in the footer alone.
+// wide with its pages numbered within the form in the footer alone; the
+// forms repeat their title and header lines with the column head on every
+// printed page.
 TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
 {
     main->tool(u("miEzjs"))->trigger();
@@ -255,7 +257,6 @@ TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
     QString error;
     ASSERT_TRUE(readWorkbook(opened.last(), &book, &error)) << qPrintable(error);
     QStringList names;
-    int lastPage = 0;
     for (const ReadSheet &sheet : book.sheets) {
         SCOPED_TRACE(sheet.name.toStdString());
         names << sheet.name;
@@ -263,14 +264,39 @@ TEST_F(ReportOutputs, TheReportWorkbookHoldsEachFormByName)
         EXPECT_EQ(sheet.page.fitToWidth, 1);
         EXPECT_EQ(sheet.page.fitToHeight, 0);
         EXPECT_EQ(sheet.page.footer, u("&C第 &P 页"));
-        EXPECT_GT(sheet.page.firstPageNumber, lastPage);
-        lastPage = sheet.page.firstPageNumber;
+        EXPECT_EQ(sheet.page.firstPageNumber, 1);
+        // A footer deeper than the bottom margin would not print.
+        EXPECT_LT(sheet.page.footerMargin, sheet.page.marginBottom);
         EXPECT_FALSE(sheet.cells.empty());
         for (const ReadCell &cell : sheet.cells)
             EXPECT_FALSE(cell.text.contains(u("页")) || cell.text.contains(u("[#"))) << qPrintable(cell.text);
     }
     EXPECT_EQ(names, (QStringList {u("封面"), u("编制说明"), u("表一"), u("表四甲（主要材料）")}));
-    EXPECT_EQ(book.sheets.front().page.firstPageNumber, 1);
+    // The forms: title (row 1), the two header lines and the column head
+    // repeat; the last of them is the column head's last row.
+    for (size_t form : {size_t(2), size_t(3)}) {
+        const ReadSheet &sheet = book.sheets.at(form);
+        SCOPED_TRACE(sheet.name.toStdString());
+        EXPECT_EQ(sheet.page.repeatFirstRow, 0);
+        ASSERT_GE(sheet.page.repeatLastRow, 3);
+        const ReadCell *title = sheet.cell(0, 0);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->text.contains(u("（表")));
+        bool numerals = false;
+        for (const ReadCell &cell : sheet.cells)
+            numerals = numerals || (cell.row == sheet.page.repeatLastRow && cell.text == u("I"));
+        EXPECT_TRUE(numerals) << "the column head ends the repeated rows";
+        // Every column as wide as the form prints it, so that what fits its
+        // cell on paper fits here: 表一's 表格编号 32 mm, the materials' 名称 55.
+        const double expected = form == 2 ? 32 : 55;
+        const auto column = std::find_if(sheet.columns.begin(), sheet.columns.end(),
+                                         [](const ReadColumn &c) { return c.first <= 1 && 1 <= c.last; });
+        ASSERT_NE(column, sheet.columns.end());
+        EXPECT_TRUE(column->customWidth);
+        // The file keeps the width with the cell's padding added.
+        EXPECT_GE(mmFromColumnWidth(column->width), expected);
+        EXPECT_LT(mmFromColumnWidth(column->width), expected + 2);
+    }
     EXPECT_TRUE(workbookText(opened.last()).contains(u("编 制 说 明")));
     // 表一's 总计 with tax, as in the other outputs: 301 + 18.06.
     EXPECT_TRUE(workbookText(opened.last()).contains(u("319.06")));
@@ -319,6 +345,42 @@ TEST_F(ReportOutputs, ExportsOfTwoItemsAreAllKeptAndSayWhereTheyWent)
                                    u("工程_线路_标准Excel.xlsx")}));
     // The export folder keeps no parts of the merged workbooks.
     EXPECT_TRUE(QDir(exportFolder).entryList({u("*.xlsx")}, QDir::Files).isEmpty());
+}
+
+// A print that goes to a PDF file (on a machine without a printer every
+// print does, through the print dialog) is named by project, item and form
+// in the export folder, as the exports are: the form on screen alone, or
+// the ticked forms together; a file already there is kept; the user is told
+// where it went.
+TEST_F(ReportOutputs, APrintToAFileIsNamedByProjectItemAndForm)
+{
+    window->openTableBand(u("but6"));
+    ASSERT_TRUE(reports->loadview(u("表一")));
+    reports->setDefaultPrinterProbe([] { return false; });
+    QStringList offered;
+    QList<bool> dialogs;
+    reports->setPrinterSetup([&](QPrinter &printer, bool dialog) {
+        // The dialog accepted as it came: without a printer it prints to the file offered.
+        offered << printer.outputFileName();
+        dialogs << dialog;
+        return true;
+    });
+    const QString folder = reportExportFolder();
+    reports->tool(u("butprint"))->trigger();
+    reports->tool(u("butprint"))->trigger();
+    reports->setTicked(u("表一"), true);
+    reports->setTicked(u("表二"), true);
+    reports->tool(u("butprint"))->trigger();
+    EXPECT_EQ(offered, (QStringList {folder + u("/工程_线路_01表一.pdf"), folder + u("/工程_线路_01表一(2).pdf"),
+                                     folder + u("/工程_线路_报表.pdf")}));
+    EXPECT_EQ(dialogs, (QList<bool> {true, true, true}));
+    for (const QString &file : offered)
+        EXPECT_GT(QFileInfo(file).size(), 0) << qPrintable(file);
+    ASSERT_EQ(answers->messages().size(), 3) << qPrintable(answers->texts().join(u("|")));
+    EXPECT_TRUE(answers->texts().at(0).contains(QDir::toNativeSeparators(folder)));
+    EXPECT_TRUE(answers->texts().at(0).contains(u("工程_线路_01表一.pdf")));
+    // Nothing lands in the program folder itself.
+    EXPECT_TRUE(QDir(programFolder()).entryList({u("*.pdf")}, QDir::Files).isEmpty());
 }
 
 // Without a program to open the folder the user is told so, with the

@@ -297,6 +297,64 @@ TEST(SecondDay, RecoveredProjectOpensAtOnceWithCurrentTotals)
     ASSERT_TRUE(program.main->close());
 }
 
+// Killed after an edit the user did not save: 否 to "是否恢复上次文件" means
+// the project opens as it was saved (25 poles, not the 33 typed before the
+// crash), so that a Save cannot write the rejected edit; the crashed copy is
+// not thrown away but kept in 备份文件 under the name the message gives.
+TEST(SecondDay, DeclinedRecoveryOpensTheProjectAsSavedAndKeepsTheCopyAside)
+{
+    TestHome home;
+    ASSERT_TRUE(seedProgramFolder());
+    setTipsShownAtStartup(false);
+    const QString target = home.file(u("我的工程/拒绝恢复.qdrp"));
+    const QString crashed = home.file(u("crashed.qdrp"));
+    {
+        Program program;
+        Frmys *window = computedLineItem(program, home, target);
+        ASSERT_NE(window, nullptr);
+        typeQuantity(window, "TXL3-010", "25");
+        program.main->tool(u("miFSave"))->trigger();
+        typeQuantity(window, "TXL3-010", "33");
+        // The crash: the working copy as the edit left it stays behind.
+        ASSERT_TRUE(program.state.projectConnection.backupTo(crashed));
+        program.answers->setDefaultAnswer(Prompter::Answer::No);
+        ASSERT_TRUE(program.main->close());
+    }
+    const QString copy = workingCopyPath(target, u("qdrp"));
+    ASSERT_FALSE(QFileInfo::exists(copy));
+    ASSERT_TRUE(QFile::rename(crashed, copy));
+    const auto poles = [](const Database &project) {
+        return project.queryValue(u("SELECT 数量 FROM b3j WHERE 定额编号='TXL3-010'")).toDouble();
+    };
+
+    Program program;
+    program.answers->queueAnswer(Prompter::Answer::No);
+    program.start.onStartTimer();
+    const QString aside = home.file(u("备份文件/拒绝恢复(上次意外退出).qdrp"));
+    ASSERT_GE(program.answers->messages().size(), 2);
+    EXPECT_EQ(program.answers->texts().first(), u("系统检测到你上次意外退出,是否恢复上次文件？"));
+    EXPECT_TRUE(program.answers->texts().at(1).contains(QDir::toNativeSeparators(aside)))
+        << qPrintable(program.answers->texts().join(u("|")));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    {
+        Database kept;
+        ASSERT_TRUE(kept.open(aside, nullptr, Database::Access::ReadOnly));
+        EXPECT_DOUBLE_EQ(poles(kept), 33);
+    }
+
+    program.main->refreshRecentTools();
+    ASSERT_EQ(program.main->tool(u("file1"))->data().toString(), target);
+    program.main->tool(u("file1"))->trigger();
+    ASSERT_TRUE(program.state.projectConnection.isOpen());
+    EXPECT_EQ(program.state.projectPath, target);
+    EXPECT_DOUBLE_EQ(poles(program.state.projectConnection), 25);
+    program.main->tool(u("miFSave"))->trigger();
+    ASSERT_TRUE(program.main->close());
+    Database saved;
+    ASSERT_TRUE(saved.open(target, nullptr, Database::Access::ReadOnly));
+    EXPECT_DOUBLE_EQ(poles(saved), 25);
+}
+
 // 工程变量说明 on a project opened computed shows the item's amounts, and
 // after an edit that leaves 表二 pending, the amounts computed anew.
 //   技工: TXL2-020 5.62 × 2 + TXL3-010 0.52 × 10 = 16.44, 小工日调整 15 %

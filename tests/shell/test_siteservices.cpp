@@ -50,7 +50,9 @@ using QuadrelTest::TestHome;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = 5000)
+// The time is a guard against a hang: a busy machine must not fail a wait
+// that would have succeeded.
+bool waitFor(const std::function<bool()> &done, int milliseconds = 60000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired())
@@ -84,7 +86,8 @@ struct SiteProgram
             opened.append(url.toString(QUrl::FullyEncoded));
             return browserPresent;
         });
-        main()->downloader().setTimeout(1000);
+        // Only the site's silence fails a transfer; none of these stalls.
+        main()->downloader().setTimeout(30000);
         state.siteHost = server.host();
     }
     ~SiteProgram()
@@ -167,7 +170,9 @@ TEST(SiteServices, PriceDownloadFetchesOnlyPriceFiles)
               QStringLiteral("你现在已成功下载价格文件如下:\n1.new.qdpf\n\n提示：文件保存在[价格文件]目录中"));
 }
 
-// The failure is said and no empty dialog stays open after it.
+// The failure is said and no empty dialog stays open after it: a site that
+// answers without the index (404) is no network failure and is not called
+// one; a site that cannot be reached is.
 TEST(SiteServices, PriceDownloadWithoutAnIndexSaysSo)
 {
     SiteProgram program;
@@ -176,6 +181,13 @@ TEST(SiteServices, PriceDownloadWithoutAnIndexSaysSo)
         shown = true;
         return false;
     });
+    program.main()->tool(QStringLiteral("middown"))->trigger();
+    EXPECT_EQ(program.answers->texts(),
+              QStringList {QStringLiteral("网站上没有文件[qdpf.ini]，请稍后再试或与软件供应商联系！")});
+    EXPECT_FALSE(shown);
+
+    program.answers->clear();
+    program.state.siteHost = QuadrelTest::closedHost();
     program.main()->tool(QStringLiteral("middown"))->trigger();
     EXPECT_EQ(program.answers->texts(), QStringList {QStringLiteral("下载价格文件失败!请检查网络是否正常!")});
     EXPECT_FALSE(shown);
@@ -191,11 +203,21 @@ TEST(SiteServices, VerboseVersionCheck)
     ASSERT_TRUE(live->isEnabled());
     const QString kept = program.home.file(QStringLiteral("版本信息.txt"));
 
-    // No version file on the site.
+    // No version file on the site: the site answered, the file is missing.
+    live->trigger();
+    ASSERT_TRUE(waitFor([&] { return !program.answers->messages().isEmpty(); }));
+    EXPECT_EQ(program.answers->texts(),
+              QStringList {QStringLiteral("网站上没有文件[17Veskor.txt]，请稍后再试或与软件供应商联系！")});
+
+    // No site at all.
+    program.answers->clear();
+    const QString site = program.state.siteHost;
+    program.state.siteHost = QuadrelTest::closedHost();
     live->trigger();
     ASSERT_TRUE(waitFor([&] { return !program.answers->messages().isEmpty(); }));
     EXPECT_EQ(program.answers->texts(),
               QStringList {QStringLiteral("无法连接网络,请检查网络是否正常,请稍后再试！")});
+    program.state.siteHost = site;
 
     // The installed version: kept as 版本信息.txt, no popup without notice lines.
     program.answers->clear();
@@ -211,7 +233,7 @@ TEST(SiteServices, VerboseVersionCheck)
     const QuadrelTest::KeyPair keys;
     program.state.config.upgradePublicKey = QString::fromLatin1(keys.publicKey.toBase64());
     const QByteArray package(200000, 'Q');
-    const QByteArray signature = keys.sign(package);
+    const QByteArray signature = keys.signPackage(package);
     program.server.set("/up/q.exe", package);
     program.server.set("/up/q.exe.sig", signature);
     const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");
@@ -244,7 +266,7 @@ TEST(SiteServices, AnUpgradeThatDoesNotVerifyKeepsTheLastGoodPackage)
     const QByteArray package(200000, 'Q');
     // Signed over other bytes: the signature is sound but not this package's.
     const QByteArray other(200000, 'R');
-    const QByteArray signature = keys.sign(other);
+    const QByteArray signature = keys.signPackage(other);
     program.server.set("/up/q.exe", package);
     program.server.set("/up/q.exe.sig", signature);
     const QString address = QStringLiteral("http://") + program.server.host() + QStringLiteral("/up/q.exe");

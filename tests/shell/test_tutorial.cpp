@@ -106,7 +106,8 @@ TEST(Tutorial, OpensAsWhatItIsOrSaysItIsNotInstalled)
         if (c.started) {
             // It ran, in its own folder.
             const QString marker = share.file(QStringLiteral("started.marker"));
-            QDeadlineTimer deadline(5000);
+            // A guard against a hang, not a measure of speed.
+            QDeadlineTimer deadline(60000);
             while (!QFile::exists(marker) && !deadline.hasExpired())
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             EXPECT_TRUE(QFile::exists(marker));

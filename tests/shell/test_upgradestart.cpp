@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cstdio>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,12 @@ public:
         if (whileAsked)
             whileAsked(text);
         return ScriptedPrompter::yesNo(text, caption);
+    }
+    Answer yesNoCancel(const QString &text, const QString &caption) override
+    {
+        if (whileAsked)
+            whileAsked(text);
+        return ScriptedPrompter::yesNoCancel(text, caption);
     }
     std::function<void(const QString &)> whileAsked;
 };
@@ -89,14 +96,14 @@ struct UpgradeProgram
         answers = asking.get();
         running->main->setPrompter(std::move(asking));
         running->main->show();
-        running->main->downloader().setTimeout(2000);
+        running->main->downloader().setTimeout(30000);
         running->state.siteHost = server.host();
         running->state.config.upgradePublicKey = QString::fromLatin1(keys.publicKey.toBase64());
 
         const QString address = QStringLiteral("http://") + server.host() + QStringLiteral("/up/q.exe");
         server.set("/17Veskor.txt", (QStringLiteral("版本:V5.9,修正表四。,") + address).toUtf8());
         server.set("/up/q.exe", package);
-        server.set("/up/q.exe.sig", keys.sign(package));
+        server.set("/up/q.exe.sig", keys.signPackage(package));
 
         EXPECT_EQ(running->main->projects().openProject(project, false), ProjectSession::OpenOutcome::Opened);
         Frmtree *tree = running->main->projects().window()->itemTree();
@@ -150,31 +157,77 @@ QByteArray otherMachineProgram()
 
 } // namespace
 
+// Puts bytes in the place of path in one step, as a swap on the disk does.
+void replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QString aside = path + QStringLiteral(".new");
+    QuadrelTest::writeBytes(aside, bytes);
+    ASSERT_EQ(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// Puts a symbolic link to a copy of what path holds in its place.
+void replaceByLink(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".elsewhere");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(copy, path));
+}
+
 TEST(UpgradeStart, YesSavesClosesAndStartsOnlyAVerifiedProgramOfThisMachine)
 {
     const QString badSignature = QStringLiteral("升级包.exe未通过数字签名验证,没有启动升级程序!");
     const QString notHere = QStringLiteral("升级包.exe不是本机系统可以运行的程序,没有启动升级程序!");
-    const auto tamper = [](const QString &) {
+    const QString notAFile = QStringLiteral("升级包.exe不是可以读取的普通文件,没有启动升级程序!");
+    const QString notNewer = QStringLiteral("升级包.exe的版本V5.7不比本系统的版本新,没有启动升级程序!");
+    const QuadrelTest::KeyPair *signer = nullptr;
+    const auto onStart = [](std::function<void()> act) {
+        return [act](const QString &text) {
+            if (text == startQuestion)
+                act();
+        };
+    };
+    const auto tamper = onStart([] {
         QFile package(Frmxtxx::packagePath());
         ASSERT_TRUE(package.open(QIODevice::Append));
         package.write("x");
+    });
+    const auto dropSignature =
+        onStart([] { ASSERT_TRUE(QFile::remove(UpgradeDownload::signaturePath(Frmxtxx::packagePath()))); });
+    // While the save question stands, an unsigned program takes the file's
+    // place: what was checked before is what runs.
+    const auto swapWhileSaving = [](const QString &text) {
+        if (text == saveQuestion)
+            replaceFile(Frmxtxx::packagePath(), "#!/bin/sh\necho swapped > started.marker\n");
     };
-    const auto dropSignature = [](const QString &) {
-        ASSERT_TRUE(QFile::remove(UpgradeDownload::signaturePath(Frmxtxx::packagePath())));
-    };
+    const auto linkPackage = onStart([] { replaceByLink(Frmxtxx::packagePath()); });
+    const auto linkSignature = onStart([] { replaceByLink(UpgradeDownload::signaturePath(Frmxtxx::packagePath())); });
+    // An older package, signed in its day, under the name.
+    const auto older = onStart([&signer] {
+        const QByteArray old = markerProgram() + QByteArray("old");
+        replaceFile(Frmxtxx::packagePath(), old);
+        replaceFile(UpgradeDownload::signaturePath(Frmxtxx::packagePath()),
+                    signer->signPackage(old, QStringLiteral("5.7")));
+    });
     const struct
     {
         const char *name;
         QByteArray package;
-        std::function<void(const QString &)> whileAsked;  // done while the start question stands
+        std::function<void(const QString &)> whileAsked;  // done while a question stands
         QVector<Prompter::Answer> answers;                // to the start question, then the save question
         QStringList last;                                 // what is said after the start question
         bool started;
     } cases[] = {
         {"signed program of this machine", markerProgram(), nullptr,
          {Prompter::Answer::Yes, Prompter::Answer::Yes}, {saveQuestion}, true},
+        {"swapped while the save question stands", markerProgram(), swapWhileSaving,
+         {Prompter::Answer::Yes, Prompter::Answer::Yes}, {saveQuestion}, true},
         {"changed after its download", markerProgram(), tamper, {Prompter::Answer::Yes}, {badSignature}, false},
         {"its signature gone", markerProgram(), dropSignature, {Prompter::Answer::Yes}, {badSignature}, false},
+        {"a link to the signed program", markerProgram(), linkPackage, {Prompter::Answer::Yes}, {notAFile}, false},
+        {"a link to its signature", markerProgram(), linkSignature, {Prompter::Answer::Yes}, {badSignature}, false},
+        {"an older signed package", markerProgram(), older, {Prompter::Answer::Yes}, {notNewer}, false},
         {"a windows program", QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(4000, 'W'), nullptr,
          {Prompter::Answer::Yes}, {notHere}, false},
         {"a program of another processor", otherMachineProgram(), nullptr, {Prompter::Answer::Yes}, {notHere}, false},
@@ -189,10 +242,8 @@ TEST(UpgradeStart, YesSavesClosesAndStartsOnlyAVerifiedProgramOfThisMachine)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         UpgradeProgram program(c.package);
-        program.answers->whileAsked = [&](const QString &text) {
-            if (text == startQuestion && c.whileAsked)
-                c.whileAsked(text);
-        };
+        signer = &program.keys;
+        program.answers->whileAsked = c.whileAsked;
         program.answers->queueAnswer(Prompter::Answer::Yes);
         for (Prompter::Answer answer : c.answers)
             program.answers->queueAnswer(answer);
@@ -208,7 +259,7 @@ TEST(UpgradeStart, YesSavesClosesAndStartsOnlyAVerifiedProgramOfThisMachine)
         const QString marker = programFolder() + QStringLiteral("/started.marker");
         if (c.started) {
             EXPECT_EQ(program.desktop.started, QStringList {Frmxtxx::packagePath()});
-            ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }));
+            ASSERT_TRUE(waitFor([&] { return QFile::exists(marker) && !fileBytes(marker).isEmpty(); }));
             EXPECT_EQ(fileBytes(marker), Frmxtxx::packagePath().toUtf8());
             EXPECT_FALSE(program.running->main->isVisible());
             EXPECT_EQ(program.savedPastes(), 1);

@@ -40,6 +40,14 @@ public:
                 });
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                     buffer->append(socket->readAll());
+                    // A TLS handshake (its first record, type 22): the site
+                    // speaks no https, and says so by closing.
+                    if (buffer->startsWith('\x16')) {
+                        buffer->clear();
+                        m_requests.append(QByteArrayLiteral("(https)"));
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     const int end = int(buffer->indexOf("\r\n\r\n"));
                     if (end < 0)
                         return;
@@ -55,7 +63,8 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
     void set(const QByteArray &path, const Answer &answer) { m_answers.insert(path, answer); }
     void set(const QByteArray &path, const QByteArray &body) { m_answers.insert(path, Answer {200, body}); }
-    // The paths asked for, in order, as they came over the wire.
+    // The paths asked for, in order, as they came over the wire; "(https)"
+    // for a connection that began a TLS handshake.
     const QList<QByteArray> &requests() const { return m_requests; }
 
 private:
@@ -83,5 +92,16 @@ private:
     QHash<QByteArray, Answer> m_answers;
     QList<QByteArray> m_requests;
 };
+
+// A site host on the loopback address where nothing listens: a connection
+// to it is refused at once, as when there is no network to the site.
+inline QString closedHost()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
 
 } // namespace QuadrelTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/sealedprogram.h"
 #include "platform/ui/widgets/desktop.h"
 
 #include <QStringList>
@@ -21,6 +22,11 @@ public:
     {
         started.append(program);
         return Quadrel::Desktop::startProgram(program, folder);
+    }
+    bool startSealedProgram(const Quadrel::SealedProgram &program, const QString &folder) override
+    {
+        started.append(program.path());
+        return Quadrel::Desktop::startSealedProgram(program, folder);
     }
 
     QStringList opened;

@@ -3,7 +3,10 @@
 // A signing key pair made in the test, as the release key signs upgrade
 // packages: the program is given the public half.
 
+#include "platform/net/signature.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -27,6 +30,11 @@ struct KeyPair
                              reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()),
                              reinterpret_cast<const unsigned char *>(secretKey.constData()));
         return signature;
+    }
+    // An upgrade package's signature file: the package signed as version.
+    QByteArray signPackage(const QByteArray &package, const QString &version = QStringLiteral("5.9")) const
+    {
+        return sign(Quadrel::signedVersionMessage(package, version)) + version.toUtf8();
     }
     QByteArray publicKey;
     QByteArray secretKey;

@@ -6,6 +6,8 @@
 #include "platform/db/database.h"
 #include "platform/jet/jetdatabase.h"
 #include "platform/jet/jetvalues.h"
+#include "platform/base/errortext.h"
+#include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
 
 #include <QDate>
@@ -22,6 +24,9 @@ extern "C" {
 }
 #include <shapefil.h>
 #include <xlsxwriter.h>
+
+#include "support/hostileworkbooks.h"
+#include "support/text.h"
 
 #include <cmath>
 #include <functional>
@@ -191,6 +196,89 @@ TEST(XlsxTables, NumbersArePlainDecimalsAndDatesReadAsDates)
     EXPECT_EQ(table.rows.back().value(0), QStringLiteral("TRUE"));
 }
 
+// A column empty from top to bottom is left out; the letters say which
+// columns of the sheet the others are.
+TEST(XlsxTables, EmptyColumnsAreLeftOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gaps.xlsx"));
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(sheet, 0, 0, "GL001", nullptr);
+    worksheet_write_string(sheet, 0, 2, "km", nullptr);
+    worksheet_write_number(sheet, 1, 27, 3.5, nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    const TableData table = readOnly(path, 0);
+    EXPECT_EQ(table.columns, texts({"A", "C", "AB"}));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0], texts({"GL001", "km", ""}));
+    EXPECT_EQ(table.rows[1], texts({"", "", "3.5"}));
+    EXPECT_EQ(sheetColumnIndex(QStringLiteral("AB")), 27);
+    EXPECT_EQ(sheetColumnIndex(QStringLiteral("XFD")), 16383);
+    EXPECT_EQ(sheetColumnIndex(QStringLiteral("编号")), -1);
+}
+
+// Workbooks that name more than they hold: a cell far to the right costs
+// its column; parts no sheet needs are never unpacked; and a workbook past
+// the bounds (millions of strings, a sheet of hundreds of megabytes, a
+// table of more than two million cells) is damaged.
+TEST(XlsxTables, HostileWorkbooksCostWhatTheyHold)
+{
+    QTemporaryDir dir;
+    {
+        const QString path = dir.filePath(QStringLiteral("far.xlsx"));
+        QuadrelTest::writeFarColumnWorkbook(path);
+        const TableData table = readOnly(path, 0);
+        EXPECT_EQ(table.columns, texts({"XFD"}));
+        ASSERT_EQ(table.rows.size(), 2000u);
+        EXPECT_EQ(table.rows.back(), texts({"2000"}));
+    }
+    {
+        const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
+        QuadrelTest::writeBombWorkbook(path);
+        const TableData first = readOnly(path, 0);
+        EXPECT_EQ(first.columns, texts({"A", "B"}));
+        ASSERT_EQ(first.rows.size(), 2u);
+        EXPECT_EQ(first.rows[0], texts({"编号", "1.5"}));
+        EXPECT_EQ(first.rows[1], texts({"2", ""}));
+    }
+    // 2,000 cells on a diagonal: 2,000 rows of 2,000 columns.
+    const QString diagonal = dir.filePath(QStringLiteral("diagonal.xlsx"));
+    {
+        lxw_workbook *book = workbook_new(QFile::encodeName(diagonal).constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+        for (int n = 0; n < 2000; ++n)
+            worksheet_write_number(sheet, lxw_row_t(n), lxw_col_t(n), n, nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+        QString error;
+        std::unique_ptr<TableSource> source = openTableSource(diagonal, &error);
+        ASSERT_TRUE(source) << error.toStdString();
+        TableData table;
+        EXPECT_FALSE(source->readTable(0, &table, &error));
+        EXPECT_EQ(error, damagedFileMessage(diagonal));
+    }
+    using QuadrelTest::PastBound;
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> write;
+    } pastBounds[] = {
+        {"eight million strings", QuadrelTest::writeManyStringsWorkbook},
+        {"a sheet of 300 MB", [](const QString &p) { writePastBoundWorkbook(p, PastBound::OversizedSheet); }},
+        {"a text of 200 MB", [](const QString &p) { writePastBoundWorkbook(p, PastBound::LongText); }},
+        {"1.1 million cells", [](const QString &p) { writePastBoundWorkbook(p, PastBound::ManyCells); }},
+        {"a workbook part of 70 MB", [](const QString &p) { writePastBoundWorkbook(p, PastBound::OversizedBook); }},
+    };
+    for (const auto &c : pastBounds) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("past.xlsx"));
+        c.write(path);
+        QString error;
+        EXPECT_FALSE(openTableSource(path, &error));
+        EXPECT_EQ(error, damagedFileMessage(path));
+    }
+}
+
 // ------------------------------------------------------------------- xls
 
 TEST(XlsTables, LegacyWorkbookReadsLikeTheNewOne)
@@ -212,10 +300,11 @@ TEST(XlsTables, LegacyWorkbookReadsLikeTheNewOne)
     EXPECT_EQ(table.rows[3], texts({"", "", "", ""}));
     EXPECT_EQ(table.rows[4], texts({"", "", "", "含税价"}));
 
+    // Only C holds a value: the empty A and B are left out, as in a workbook.
     ASSERT_TRUE(source->readTable(1, &table, &error)) << error.toStdString();
-    EXPECT_EQ(table.columns, texts({"A", "B", "C"}));
+    EXPECT_EQ(table.columns, texts({"C"}));
     ASSERT_EQ(table.rows.size(), 2u);
-    EXPECT_EQ(table.rows[1], texts({"", "", "中文说明"}));
+    EXPECT_EQ(table.rows[1], texts({"中文说明"}));
 }
 
 // ------------------------------------------------------------------ dBase
@@ -517,6 +606,77 @@ TEST(JetTables, AccessFileAsTableSourceGivesText)
     ASSERT_EQ(table.rows.size(), 6u);
     EXPECT_EQ(table.rows[0], texts({"1", "2021-12-02 00:00:00", "2021-12-02 00:00:00", "2021-12-02 00:00:00",
                                           "Hello", "Hello"}));
+}
+
+// A dBase table of more than two million cells (40,000 records of 60
+// fields) is refused as damaged rather than handed to the program whole.
+TEST(DbfTables, ATablePastTheBoundIsDamaged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.dbf"));
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/87");
+    ASSERT_NE(dbf, nullptr);
+    for (int field = 0; field < 60; ++field)
+        ASSERT_EQ(DBFAddField(dbf, ("F" + std::to_string(field)).c_str(), FTString, 1, 0), field);
+    for (int record = 0; record < 40000; ++record)
+        DBFWriteStringAttribute(dbf, record, 0, "x");
+    DBFClose(dbf);
+    QString error;
+    std::unique_ptr<TableSource> source = openTableSource(path, &error);
+    ASSERT_TRUE(source) << error.toStdString();
+    TableData table;
+    EXPECT_FALSE(source->readTable(0, &table, &error));
+    EXPECT_EQ(error, damagedFileMessage(path));
+}
+
+// What a reader hands back is taken only as tables of the size they claim:
+// a scratch file that holds a view, claims more than two million cells or
+// is larger than any sound file's tables gives the damaged-file message.
+TEST(OutsideReader, WhatAReaderHandsBackIsBoundedAndHoldsOnlyTables)
+{
+    const char *catalogue = "CREATE TABLE \"~tables\" (position INTEGER, name TEXT, spreadsheet INTEGER, "
+                            "rowcount INTEGER, error TEXT);"
+                            "CREATE TABLE \"~columns\" (tableposition INTEGER, position INTEGER, name TEXT);"
+                            "INSERT INTO \"~columns\" VALUES (0, 0, 'A');"
+                            "CREATE TABLE \"~table0\" (c0 TEXT); INSERT INTO \"~table0\" VALUES ('x');";
+    const struct
+    {
+        const char *name;
+        QString sql;
+        bool opens;  // the source opens; its table is refused
+    } cases[] = {
+        {"a view", u(catalogue) + u("INSERT INTO \"~tables\" VALUES (0, 'T', 1, 1, NULL);"
+                                    "CREATE VIEW planted AS SELECT * FROM \"~table0\";"),
+         false},
+        {"three million rows claimed", u(catalogue) + u("INSERT INTO \"~tables\" VALUES (0, 'T', 1, 3000000, NULL);"),
+         true},
+        {"140 MB", u(catalogue) + u("INSERT INTO \"~tables\" VALUES (0, 'T', 1, 1, NULL);"
+                                    "CREATE TABLE padding (b BLOB); INSERT INTO padding VALUES (zeroblob(140000000));"),
+         false},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("any.xls"));
+    QFile(path).open(QIODevice::WriteOnly);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setOutsideReaderRunner([&c](const QStringList &arguments, const QString &, const OutsideReaderLimits &) {
+            Database scratch;
+            if (!scratch.create(arguments.at(2)) || !scratch.execScript(c.sql))
+                return 1;
+            return 0;
+        });
+        QString error;
+        std::unique_ptr<TableSource> source = openTableSource(path, &error);
+        setOutsideReaderRunner(nullptr);
+        if (c.opens) {
+            ASSERT_TRUE(source) << error.toStdString();
+            TableData table;
+            EXPECT_FALSE(source->readTable(0, &table, &error));
+        } else {
+            EXPECT_FALSE(source);
+        }
+        EXPECT_EQ(error, damagedFileMessage(path));
+    }
 }
 
 // --------------------------------------------------------------- refusals

@@ -14,9 +14,11 @@
 //       file must open as a project, pass PRAGMA integrity_check, hold a
 //       committed state and open again in a fresh session (no lock-out).
 //       Working copies must open and pass the check too: crash recovery
-//       takes them. After the clean-up the next merge does, 我的工程 holds
-//       no file of ours but the projects above and what the next save of
-//       one of them clears.
+//       takes them. After the clean-up of the next start and of the next
+//       merge, 我的工程 holds no file of ours but the projects above (with
+//       SQLite's files), the program folder no temporary of a save, the
+//       temporary folder no reader's scratch folder; and no file reader of
+//       the trial still runs.
 //
 // Committed state: cycle n writes 试验序号 = n and n % 3 + 1 quota rows into
 // item A1 of 试验.qdrp before it saves; a saved file therefore holds a
@@ -47,6 +49,7 @@
 #include "exchange/projectmerge.h"
 #include "exchange/tableimport.h"
 #include "platform/db/database.h"
+#include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
 #include "platform/ui/prompter.h"
 #include "projectfiles/itemtree.h"
@@ -67,6 +70,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <filesystem>
@@ -709,11 +713,16 @@ private:
             loss(name, QStringLiteral("the conversion of cycle %1 is not the last one confirmed (%2)").arg(n).arg(m_progress.converted));
     }
 
-    // What the program would find of its own after the clean-up of the next
-    // merge: the projects, SQLite's files beside them, the temporary files
-    // the next save of one of them clears, and the driver's own ".part".
+    // What the program would find of its own after the clean-up of its next
+    // start and of the next merge: in 我的工程 the projects, SQLite's files
+    // beside them and the driver's own ".part"; in the program folder no
+    // temporary of a save; no scratch folder of a reader; and no reader
+    // still running for a driver that is gone.
     void checkNoStrayFiles(const QDir &projects)
     {
+        removeAbandonedSaveTemporaries(programFolder());
+        removeAbandonedSaveTemporaries(projects.absolutePath());
+        removeStaleReaderFolders();
         removeAbandonedMergeFiles(projects.absolutePath());
         QStringList known;
         QStringList ours;
@@ -723,16 +732,49 @@ private:
         for (const QString &path : {mainProject(), oldProject()})
             ours << QFileInfo(path).fileName() + QStringLiteral(".part");
         static const QRegularExpression companion(QStringLiteral("(-journal|-wal|-shm)$"));
-        static const QRegularExpression saveTemporary(QStringLiteral("^\\.~(.*)\\.[A-Za-z0-9]{6}$"));
         for (QString name : projects.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             const QString shown = name;
             name.remove(companion);
-            const QRegularExpressionMatch temporary = saveTemporary.match(name);
-            if (known.contains(name) || ours.contains(name)
-                || (temporary.hasMatch() && known.contains(temporary.captured(1))))
-                continue;
-            loss(shown, QStringLiteral("is a stray file"));
+            if (!known.contains(name) && !ours.contains(name))
+                loss(shown, QStringLiteral("is a stray file"));
         }
+        const QDir folder(programFolder());
+        for (const QString &name : folder.entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System))
+            loss(name, QStringLiteral("is a stray file of the program folder"));
+        const QDir temporary(QDir::tempPath());
+        for (const QString &name : temporary.entryList({QStringLiteral("quadrel-reader-*")}, QDir::Dirs | QDir::Hidden))
+            loss(name, QStringLiteral("is the scratch folder of a reader whose program is gone"));
+        checkNoReaderOutlivesItsProgram();
+    }
+
+    // The readers of this trial name their scratch files in its temporary
+    // folder; the driver is dead, so none may run any more. A reader killed
+    // with its program may take a moment to go.
+    void checkNoReaderOutlivesItsProgram()
+    {
+        const QByteArray scratch = QFile::encodeName(QDir::tempPath());
+        const auto readers = [&scratch] {
+            QStringList found;
+            for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+                if (!commandLine.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray arguments = commandLine.readAll();
+                const QByteArray state = stat.readAll();
+                const bool dead = state.mid(state.lastIndexOf(')') + 2, 1) == "Z";
+                if (!dead && arguments.contains("quadrel_tablereader") && arguments.contains(scratch))
+                    found << entry;
+            }
+            return found;
+        };
+        QStringList running = readers();
+        for (int wait = 0; wait < 50 && !running.isEmpty(); ++wait) {
+            QThread::msleep(20);
+            running = readers();
+        }
+        for (const QString &pid : running)
+            loss(QStringLiteral("quadrel_tablereader ") + pid, QStringLiteral("outlived its program"));
     }
 
     void checkOldProject(const QString &name, const Database &db)

@@ -4,10 +4,13 @@
 //   quadrel_mkdata project OUTPUT SRC_DIR [VERSION] [--library=NAME]
 //                                                    a template project at VERSION (default: current),
 //                                                    naming the quota library NAME when given
+//   quadrel_mkdata feepage OUTPUT.html LIBRARY.qdlb  the Help page of the library's fee rules
 //   quadrel_mkdata OUTPUT SOURCE.sql...              any database from SQL scripts
 //
 // OUTPUT is written to a temporary file first and renamed at the end, so a
 // failed run never leaves a half-built database behind.
+#include "common/quotalibrary.h"
+#include "feerules/feerulespage.h"
 #include "libraries/libraryschema.h"
 #include "libraries/tsvloader.h"
 #include "platform/db/database.h"
@@ -17,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +42,7 @@ int usage()
                  "usage: quadrel_mkdata library OUTPUT SRC_DIR\n"
                  "       quadrel_mkdata project OUTPUT SRC_DIR [VERSION] [--library=NAME]\n"
                  "       quadrel_mkdata workbook OUTPUT.xlsx SOURCE.tsv\n"
+                 "       quadrel_mkdata feepage OUTPUT.html LIBRARY.qdlb\n"
                  "       quadrel_mkdata OUTPUT SOURCE.sql...\n");
     return 2;
 }
@@ -140,11 +145,12 @@ bool fillProject(Database &db, const QString &folder, const QString &version, co
 }
 
 // An export template from its text: one line a cell ("cell", "head" a
-// bordered heading, "title" a bold title, both merged over a range; a fourth
-// field gives the cell's number format), "width" of a column, "sheet" and
-// the sheet's name, "titles" and the head rows printed on every page,
-// "landscape"; "#" begins a comment line. Every template prints one page
-// wide.
+// bordered heading, "title" a bold title, each merged over its range when
+// given one; a fourth field gives the cell's number format, or "right" or
+// "wrap"), "width" of a column, "sheet" and the sheet's name, "titles" and
+// the rows printed on every page, "footer" and the printed page footer
+// (Excel's codes) with the number of its first page, "landscape"; "#" begins a comment line. Every template
+// prints one page wide.
 int buildWorkbook(const QString &output, const QString &source)
 {
     QFile file(source);
@@ -189,6 +195,11 @@ int buildWorkbook(const QString &output, const QString &source)
             sheet.page.repeatLastRow = std::max(sheet.page.repeatFirstRow, parts.value(2).toInt() - 1);
             continue;
         }
+        if (kind == QLatin1String("footer")) {
+            sheet.page.footer = parts.value(1);
+            sheet.page.firstPageNumber = parts.value(2).toInt();
+            continue;
+        }
         if (kind == QLatin1String("width")) {
             sheet.columnWidths[parts.value(1).at(0).unicode() - 'A'] = parts.value(2).toDouble();
             continue;
@@ -203,9 +214,15 @@ int buildWorkbook(const QString &output, const QString &source)
         CellFormat format = kind == QLatin1String("head") ? heading
                             : kind == QLatin1String("title") ? title
                             : marker ? data : plain;
-        format.numberFormat = parts.value(3).trimmed();
+        const QString option = parts.value(3).trimmed();
+        if (option == QLatin1String("right"))
+            format.hAlign = HAlign::Right;
+        else if (option == QLatin1String("wrap"))
+            format.wrap = true;
+        else
+            format.numberFormat = option;
         sheet.cells.push_back(SheetCell::textCell(range.firstRow, range.firstColumn, text, format));
-        if (kind != QLatin1String("cell") && (range.lastColumn > range.firstColumn || range.lastRow > range.firstRow))
+        if (range.lastColumn > range.firstColumn || range.lastRow > range.firstRow)
             sheet.merges.push_back(range);
     }
     layout.sheets.push_back(sheet);
@@ -219,6 +236,22 @@ int buildWorkbook(const QString &output, const QString &source)
 
 } // namespace
 
+// The Help page of a built library's fee rules, written whole or not at all.
+int buildFeePage(const QString &output, const QString &libraryPath)
+{
+    Database library;
+    QString error;
+    if (!library.open(libraryPath, &error, Database::Access::ReadOnly))
+        return fail(libraryPath + QStringLiteral(": ") + error);
+    const QString page = feeRulesPage(FeeRateTree(library), libraryDisplayName(library), &error);
+    if (page.isEmpty())
+        return fail(libraryPath + QStringLiteral(": ") + error);
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit())
+        return fail(QStringLiteral("cannot write ") + output);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -229,6 +262,8 @@ int main(int argc, char *argv[])
 
     if (mode == QLatin1String("workbook"))
         return args.size() == 4 ? buildWorkbook(args.at(2), args.at(3)) : usage();
+    if (mode == QLatin1String("feepage"))
+        return args.size() == 4 ? buildFeePage(args.at(2), args.at(3)) : usage();
 
     if (mode == QLatin1String("library")) {
         if (args.size() != 4)

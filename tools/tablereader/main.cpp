@@ -32,6 +32,12 @@ void failOnRequest()
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
+    if (std::strcmp(fault, "spin") == 0) {
+        // A loop that keeps the processor busy, as a damaged file can make
+        // a format library do.
+        for (volatile unsigned long turn = 0;; turn = turn + 1) {
+        }
+    }
     if (std::strcmp(fault, "allocate") == 0) {
         // Small blocks come from the heap, which grows until the memory
         // limit stops it; without the limit only the clock would.

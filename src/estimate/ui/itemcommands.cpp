@@ -143,7 +143,7 @@ void ItemCommands::outputReports(const QStringList &items, const QStringList &re
                 offerWrittenFiles(m_prompter, books, QFileInfo(books.first()).absolutePath(),
                                   [view](const QString &path) { return view->openFile(path); });
         } else if (!batch.layouts().isEmpty()) {
-            view->printLayouts(batch.layouts(), false, QStringLiteral("报表"));
+            view->printLayouts(batch.layouts(), false, printFileTitle(outputBaseName(m_state.projectPath, QString()), {}));
         }
     }
     if (!error.isEmpty())

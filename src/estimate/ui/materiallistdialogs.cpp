@@ -152,6 +152,10 @@ QVector<ShownMaterial> MaterialListDialogs::shownMaterials() const
 
 void MaterialListDialogs::adoptMarketPrices()
 {
+    if (!pricesTableOf(m_window.currentView().key)) {
+        m_prompter.info(tableNotPricedMessage());
+        return;
+    }
     Frmjg dialog(m_dialogs, m_prompter, programFile(QStringLiteral("价格文件")), &m_window);
     if (!dialogAccepted(dialog))
         return;
@@ -190,10 +194,13 @@ void MaterialListDialogs::replaceFromPriceTable()
         return;
     QString error;
     const std::unique_ptr<Database> table = openPriceTable(path, &error);
-    // A file that gives no price table shows empty lists, as an empty one would.
-    Database none;
-    none.openMemory();
-    Frmfindjg dialog(m_prompter, table ? *table : none, shownMaterials(),
+    // A file that cannot be read is said so; one without a 价格表 shows
+    // empty lists, as an empty one would.
+    if (!table) {
+        m_prompter.exclamation(error);
+        return;
+    }
+    Frmfindjg dialog(m_prompter, *table, shownMaterials(),
                      [this](const QString &code, const PriceTableEntry &entry, QString *failure) {
                          return replaceMaterial(m_state.projectContext(), m_state.currentItemCode, code, entry, failure);
                      },

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <set>
@@ -78,6 +77,10 @@ Frmex::Frmex(AppState &state, Prompter &prompter, QWidget *parent)
     connect(buttons.ok, &QPushButton::clicked, this, [this] { importNow(); });
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::hide);
     connect(m_tables, qOverload<int>(&QComboBox::activated), this, [this](int index) { showTable(index); });
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (dialogs)
+            chooseFile(*dialogs);
+    });
     resize(900, 600);
 }
 

@@ -42,6 +42,8 @@ public:
     std::function<int()> gridRowCount;
     // After an import of rows rows: the estimate window reloads its table.
     std::function<void(int rows)> imported;
+    // The file dialogs 打开 asks with; without them the button does nothing.
+    FileDialogs *dialogs = nullptr;
 
     // 打开: the file dialog; false when cancelled or the file cannot be read
     // (the grid keeps what it showed).
@@ -63,7 +65,7 @@ public:
     // 确定.
     bool importNow();
 
-    QTableWidget *grid() const { return m_grid; }
+    MappingGrid *grid() const { return m_grid; }
     QComboBox *tables() const { return m_tables; }
     QLineEdit *pathEdit() const { return m_path; }
     QCheckBox *onlyCodedCheck() const { return m_onlyCoded; }

@@ -52,8 +52,10 @@ bool Frmdown::load()
     m_ok->setEnabled(false);
     QDir().mkpath(m_folder);
     DownloadResult index;
-    if (!m_downloader.DownloadUrlToFolder(SiteAddress::priceIndex(m_host), m_folder, &index)) {
-        m_prompter.info(QStringLiteral("下载价格文件失败!请检查网络是否正常!"));
+    const QUrl address = SiteAddress::priceIndex(m_host);
+    if (!m_downloader.DownloadUrlToFolder(address, m_folder, &index)) {
+        m_prompter.info(index.notOnSite ? notOnSiteMessage(address.fileName())
+                                        : QStringLiteral("下载价格文件失败!请检查网络是否正常!"));
         return false;
     }
     const PriceIndex read = readPriceIndex(readTextFile(index.savedPath));

@@ -1,6 +1,7 @@
 #include "libraries/ui/frmnewjg.h"
 
 #include "common/fileutil.h"
+#include "libraries/pricefile.h"
 #include "libraries/ui/pricefilelist.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/widgets/dialogbuttons.h"
@@ -98,6 +99,16 @@ void Frmnewjg::confirm()
     if (!CopyFileShell(source, target, &error)) {
         m_prompter.exclamation(error);
         return;
+    }
+    // The new file says what the user wrote it from; left empty, it keeps
+    // the text of the file it was copied from.
+    const QString basis = m_basis->toPlainText();
+    if (!basis.trimmed().isEmpty()) {
+        PriceFile file;
+        if (!file.open(target, &error) || !file.setBasis(basis, &error)) {
+            m_prompter.exclamation(error);
+            return;
+        }
     }
     m_fileToOpen = target;
     accept();

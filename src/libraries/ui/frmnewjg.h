@@ -14,8 +14,9 @@ class PriceFileList;
 class Prompter;
 
 // Frmnewjg ("价格文件向导"): a new price file as a copy of a listed one (tab
-// "新建价格文件"), or a listed one to open (tab "打开价格文件"). Value out:
-// the file the editor is to load, after OK.
+// "新建价格文件"), with the 编制依据 typed (when any) as its basis, or a
+// listed one to open (tab "打开价格文件"). Value out: the file the editor is
+// to load, after OK.
 class Frmnewjg : public QDialog
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "libraries/ui/frmxj.h"
 
+#include "libraries/ui/inquirypage.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -7,8 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace Quadrel {
@@ -55,15 +55,11 @@ Frmxj::Frmxj(Inquiry findjg, QWidget *parent)
 
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
+    m_page = new InquiryPage(m_view);
+    m_view->setPage(m_page);
     layout->addWidget(m_view, 1);
     resize(760, 540);
 
-    // The inquiry has one view: a page's request for a new window (a link
-    // with target=_blank, window.open) is not granted, its address opens here
-    // instead, so no second window hides behind the program, back returns to
-    // the page that asked, and the page is fetched once.
-    connect(m_view->page(), &QWebEnginePage::newWindowRequested, m_view,
-            [this](QWebEngineNewWindowRequest &request) { m_view->setUrl(request.requestedUrl()); });
     connect(m_back, &QPushButton::clicked, m_view, &QWebEngineView::back);
     connect(m_forward, &QPushButton::clicked, m_view, &QWebEngineView::forward);
     // The buttons follow the view's history: greyed where there is no page to go to.
@@ -93,7 +89,7 @@ void Frmxj::askWithText()
 
 void Frmxj::showPage(const QUrl &address)
 {
-    m_view->setUrl(address);
+    m_page->ask(address);
 }
 
 } // namespace Quadrel

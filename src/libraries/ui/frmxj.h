@@ -14,6 +14,8 @@ class QWebEngineView;
 
 namespace Quadrel {
 
+class InquiryPage;
+
 // Frmxj (网上询价): a small browser for the site's price inquiry. Its strip
 // goes back and forward through the pages seen, and its options and history
 // combo ask the main window's findjg for a page, shown in the view below.
@@ -49,6 +51,7 @@ private:
     QButtonGroup *m_options = nullptr;
     QComboBox *m_history = nullptr;
     QWebEngineView *m_view = nullptr;
+    InquiryPage *m_page = nullptr;
 };
 
 } // namespace Quadrel

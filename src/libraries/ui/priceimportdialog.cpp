@@ -1,5 +1,6 @@
 #include "libraries/ui/priceimportdialog.h"
 
+#include "common/programfolder.h"
 #include "libraries/pricefile.h"
 #include "platform/tables/tablesource.h"
 #include "platform/ui/filedialogs.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,14 @@ namespace {
 QString priceText(double price)
 {
     return QString::number(price, 'g', 15);
+}
+
+// The names the user gave the columns of each heading met in this run, so
+// that the next bulletin of the same layout comes up as he left it.
+QHash<QString, QStringList> &keptMappings()
+{
+    static QHash<QString, QStringList> kept;
+    return kept;
 }
 
 } // namespace
@@ -135,7 +145,7 @@ bool PriceImportDialog::showSheet(int index, QString *error)
         return false;
     m_sheet = std::move(sheet);
     m_grid->setTable(m_sheet.columns, m_sheet.rows);
-    const QStringList mapping = suggestedPriceMapping(m_sheet);
+    const QStringList mapping = keptMappings().value(priceSheetHeading(m_sheet), suggestedPriceMapping(m_sheet));
     for (int c = 0; c < mapping.size(); ++c)
         m_grid->setMapping(c, mapping.at(c));
     clearPreview();
@@ -145,10 +155,12 @@ bool PriceImportDialog::showSheet(int index, QString *error)
 void PriceImportDialog::clearPreview()
 {
     m_import = PriceImport();
+    m_unknown.clear();
     m_preview->clear();
     m_preview->setRowCount(0);
-    m_preview->setColumnCount(8);
-    m_preview->setHorizontalHeaderLabels(QString::fromUtf8("行号|材料编号|名称|规格|单位|单价|原单价|导入").split(QLatin1Char('|')));
+    m_preview->setColumnCount(9);
+    m_preview->setHorizontalHeaderLabels(
+        QString::fromUtf8("行号|材料编号|名称|规格|单位|单价|原单价|导入|定额库").split(QLatin1Char('|')));
     m_summary->clear();
     m_importButton->setEnabled(false);
 }
@@ -158,22 +170,30 @@ bool PriceImportDialog::preview()
     clearPreview();
     PriceImport import;
     QString error;
-    if (!readPriceImport(m_sheet, m_grid->mapping(), m_file, &import, &error)) {
+    const QStringList mapping = m_grid->mapping();
+    keptMappings().insert(priceSheetHeading(m_sheet), mapping);
+    if (!readPriceImport(m_sheet, mapping, m_file, &import, &error)) {
         m_prompter.info(error);
         return false;
     }
+    const QStringList unknown = codesInNoLibrary(import, programFile(QStringLiteral("定额文件")));
     m_preview->setRowCount(import.rows.size());
     for (int r = 0; r < import.rows.size(); ++r) {
         const PriceImportRow &row = import.rows.at(r);
         const QString change = row.adds() ? QStringLiteral("新增")
                                           : row.changes() ? QStringLiteral("更新") : QStringLiteral("不变");
         const QStringList cells {QString::number(row.sheetRow), row.code, row.name, row.modelSize, row.unit,
-                                 priceText(row.price), row.hasFilePrice ? priceText(row.filePrice) : QString(), change};
+                                 priceText(row.price), row.hasFilePrice ? priceText(row.filePrice) : QString(), change,
+                                 unknown.contains(row.code) ? QStringLiteral("没有此材料") : QString()};
         for (int c = 0; c < cells.size(); ++c)
             m_preview->setItem(r, c, new QTableWidgetItem(cells.at(c)));
     }
-    m_summary->setText(QStringLiteral("新增%1项，更新%2项，不变%3项").arg(import.added).arg(import.updated).arg(import.unchanged));
+    QString summary = QStringLiteral("新增%1项，更新%2项，不变%3项").arg(import.added).arg(import.updated).arg(import.unchanged);
+    if (!unknown.isEmpty())
+        summary += QStringLiteral("；%1项材料编号不在定额库中").arg(unknown.size());
+    m_summary->setText(summary);
     m_import = std::move(import);
+    m_unknown = unknown;
     m_importButton->setEnabled(true);
     return true;
 }
@@ -181,6 +201,8 @@ bool PriceImportDialog::preview()
 bool PriceImportDialog::importNow()
 {
     if (!m_importButton->isEnabled() && !preview())
+        return false;
+    if (!m_unknown.isEmpty() && m_prompter.yesNo(codesInNoLibraryQuestion(m_unknown)) != Prompter::Answer::Yes)
         return false;
     QString error;
     if (!writePriceImport(m_file, m_import, &error)) {

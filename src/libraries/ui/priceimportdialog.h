@@ -21,8 +21,11 @@ class Prompter;
 class TableSource;
 
 // 导入Excel价格文件: a price workbook's sheet under the "设置" row of every
-// import (its heading's names filled in), a preview of what the import adds
-// and changes, and the import into the open price file.
+// import (its heading's names filled in, or the names the user gave a sheet
+// of the same heading before: they are kept for the rest of the run), a
+// preview of what the import adds and changes and of the codes no quota
+// library knows, and the import into the open price file, asked first when
+// such codes are among the prices.
 class PriceImportDialog : public QDialog
 {
     Q_OBJECT
@@ -43,8 +46,11 @@ public:
     // what is wrong.
     bool preview();
     // 导入: the previewed prices written; false after the message of a
-    // failure, with the file unchanged.
+    // failure, with the file unchanged, or after No to the codes no library
+    // knows.
     bool importNow();
+    // The previewed codes no quota library knows.
+    const QStringList &unknownCodes() const { return m_unknown; }
     // What the last import wrote.
     const PriceImport &imported() const { return m_import; }
 
@@ -65,6 +71,7 @@ private:
     std::unique_ptr<TableSource> m_source;
     TableData m_sheet;
     PriceImport m_import;
+    QStringList m_unknown;
     QLineEdit *m_path = nullptr;
     QComboBox *m_sheets = nullptr;
     MappingGrid *m_grid = nullptr;

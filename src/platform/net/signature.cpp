@@ -1,6 +1,6 @@
 #include "platform/net/signature.h"
 
-#include <QFile>
+#include <QRegularExpression>
 
 #include <sodium.h>
 
@@ -26,8 +26,9 @@ QByteArray decodePublicKey(const QString &base64)
     return decoded.decoded;
 }
 
-bool verifyDetachedSignature(const QString &filePath, const QByteArray &signature, const QByteArray &publicKey,
-                             QString *error)
+namespace {
+
+bool verifyBytes(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey, QString *error)
 {
     if (sodium_init() < 0)
         return fail(QStringLiteral("libsodium"), error);
@@ -35,15 +36,33 @@ bool verifyDetachedSignature(const QString &filePath, const QByteArray &signatur
         return fail(QStringLiteral("没有配置公钥"), error);
     if (signature.size() != int(crypto_sign_BYTES))
         return fail(QStringLiteral("签名文件无效"), error);
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString(), error);
-    const QByteArray content = file.readAll();
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                    reinterpret_cast<const unsigned char *>(content.constData()),
-                                    quint64(content.size()),
+                                    reinterpret_cast<const unsigned char *>(message.constData()),
+                                    quint64(message.size()),
                                     reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0)
         return fail(QStringLiteral("签名不符"), error);
+    return true;
+}
+
+} // namespace
+
+QByteArray signedVersionMessage(const QByteArray &content, const QString &version)
+{
+    return version.toUtf8() + '\n' + content;
+}
+
+bool verifySignedVersion(const QByteArray &content, const QByteArray &signatureFile, const QByteArray &publicKey,
+                         QString *version, QString *error)
+{
+    static const QRegularExpression versionText(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,7}$"));
+    const QString signedAs = QString::fromUtf8(signatureFile.mid(int(crypto_sign_BYTES)));
+    if (signatureFile.size() <= int(crypto_sign_BYTES) || !versionText.match(signedAs).hasMatch())
+        return fail(QStringLiteral("签名文件无效"), error);
+    if (!verifyBytes(signedVersionMessage(content, signedAs), signatureFile.left(int(crypto_sign_BYTES)), publicKey,
+                     error))
+        return false;
+    if (version)
+        *version = signedAs;
     return true;
 }
 

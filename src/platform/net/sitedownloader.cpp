@@ -40,6 +40,11 @@ QString replyFailure(QNetworkReply *reply)
     return QString();
 }
 
+QString notOnSiteMessage(const QString &fileName)
+{
+    return QStringLiteral("网站上没有文件[") + fileName + QStringLiteral("]，请稍后再试或与软件供应商联系！");
+}
+
 bool SiteDownloader::start(const QUrl &url, const QString &folder, Done done, Check check)
 {
     if (m_reply)
@@ -65,6 +70,9 @@ void SiteDownloader::finish()
 
     DownloadResult result;
     result.error = replyFailure(reply);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.notOnSite = status == 404 || status == 410 || reply->error() == QNetworkReply::ContentNotFoundError
+                       || reply->error() == QNetworkReply::ContentGoneError;
     const QByteArray body = result.error.isEmpty() ? reply->readAll() : QByteArray();
     if (result.error.isEmpty() && body.isEmpty())
         result.error = QStringLiteral("服务器没有返回内容");

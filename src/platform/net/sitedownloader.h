@@ -17,6 +17,9 @@ struct DownloadResult
     bool ok = false;
     QString savedPath;   // the file written, when ok
     QString error;       // why not, when not ok
+    // The site answered, without the file (HTTP 404 or 410): the network is
+    // fine, the file is not there.
+    bool notOnSite = false;
 };
 
 // The program's one transfer of a file from the web site into a folder:
@@ -72,5 +75,10 @@ private:
 // The HTTP status of a finished reply as a failure text, or empty when the
 // reply carries a body worth keeping (no network error, status 2xx).
 QString replyFailure(QNetworkReply *reply);
+
+// What the user reads when the site answered without the file: the network
+// works, so "无法连接网络" would send him looking in the wrong place.
+// "网站上没有文件[" + fileName + "]，请稍后再试或与软件供应商联系！"
+QString notOnSiteMessage(const QString &fileName);
 
 } // namespace Quadrel

@@ -11,7 +11,6 @@ namespace Quadrel {
 
 namespace {
 
-constexpr int maxHeaderRows = 3;
 constexpr double minimumColumnWidth = 1;
 
 // A header cell at its place: the grid is easier to edit than the rows of
@@ -680,8 +679,8 @@ bool ReportDocument::splitHeaderCell(int row, int column)
 
 bool ReportDocument::setHeaderRowCount(int rows)
 {
-    if (rows < 0 || rows > maxHeaderRows)
-        return refuse(utf8("表格标题最多三行。"));
+    if (rows < 0 || rows > ReportMaxHeaderRows)
+        return refuse(utf8("表格标题最多%1行。").arg(ReportMaxHeaderRows));
     const int count = int(m_report.detail.columns.size());
     HeaderGrid grid;
     if (!toGrid(m_report.columnHeader, count, &grid))
@@ -722,8 +721,8 @@ bool ReportDocument::setTitleAndHeader(const QString &title, const QVector<QVect
     ReportColumnHeader header = m_report.columnHeader;
     header.rows = rows;
     QString why;
-    if (rows.size() > maxHeaderRows)
-        return refuse(utf8("表格标题最多三行。"));
+    if (rows.size() > ReportMaxHeaderRows)
+        return refuse(utf8("表格标题最多%1行。").arg(ReportMaxHeaderRows));
     if (!placeHeaderCells(header, int(m_report.detail.columns.size()), nullptr, &why))
         return refuse(utf8("表格标题的单元格不齐：") + why);
     ReportTemplate edited = m_report;

@@ -43,9 +43,27 @@ double pxToMm(double px)
     return px * mmPerInch / measureDpi;
 }
 
+// Where a box's text may not be broken: inside a number with the unit
+// written right after it ("27.49工日", "5000.00元", "3%"), so that no amount
+// is read apart from its unit. Pairs of start and end.
+QVector<QPair<int, int>> numbersWithUnits(const QString &text)
+{
+    static const QRegularExpression numberWithUnit(
+        QStringLiteral("\\d+(?:\\.\\d+)?(?:%|‰|[A-Za-z]+|\\p{Han}{1,2})?"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QVector<QPair<int, int>> spans;
+    for (auto it = numberWithUnit.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedLength() > 1)
+            spans.append({int(match.capturedStart()), int(match.capturedEnd())});
+    }
+    return spans;
+}
+
 // Breaks text into the lines drawn in a width of widthMm; without wrap the
-// text stays one line.
-QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap)
+// text stays one line. With keepNumbers a line that would end inside a
+// number and its unit ends before the number instead.
+QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap, bool keepNumbers = false)
 {
     if (text.isEmpty())
         return {};
@@ -62,10 +80,18 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     const double widthPx = std::max(1.0, widthMm * measureDpi / mmPerInch);
+    const QVector<QPair<int, int>> kept = keepNumbers ? numbersWithUnits(prepared) : QVector<QPair<int, int>>();
     QStringList lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(widthPx);
+        const int end = line.textStart() + line.textLength();
+        for (const QPair<int, int> &span : kept) {
+            if (span.first > line.textStart() && span.first < end && end < span.second) {
+                line.setNumColumns(span.first - line.textStart());
+                break;
+            }
+        }
         QString piece = prepared.mid(line.textStart(), line.textLength());
         while (!piece.isEmpty() && (piece.back() == QChar::LineSeparator || piece.back() == QLatin1Char(' ')))
             piece.chop(1);
@@ -122,7 +148,7 @@ void fitBox(ReportLaidText &laid, const ReportFont &font, Measurer &measurer)
     for (;;) {
         laid.fontIndex = measurer.indexOf(fitted);
         const Measured &measured = measurer.at(laid.fontIndex);
-        laid.lines = breakLines(laid.text, measured.font, width, true);
+        laid.lines = breakLines(laid.text, measured.font, width, true, true);
         const int room = std::max(1, int((laid.rect.height() + 1e-6) / measured.lineHeight));
         if (laid.lines.size() <= room)
             return;
@@ -192,6 +218,42 @@ double carryIntoLastPage(QVector<QVector<ReportLaidRow>> &pageRows, int firstClo
     before.resize(before.size() - take);
     pageRows.last() = last;
     return y;
+}
+
+// The blocks a detail prints side by side: one when its columns do not
+// divide into them.
+int blockCount(const ReportDetail &detail)
+{
+    const int columns = int(detail.columns.size());
+    if (detail.blocks <= 1 || columns == 0 || columns % detail.blocks != 0)
+        return 1;
+    return detail.blocks;
+}
+
+// The first data row of each block: after the first, each begins at the
+// next row holding the break value; what no break divides is shared out
+// evenly over the blocks left.
+QVector<int> blockStarts(const ReportDetail &detail, const ReportData &data, int blocks)
+{
+    QVector<int> starts {0};
+    const int count = int(data.rows.size());
+    const int field = detail.breakField.isEmpty() ? -1 : fieldIndex(data.columns, detail.breakField);
+    const QString value = detail.breakValue.trimmed();
+    while (starts.size() < blocks) {
+        int next = -1;
+        for (int r = starts.last() + 1; field >= 0 && r < count; ++r) {
+            if (data.rows.at(r).value(field).toString().trimmed() == value) {
+                next = r;
+                break;
+            }
+        }
+        if (next < 0) {
+            const int left = blocks - int(starts.size()) + 1;
+            next = starts.last() + (count - starts.last() + left - 1) / left;
+        }
+        starts.append(next);
+    }
+    return starts;
 }
 
 } // namespace
@@ -325,16 +387,30 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
         fields.append(fieldIndex(data.columns, column.field));
     const double lineHeight = measurer.at(detailFont).lineHeight;
 
+    // The rows of each block: where its run of data rows begins and ends.
+    const int blocks = blockCount(report.detail);
+    const int blockColumns = columnCount / blocks;
+    const QVector<int> starts = blockStarts(report.detail, data, blocks);
+    int lines = 0;
+    for (int b = 0; b < blocks; ++b)
+        lines = std::max(lines, (b + 1 < blocks ? starts.at(b + 1) : int(data.rows.size())) - starts.at(b));
+
     QVector<QVector<ReportLaidRow>> pageRows(1);
     double y = detailTop;
-    for (int r = 0; r < data.rows.size(); ++r) {
-        const QVariantList &source = data.rows.at(r);
+    for (int line = 0; line < lines; ++line) {
         ReportLaidRow row;
-        row.dataRow = r;
         row.height = report.detail.rowHeight;
         for (int c = 0; c < columnCount; ++c) {
+            const int b = c / blockColumns;
+            const int r = starts.at(b) + line;
+            const int end = b + 1 < blocks ? starts.at(b + 1) : int(data.rows.size());
+            const bool filled = r < end;
+            if (filled && row.dataRow < 0)
+                row.dataRow = r;
             const ReportColumn &column = report.detail.columns.at(c);
             const int field = fields.at(c);
+            const QVariantList empty;
+            const QVariantList &source = filled ? data.rows.at(r) : empty;
             const QVariant raw = field >= 0 && field < source.size() ? source.at(field) : QVariant();
             ReportLaidCell cell;
             cell.text = formatReportValue(raw, column.decimals());
@@ -360,7 +436,7 @@ ReportLayout layoutReport(const ReportTemplate &report, const QHash<QString, QSt
         y += row.height;
         pageRows.last().append(row);
     }
-    if (data.closingRows > 0)
+    if (data.closingRows > 0 && blocks == 1)
         y = carryIntoLastPage(pageRows, int(data.rows.size()) - data.closingRows, detailTop, footerTop, y);
     if (report.fillBlankRows) {
         while (y + report.detail.rowHeight <= footerTop + epsilon) {

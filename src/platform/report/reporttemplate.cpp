@@ -16,7 +16,6 @@ namespace {
 
 const QString formatName = QStringLiteral("qdrt");
 constexpr int formatVersion = 1;
-constexpr int maxHeaderRows = 3;
 
 // Reads one JSON object's known keys; the first fault is kept with the path
 // of the key, so the message says where the file is wrong.
@@ -443,16 +442,20 @@ bool ReportTemplate::loadFromText(const QByteArray &text, QString *error)
         c.extra = Reader::unknown(co, {"field", "caption", "width", "align", "format", "wrap"});
         t.detail.columns.append(c);
     }
-    t.detail.extra = Reader::unknown(detail, {"rowHeight", "font", "columns"});
+    t.detail.blocks = read.integer(detail, dAt, "blocks", 1, 1);
+    const QJsonObject blockBreak = read.object(detail, dAt, "blockBreak");
+    t.detail.breakField = read.text(blockBreak, dAt + QStringLiteral(".blockBreak"), "field");
+    t.detail.breakValue = read.text(blockBreak, dAt + QStringLiteral(".blockBreak"), "value");
+    t.detail.extra = Reader::unknown(detail, {"rowHeight", "font", "columns", "blocks", "blockBreak"});
 
     const QJsonObject head = read.object(root, {}, "columnHeader");
     const QString hAt = QStringLiteral("columnHeader");
     t.columnHeader.rowHeight = read.number(head, hAt, "rowHeight", t.columnHeader.rowHeight, 1);
     t.columnHeader.font = read.font(head, hAt);
     const QJsonArray rows = read.array(head, hAt, "rows");
-    if (rows.size() > maxHeaderRows)
-        read.fail(hAt + QStringLiteral(".rows"), QStringLiteral("超过%1行").arg(maxHeaderRows));
-    for (int r = 0; r < rows.size() && r < maxHeaderRows; ++r) {
+    if (rows.size() > ReportMaxHeaderRows)
+        read.fail(hAt + QStringLiteral(".rows"), QStringLiteral("超过%1行").arg(ReportMaxHeaderRows));
+    for (int r = 0; r < rows.size() && r < ReportMaxHeaderRows; ++r) {
         const QString rowAt = QStringLiteral("columnHeader.rows[%1]").arg(r);
         if (!rows.at(r).isArray())
             read.fail(rowAt, QStringLiteral("不是列表"));
@@ -565,6 +568,11 @@ QByteArray ReportTemplate::toText() const
         columns.append(co);
     }
     detailObject.insert(QStringLiteral("columns"), columns);
+    if (detail.blocks > 1)
+        detailObject.insert(QStringLiteral("blocks"), detail.blocks);
+    if (!detail.breakField.isEmpty())
+        detailObject.insert(QStringLiteral("blockBreak"), QJsonObject {{QStringLiteral("field"), detail.breakField},
+                                                                      {QStringLiteral("value"), detail.breakValue}});
     root.insert(QStringLiteral("detail"), detailObject);
 
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -29,18 +29,31 @@ namespace Quadrel {
 //                     "rows": [ [ { "text": "序号", "colSpan": 1, "rowSpan": 2 }, ... ], ... ] },
 //   "detail": { "rowHeight": 6, "font": font,
 //               "columns": [ { "field": "序号", "caption": "序号", "width": 10,
-//                              "align": "center", "format": "", "wrap": false }, ... ] }
+//                              "align": "center", "format": "", "wrap": false }, ... ],
+//               "blocks": 1,                                    // optional
+//               "blockBreak": { "field": "序号", "value": "二" } } // optional
 // }
 // box:  { "text": "第[#总页#]页", "rect": { "x": 0, "y": 0, "width": 40, "height": 6 },
 //         "font": font, "align": "left" | "center" | "right", "frame": false }
 //       (rect relative to the band's top-left corner inside the margins)
 // font: { "family": "宋体", "size": 9, "bold": false }
 //
-// The column header's rows (at most three) place their cells as a table
+// The column header's rows (at most ReportMaxHeaderRows) place their cells as a table
 // does: each cell takes the next detail column not yet covered by a cell of
 // a row above that spans down; the spans of every row must cover exactly the
 // detail columns. Column formats: "" (text as it stands), "0" or "0." with
 // zeros ("0.00": two decimals, rounded half away from zero).
+//
+// Blocks print a short table in halves side by side, as 表二 stands on its
+// page: the columns fall into that many groups of equal count, and the rows
+// run down the first group, then down the next from the row blockBreak
+// names (the first row whose field holds the value, compared trimmed), and
+// so on; without a break, or when no row holds it, the rows are shared out
+// evenly. Columns that do not divide into the groups print as one block.
+
+// Enough rows for the forms whose captions stand in three rows above the
+// row of column numerals (表四乙: 合价 / 折合人民币 / 除税价, then I … XIV).
+constexpr int ReportMaxHeaderRows = 4;
 
 enum class ReportAlignment { Left, Center, Right };
 
@@ -104,6 +117,9 @@ struct ReportDetail
     double rowHeight = 6;
     ReportFont font;
     QVector<ReportColumn> columns;
+    int blocks = 1;
+    QString breakField;
+    QString breakValue;
     QJsonObject extra;
 };
 

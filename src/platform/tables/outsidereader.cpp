@@ -4,21 +4,31 @@
 #include "platform/db/database.h"
 #include "platform/jet/jetdatabase.h"
 #include "platform/tables/tabletext.h"
+#include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <limits>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUADREL_ADDRESS_SANITIZER 1
@@ -39,6 +49,15 @@ constexpr int kRefusedExit = 2;
 constexpr int kReaderNotStarted = -2;
 
 OutsideReaderLimits currentLimits;
+Prompter *readerPrompter = nullptr;
+
+// What the reader may hand back for tables read as text: far more than the
+// text of maxTableCells cells a sound file gives, far less than the memory.
+constexpr qint64 maxTablesScratchBytes = qint64(128) << 20;
+
+// The scratch folders of the readers: "quadrel-reader-" + the program's
+// process id + "-" + six letters, in the temporary folder.
+const QString kReaderFolderPrefix = QStringLiteral("quadrel-reader-");
 
 QString tableOfPosition(int position)
 {
@@ -134,13 +153,23 @@ bool writeJetCatalogue(const QStringList &names, Database &scratch, QString *err
     return true;
 }
 
-// The scratch file copied into memory as data: a reader that went wrong in
-// a way no limit caught must not hand the program triggers or views.
+// A reader that went wrong in a way no limit caught must not hand the
+// program triggers or views: its scratch file holds tables alone.
+bool onlyTables(const Database &scratch)
+{
+    bool found = false;
+    scratch.queryValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type NOT IN ('table', 'index') LIMIT 1"), {},
+                       &found);
+    return !found;
+}
+
+// The scratch file copied into memory as data.
 std::unique_ptr<Database> copyScratch(const QString &scratchPath, QString *error)
 {
     Database scratch;
     auto memory = std::make_unique<Database>();
-    if (!scratch.open(scratchPath, error, Database::Access::ReadOnly) || !memory->openMemory(error))
+    if (!scratch.open(scratchPath, error, Database::Access::ReadOnly) || !onlyTables(scratch)
+        || !memory->openMemory(error))
         return nullptr;
     sqlite3_backup *backup = sqlite3_backup_init(memory->handle(), "main", scratch.handle(), "main");
     const bool copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
@@ -150,27 +179,38 @@ std::unique_ptr<Database> copyScratch(const QString &scratchPath, QString *error
         setError(error, memory->errorString());
         return nullptr;
     }
-    const QVector<QVariantList> extras = memory->queryRows(
-        QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')"));
-    for (const QVariantList &extra : extras) {
-        const QString drop = extra.value(0).toString() == QLatin1String("view") ? QStringLiteral("DROP VIEW %1")
-                                                                                : QStringLiteral("DROP TRIGGER %1");
-        if (!memory->exec(drop.arg(quoteIdentifier(extra.value(1).toString())), {}, error))
-            return nullptr;
-    }
     return memory;
 }
 
+enum class ReaderWait { Ended, TimedOut, Stopped };
+
 // Waits for the reader up to its time limit. On the window's thread the
 // event loop turns, so the window is painted, but the user's clicks and keys
-// wait: nothing else starts while a file is read.
-bool waitForReader(QProcess &process, int milliseconds)
+// wait: nothing else starts while a file is read. With a prompter the
+// reading that takes more than a moment shows its box, whose 取消 the user
+// may press.
+ReaderWait waitForReader(QProcess &process, int milliseconds, const QString &path)
 {
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread())
-        return process.waitForFinished(milliseconds);
+        return process.waitForFinished(milliseconds) ? ReaderWait::Ended : ReaderWait::TimedOut;
     if (process.state() == QProcess::NotRunning)
-        return true;
+        return ReaderWait::Ended;
+    if (readerPrompter) {
+        const std::unique_ptr<Canceller> step =
+            readerPrompter->cancellableStep(QStringLiteral("正在读取文件：") + QDir::toNativeSeparators(path));
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            process.waitForFinished(20);
+            if (process.state() == QProcess::NotRunning)
+                return ReaderWait::Ended;
+            if (clock.elapsed() >= milliseconds)
+                return ReaderWait::TimedOut;
+            if (step->stopRequested())
+                return ReaderWait::Stopped;
+        }
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -178,7 +218,7 @@ bool waitForReader(QProcess &process, int milliseconds)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(milliseconds);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return process.state() == QProcess::NotRunning;
+    return process.state() == QProcess::NotRunning ? ReaderWait::Ended : ReaderWait::TimedOut;
 }
 
 QStringList jetCatalogue(const Database &database)
@@ -263,11 +303,6 @@ bool outsideKindOfName(const QString &name, OutsideKind *kind)
     return false;
 }
 
-QString damagedFileMessage(const QString &path)
-{
-    return QStringLiteral("文件已损坏或格式不对：%1").arg(QDir::toNativeSeparators(path));
-}
-
 bool readOutsideTables(OutsideKind kind, const QString &path, const QString &scratchPath, const QStringList &tables,
                        QString *error)
 {
@@ -329,6 +364,9 @@ namespace {
 
 OutsideReaderRunner currentRunner;
 
+// The exit of a reading the user stopped.
+constexpr int kReaderStopped = -3;
+
 // The reader program, started with the limits as the child's own resource
 // limits and waited for up to its time limit.
 int runReaderProgram(const QStringList &arguments, const QString &reasonPath, const OutsideReaderLimits &limits,
@@ -349,9 +387,21 @@ int runReaderProgram(const QStringList &arguments, const QString &reasonPath, co
     process.setStandardOutputFile(reasonPath);
     process.setStandardErrorFile(QProcess::nullDevice());
     const rlim_t memory = rlim_t(std::max<qint64>(limits.memoryBytes, 0));
-    process.setChildProcessModifier([memory] {
+    const rlim_t cpu = rlim_t(std::max(limits.cpuSeconds > 0 ? limits.cpuSeconds : limits.seconds, 1));
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([memory, cpu, parent] {
         // Only system calls here: this runs in the child between fork and
-        // exec. A reader that aborts leaves no core file behind.
+        // exec. The reader dies with the program: a program killed while a
+        // file hangs the reader leaves no reader running on. A program gone
+        // before this line was reached has a reader that ends at once.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        // Its own processor time: past it the kernel ends the reader,
+        // whoever still waits for it. A reader that aborts leaves no core
+        // file behind.
+        const rlimit time {cpu, cpu + 1};
+        setrlimit(RLIMIT_CPU, &time);
         const rlimit noCore {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         // Its files (the scratch file, the reason) get the memory's budget.
@@ -374,31 +424,30 @@ int runReaderProgram(const QStringList &arguments, const QString &reasonPath, co
         setError(error, QStringLiteral("无法启动读取数据文件的程序%1：%2").arg(program, process.errorString()));
         return kReaderNotStarted;
     }
-    if (!waitForReader(process, std::max(limits.seconds, 1) * 1000)) {
+    const ReaderWait waited = waitForReader(process, std::max(limits.seconds, 1) * 1000, arguments.value(1));
+    if (waited != ReaderWait::Ended) {
         process.kill();
         process.waitForFinished();
-        return kReaderFailed;
+        return waited == ReaderWait::Stopped ? kReaderStopped : kReaderFailed;
     }
     if (process.exitStatus() != QProcess::NormalExit)
         return kReaderFailed;
     return process.exitCode();
 }
 
-} // namespace
-
-void setOutsideReaderRunner(OutsideReaderRunner runner)
+// Runs the reader on path and hands its scratch file to take while the
+// scratch folder lasts; take's failure is the file's damage.
+bool runReader(OutsideKind kind, const QString &path, const QStringList &tables, QString *error,
+               const std::function<bool(const QString &scratchPath)> &take)
 {
-    currentRunner = std::move(runner);
-}
-
-std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path, const QStringList &tables,
-                                           QString *error)
-{
-    // The folder goes with everything SQLite put beside the scratch file.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quadrel-reader-XXXXXX"));
+    // The folder goes with everything SQLite put beside the scratch file. Its
+    // name carries the program's process id: the start-up after a program
+    // that died finds what it left.
+    QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + kReaderFolderPrefix
+                         + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!folder.isValid()) {
         setError(error, QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
-        return nullptr;
+        return false;
     }
     const QString scratchPath = folder.filePath(QStringLiteral("tables.sqlite"));
     const QString reasonPath = folder.filePath(QStringLiteral("reason.txt"));
@@ -408,20 +457,81 @@ std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path
                                    : runReaderProgram(arguments, reasonPath, currentLimits, &startError);
     if (exit == kReaderNotStarted) {
         setError(error, startError.isEmpty() ? damagedFileMessage(path) : startError);
-        return nullptr;
+        return false;
+    }
+    if (exit == kReaderStopped) {
+        setError(error, readerStoppedMessage(path));
+        return false;
     }
     if (exit == kRefusedExit) {
         QFile reasonFile(reasonPath);
         const QString reason =
             reasonFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(reasonFile.read(4096)).trimmed() : QString();
         setError(error, reason.isEmpty() ? damagedFileMessage(path) : reason);
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<Database> copy;
-    if (exit == 0)
-        copy = copyScratch(scratchPath, nullptr);
-    if (!copy)
+    if (exit != 0 || !take(scratchPath)) {
         setError(error, damagedFileMessage(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void setOutsideReaderRunner(OutsideReaderRunner runner)
+{
+    currentRunner = std::move(runner);
+}
+
+void setOutsideReaderPrompter(Prompter *prompter)
+{
+    readerPrompter = prompter;
+}
+
+QString readerStoppedMessage(const QString &path)
+{
+    return QStringLiteral("已停止读取文件：%1").arg(QDir::toNativeSeparators(path));
+}
+
+int removeStaleReaderFolders()
+{
+    static const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(kReaderFolderPrefix)
+                                         + QStringLiteral("([0-9]+)-[A-Za-z0-9]{6}$"));
+    const QDir temporary(QDir::tempPath());
+    int removed = 0;
+    for (const QString &entry : temporary.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort)) {
+        const QRegularExpressionMatch match = name.match(entry);
+        if (!match.hasMatch())
+            continue;
+        const QString path = temporary.filePath(entry);
+        // The temporary folder is everybody's: only folders of this user, and
+        // of a program no longer running, are ours to take away.
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        bool number = false;
+        const qlonglong owner = match.captured(1).toLongLong(&number);
+        if (!number || owner <= 0 || owner > std::numeric_limits<pid_t>::max() || pid_t(owner) == ::getpid())
+            continue;
+        if (::kill(pid_t(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        if (QDir(path).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
+std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path, const QStringList &tables,
+                                           QString *error)
+{
+    std::unique_ptr<Database> copy;
+    if (!runReader(kind, path, tables, error, [&copy](const QString &scratchPath) {
+            copy = copyScratch(scratchPath, nullptr);
+            return copy != nullptr;
+        }))
+        return nullptr;
     return copy;
 }
 
@@ -441,48 +551,67 @@ int outsideReaderMain(const QStringList &arguments)
 
 namespace TableText {
 
-std::unique_ptr<TableSource> openOutsideSource(const QString &path, QString *error)
+namespace {
+
+// The tables a reader wrote, read straight from its scratch file: bounded
+// by its size and by maxTableCells, never copied whole into memory.
+bool readScratchTables(const QString &scratchPath, const QString &path, bool *spreadsheet,
+                       std::vector<ReadTableSource::Table> *tables)
 {
-    std::unique_ptr<Database> read = runOutsideReader(OutsideKind::Tables, path, {}, error);
-    if (!read)
-        return nullptr;
-    const QVector<QVariantList> catalogue = read->queryRows(
+    if (QFileInfo(scratchPath).size() > maxTablesScratchBytes)
+        return false;
+    Database read;
+    if (!read.open(scratchPath, nullptr, Database::Access::ReadOnly) || !onlyTables(read))
+        return false;
+    const QVector<QVariantList> catalogue = read.queryRows(
         QStringLiteral("SELECT position, name, spreadsheet, rowcount, error FROM \"~tables\" ORDER BY position"));
-    bool spreadsheet = false;
-    std::vector<ReadTableSource::Table> tables;
+    // Every source has a table; a reader that wrote none went wrong.
+    if (catalogue.isEmpty())
+        return false;
     for (const QVariantList &entry : catalogue) {
         const int position = entry.value(0).toInt();
         ReadTableSource::Table table;
         table.name = entry.value(1).toString();
-        spreadsheet = entry.value(2).toInt() != 0;
+        *spreadsheet = entry.value(2).toInt() != 0;
         table.error = entry.value(4).toString();
         if (table.error.isEmpty()) {
             for (const QVariantList &column :
-                 read->queryRows(QStringLiteral("SELECT name FROM \"~columns\" WHERE tableposition = ? "
-                                                "ORDER BY position"),
-                                 {position}))
+                 read.queryRows(QStringLiteral("SELECT name FROM \"~columns\" WHERE tableposition = ? "
+                                               "ORDER BY position"),
+                                {position}))
                 table.data.columns.append(column.value(0).toString());
-            if (table.data.columns.isEmpty()) {
-                table.data.rows.assign(size_t(std::clamp<qint64>(entry.value(3).toLongLong(), 0, 1 << 20)),
-                                       QStringList());
+            const qint64 rows = entry.value(3).toLongLong();
+            if (rows < 0 || rows * std::max<qint64>(table.data.columns.size(), 1) > maxTableCells) {
+                table.error = damagedFileMessage(path);
+                table.data = TableData();
+            } else if (table.data.columns.isEmpty()) {
+                table.data.rows.assign(size_t(rows), QStringList());
             } else {
-                Statement rows =
-                    read->prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(tableOfPosition(position)));
-                while (rows.isValid() && rows.next()) {
+                Statement statement =
+                    read.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(tableOfPosition(position)));
+                while (statement.isValid() && statement.next() && qint64(table.data.rows.size()) < rows) {
                     QStringList row;
-                    for (int c = 0; c < rows.columnCount(); ++c)
-                        row.append(rows.value(c).toString());
+                    for (int c = 0; c < statement.columnCount(); ++c)
+                        row.append(statement.value(c).toString());
                     table.data.rows.push_back(row);
                 }
             }
         }
-        tables.push_back(std::move(table));
+        tables->push_back(std::move(table));
     }
-    if (catalogue.isEmpty()) {
-        // Every source has a table; a reader that wrote none went wrong.
-        setError(error, damagedFileMessage(path));
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TableSource> openOutsideSource(const QString &path, QString *error)
+{
+    bool spreadsheet = false;
+    std::vector<ReadTableSource::Table> tables;
+    if (!runReader(OutsideKind::Tables, path, {}, error, [&](const QString &scratchPath) {
+            return readScratchTables(scratchPath, path, &spreadsheet, &tables);
+        }))
         return nullptr;
-    }
     return std::make_unique<ReadTableSource>(spreadsheet, std::move(tables));
 }
 

@@ -8,6 +8,8 @@
 // the scratch SQLite file the reader writes. Whatever becomes of the reader,
 // the program only sees a file it could not read.
 
+#include "platform/base/errortext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@
 namespace Quadrel {
 
 class Database;
+class Prompter;
 
 enum class OutsideKind {
     Tables,     // a table source (.xls, .dbf, .db, .mdb) as text tables
@@ -27,10 +30,6 @@ enum class OutsideKind {
 // The words of OutsideKind on the reader's command line.
 QString outsideKindName(OutsideKind kind);
 bool outsideKindOfName(const QString &name, OutsideKind *kind);
-
-// "文件已损坏或格式不对：<path>", what the user reads whenever a file from
-// outside could not be read because of what it holds.
-QString damagedFileMessage(const QString &path);
 
 // Reads path in this process and writes what kind asks for into a new SQLite
 // file at scratchPath. The reader program's main calls this; fuzzing calls it
@@ -59,7 +58,24 @@ struct OutsideReaderLimits
     // The reader's address space (Qt and SQLite take well under 100 MB),
     // and the largest file it may write.
     qint64 memoryBytes = qint64(1) << 30;
+    // The processor time the reader may use, its own limit (0: seconds): a
+    // reader left running by a program that is gone dies by it too.
+    int cpuSeconds = 0;
 };
+
+// The scratch folders of the readers of this user's programs that have
+// ended (killed, crashed) are removed; those of running programs stay.
+// The start-up calls it. Returns how many went.
+int removeStaleReaderFolders();
+
+// The prompter of the window the user waits in: a reading that takes more
+// than a moment shows its box (Prompter::cancellableStep), whose 取消 stops
+// the reader. Without one (nullptr, the default) the reading runs until the
+// reader ends or its limits end it. The prompter must outlive the setting.
+void setOutsideReaderPrompter(Prompter *prompter);
+
+// "已停止读取文件：<path>", the reason of a reading the user stopped.
+QString readerStoppedMessage(const QString &path);
 
 OutsideReaderLimits outsideReaderLimits();
 // The tests lower the limits so that a file that hangs the reader fails fast.
@@ -83,8 +99,10 @@ void setOutsideReaderRunner(OutsideReaderRunner runner);
 // Runs the reader program on path and copies its scratch file into a new
 // in-memory database (the scratch file is removed). nullptr with error set:
 // the reader's own reason for a file it refused, damagedFileMessage(path)
-// when it crashed, aborted, ran out of time or memory. The window's events
-// keep being painted while it waits; user input waits until it is done.
+// when it crashed, aborted, ran out of time or memory, readerStoppedMessage
+// when the user stopped it. The window's events keep being painted while it
+// waits; user input waits until it is done, but for the box that stops it
+// (setOutsideReaderPrompter). The reader dies with the program.
 std::unique_ptr<Database> runOutsideReader(OutsideKind kind, const QString &path, const QStringList &tables,
                                            QString *error);
 

@@ -74,7 +74,11 @@ QString serialDateText(double serial)
 class XlsxSource : public TableSource
 {
 public:
-    explicit XlsxSource(WorkbookContents contents) : m_contents(std::move(contents)) {}
+    XlsxSource(QString path, WorkbookContents contents) : m_path(std::move(path)), m_contents(std::move(contents))
+    {
+        // Every cell holds its text by now.
+        m_contents.sharedStrings.clear();
+    }
 
     QStringList tableNames() const override
     {
@@ -96,8 +100,14 @@ public:
         std::vector<SheetCell> cells;
         for (const ReadCell &cell : m_contents.sheets[size_t(index)].cells)
             cells.push_back({cell.row, cell.column, cellText(cell)});
+        TableData table;
+        if (!sheetTable(cells, &table)) {
+            if (error)
+                *error = damagedFileMessage(m_path);
+            return false;
+        }
         if (out)
-            *out = sheetTable(cells);
+            *out = std::move(table);
         return true;
     }
 
@@ -120,13 +130,17 @@ private:
         return QString();
     }
 
+    QString m_path;
     WorkbookContents m_contents;
 };
 
 class XlsSource : public TableSource
 {
 public:
-    XlsSource(const void *handle, QStringList names) : m_handle(handle), m_names(std::move(names)) {}
+    XlsSource(QString path, const void *handle, QStringList names)
+        : m_path(std::move(path)), m_handle(handle), m_names(std::move(names))
+    {
+    }
     ~XlsSource() override { freexl_close(m_handle); }
 
     QStringList tableNames() const override { return m_names; }
@@ -158,8 +172,14 @@ public:
                     cells.push_back({int(r), int(c), text});
             }
         }
+        TableData table;
+        if (!sheetTable(cells, &table)) {
+            if (error)
+                *error = damagedFileMessage(m_path);
+            return false;
+        }
         if (out)
-            *out = sheetTable(cells);
+            *out = std::move(table);
         return true;
     }
 
@@ -182,6 +202,7 @@ private:
         }
     }
 
+    QString m_path;
     const void *m_handle = nullptr;
     QStringList m_names;
 };
@@ -197,7 +218,7 @@ std::unique_ptr<TableSource> openXlsxSource(const QString &path, QString *error)
             *error = reason.isEmpty() ? QStringLiteral("无法读取的.xlsx工作簿：%1").arg(path) : reason;
         return nullptr;
     }
-    return std::make_unique<XlsxSource>(std::move(contents));
+    return std::make_unique<XlsxSource>(path, std::move(contents));
 }
 
 std::unique_ptr<TableSource> openXlsSource(const QString &path, QString *error)
@@ -227,7 +248,7 @@ std::unique_ptr<TableSource> openXlsSource(const QString &path, QString *error)
             return refuse(QStringLiteral("无法读取的.xls工作簿：%1").arg(path));
         names.append(name ? QString::fromUtf8(name) : QString());
     }
-    return std::make_unique<XlsSource>(handle, names);
+    return std::make_unique<XlsSource>(path, handle, names);
 }
 
 } // namespace TableText

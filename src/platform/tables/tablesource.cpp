@@ -23,6 +23,19 @@ QHash<QString, int> mappedColumns(const QStringList &mapping)
     return columns;
 }
 
+int sheetColumnIndex(const QString &letters)
+{
+    if (letters.isEmpty() || letters.size() > 3)
+        return -1;
+    int index = 0;
+    for (const QChar c : letters) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            return -1;
+        index = index * 26 + (c.unicode() - 'A' + 1);
+    }
+    return index - 1;
+}
+
 namespace TableText {
 
 QString numberText(double value)
@@ -122,28 +135,34 @@ QString decode(const QByteArray &bytes, const QByteArray &encoding)
     return decoder.decode(bytes);
 }
 
-TableData sheetTable(const std::vector<SheetCell> &cells)
+bool sheetTable(const std::vector<SheetCell> &cells, TableData *table)
 {
     int lastRow = -1;
-    int lastColumn = -1;
+    std::vector<int> used;
     for (const SheetCell &cell : cells) {
         if (cell.text.isEmpty() || cell.row < 0 || cell.column < 0)
             continue;
         lastRow = std::max(lastRow, cell.row);
-        lastColumn = std::max(lastColumn, cell.column);
+        used.push_back(cell.column);
     }
-    TableData table;
-    for (int c = 0; c <= lastColumn; ++c)
-        table.columns.append(columnLetters(c));
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    if (qint64(lastRow + 1) * qint64(used.size()) > maxTableCells)
+        return false;
+    TableData read;
+    for (int column : used)
+        read.columns.append(columnLetters(column));
     QStringList emptyRow;
-    emptyRow.resize(lastColumn + 1);
-    table.rows.assign(size_t(lastRow + 1), emptyRow);
+    emptyRow.resize(used.size());
+    read.rows.assign(size_t(lastRow + 1), emptyRow);
     for (const SheetCell &cell : cells) {
         if (cell.text.isEmpty() || cell.row < 0 || cell.column < 0)
             continue;
-        table.rows[size_t(cell.row)][cell.column] = cell.text;
+        const auto at = std::lower_bound(used.begin(), used.end(), cell.column);
+        read.rows[size_t(cell.row)][int(at - used.begin())] = cell.text;
     }
-    return table;
+    *table = std::move(read);
+    return true;
 }
 
 } // namespace TableText

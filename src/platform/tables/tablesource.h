@@ -9,16 +9,27 @@
 
 namespace Quadrel {
 
-// One table read as text. For a spreadsheet's sheet the columns are the
-// letters A, B, C… up to the last column holding a value and the rows are
-// every row from the sheet's first (row 0) to the last holding a value, each
-// with one text per column ("" for an empty cell). For a database table the
-// columns are the field names and the rows the records.
+// One table read as text. For a spreadsheet's sheet the columns are those
+// holding a value, named by their letters (A, B, D, XFD: a column empty
+// from top to bottom is left out), and the rows are every row from the
+// sheet's first (row 0) to the last holding a value, each with one text per
+// column ("" for an empty cell). For a database table the columns are the
+// field names and the rows the records.
 struct TableData
 {
     QStringList columns;
     std::vector<QStringList> rows;
 };
+
+// The most cells (rows × columns) a table may have: a hundred thousand rows
+// of twenty columns. A file whose table would have more is refused as
+// damaged rather than fill the memory: a few kilobytes of workbook can name
+// a cell two million rows down or sixteen thousand columns across.
+constexpr qint64 maxTableCells = 2000000;
+
+// The position in its sheet (0 for A, 25 for Z, 26 for AA) of a column of a
+// spreadsheet's table, by its letters; -1 for a name that is no column's.
+int sheetColumnIndex(const QString &letters);
 
 // An import names, above each column of a table, the field it holds (its
 // "设置" row); "无" leaves a column out. Field → column (0-based): the last

@@ -43,9 +43,9 @@ struct SheetCell
     QString text;
 };
 
-// A sheet from its cells: columns A… up to the last column with text, rows
-// from 0 to the last row with text; empty texts count as no cell.
-TableData sheetTable(const std::vector<SheetCell> &cells);
+// A sheet from its cells as TableData lays it out; empty texts count as no
+// cell. False when the table would pass maxTableCells.
+bool sheetTable(const std::vector<SheetCell> &cells, TableData *table);
 
 // openTableSource with every reader in this process: what the reader
 // program runs.

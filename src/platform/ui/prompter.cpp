@@ -1,5 +1,7 @@
 #include "platform/ui/prompter.h"
 
+#include "platform/base/errortext.h"
+
 #include <QElapsedTimer>
 
 namespace Quadrel {
@@ -53,23 +55,23 @@ std::unique_ptr<Canceller> ScriptedPrompter::cancellableStep(const QString &text
 void RelayPrompter::info(const QString &text, const QString &caption)
 {
     if (m_target)
-        m_target->info(text, captionOr(caption));
+        m_target->info(withSystemWordsInChinese(text), captionOr(caption));
 }
 
 void RelayPrompter::exclamation(const QString &text, const QString &caption)
 {
     if (m_target)
-        m_target->exclamation(text, captionOr(caption));
+        m_target->exclamation(withSystemWordsInChinese(text), captionOr(caption));
 }
 
 Prompter::Answer RelayPrompter::yesNo(const QString &text, const QString &caption)
 {
-    return m_target ? m_target->yesNo(text, captionOr(caption)) : Answer::No;
+    return m_target ? m_target->yesNo(withSystemWordsInChinese(text), captionOr(caption)) : Answer::No;
 }
 
 Prompter::Answer RelayPrompter::yesNoCancel(const QString &text, const QString &caption)
 {
-    return m_target ? m_target->yesNoCancel(text, captionOr(caption)) : Answer::Cancel;
+    return m_target ? m_target->yesNoCancel(withSystemWordsInChinese(text), captionOr(caption)) : Answer::Cancel;
 }
 
 QStringList ScriptedPrompter::texts() const

@@ -39,7 +39,9 @@ private:
 };
 
 // The one prompter a window hands to everything it creates: each box goes on
-// to the prompter set as its target, captioned with this one's title. The
+// to the prompter set as its target, captioned with this one's title and
+// with the system's own words in it said in Chinese
+// (withSystemWordsInChinese). The
 // target can be replaced (tests answer through a scripted one) while
 // sessions and windows keep borrowing this object, which outlives them.
 class RelayPrompter : public Prompter

@@ -95,8 +95,8 @@ struct TemplateWorkbook::Data
         return pugi::xml_node();
     }
 
-    // The cell, made (in row and column order) when missing.
-    pugi::xml_node cell(int row, int column)
+    // The row, made (in row order) when missing.
+    pugi::xml_node rowOf(int row)
     {
         pugi::xml_node data = sheetData();
         pugi::xml_node rowNode;
@@ -116,6 +116,13 @@ struct TemplateWorkbook::Data
             rowNode = data.append_child("row");
             rowNode.append_attribute("r").set_value(row);
         }
+        return rowNode;
+    }
+
+    // The cell, made (in row and column order) when missing.
+    pugi::xml_node cell(int row, int column)
+    {
+        pugi::xml_node rowNode = rowOf(row);
         // A row's own span hint would no longer hold.
         rowNode.remove_attribute("spans");
         const std::string ref = cellReference(row - 1, column - 1).toStdString();
@@ -152,7 +159,8 @@ TemplateWorkbook::~TemplateWorkbook() = default;
 bool TemplateWorkbook::open(const QString &path, QString *error)
 {
     d = std::make_unique<Data>();
-    if (!d->package.open(path, error))
+    // The filled workbook is written anew with every part of the template.
+    if (!d->package.open(path, error) || !d->package.readAll(error))
         return false;
     if (d->package.sheets().empty()) {
         setError(error, path + QStringLiteral(": no sheet"));
@@ -228,12 +236,28 @@ int TemplateWorkbook::style(int row, int column) const
     return c ? c.attribute("s").as_int(0) : 0;
 }
 
+namespace {
+
+// The cell format of a style index; empty when there is none.
+pugi::xml_node cellFormat(const pugi::xml_document &styles, int style)
+{
+    pugi::xml_node xf = styles.child("styleSheet").child("cellXfs").first_child();
+    for (int i = 0; i < style && xf; ++i)
+        xf = xf.next_sibling();
+    return xf;
+}
+
+} // namespace
+
+bool TemplateWorkbook::wraps(int style) const
+{
+    return cellFormat(d->styles, style).child("alignment").attribute("wrapText").as_bool();
+}
+
 int TemplateWorkbook::decimals(int style) const
 {
     const pugi::xml_node sheet = d->styles.child("styleSheet");
-    pugi::xml_node xf = sheet.child("cellXfs").first_child();
-    for (int i = 0; i < style && xf; ++i)
-        xf = xf.next_sibling();
+    const pugi::xml_node xf = cellFormat(d->styles, style);
     if (!xf)
         return -1;
     const int id = xf.attribute("numFmtId").as_int(0);
@@ -257,6 +281,29 @@ int TemplateWorkbook::decimals(int style) const
     while (point + 1 + places < code.size() && code.at(point + 1 + places) == QLatin1Char('0'))
         ++places;
     return places;
+}
+
+double TemplateWorkbook::columnWidth(int column) const
+{
+    for (pugi::xml_node col = d->sheet.child("worksheet").child("cols").child("col"); col;
+         col = col.next_sibling("col")) {
+        if (col.attribute("min").as_int() <= column && column <= col.attribute("max").as_int()
+            && col.attribute("width"))
+            return col.attribute("width").as_double();
+    }
+    const pugi::xml_node format = d->sheet.child("worksheet").child("sheetFormatPr");
+    return format.attribute("defaultColWidth") ? format.attribute("defaultColWidth").as_double() : 8.43;
+}
+
+void TemplateWorkbook::setRowHeight(int row, double points)
+{
+    pugi::xml_node r = d->rowOf(row);
+    for (const char *name : {"ht", "customHeight"}) {
+        if (!r.attribute(name))
+            r.append_attribute(name);
+    }
+    r.attribute("ht").set_value(points);
+    r.attribute("customHeight").set_value(1);
 }
 
 void TemplateWorkbook::setStyle(int row, int column, int style)

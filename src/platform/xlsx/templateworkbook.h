@@ -31,9 +31,17 @@ public:
     void clear(int row, int column);
 
     int style(int row, int column) const;   // 0 when the cell has none
+    // The column's width as the sheet gives it, in Excel's character units;
+    // the sheet's default width when it gives none.
+    double columnWidth(int column) const;
+    // The row's printed height in points, kept as set (a spreadsheet does not
+    // grow a row to its wrapped text by itself when it opens the file).
+    void setRowHeight(int row, double points);
     // The decimals a style's number format shows ("0.00", "#,##0.00": 2);
     // -1 when it shows numbers as they are (General) or is no number format.
     int decimals(int style) const;
+    // Whether a style wraps its text in the cell.
+    bool wraps(int style) const;
     void setStyle(int row, int column, int style);
     // A style like base with thin black borders on every side and a 9-point
     // font (made once per base style).

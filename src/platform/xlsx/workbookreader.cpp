@@ -3,9 +3,13 @@
 #include "platform/base/utf8.h"
 #include "platform/xlsx/xlsxpackage.h"
 
-#include <pugixml.hpp>
+#include <QIODevice>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 
 namespace Quadrel {
@@ -27,44 +31,219 @@ QString builtInNumberFormat(int id)
     return found == formats.end() ? QStringLiteral("General") : utf8(found->second);
 }
 
-bool readStyles(const XlsxPackage &package, WorkbookStyles *styles, QString *error)
+// What a workbook may hold, counted over all its sheets: cells, and the rows,
+// columns, merges and styles kept for them. An import of a hundred thousand
+// rows of ten columns stays well inside; a few kilobytes of zip that
+// unpack to millions of them are refused rather than held.
+constexpr qint64 maxWorkbookItems = 1000000;
+// Shared strings, by count and by their characters together.
+constexpr qint64 maxSharedStrings = 1000000;
+constexpr qint64 maxSharedCharacters = qint64(32) << 20;
+
+// The budget of one reading, and the reason when it ran out.
+class Budget
 {
-    if (package.stylesPath().isEmpty() || !package.has(package.stylesPath()))
-        return true;
-    pugi::xml_document doc;
-    if (!package.parse(package.stylesPath(), doc, error))
+public:
+    explicit Budget(const XlsxPackage &package) : m_package(package) {}
+    // One more item kept; false (with the reason set) once past the bound.
+    bool take(QString *error)
+    {
+        if (++m_items <= maxWorkbookItems)
+            return true;
+        return pastBound(error);
+    }
+    bool pastBound(QString *error) const
+    {
+        if (error)
+            *error = m_package.pastBoundMessage();
         return false;
-    const pugi::xml_node root = doc.child("styleSheet");
-    for (pugi::xml_node f : root.child("numFmts").children("numFmt"))
-        styles->numberFormats[f.attribute("numFmtId").as_int()] = utf8(f.attribute("formatCode").value());
-    for (pugi::xml_node f : root.child("fonts").children("font"))
-        styles->fonts << xmlOf(f);
-    for (pugi::xml_node f : root.child("fills").children("fill"))
-        styles->fills << xmlOf(f);
-    for (pugi::xml_node b : root.child("borders").children("border"))
-        styles->borders << xmlOf(b);
-    for (pugi::xml_node xf : root.child("cellXfs").children("xf"))
-        styles->cellFormats.push_back({xf.attribute("numFmtId").as_int(), xf.attribute("fontId").as_int(),
-                                       xf.attribute("fillId").as_int(), xf.attribute("borderId").as_int(),
-                                       xmlOf(xf)});
-    return true;
+    }
+
+private:
+    const XlsxPackage &m_package;
+    qint64 m_items = 0;
+};
+
+using Xml = QXmlStreamReader;
+
+// Attribute values as pugixml reads them: a number's leading part, a
+// boolean by its first letter; 0 or false when missing.
+QStringView attribute(const Xml &xml, QLatin1StringView name)
+{
+    return xml.attributes().value(name);
+}
+
+int attributeInt(const Xml &xml, QLatin1StringView name, int missing = 0)
+{
+    const QStringView value = attribute(xml, name).trimmed();
+    if (value.isEmpty())
+        return missing;
+    bool ok = false;
+    const int whole = value.toInt(&ok);
+    if (ok)
+        return whole;
+    const double number = value.toDouble(&ok);
+    return ok && std::fabs(number) < 2147483647.0 ? int(number) : missing;
+}
+
+double attributeDouble(const Xml &xml, QLatin1StringView name)
+{
+    return attribute(xml, name).trimmed().toDouble();
+}
+
+bool attributeBool(const Xml &xml, QLatin1StringView name)
+{
+    const QStringView value = attribute(xml, name).trimmed();
+    return !value.isEmpty() && QStringLiteral("1tTyY").contains(value.front());
+}
+
+bool hasAttribute(const Xml &xml, QLatin1StringView name)
+{
+    return xml.attributes().hasAttribute(name);
+}
+
+// The current element and what it holds, as XML text without indentation.
+QString elementXml(Xml &xml)
+{
+    QString text;
+    QXmlStreamWriter writer(&text);
+    int depth = 0;
+    do {
+        if (xml.isStartElement()) {
+            writer.writeStartElement(xml.qualifiedName().toString());
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                writer.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+            ++depth;
+        } else if (xml.isEndElement()) {
+            writer.writeEndElement();
+            --depth;
+        } else if (xml.isCharacters()) {
+            writer.writeCharacters(xml.text().toString());
+        }
+    } while (depth > 0 && !xml.atEnd() && (xml.readNext(), true));
+    return text;
+}
+
+// The text of a shared or inline string item (the reader at its start): a
+// plain <t>, or the runs of rich text; phonetic guides are left out.
+QString streamedItemText(Xml &xml)
+{
+    QString plain;
+    bool hasPlain = false;
+    QString runs;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"t" && !hasPlain) {
+            plain = decodeXmlText(xml.readElementText(Xml::SkipChildElements));
+            hasPlain = true;
+        } else if (xml.name() == u"r") {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"t")
+                    runs += decodeXmlText(xml.readElementText(Xml::SkipChildElements));
+                else
+                    xml.skipCurrentElement();
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return hasPlain ? plain : runs;
+}
+
+// A streamed part read to its end: the reason when it was not XML, or
+// past its bound.
+bool finished(const Xml &xml, const QIODevice *stream, const XlsxPackage &package, const QString &part,
+              QString *error)
+{
+    if (XlsxPackage::streamPastBound(stream)) {
+        if (error)
+            *error = package.pastBoundMessage();
+        return false;
+    }
+    if (!xml.hasError())
+        return true;
+    if (error)
+        *error = QStringLiteral("工作簿的[%1]无法读取：第%2行格式错误").arg(part).arg(xml.lineNumber());
+    return false;
+}
+
+bool readStyles(const XlsxPackage &package, WorkbookStyles *styles, Budget &budget, QString *error)
+{
+    const QString part = package.stylesPath();
+    if (part.isEmpty() || !package.has(part))
+        return true;
+    const std::unique_ptr<QIODevice> stream = package.stream(part, error);
+    if (!stream)
+        return false;
+    Xml xml(stream.get());
+    if (xml.readNextStartElement() && xml.name() == u"styleSheet") {
+        while (xml.readNextStartElement()) {
+            // The reader's own text of a name lasts only until it reads on.
+            const QString list = xml.name().toString();
+            QStringList *kept = list == u"fonts" ? &styles->fonts
+                                : list == u"fills" ? &styles->fills
+                                : list == u"borders" ? &styles->borders
+                                                     : nullptr;
+            if (!kept && list != u"numFmts" && list != u"cellXfs") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            while (xml.readNextStartElement()) {
+                if (!budget.take(error))
+                    return false;
+                if (list == u"numFmts" && xml.name() == u"numFmt") {
+                    styles->numberFormats[attributeInt(xml, QLatin1StringView("numFmtId"))] =
+                        attribute(xml, QLatin1StringView("formatCode")).toString();
+                    xml.skipCurrentElement();
+                } else if (list == u"cellXfs" && xml.name() == u"xf") {
+                    CellStyleXml xf {attributeInt(xml, QLatin1StringView("numFmtId")),
+                                     attributeInt(xml, QLatin1StringView("fontId")),
+                                     attributeInt(xml, QLatin1StringView("fillId")),
+                                     attributeInt(xml, QLatin1StringView("borderId")), QString()};
+                    xf.xml = elementXml(xml);
+                    styles->cellFormats.push_back(xf);
+                } else if (kept && xml.name() == QStringView(list).chopped(1)) {
+                    kept->append(elementXml(xml));
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+        }
+    }
+    return finished(xml, stream.get(), package, part, error);
 }
 
 bool readSharedStrings(const XlsxPackage &package, QStringList *strings, QString *error)
 {
-    if (package.sharedStringsPath().isEmpty() || !package.has(package.sharedStringsPath()))
+    const QString part = package.sharedStringsPath();
+    if (part.isEmpty() || !package.has(part))
         return true;
-    pugi::xml_document doc;
-    if (!package.parse(package.sharedStringsPath(), doc, error))
+    const std::unique_ptr<QIODevice> stream = package.stream(part, error);
+    if (!stream)
         return false;
-    for (pugi::xml_node si : doc.child("sst").children("si"))
-        *strings << stringItemText(si);
-    return true;
+    Xml xml(stream.get());
+    qint64 characters = 0;
+    if (xml.readNextStartElement() && xml.name() == u"sst") {
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"si") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const QString text = streamedItemText(xml);
+            characters += text.size();
+            if (strings->size() >= maxSharedStrings || characters > maxSharedCharacters) {
+                if (error)
+                    *error = package.pastBoundMessage();
+                return false;
+            }
+            strings->append(text);
+        }
+    }
+    return finished(xml, stream.get(), package, part, error);
 }
 
-double mm(pugi::xml_attribute inches)
+double mm(const Xml &xml, QLatin1StringView inches)
 {
-    return inches ? inches.as_double() * mmPerInch : -1;
+    return hasAttribute(xml, inches) ? attributeDouble(xml, inches) * mmPerInch : -1;
 }
 
 // "'Name'!$1:$3" or "Name!$1:$3", possibly with a column range after a
@@ -91,103 +270,180 @@ void readPrintTitles(const QString &formula, const QString &sheet, ReadPageSetup
     }
 }
 
-bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const QStringList &strings,
-               ReadSheet *sheet, QString *error)
+// One <c> of a row (the reader at its start): its value read by its type.
+ReadCell readCell(Xml &xml, const QStringList &strings, int rowIndex, int *column)
 {
-    pugi::xml_document doc;
-    if (!package.parse(ref.path, doc, error))
-        return false;
-    sheet->name = ref.name;
-    const pugi::xml_node root = doc.child("worksheet");
-    for (pugi::xml_node col : root.child("cols").children("col")) {
-        ReadColumn c;
-        c.first = col.attribute("min").as_int() - 1;
-        c.last = col.attribute("max").as_int() - 1;
-        c.width = col.attribute("width").as_double();
-        c.customWidth = col.attribute("customWidth").as_bool();
-        c.style = col.attribute("style").as_int();
-        c.hidden = col.attribute("hidden").as_bool();
-        if (c.first >= 0 && c.last >= c.first)
-            sheet->columns.push_back(c);
-    }
-    int rowIndex = -1;
-    for (pugi::xml_node row : root.child("sheetData").children("row")) {
-        // Rows and cells may leave out their positions: then they follow on.
-        rowIndex = row.attribute("r") ? row.attribute("r").as_int() - 1 : rowIndex + 1;
-        if (rowIndex < 0)
-            continue;
-        ReadRow info;
-        info.height = row.attribute("ht").as_double();
-        info.customHeight = row.attribute("customHeight").as_bool();
-        if (row.attribute("customFormat").as_bool())
-            info.style = row.attribute("s").as_int();
-        if (info.height > 0 || info.style >= 0)
-            sheet->rows[rowIndex] = info;
-        int column = -1;
-        for (pugi::xml_node c : row.children("c")) {
-            ReadCell cell;
-            int r = rowIndex;
-            if (!c.attribute("r") || !parseCellName(utf8(c.attribute("r").value()), &r, &column))
-                ++column;
-            cell.row = r;
-            cell.column = column;
-            cell.style = c.attribute("s").as_int();
-            cell.formula = utf8(c.child("f").child_value());
-            const QString type = utf8(c.attribute("t").value());
-            const pugi::xml_node v = c.child("v");
-            if (type == QLatin1String("s")) {
-                const int index = v.text().as_int(-1);
-                if (v && index >= 0 && index < strings.size()) {
-                    cell.type = ReadCell::Type::Text;
-                    cell.text = strings.at(index);
-                }
-            } else if (type == QLatin1String("inlineStr")) {
-                cell.type = ReadCell::Type::Text;
-                cell.text = stringItemText(c.child("is"));
-            } else if (type == QLatin1String("str") || type == QLatin1String("d")) {
-                cell.type = ReadCell::Type::Text;
-                cell.text = decodeXmlText(v.child_value());
-            } else if (type == QLatin1String("b")) {
-                cell.type = ReadCell::Type::Boolean;
-                cell.number = v.text().as_int() != 0 ? 1 : 0;
-            } else if (type == QLatin1String("e")) {
-                cell.type = ReadCell::Type::Error;
-                cell.text = utf8(v.child_value());
-            } else if (v) {
-                cell.type = ReadCell::Type::Number;
-                cell.number = v.text().as_double();
-            }
-            sheet->cells.push_back(cell);
+    ReadCell cell;
+    int r = rowIndex;
+    if (!hasAttribute(xml, QLatin1StringView("r"))
+        || !parseCellName(attribute(xml, QLatin1StringView("r")).toString(), &r, column))
+        ++*column;
+    cell.row = r;
+    cell.column = *column;
+    cell.style = attributeInt(xml, QLatin1StringView("s"));
+    const QString type = attribute(xml, QLatin1StringView("t")).toString();
+    QString value;
+    bool hasValue = false;
+    QString inlineText;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"v" && !hasValue) {
+            value = xml.readElementText(Xml::SkipChildElements);
+            hasValue = true;
+        } else if (xml.name() == u"f" && cell.formula.isEmpty()) {
+            cell.formula = xml.readElementText(Xml::SkipChildElements);
+        } else if (xml.name() == u"is") {
+            inlineText = streamedItemText(xml);
+        } else {
+            xml.skipCurrentElement();
         }
     }
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = value.trimmed().toInt(&ok);
+        if (hasValue && ok && index >= 0 && index < strings.size()) {
+            cell.type = ReadCell::Type::Text;
+            cell.text = strings.at(index);
+        }
+    } else if (type == QLatin1String("inlineStr")) {
+        cell.type = ReadCell::Type::Text;
+        cell.text = inlineText;
+    } else if (type == QLatin1String("str") || type == QLatin1String("d")) {
+        cell.type = ReadCell::Type::Text;
+        cell.text = decodeXmlText(value);
+    } else if (type == QLatin1String("b")) {
+        cell.type = ReadCell::Type::Boolean;
+        cell.number = value.trimmed().toInt() != 0 ? 1 : 0;
+    } else if (type == QLatin1String("e")) {
+        cell.type = ReadCell::Type::Error;
+        cell.text = value;
+    } else if (hasValue) {
+        cell.type = ReadCell::Type::Number;
+        cell.number = value.trimmed().toDouble();
+    }
+    return cell;
+}
+
+bool readSheetData(Xml &xml, const QStringList &strings, ReadSheet *sheet, Budget &budget, QString *error)
+{
+    int rowIndex = -1;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"row") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        // Rows and cells may leave out their positions: then they follow on.
+        rowIndex = hasAttribute(xml, QLatin1StringView("r")) ? attributeInt(xml, QLatin1StringView("r")) - 1
+                                                            : rowIndex + 1;
+        ReadRow info;
+        info.height = attributeDouble(xml, QLatin1StringView("ht"));
+        info.customHeight = attributeBool(xml, QLatin1StringView("customHeight"));
+        if (attributeBool(xml, QLatin1StringView("customFormat")))
+            info.style = attributeInt(xml, QLatin1StringView("s"));
+        if (rowIndex >= 0 && (info.height > 0 || info.style >= 0)) {
+            if (!budget.take(error))
+                return false;
+            sheet->rows[rowIndex] = info;
+        }
+        int column = -1;
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"c" || rowIndex < 0) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            if (!budget.take(error))
+                return false;
+            sheet->cells.push_back(readCell(xml, strings, rowIndex, &column));
+        }
+    }
+    return true;
+}
+
+bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const QStringList &strings,
+               ReadSheet *sheet, Budget &budget, QString *error)
+{
+    const std::unique_ptr<QIODevice> stream = package.stream(ref.path, error);
+    if (!stream)
+        return false;
+    sheet->name = ref.name;
+    ReadPageSetup &page = sheet->page;
+    Xml xml(stream.get());
+    if (xml.readNextStartElement() && xml.name() == u"worksheet") {
+        while (xml.readNextStartElement()) {
+            const QStringView part = xml.name();
+            if (part == u"sheetData") {
+                if (!readSheetData(xml, strings, sheet, budget, error))
+                    return false;
+            } else if (part == u"cols") {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"col") {
+                        ReadColumn c;
+                        c.first = attributeInt(xml, QLatin1StringView("min")) - 1;
+                        c.last = attributeInt(xml, QLatin1StringView("max")) - 1;
+                        c.width = attributeDouble(xml, QLatin1StringView("width"));
+                        c.customWidth = attributeBool(xml, QLatin1StringView("customWidth"));
+                        c.style = attributeInt(xml, QLatin1StringView("style"));
+                        c.hidden = attributeBool(xml, QLatin1StringView("hidden"));
+                        if (c.first >= 0 && c.last >= c.first) {
+                            if (!budget.take(error))
+                                return false;
+                            sheet->columns.push_back(c);
+                        }
+                    }
+                    xml.skipCurrentElement();
+                }
+            } else if (part == u"mergeCells") {
+                while (xml.readNextStartElement()) {
+                    CellRange range;
+                    if (xml.name() == u"mergeCell"
+                        && parseRange(attribute(xml, QLatin1StringView("ref")).toString(), &range)) {
+                        if (!budget.take(error))
+                            return false;
+                        sheet->merges.push_back(range);
+                    }
+                    xml.skipCurrentElement();
+                }
+            } else if (part == u"pageMargins") {
+                page.marginLeft = mm(xml, QLatin1StringView("left"));
+                page.marginRight = mm(xml, QLatin1StringView("right"));
+                page.marginTop = mm(xml, QLatin1StringView("top"));
+                page.marginBottom = mm(xml, QLatin1StringView("bottom"));
+                page.headerMargin = mm(xml, QLatin1StringView("header"));
+                page.footerMargin = mm(xml, QLatin1StringView("footer"));
+                xml.skipCurrentElement();
+            } else if (part == u"pageSetup") {
+                page.paper = attributeInt(xml, QLatin1StringView("paperSize"));
+                page.landscape = attribute(xml, QLatin1StringView("orientation")) == u"landscape";
+                if (attributeBool(xml, QLatin1StringView("useFirstPageNumber")))
+                    page.firstPageNumber = attributeInt(xml, QLatin1StringView("firstPageNumber"), 1);
+                page.fitToWidth = attributeInt(xml, QLatin1StringView("fitToWidth"), 1);
+                page.fitToHeight = attributeInt(xml, QLatin1StringView("fitToHeight"), 1);
+                xml.skipCurrentElement();
+            } else if (part == u"sheetPr") {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"pageSetUpPr")
+                        page.fitToPage = attributeBool(xml, QLatin1StringView("fitToPage"));
+                    xml.skipCurrentElement();
+                }
+            } else if (part == u"headerFooter") {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"oddHeader")
+                        page.header = decodeXmlText(xml.readElementText(Xml::SkipChildElements));
+                    else if (xml.name() == u"oddFooter")
+                        page.footer = decodeXmlText(xml.readElementText(Xml::SkipChildElements));
+                    else
+                        xml.skipCurrentElement();
+                }
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+    }
+    if (!finished(xml, stream.get(), package, ref.path, error))
+        return false;
     // Files are written in order as a rule, but nothing makes them.
     std::stable_sort(sheet->cells.begin(), sheet->cells.end(), [](const ReadCell &a, const ReadCell &b) {
         return std::pair {a.row, a.column} < std::pair {b.row, b.column};
     });
-    for (pugi::xml_node m : root.child("mergeCells").children("mergeCell")) {
-        CellRange range;
-        if (parseRange(utf8(m.attribute("ref").value()), &range))
-            sheet->merges.push_back(range);
-    }
-    ReadPageSetup &page = sheet->page;
-    const pugi::xml_node margins = root.child("pageMargins");
-    page.marginLeft = mm(margins.attribute("left"));
-    page.marginRight = mm(margins.attribute("right"));
-    page.marginTop = mm(margins.attribute("top"));
-    page.marginBottom = mm(margins.attribute("bottom"));
-    page.headerMargin = mm(margins.attribute("header"));
-    page.footerMargin = mm(margins.attribute("footer"));
-    const pugi::xml_node setup = root.child("pageSetup");
-    page.paper = setup.attribute("paperSize").as_int();
-    page.landscape = qstrcmp(setup.attribute("orientation").value(), "landscape") == 0;
-    if (setup.attribute("useFirstPageNumber").as_bool())
-        page.firstPageNumber = setup.attribute("firstPageNumber").as_int(1);
-    page.fitToPage = root.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool();
-    page.fitToWidth = setup.attribute("fitToWidth").as_int(1);
-    page.fitToHeight = setup.attribute("fitToHeight").as_int(1);
-    const pugi::xml_node headerFooter = root.child("headerFooter");
-    page.header = decodeXmlText(headerFooter.child("oddHeader").child_value());
-    page.footer = decodeXmlText(headerFooter.child("oddFooter").child_value());
     return true;
 }
 
@@ -217,11 +473,12 @@ bool readWorkbook(const QString &path, WorkbookContents *contents, QString *erro
     if (!package.open(path, error))
         return false;
     WorkbookContents read;
-    if (!readStyles(package, &read.styles, error) || !readSharedStrings(package, &read.sharedStrings, error))
+    Budget budget(package);
+    if (!readStyles(package, &read.styles, budget, error) || !readSharedStrings(package, &read.sharedStrings, error))
         return false;
     for (size_t i = 0; i < package.sheets().size(); ++i) {
         ReadSheet sheet;
-        if (!readSheet(package, package.sheets()[i], read.sharedStrings, &sheet, error))
+        if (!readSheet(package, package.sheets()[i], read.sharedStrings, &sheet, budget, error))
             return false;
         read.sheets.push_back(std::move(sheet));
     }

@@ -1,23 +1,37 @@
 #include "platform/xlsx/xlsxpackage.h"
 
+#include "platform/base/errortext.h"
 #include "platform/base/utf8.h"
 
 #include <QFile>
+#include <QIODevice>
+#include <QVariant>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace Quadrel {
 
 namespace {
 
-// A workbook of ours is a few megabytes; a part beyond this is a zip bomb or
-// not a workbook a report came from.
-constexpr zip_uint64_t maxPartSize = 256u * 1024u * 1024u;
+// A workbook of ours is a few megabytes and the biggest sheet a user
+// imports some tens; beyond these bounds a file is a zip bomb or no
+// workbook anyone made. A part read whole is held (and parsed, several
+// times its size); a streamed part is only read through.
+constexpr qint64 maxPartSize = qint64(64) << 20;
+constexpr qint64 maxHeldSize = qint64(256) << 20;
+constexpr qint64 maxStreamedSize = qint64(256) << 20;
+constexpr qint64 maxXmlRun = qint64(4) << 20;
 constexpr zip_int64_t maxParts = 10000;
+constexpr qint64 readChunk = 64 * 1024;
+
+const char pastBoundProperty[] = "quadrelPastBound";
 
 const char officeDocumentType[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
@@ -59,20 +73,183 @@ QString relsOf(const QString &part)
 
 } // namespace
 
+struct XlsxPackage::Archive
+{
+    zip_t *zip = nullptr;
+    ~Archive()
+    {
+        if (zip)
+            zip_discard(zip);
+    }
+};
+
+namespace {
+
+// One part of the zip as it unpacks, up to a bound: a read past it fails.
+// An XML part fails as well where it runs on for longer than a bound
+// without a "<": the parser holds a text or a tag whole, and no text of a
+// cell (32,767 characters in Excel) comes near.
+class PartStream : public QIODevice
+{
+public:
+    PartStream(zip_file_t *file, qint64 bound, qint64 longestRun)
+        : m_file(file),
+          m_left(bound),
+          m_longestRun(longestRun)
+    {
+    }
+    ~PartStream() override
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!m_file)
+            return -1;
+        // One byte beyond the bound tells a part that ends there from one
+        // that goes on.
+        const qint64 wanted = std::min(maxSize, m_left + 1);
+        const zip_int64_t read = zip_fread(m_file, data, zip_uint64_t(wanted));
+        if (read < 0) {
+            setErrorString(QStringLiteral("无法解压"));
+            return -1;
+        }
+        if (read > m_left || !runsWithin(data, read)) {
+            setProperty(pastBoundProperty, true);
+            setErrorString(QStringLiteral("过大"));
+            zip_fclose(m_file);
+            m_file = nullptr;
+            return -1;
+        }
+        m_left -= read;
+        return read;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool runsWithin(const char *data, qint64 size)
+    {
+        if (m_longestRun < 0)
+            return true;
+        const char *end = data + size;
+        for (const char *at = data; at < end;) {
+            const void *open = std::memchr(at, '<', size_t(end - at));
+            if (!open) {
+                m_run += end - at;
+                break;
+            }
+            m_run = 0;
+            at = static_cast<const char *>(open) + 1;
+        }
+        return m_run <= m_longestRun;
+    }
+
+    zip_file_t *m_file;
+    qint64 m_left;
+    qint64 m_longestRun;
+    qint64 m_run = 0;
+};
+
+} // namespace
+
+XlsxPackage::XlsxPackage() = default;
+XlsxPackage::~XlsxPackage() = default;
+
+QString XlsxPackage::pastBoundMessage() const
+{
+    return damagedFileMessage(m_path);
+}
+
 QByteArray XlsxPackage::part(const QString &name) const
 {
-    const auto found = m_parts.find(name);
-    return found == m_parts.end() ? QByteArray() : found->second;
+    QByteArray content;
+    readPart(name, &content, nullptr);
+    return content;
+}
+
+bool XlsxPackage::readPart(const QString &name, QByteArray *content, QString *error) const
+{
+    const auto held = m_parts.find(name);
+    if (held != m_parts.end()) {
+        *content = held->second;
+        return true;
+    }
+    const auto entry = m_entries.find(name);
+    if (entry == m_entries.end() || !m_archive)
+        return fail(error, QStringLiteral("工作簿缺少[%1]").arg(name));
+    std::unique_ptr<QIODevice> input = openPart(name, -1, error);
+    if (!input)
+        return false;
+    QByteArray data;
+    const qint64 bound = std::min(maxPartSize, maxHeldSize - m_held);
+    std::vector<char> buffer(readChunk);
+    for (;;) {
+        const qint64 read = input->read(buffer.data(), readChunk);
+        if (read < 0) {
+            if (streamPastBound(input.get()))
+                return fail(error, pastBoundMessage());
+            return fail(error, QStringLiteral("[%1]不是Excel工作簿(.xlsx)：[%2]无法解压").arg(m_path, name));
+        }
+        if (read == 0)
+            break;
+        if (data.size() + read > bound)
+            return fail(error, pastBoundMessage());
+        data.append(buffer.data(), read);
+    }
+    m_held += data.size();
+    m_parts[name] = data;
+    *content = data;
+    return true;
+}
+
+bool XlsxPackage::readAll(QString *error)
+{
+    for (const auto &entry : m_entries) {
+        QByteArray content;
+        if (!readPart(entry.first, &content, error))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QIODevice> XlsxPackage::stream(const QString &name, QString *error) const
+{
+    return openPart(name, maxXmlRun, error);
+}
+
+std::unique_ptr<QIODevice> XlsxPackage::openPart(const QString &name, qint64 longestRun, QString *error) const
+{
+    const auto entry = m_entries.find(name);
+    if (entry == m_entries.end() || !m_archive) {
+        fail(error, QStringLiteral("工作簿缺少[%1]").arg(name));
+        return nullptr;
+    }
+    zip_file_t *file = zip_fopen_index(m_archive->zip, zip_uint64_t(entry->second), 0);
+    if (!file) {
+        fail(error, QStringLiteral("[%1]不是Excel工作簿(.xlsx)：[%2]无法解压").arg(m_path, name));
+        return nullptr;
+    }
+    auto device = std::make_unique<PartStream>(file, maxStreamedSize, longestRun);
+    device->open(QIODevice::ReadOnly);
+    return device;
+}
+
+bool XlsxPackage::streamPastBound(const QIODevice *stream)
+{
+    return stream && stream->property(pastBoundProperty).toBool();
 }
 
 bool XlsxPackage::parse(const QString &name, pugi::xml_document &document, QString *error) const
 {
-    const auto found = m_parts.find(name);
-    if (found == m_parts.end())
-        return fail(error, QStringLiteral("工作簿缺少[%1]").arg(name));
-    const pugi::xml_parse_result parsed
-        = document.load_buffer(found->second.constData(), static_cast<size_t>(found->second.size()),
-                               pugi::parse_default, pugi::encoding_utf8);
+    QByteArray content;
+    if (!readPart(name, &content, error))
+        return false;
+    const pugi::xml_parse_result parsed = document.load_buffer(content.constData(), static_cast<size_t>(content.size()),
+                                                               pugi::parse_default, pugi::encoding_utf8);
     if (!parsed)
         return fail(error, QStringLiteral("工作簿的[%1]无法读取：第%2个字符处格式错误").arg(name).arg(parsed.offset + 1));
     return true;
@@ -80,7 +257,11 @@ bool XlsxPackage::parse(const QString &name, pugi::xml_document &document, QStri
 
 bool XlsxPackage::open(const QString &path, QString *error)
 {
+    m_archive.reset();
+    m_path = path;
+    m_entries.clear();
     m_parts.clear();
+    m_held = 0;
     m_sheets.clear();
     m_definedNames.clear();
     m_styles.clear();
@@ -89,9 +270,9 @@ bool XlsxPackage::open(const QString &path, QString *error)
 
     const QString notWorkbook = QStringLiteral("[%1]不是Excel工作簿(.xlsx)").arg(path);
     int code = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code), &zip_discard);
-    if (!archive) {
+    auto archive = std::make_unique<Archive>();
+    archive->zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive->zip) {
         // libzip's own words are English; what the user can act on is which
         // of these it was.
         if (code == ZIP_ER_NOENT)
@@ -100,29 +281,19 @@ bool XlsxPackage::open(const QString &path, QString *error)
             return fail(error, QStringLiteral("无法读取文件：%1").arg(path));
         return fail(error, notWorkbook);
     }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip_get_num_entries(archive->zip, 0);
     if (count > maxParts)
         return fail(error, notWorkbook);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0
-            || !(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(archive->zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_NAME))
             return fail(error, notWorkbook);
         const QString name = utf8(stat.name);
-        if (name.endsWith(QLatin1Char('/')))
-            continue;
-        if (stat.size > maxPartSize)
-            return fail(error, notWorkbook + QStringLiteral("：[%1]过大").arg(name));
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
-            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0), &zip_fclose);
-        if (!file)
-            return fail(error, notWorkbook + QStringLiteral("：[%1]无法解压").arg(name));
-        QByteArray data(static_cast<int>(stat.size), Qt::Uninitialized);
-        const zip_int64_t read = zip_fread(file.get(), data.data(), stat.size);
-        if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)
-            return fail(error, notWorkbook + QStringLiteral("：[%1]无法解压").arg(name));
-        m_parts[name] = data;
+        if (!name.endsWith(QLatin1Char('/')))
+            m_entries.emplace(name, i);
     }
+    m_archive = std::move(archive);
 
     // The package's relationships name the workbook part.
     QString workbook;
@@ -140,7 +311,9 @@ bool XlsxPackage::open(const QString &path, QString *error)
     // Sheet names keep the line breaks written into them, so that they can
     // be taken out rather than turn into blanks.
     pugi::xml_document book;
-    const QByteArray bookXml = part(workbook);
+    QByteArray bookXml;
+    if (!readPart(workbook, &bookXml, error))
+        return false;
     if (!book.load_buffer(bookXml.constData(), static_cast<size_t>(bookXml.size()),
                           pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol,
                           pugi::encoding_utf8))
@@ -216,7 +389,11 @@ bool writeZip(const QString &path, const std::vector<std::pair<QString, QByteArr
 
 QString decodeXmlText(const char *text)
 {
-    QString s = QString::fromUtf8(text);
+    return decodeXmlText(QString::fromUtf8(text));
+}
+
+QString decodeXmlText(const QString &s)
+{
     if (!s.contains(QLatin1String("_x")))
         return s;
     QString out;

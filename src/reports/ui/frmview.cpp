@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QHBoxLayout>
@@ -379,10 +380,13 @@ void Frmview::printReports()
     if (!m_state.projectConnection.isOpen() || !computePending())
         return;
     QVector<ReportLayout> job;
+    QStringList names;
     QStringList failed;
     bool cancelled = false;
-    for (const ReportForExport &report : tickedLayouts(&failed, &cancelled))
+    for (const ReportForExport &report : tickedLayouts(&failed, &cancelled)) {
         job.append(report.layout);
+        names.append(report.name);
+    }
     if (cancelled) {
         m_prompter.exclamation(reportQueryCancelledMessage());
         return;
@@ -391,24 +395,43 @@ void Frmview::printReports()
         m_prompter.exclamation(unwrittenReportsMessage(failed));
     // Nothing ticked: the report on screen, and the user picks the printer.
     const bool dialog = job.isEmpty();
-    if (dialog)
+    if (dialog) {
         job = m_layouts;
+        names = QStringList {m_loaded.name};
+    }
     if (job.isEmpty())
         return;
-    printLayouts(job, dialog, dialog ? m_loaded.title : QStringLiteral("报表"));
+    printLayouts(job, dialog, printFileTitle(outputBaseName(m_state.projectPath, m_state.currentItemName), names));
 }
 
-bool Frmview::printLayouts(const QVector<ReportLayout> &job, bool dialog, const QString &docName)
+bool Frmview::printLayouts(const QVector<ReportLayout> &job, bool dialog, const QString &fileTitle)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(docName);
-    if (!m_printerSetup(printer, dialog || !m_hasDefaultPrinter()))
+    printer.setDocName(fileTitle);
+    const bool printerThere = m_hasDefaultPrinter();
+    const bool ask = dialog || !printerThere;
+    const QString folder = reportExportFolder();
+    if (ask) {
+        // A print to a file goes where the exports go, named as they are:
+        // the dialog offers that file, and keeps the printer chosen when
+        // there is one (a printer chosen there prints to no file).
+        QDir().mkpath(folder);
+        printer.setOutputFileName(unusedOutputPath(folder, fileTitle, QStringLiteral("pdf")));
+        if (printerThere)
+            printer.setOutputFormat(QPrinter::NativeFormat);
+    }
+    if (!m_printerSetup(printer, ask))
         return false;
     QString error;
-    if (Quadrel::printReports(printer, job, &error, m_background))
-        return true;
-    m_prompter.exclamation(printFailureMessage(error));
-    return false;
+    if (!Quadrel::printReports(printer, job, &error, m_background)) {
+        m_prompter.exclamation(printFailureMessage(error));
+        return false;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QString file = printer.outputFileName();
+        offerWrittenFiles(m_prompter, {file}, QFileInfo(file).absolutePath(), m_open);
+    }
+    return true;
 }
 
 QString Frmview::dcexcel(ReportExportKind kind)

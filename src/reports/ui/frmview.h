@@ -110,11 +110,13 @@ public:
     // Whether a default printer takes jobs sent without the dialog; the
     // system's answer unless replaced (tests choose it).
     void setDefaultPrinterProbe(std::function<bool()> probe) { m_hasDefaultPrinter = std::move(probe); }
-    // Prints job as one print job named docName, through the printer setup:
-    // with the dialog when dialog is true or no default printer would take
-    // the job. A failure is said in a message. False when nothing printed
-    // (cancelled or failed).
-    bool printLayouts(const QVector<ReportLayout> &job, bool dialog, const QString &docName);
+    // Prints job as one print job named fileTitle (printFileTitle), through
+    // the printer setup: with the dialog when dialog is true or no default
+    // printer would take the job. Printed to a file from the dialog, it
+    // writes 导出报表/fileTitle.pdf (numbered when taken), as the exports
+    // name theirs, and says where. A failure is said in a message. False
+    // when nothing printed (cancelled or failed).
+    bool printLayouts(const QVector<ReportLayout> &job, bool dialog, const QString &fileTitle);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

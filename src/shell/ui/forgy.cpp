@@ -227,6 +227,7 @@ void Forgy::onStartTimer()
 
     if (!m_main)
         return;
+    removeLeftoversOfEndedRuns();
     if (!m_commandLine.isEmpty()) {
         m_main->projects().openProject(m_commandLine, false);
         return;
@@ -252,9 +253,9 @@ bool Forgy::sj(VersionCheck check)
     const QPointer<Forgy> self(this);
     const bool started = m_main->downloader().start(
         SiteAddress::versionFile(m_state.siteHost, name), programFolder(),
-        [self, verbose](const DownloadResult &result) {
+        [self, verbose, name](const DownloadResult &result) {
             if (self)
-                self->versionArrived(verbose, result.ok, result.savedPath);
+                self->versionArrived(verbose, result.ok, result.savedPath, result.notOnSite ? name : QString());
         });
     // Another transfer running counts as no network, as it always did.
     if (!started)
@@ -262,14 +263,14 @@ bool Forgy::sj(VersionCheck check)
     return started;
 }
 
-void Forgy::versionArrived(bool verbose, bool fetched, const QString &path)
+void Forgy::versionArrived(bool verbose, bool fetched, const QString &path, const QString &missingFile)
 {
     if (!m_main)
         return;
     Prompter &prompter = m_main->prompter();
     const QString folder = programFolder();
     const VersionFields fields = fetched ? takeVersionFile(path, folder) : VersionFields();
-    const VersionDecision decision = decideVersion(verbose, fetched, fields, versionLabel());
+    const VersionDecision decision = decideVersion(verbose, fetched, fields, versionLabel(), missingFile);
     if (!fetched) {
         if (!decision.message.isEmpty())
             prompter.info(decision.message);
@@ -289,7 +290,7 @@ void Forgy::versionArrived(bool verbose, bool fetched, const QString &path)
         prompter.info(decision.message);
     if (!decision.question.isEmpty() && prompter.yesNo(decision.question) == Prompter::Answer::Yes) {
         const QUrl package(fields.packageUrl, QUrl::StrictMode);
-        m_main->notificationPopup()->sj(package);
+        m_main->notificationPopup()->sj(package, versionLabel());
     }
 }
 

@@ -51,7 +51,8 @@ protected:
 
 private:
     void applyPictures();
-    void versionArrived(bool verbose, bool fetched, const QString &path);
+    // missingFile: the version file's name when the site has no such file.
+    void versionArrived(bool verbose, bool fetched, const QString &path, const QString &missingFile = QString());
 
     AppState &m_state;
     QString m_commandLine;

@@ -4,6 +4,7 @@
 #include "platform/net/signature.h"
 #include "platform/net/sitedownloader.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/sealedprogram.h"
 #include "platform/ui/widgets/desktop.h"
 #include "shell/ui/mdiform1.h"
 
@@ -32,6 +33,9 @@ constexpr int CloseTicks = 60;
 QLabel *redBold(QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    // The version file's fields come from the site: shown as text, never as
+    // a page with links and pictures.
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     label->setWordWrap(true);
     return label;
@@ -188,16 +192,18 @@ void Frmxtxx::clickClose()
     m_main.activateWindow();
 }
 
-void Frmxtxx::sj(const QUrl &packageUrl)
+void Frmxtxx::sj(const QUrl &packageUrl, const QString &versionLabel)
 {
     if (m_downloading)
         return;
+    m_versionLabel = versionLabel;
     // The download display takes the room below the notice.
     m_display->show();
     m_downloading = true;
     m_meter = DownloadMeter();
     m_download = std::make_unique<UpgradeDownload>(m_main.downloader().network(),
-                                                   decodePublicKey(m_main.state().config.upgradePublicKey));
+                                                   decodePublicKey(m_main.state().config.upgradePublicKey),
+                                                   versionLabel);
     connect(m_download.get(), &UpgradeDownload::progress, this, &Frmxtxx::onProgress);
     connect(m_download.get(), &UpgradeDownload::finished, this, &Frmxtxx::onFinished);
     if (!isVisible()) {
@@ -252,6 +258,7 @@ void Frmxtxx::onFinished(UpgradeDownload::Outcome outcome)
     m_downloading = false;
     Prompter &prompter = m_main.prompter();
     MDIForm1 &main = m_main;
+    const QString versionLabel = m_versionLabel;
     if (outcome == UpgradeDownload::Outcome::Verified) {
         m_text1->setText(QStringLiteral("完成"));
         m_command1->setText(QStringLiteral("完成"));
@@ -268,24 +275,30 @@ void Frmxtxx::onFinished(UpgradeDownload::Outcome outcome)
     case UpgradeDownload::Outcome::Unverified:
         prompter.exclamation(QStringLiteral("升级程序未通过数字签名验证,已删除下载的文件!"));
         return;
+    case UpgradeDownload::Outcome::NotNewer:
+        prompter.exclamation(QStringLiteral("升级程序的版本不比本系统的版本新,已删除下载的文件!"));
+        return;
     case UpgradeDownload::Outcome::Verified:
         break;
     }
     if (prompter.yesNo(QStringLiteral("已成功下载升级程序,是否关闭系统进行升级！"), QStringLiteral("下载升级程序成功"))
         == Prompter::Answer::Yes) {
-        startUpgrade(main);
+        startUpgrade(main, versionLabel);
         return;
     }
     prompter.info(QStringLiteral("你没有进行升级！如要升级可以到[") + folder + QStringLiteral("]中运行[升级包.exe]升级！"),
                   QStringLiteral("手工升级"));
 }
 
-void Frmxtxx::startUpgrade(MDIForm1 &main)
+void Frmxtxx::startUpgrade(MDIForm1 &main, const QString &versionLabel)
 {
     Prompter &prompter = main.prompter();
     const QString package = packagePath();
     const QByteArray key = decodePublicKey(main.state().config.upgradePublicKey);
-    QString refusal = upgradeRefusal(package, key);
+    // Read once and checked in memory: what runs below is these bytes,
+    // whatever happens to the file while the save question stands.
+    SealedProgram program;
+    const QString refusal = upgradeRefusal(package, key, versionLabel, &program);
     if (!refusal.isEmpty()) {
         prompter.exclamation(refusal);
         return;
@@ -295,15 +308,7 @@ void Frmxtxx::startUpgrade(MDIForm1 &main)
     // there keeps the program running and the package is not started.
     if (!main.close())
         return;
-    // The save question may have stood open for long: the file in the
-    // user's folder is checked again right before it runs.
-    refusal = upgradeRefusal(package, key);
-    if (!refusal.isEmpty()) {
-        prompter.exclamation(refusal);
-        return;
-    }
-    QFile::setPermissions(package, QFile::permissions(package) | QFile::ExeOwner);
-    if (!desktop().startProgram(package, programFolder()))
+    if (!desktop().startSealedProgram(program, programFolder()))
         prompter.info(QStringLiteral("无法启动升级程序[") + QDir::toNativeSeparators(package) + QStringLiteral("]"));
 }
 

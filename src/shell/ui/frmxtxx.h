@@ -33,8 +33,9 @@ public:
     void setNotice(const QString &notice);
 
     // sj: downloads the upgrade package into the program folder as
-    // 升级包.exe, checks its signature and tells the user.
-    void sj(const QUrl &packageUrl);
+    // 升级包.exe, checks its signature and tells the user. versionLabel: the
+    // start form's, naming the running version.
+    void sj(const QUrl &packageUrl, const QString &versionLabel);
     bool isDownloading() const { return m_downloading; }
 
     // Command1: 停止升级.
@@ -55,7 +56,7 @@ public:
     static QString packagePath();
     // Yes to the question after a download: the package checked, the
     // program closed, the package started.
-    static void startUpgrade(MDIForm1 &main);
+    static void startUpgrade(MDIForm1 &main, const QString &versionLabel);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -86,6 +87,7 @@ private:
     int m_closeCount = 0;
     bool m_downloading = false;        // the tag "1"
     DownloadMeter m_meter;
+    QString m_versionLabel;
     std::unique_ptr<UpgradeDownload> m_download;
 };
 

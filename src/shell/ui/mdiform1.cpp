@@ -13,12 +13,14 @@
 #include "platform/grid/sqltablemodel.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
+#include "platform/tables/outsidereader.h"
 #include "platform/ui/widgets/desktop.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtprompter.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/workingcopies.h"
 #include "shell/barstyle.h"
+#include "shell/helpdocuments.h"
 #include "shell/startup.h"
 #include "shell/tips.h"
 #include "shell/tooltable.h"
@@ -41,6 +43,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QItemSelectionModel>
@@ -79,7 +82,12 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
     buildStatusBar();
     registerShellCommands();
     m_projects = new ProjectController(*this);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIForm1::refreshWindowTools);
+    connect(m_menus.value(QStringLiteral("popWindows")), &QMenu::aboutToShow, this, &MDIForm1::listWindowsInMenu);
     applyStartupSettings(settings);
+    // A file of another program that takes long to read shows the box that
+    // stops its reader.
+    setOutsideReaderPrompter(m_prompter.get());
     // Edits in the grids and dialogs go through no tool: the mark of unsaved
     // changes is looked at again after each key and click anywhere.
     qApp->installEventFilter(this);
@@ -87,8 +95,14 @@ MDIForm1::MDIForm1(AppState &state, const StartupSettings &settings, QWidget *pa
 
 MDIForm1::~MDIForm1()
 {
+    // The child windows go with the window after its own members: what
+    // they signal while they go must not reach the tools of a half-gone window.
+    for (QMdiSubWindow *window : m_mdi->subWindowList())
+        disconnect(window, nullptr, this, nullptr);
+    disconnect(m_mdi, nullptr, this, nullptr);
     // The state outlives the window and its progress bar.
     m_state.progress = nullptr;
+    setOutsideReaderPrompter(nullptr);
     qApp->removeEventFilter(this);
 }
 
@@ -170,6 +184,8 @@ void MDIForm1::buildStatusBar()
         }
         auto *label = new QLabel(this);
         label->setObjectName(id);
+        // The texts name the project and its item: shown as they are.
+        label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, id == QLatin1String("text2") ? 1 : 0);
         m_statusLabels.insert(id, label);
     }
@@ -246,14 +262,97 @@ void MDIForm1::load()
 void MDIForm1::registerTool(const QString &id, std::function<void()> handler)
 {
     m_handlers.insert(id, std::move(handler));
-    if (QAction *action = tool(id))
-        action->setEnabled(true);
+    m_wanted.insert(id, true);
+    applyToolState(id);
 }
 
 void MDIForm1::setToolEnabled(const QString &id, bool enabled)
 {
+    m_wanted.insert(id, enabled);
+    applyToolState(id);
+}
+
+void MDIForm1::applyToolState(const QString &id)
+{
     if (QAction *action = tool(id))
-        action->setEnabled(enabled && hasHandler(id));
+        action->setEnabled(m_wanted.value(id) && hasHandler(id)
+                           && (!isEstimateWindowTool(id) || estimateWindowInFront()));
+}
+
+QMdiSubWindow *MDIForm1::frontWindow() const
+{
+    const auto shown = [this](QMdiSubWindow *window) {
+        return window && window->isVisibleTo(m_mdi) && !window->isMinimized();
+    };
+    if (QMdiSubWindow *active = m_mdi->currentSubWindow(); shown(active))
+        return active;
+    const QList<QMdiSubWindow *> stack = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    for (auto window = stack.crbegin(); window != stack.crend(); ++window) {
+        if (shown(*window))
+            return *window;
+    }
+    return nullptr;
+}
+
+bool MDIForm1::estimateWindowInFront() const
+{
+    const QWidget *estimate = m_projects ? m_projects->window() : nullptr;
+    const QMdiSubWindow *front = frontWindow();
+    return estimate && front && front->widget() == estimate;
+}
+
+void MDIForm1::watchSubWindow(QMdiSubWindow *window)
+{
+    if (!window)
+        return;
+    // Queued: a window going away is still in the list while it is destroyed.
+    connect(window, &QObject::destroyed, this, &MDIForm1::refreshWindowTools, Qt::QueuedConnection);
+    connect(window, &QMdiSubWindow::windowStateChanged, this, &MDIForm1::refreshWindowTools);
+    refreshWindowTools();
+}
+
+void MDIForm1::refreshWindowTools()
+{
+    for (const QString &id : estimateWindowTools())
+        applyToolState(id);
+}
+
+void MDIForm1::listWindowsInMenu()
+{
+    QMenu *menu = m_menus.value(QStringLiteral("popWindows"));
+    for (QAction *entry : std::as_const(m_windowList)) {
+        menu->removeAction(entry);
+        entry->deleteLater();
+    }
+    m_windowList.clear();
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *window : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (window->isVisibleTo(m_mdi) || window->isMinimized())
+            windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    m_windowList.append(menu->addSeparator());
+    QMdiSubWindow *front = frontWindow();
+    for (int n = 0; n < windows.size(); ++n) {
+        QMdiSubWindow *window = windows.at(n);
+        QString title = window->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        QAction *entry = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(title));
+        entry->setObjectName(QStringLiteral("windowList%1").arg(n + 1));
+        entry->setCheckable(true);
+        entry->setChecked(window == front);
+        connect(entry, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+            if (!window)
+                return;
+            if (window->isMinimized())
+                window->showNormal();
+            m_mdi->setActiveSubWindow(window);
+            window->raise();
+            refreshWindowTools();
+        });
+        m_windowList.append(entry);
+    }
 }
 
 void MDIForm1::setToolVisible(const QString &id, bool visible)
@@ -276,6 +375,10 @@ void MDIForm1::OnToolClick(const QString &id)
         applyBarStyle(id.right(1).toInt() - 1);
         return;
     }
+    // A command of the estimate window never reaches it behind another
+    // window, whatever route the click took.
+    if (isEstimateWindowTool(id) && !estimateWindowInFront())
+        return;
     // Recent-project tools (file1 … file4) and every other command go to the
     // handler registered for them.
     const auto handler = m_handlers.constFind(id);
@@ -321,6 +424,10 @@ void MDIForm1::closecd(int i, bool boo)
 {
     for (const char *id : {"miFname", "miFSave", "miFSaveAs", "miFyy", "miFexcel", "miFpdf", "miEopen", "miEbc"})
         setToolEnabled(QString::fromUtf8(id), boo);
+    // A project is saved whatever its items: a new one before its first unit
+    // item exists too.
+    setToolEnabled(QStringLiteral("miFSave"), i == 0 || boo);
+    setToolEnabled(QStringLiteral("miFSaveAs"), i == 0 || boo);
     setToolEnabled(QStringLiteral("miECut"), boo);
     setToolEnabled(QStringLiteral("miECopy"), boo);
     setToolEnabled(QStringLiteral("miEPaste"), false);
@@ -499,11 +606,10 @@ void MDIForm1::openLocalFile(const QString &path)
                          + QStringLiteral("]的程序"));
 }
 
-void MDIForm1::openProgramDocument(const QStringList &names, const QString &what)
+void MDIForm1::openDocument(const QStringList &paths, const QString &what)
 {
-    // Documents beside the program open only when they are there.
-    for (const QString &name : names) {
-        const QString path = programFile(name);
+    // Documents open only when they are there.
+    for (const QString &path : paths) {
         if (FileExists(path)) {
             openLocalFile(path);
             return;
@@ -556,18 +662,10 @@ void MDIForm1::registerShellCommands()
     for (int n = 1; n <= 4; ++n)
         registerTool(QStringLiteral("Tcd%1").arg(n), [] {});
     // Each says what is missing, by the caption of its command.
-    registerTool(QStringLiteral("miHbz"), [this] {
-        openProgramDocument({QStringLiteral("帮助.doc"), QStringLiteral("Quadrel帮助.chm")},
-                            QStringLiteral("软件使用帮助"));
-    });
-    registerTool(QStringLiteral("miHdoc"), [this] {
-        openProgramDocument({QStringLiteral("通信建设工程概算、预算编制办法.doc")}, QStringLiteral("工程概算、预算编制办法"));
-    });
-    registerTool(QStringLiteral("miHdoc1"), [this] {
-        openProgramDocument({QStringLiteral("通信建设工程费用定额.doc")}, QStringLiteral("工程费用定额说明"));
-    });
-    registerTool(QStringLiteral("miHjc"),
-                 [this] { openProgramDocument({QStringLiteral("软件版本说明.doc")}, QStringLiteral("版本升级内容")); });
+    for (const char *id : {"miHbz", "miHdoc", "miHdoc1", "miHjc"}) {
+        const QString tool = QString::fromUtf8(id);
+        registerTool(tool, [this, tool] { openDocument(helpDocuments(tool), findTool(tool)->caption); });
+    }
     registerTool(QStringLiteral("miHday"), [this] { showTips(); });
     registerTool(QStringLiteral("miHwz"), [this] { openWebPage(SiteAddress::home(m_state.siteHost)); });
     const auto sitePage = [this](const QString &page) {

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -73,13 +74,22 @@ public:
     // project is opened, 1 when it closes).
     void closecd(int i, bool boo) override;
     void setStatusText(int index, const QString &text) override;
-    // A command is enabled only while its code is registered.
+    // A command is enabled only while its code is registered, and one of
+    // the estimate window's (estimateWindowTools) only while that window is
+    // in front.
     void setToolEnabled(const QString &id, bool enabled) override;
     void setToolVisible(const QString &id, bool visible) override;
     void setToolChecked(const QString &id, bool checked) override;
 
     // Fills the recent-project tools file1 … file4.
     void refreshRecentTools();
+    // The child window in front: the active one, else the topmost shown.
+    QMdiSubWindow *frontWindow() const;
+    bool estimateWindowInFront() const;
+    // The estimate window's commands follow the window in front; a child
+    // window added is watched so that they follow it as it comes and goes.
+    void watchSubWindow(QMdiSubWindow *window);
+    void refreshWindowTools();
     // A working copy this run made; only such copies are ever cleaned up, so
     // a crash's copy waits for recovery and another program's stays.
     void rememberWorkingCopy(const QString &path);
@@ -134,13 +144,16 @@ private:
     // the background colour.
     void applyBarLook();
     void arrangeWindows(Qt::Orientation orientation);
+    // The 窗口 menu's list of the open child windows, the one in front ticked.
+    void listWindowsInMenu();
+    void applyToolState(const QString &id);
     // 窗口（最小化）排列: the minimised windows in a row along the bottom.
     void arrangeMinimizedWindows();
     // 工程特殊符号: the symbol picker, created on first use.
     void showSymbolPicker();
-    // Opens the first of names present in the program folder; says that
+    // Opens the first of the documents at paths that is there; says that
     // what (the document's caption) is not installed when none is.
-    void openProgramDocument(const QStringList &names, const QString &what);
+    void openDocument(const QStringList &paths, const QString &what);
     // A file handed to the desktop's opener; says so when nothing took it.
     void openLocalFile(const QString &path);
     // 学习教程: the tutorial of the install tree, opened or started.
@@ -161,6 +174,8 @@ private:
     QHash<QString, QMenu *> m_menus;
     QHash<QString, QLabel *> m_statusLabels;
     QHash<QString, std::function<void()>> m_handlers;
+    QHash<QString, bool> m_wanted;   // enabled as the commands' owners last asked
+    QList<QAction *> m_windowList;   // the 窗口 menu's entries of open windows
     ProjectController *m_projects = nullptr;
     QPointer<frmTip> m_tips;
     QStringList m_ownWorkingCopies;

@@ -90,6 +90,7 @@ SessionHooks ProjectController::sessionHooks()
             m_main.rememberWorkingCopy(m_state.workingCopyPath);
         m_main.refreshRecentTools();
         m_main.refreshModified();
+        m_main.refreshWindowTools();
     };
     hooks.connectionChanged = [this] {
         if (!m_frmys)
@@ -120,6 +121,7 @@ SessionHooks ProjectController::sessionHooks()
         m_main.startWorkingCopyCleanup();
         dropWindow();
         m_main.refreshModified();
+        m_main.refreshWindowTools();
     };
     return hooks;
 }
@@ -146,6 +148,7 @@ Frmys *ProjectController::ensureWindow()
     m_sub = m_main.mdiArea()->addSubWindow(window);
     m_sub->setObjectName(QStringLiteral("FrmysWindow"));
     m_sub->showMaximized();
+    m_main.watchSubWindow(m_sub);
     return window;
 }
 
@@ -196,7 +199,15 @@ void ProjectController::showBrowser(Frmxd::Tabs tabs)
 
 void ProjectController::recoverWorkingCopies()
 {
-    const QStringList recovered = m_session->recoverWorkingCopies();
+    QStringList setAside;
+    const QStringList recovered = m_session->recoverWorkingCopies(&setAside);
+    if (!setAside.isEmpty()) {
+        QStringList files;
+        for (const QString &file : std::as_const(setAside))
+            files << QDir::toNativeSeparators(file);
+        m_main.prompter().info(QStringLiteral("上次意外退出时的工程没有恢复,其内容已另存为：\n") + files.join(QLatin1Char('\n'))
+                               + QStringLiteral("\n打开工程时将打开上次保存的工程文件。"));
+    }
     if (recovered.isEmpty())
         return;
     // A copy of the other family's extension needs the other library; the
@@ -346,10 +357,13 @@ void ProjectController::registerCommands()
     m_main.registerTool(QStringLiteral("middek"), [this] {
         if (m_frmdek) {
             m_main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(m_frmdek->parentWidget()));
+            m_main.refreshWindowTools();
             return;
         }
         m_frmdek = new Frmdek(m_state, m_main.prompter(), fileDialogs());
-        m_main.mdiArea()->addSubWindow(m_frmdek)->showMaximized();
+        QMdiSubWindow *sub = m_main.mdiArea()->addSubWindow(m_frmdek);
+        sub->showMaximized();
+        m_main.watchSubWindow(sub);
     });
     const auto libraries = [this](ResourceKind kind, PickerMode mode, LibraryPickTarget *target) {
         Frmjgk picker(m_state, m_main.prompter(), fileDialogs(), &m_main);
@@ -381,7 +395,9 @@ void ProjectController::registerCommands()
             delete editor;
             return;
         }
-        m_main.mdiArea()->addSubWindow(editor)->showMaximized();
+        QMdiSubWindow *sub = m_main.mdiArea()->addSubWindow(editor);
+        sub->showMaximized();
+        m_main.watchSubWindow(sub);
     });
     m_main.registerTool(QStringLiteral("miEjg"), onWindow(&Frmys::adoptMarketPrices));
     m_main.registerTool(QStringLiteral("miEdrjg"), onWindow(&Frmys::replaceFromPriceTable));
@@ -449,6 +465,7 @@ void ProjectController::registerCommands()
             auto *window = new Frmex(m_state, m_main.prompter(), &m_main);
             window->feeTotals = [this] { return m_frmys ? &m_frmys->feeTotals() : nullptr; };
             window->gridRowCount = [this] { return m_frmys ? m_frmys->grid()->model()->rowCount() : 0; };
+            window->dialogs = m_dialogs.get();
             window->imported = [this](int rows) {
                 if (m_frmys)
                     m_frmys->loadbg(m_state.currentTableKey);

@@ -241,7 +241,7 @@ ReportTitleDialog::ReportTitleDialog(const ReportTitleInput &input, QWidget *par
     m_title = new QLineEdit(input.title, this);
     form->addRow(utf8("标题"), m_title);
     m_rows = new QSpinBox(this);
-    m_rows->setRange(0, 3);
+    m_rows->setRange(0, ReportMaxHeaderRows);
     m_rows->setValue(int(input.report.columnHeader.rows.size()));
     form->addRow(utf8("表头行数"), m_rows);
     layout->addLayout(form);

@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/desktop.h"
 
+#include "platform/ui/sealedprogram.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 
@@ -20,6 +22,11 @@ bool Desktop::openUrl(const QUrl &url)
 bool Desktop::startProgram(const QString &program, const QString &folder)
 {
     return QProcess::startDetached(program, {}, folder);
+}
+
+bool Desktop::startSealedProgram(const SealedProgram &program, const QString &folder)
+{
+    return program.start(folder);
 }
 
 Desktop &desktop()

@@ -5,6 +5,8 @@
 
 namespace Quadrel {
 
+class SealedProgram;
+
 // The desktop the program hands documents, videos, folders and pages to, and
 // the one way a program of ours is started. Windows go through desktop();
 // a test puts a recorder in its place with ScopedDesktop and sees what
@@ -18,6 +20,9 @@ public:
     // program started on its own, in folder, outliving this process; false
     // when it could not be started.
     virtual bool startProgram(const QString &program, const QString &folder);
+    // The bytes read into program, started on their own in folder (see
+    // SealedProgram::start); false when they could not be started.
+    virtual bool startSealedProgram(const SealedProgram &program, const QString &folder);
 };
 
 Desktop &desktop();

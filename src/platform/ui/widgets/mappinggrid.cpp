@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/mappinggrid.h"
 
+#include <QAbstractTableModel>
+#include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -45,64 +47,133 @@ private:
 
 } // namespace
 
-MappingGrid::MappingGrid(std::function<QStringList()> fields, QWidget *parent) : QTableWidget(parent)
+// The "设置" row (row 0) above the file's rows, which it shares rather than
+// copies.
+class MappingModel : public QAbstractTableModel
 {
+public:
+    explicit MappingModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+    void setTable(const QStringList &columns, const std::vector<QStringList> &rows)
+    {
+        beginResetModel();
+        m_loaded = true;
+        m_columns = columns;
+        m_rows = rows;
+        m_mapping = QStringList();
+        m_mapping.resize(columns.size());
+        endResetModel();
+    }
+    const QStringList &mapping() const { return m_mapping; }
+    QStringList rowCells(int row) const
+    {
+        QStringList cells;
+        const QStringList empty;
+        const QStringList &held = row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : empty;
+        for (int c = 0; c < m_columns.size(); ++c)
+            cells.append(held.value(c));
+        return cells;
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !m_loaded ? 0 : int(m_rows.size()) + 1;
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return QVariant();
+        if (index.row() == 0) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return m_mapping.value(index.column());
+            if (role == Qt::BackgroundRole)
+                return QBrush(mappingColour);
+            return QVariant();
+        }
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_rows[size_t(index.row() - 1)].value(index.column());
+        return QVariant();
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.row() != 0 || role != Qt::EditRole)
+            return false;
+        m_mapping[index.column()] = value.toString();
+        emit dataChanged(index, index);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        const Qt::ItemFlags shown = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return index.row() == 0 ? shown | Qt::ItemIsEditable : shown;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        if (orientation == Qt::Horizontal)
+            return m_columns.value(section);
+        return section == 0 ? QStringLiteral("设置") : QString::number(section);
+    }
+
+private:
+    bool m_loaded = false;
+    QStringList m_columns;
+    std::vector<QStringList> m_rows;
+    QStringList m_mapping;
+};
+
+MappingGrid::MappingGrid(std::function<QStringList()> fields, QWidget *parent)
+    : QTableView(parent),
+      m_model(new MappingModel(this))
+{
+    setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
                     | QAbstractItemView::DoubleClicked);
     setItemDelegate(new MappingDelegate(std::move(fields), this));
     verticalHeader()->setDefaultSectionSize(22);
-    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (item->row() == 0)
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from) {
+        if (from.row() == 0)
             emit mappingChanged();
     });
 }
 
+MappingGrid::~MappingGrid() = default;
+
 void MappingGrid::setTable(const QStringList &columns, const std::vector<QStringList> &rows)
 {
-    const QSignalBlocker quiet(this);
-    clear();
-    setColumnCount(columns.size());
-    setRowCount(int(rows.size()) + 1);
-    setHorizontalHeaderLabels(columns);
-    QStringList numbers {QStringLiteral("设置")};
-    for (size_t r = 0; r < rows.size(); ++r)
-        numbers.append(QString::number(r + 1));
-    setVerticalHeaderLabels(numbers);
-    for (int c = 0; c < columns.size(); ++c) {
-        auto *mapping = new QTableWidgetItem(QString());
-        mapping->setBackground(mappingColour);
-        setItem(0, c, mapping);
-    }
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < columns.size() && c < rows[r].size(); ++c) {
-            auto *cell = new QTableWidgetItem(rows[r].at(c));
-            cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
-            setItem(int(r) + 1, c, cell);
-        }
-    }
+    m_model->setTable(columns, rows);
+}
+
+int MappingGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int MappingGrid::columnCount() const
+{
+    return m_model->columnCount();
 }
 
 QStringList MappingGrid::mapping() const
 {
-    QStringList fields;
-    for (int c = 0; c < columnCount(); ++c)
-        fields.append(item(0, c) ? item(0, c)->text() : QString());
-    return fields;
+    return m_model->mapping();
 }
 
 void MappingGrid::setMapping(int column, const QString &field)
 {
-    if (QTableWidgetItem *cell = item(0, column))
-        cell->setText(field);
+    if (column >= 0 && column < m_model->columnCount())
+        m_model->setData(m_model->index(0, column), field, Qt::EditRole);
 }
 
 QStringList MappingGrid::rowCells(int row) const
 {
-    QStringList cells;
-    for (int c = 0; c < columnCount(); ++c)
-        cells.append(item(row + 1, c) ? item(row + 1, c)->text() : QString());
-    return cells;
+    return m_model->rowCells(row);
 }
 
 } // namespace Quadrel

@@ -1,6 +1,7 @@
 #include "platform/ui/widgets/qtcanceller.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProgressDialog>
 
 namespace Quadrel {
@@ -29,7 +30,12 @@ bool QtCanceller::stopRequested()
         return m_stopped;
     m_nextLook = now + lookEveryMs;
     if (!m_box && now >= cancellableStepDelayMs) {
-        m_box = std::make_unique<QProgressDialog>(m_text, QStringLiteral("取消"), 0, 0, m_parent.data());
+        m_box = std::make_unique<QProgressDialog>(QString(), QStringLiteral("取消"), 0, 0, m_parent.data());
+        // The text names files and templates: shown as it is, never as rich text.
+        auto *label = new QLabel(m_box.get());
+        label->setTextFormat(Qt::PlainText);
+        m_box->setLabel(label);
+        m_box->setLabelText(m_text);
         m_box->setWindowTitle(m_caption);
         m_box->setWindowModality(Qt::ApplicationModal);
         m_box->setMinimumDuration(0);

@@ -1,6 +1,7 @@
 #include "platform/ui/widgets/qtfiledialogs.h"
 
 #include "platform/ui/filefilter.h"
+#include "platform/ui/widgets/dialogrunner.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -135,7 +136,7 @@ QStringList QtFileDialogs::openFileNames(const QString &initialFolder, const QSt
     prepareFileDialog(dialog, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runDialog(dialog) != QDialog::Accepted)
         return QStringList();
     return dialog.selectedFiles();
 }
@@ -149,7 +150,7 @@ QString QtFileDialogs::run(bool save, const QString &initialName, const QString 
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!initialName.isEmpty())
         dialog.selectFile(initialName);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runDialog(dialog) != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();

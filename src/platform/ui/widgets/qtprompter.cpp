@@ -11,6 +11,10 @@ QMessageBox::StandardButton QtPrompter::show(QMessageBox::Icon icon, const QStri
                                              QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, captionOr(caption), text, buttons, m_parent);
+    // Messages carry names from files and the user ("<a href=…>" is a fine
+    // project name): shown as what they are, never as a page with links and
+    // pictures.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     // The program speaks Chinese whatever translations the system has.
     const struct
