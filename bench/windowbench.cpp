@@ -7,6 +7,7 @@
 // what changed on screen painted. The windows run on Qt's offscreen
 // platform unless another one is set.
 #include "benchproject.h"
+#include "programwindow.h"
 
 #include "common/appstate.h"
 #include "common/configuration.h"
@@ -88,38 +89,10 @@ private:
     QString m_error;
 };
 
-// The program as the user starts it, its questions answered No, with the
-// item's 表三甲 on screen.
-struct ProgramOnItem
+// The program on the saved item (ProgramOnFile).
+struct ProgramOnItem : ProgramOnFile
 {
-    explicit ProgramOnItem(const SavedItem &saved)
-    {
-        start.start();
-        main = start.mainWindow();
-        main->setAttribute(Qt::WA_DeleteOnClose, false);
-        main->setPrompter(std::make_unique<ScriptedPrompter>());
-        main->resize(1280, 900);
-        main->show();
-        if (main->projects().openProject(saved.path, false) != ProjectSession::OpenOutcome::Opened)
-            return;
-        window = main->projects().window();
-        if (window) {
-            window->openTableBand(QStringLiteral("but3"));
-            QCoreApplication::processEvents();
-        }
-    }
-    ~ProgramOnItem()
-    {
-        if (window)
-            main->projects().session().closeProject();
-        delete main;
-    }
-    bool showsQuotaRows() const { return window && window->model().rowCount() > 0; }
-
-    AppState state {Configuration::load()};
-    Forgy start {state, QString()};
-    MDIForm1 *main = nullptr;
-    Frmys *window = nullptr;
+    explicit ProgramOnItem(const SavedItem &saved) : ProgramOnFile(saved.path) {}
 };
 
 // A connection of the floor's own on the program's working copy, with its
