@@ -20,8 +20,13 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_samples[run.run_name.function_name][std::stol(run.run_name.args)].push_back(run.GetAdjustedRealTime());
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            // A benchmark of memory reports its peak instead of a time.
+            const auto peak = run.counters.find("peak_mb");
+            const bool memory = peak != run.counters.end();
+            m_samples[run.run_name.function_name][std::stol(run.run_name.args)].push_back(
+                memory ? double(peak->second) : run.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -35,6 +40,7 @@ public:
                 times[name][rows] = median(samples);
         }
         std::printf("\n%-22s %8s %12s %12s %8s\n", "benchmark", "rows", "time (ms)", "floor (ms)", "ratio");
+        std::printf("%-22s %8s %12s %12s\n", "", "", "or peak MB", "or peak MB");
         for (const auto &[name, byRows] : times) {
             if (name.size() > floorSuffix.size() && name.compare(name.size() - floorSuffix.size(), floorSuffix.size(), floorSuffix) == 0)
                 continue;
@@ -53,7 +59,8 @@ public:
                             name.c_str(), large->first, large->second / small->second, small->first, sizes * 1.1);
             }
         }
-        std::printf("time and floor: medians of the runs; target: within 2 times the floor\n");
+        std::printf("time and floor: medians of the runs (the peak memory above the start of the work, for the\n"
+                    "benchmarks of memory); target: within 2 times the floor\n");
     }
 
 private:

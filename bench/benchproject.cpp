@@ -20,8 +20,11 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <malloc.h>
+#include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace QuadrelBench {
 
@@ -56,6 +59,41 @@ bool registerWithFloor(const char *name, void (*program)(benchmark::State &), vo
         }
     }
     return true;
+}
+
+namespace {
+
+// A field of /proc/self/status in kB, or -1.
+double statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
+    }
+    return -1;
+}
+
+} // namespace
+
+PeakMemory::PeakMemory()
+{
+    malloc_trim(0);
+    QFile marks(QStringLiteral("/proc/self/clear_refs"));
+    // 5 resets the high-water mark to what the process holds now.
+    if (marks.open(QIODevice::WriteOnly) && marks.write("5") == 1) {
+        marks.close();
+        m_startKb = statusKb("VmRSS");
+    }
+}
+
+double PeakMemory::megabytes() const
+{
+    const double peak = statusKb("VmHWM");
+    return m_startKb < 0 || peak < 0 ? -1 : (peak - m_startKb) / 1024;
 }
 
 bool fail(benchmark::State &state, const QString &text)
@@ -272,8 +310,155 @@ bool fillProject(BenchProject &project, int count, QStringList *items, QString *
     return filling.commit(error);
 }
 
+namespace {
+
+// A row a statement read, kept after the statement moves on.
+class KeptRow
+{
+public:
+    explicit KeptRow(sqlite3_stmt *from)
+    {
+        for (int c = 0; c < sqlite3_column_count(from); ++c)
+            m_values.push_back(sqlite3_value_dup(sqlite3_column_value(from, c)));
+    }
+    ~KeptRow()
+    {
+        for (sqlite3_value *value : m_values)
+            sqlite3_value_free(value);
+    }
+    KeptRow(KeptRow &&other) noexcept : m_values(std::move(other.m_values)) { other.m_values.clear(); }
+    KeptRow(const KeptRow &) = delete;
+    KeptRow &operator=(const KeptRow &) = delete;
+    KeptRow &operator=(KeptRow &&) = delete;
+
+    sqlite3_value *at(int c) const { return m_values.at(size_t(c)); }
+    int integerAt(int c) const { return sqlite3_value_int(at(c)); }
+
+private:
+    std::vector<sqlite3_value *> m_values;
+};
+
+// What a quota brings into an item, read once.
+struct QuotaRead
+{
+    std::vector<KeptRow> quota; // one row, or none when the library lacks it
+    std::vector<KeptRow> materials;
+    std::vector<KeptRow> machines;
+};
+
+void bindKept(Raw &statement, int i, const KeptRow &row, int c)
+{
+    sqlite3_bind_value(statement.get(), i, row.at(c));
+}
+
+// floorEnter without the entry by hand: the rows written straight, each
+// quota's row, materials and machines read from the library once however
+// many rows take it.
+bool enterRowsReadingEachQuotaOnce(BenchProject &project, int rows)
+{
+    const QByteArray item = project.state.currentItemCode.toUtf8();
+    Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数 FROM dek WHERE 编号=?");
+    Raw materials(project.library(),
+                  "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
+                  "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?");
+    Raw machines(project.library(),
+                 "SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
+                 "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=? ORDER BY x.id");
+    Raw insertRow(project.project(),
+                  "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
+                  "结算普工, 定额编号1, 章号, option1) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?6*?7, ?6*?8, ?3, ?9, ?10)");
+    Raw insertLine(project.project(),
+                   "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 系数, 税率) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    for (const Raw *statement : {&quota, &materials, &machines, &insertRow, &insertLine}) {
+        if (!statement->ok())
+            return false;
+    }
+    QVector<QByteArray> codes;
+    QVector<QByteArray> chapters;
+    for (const QString &code : project.quotaCodes()) {
+        codes.append(code.toUtf8());
+        chapters.append(code.section(QLatin1Char('-'), 0, 0).toUtf8());
+    }
+    const QByteArray self = QStringLiteral("自购主材").toUtf8();
+    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
+    QVector<QByteArray> categories;
+    for (int type = 0; type <= 14; ++type)
+        categories.append(categoryName(type).toUtf8());
+    std::vector<std::unique_ptr<QuotaRead>> read(size_t(codes.size()));
+    const auto readAll = [](Raw &statement, const QByteArray &code, std::vector<KeptRow> *into) {
+        statement.reset();
+        statement.text(1, code.constData());
+        while (statement.row())
+            into->emplace_back(statement.get());
+        statement.reset();
+    };
+
+    for (int n = 0; n < rows; ++n) {
+        const int k = n % int(codes.size());
+        std::unique_ptr<QuotaRead> &known = read[size_t(k)];
+        if (!known) {
+            known = std::make_unique<QuotaRead>();
+            readAll(quota, codes.at(k), &known->quota);
+            readAll(materials, codes.at(k), &known->materials);
+            readAll(machines, codes.at(k), &known->machines);
+        }
+        if (known->quota.empty())
+            continue;
+        const KeptRow &q = known->quota.front();
+        insertRow.text(1, item.constData());
+        insertRow.integer(2, n + 1);
+        bindKept(insertRow, 3, q, 0);
+        bindKept(insertRow, 4, q, 1);
+        bindKept(insertRow, 5, q, 2);
+        insertRow.number(6, quantityOf(n));
+        bindKept(insertRow, 7, q, 3);
+        bindKept(insertRow, 8, q, 4);
+        insertRow.text(9, chapters.at(k).constData());
+        bindKept(insertRow, 10, q, 5);
+        if (!insertRow.run())
+            return false;
+        const sqlite3_int64 rowId = sqlite3_last_insert_rowid(project.project());
+        for (const KeptRow &m : known->materials) {
+            const int type = m.integerAt(5);
+            insertLine.integer(1, rowId);
+            insertLine.text(2, item.constData());
+            for (int c = 0; c < 5; ++c)
+                bindKept(insertLine, 3 + c, m, c);
+            bindKept(insertLine, 8, m, 6);
+            insertLine.text(9, (type >= 0 && type <= 14 ? categories.at(type) : categories.at(0)).constData());
+            insertLine.text(10, type == 14 ? equipment.constData() : self.constData());
+            insertLine.integer(11, 0);
+            bindKept(insertLine, 12, m, 7);
+            if (!insertLine.run())
+                return false;
+        }
+        for (const KeptRow &m : known->machines) {
+            insertLine.integer(1, rowId);
+            insertLine.text(2, item.constData());
+            bindKept(insertLine, 3, m, 0);
+            bindKept(insertLine, 4, m, 1);
+            insertLine.text(5, "");
+            bindKept(insertLine, 6, m, 2);
+            bindKept(insertLine, 7, m, 3);
+            bindKept(insertLine, 8, m, 5);
+            bindKept(insertLine, 9, m, 4);
+            insertLine.text(10, "");
+            insertLine.integer(11, 1);
+            sqlite3_bind_null(insertLine.get(), 12);
+            if (!insertLine.run())
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool floorEnter(BenchProject &project, int rows, bool byHand)
 {
+    if (!byHand)
+        return enterRowsReadingEachQuotaOnce(project, rows);
     const QByteArray item = project.state.currentItemCode.toUtf8();
     Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数, 索引 FROM dek WHERE 编号=?");
     Raw materials(project.library(),
@@ -456,194 +641,389 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
     return true;
 }
 
-bool floorCompute(BenchProject &project)
+
+// The statements of the floors of 表三 and of 造价计算, prepared once for
+// every item they compute. The generated rows and the structure rows are
+// written by item: a program need not read their ids first.
+struct FloorCost::Statements
 {
-    const QByteArray item = project.state.currentItemCode.toUtf8();
-    sqlite3 *db = project.project();
-    Raw clear(db, "DELETE FROM b3y WHERE 项目编号=?1 AND auto<>0 AND subsort=1");
-    Raw clearInstruments(db, "DELETE FROM b3b WHERE 项目编号=?1 AND auto<>0 AND subsort=1");
-    Raw labour(db, "SELECT id, MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?");
-    Raw structureIds(db, "SELECT id FROM b3y WHERE 项目编号=?1 AND subsort<>1");
-    Raw instrumentStructureIds(db, "SELECT id FROM b3b WHERE 项目编号=?1 AND subsort<>1");
-    Raw lines(db,
-              "SELECT j.定额编号, j.项目名称, j.数量, h.材料编号, h.材料名称, h.单位, h.单价, h.数量*h.系数, h.类别 "
-              "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=? AND h.输出<>0 ORDER BY j.sort, h.id");
+    Statements(sqlite3 *db, sqlite3 *library)
+        : clear(db, "DELETE FROM b3y WHERE 项目编号=?1 AND auto<>0 AND subsort=1"),
+          clearInstruments(db, "DELETE FROM b3b WHERE 项目编号=?1 AND auto<>0 AND subsort=1"),
+          labour(db, "SELECT MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?"),
+          lines(db, "SELECT j.定额编号, j.项目名称, j.数量, h.材料编号, h.材料名称, h.单位, h.单价, h.数量*h.系数, h.类别 "
+                    "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=? AND h.输出<>0 ORDER BY j.sort, h.id"),
+          insertMachine(db, QByteArray(QByteArray("INSERT INTO b3y") + lineColumns).constData()),
+          insertInstrument(db, QByteArray(QByteArray("INSERT INTO b3b") + lineColumns).constData()),
+          tonnage(library, "SELECT 吨位 FROM jxk WHERE 机械编号=?1"),
+          structureB3j(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE 项目编号=?3 AND MainSORT<>0"),
+          structureB3y(db, "UPDATE b3y SET 结算合价=?1 WHERE 项目编号=?2 AND subsort<>1"),
+          structureB3b(db, "UPDATE b3b SET 结算合价=?1 WHERE 项目编号=?2 AND subsort<>1"),
+          clearB4(db, "DELETE FROM b4 WHERE 项目编号=?1 AND auto<>0"),
+          clearPrint(db, "DELETE FROM B4j WHERE 项目编号=?1 AND auto<>0"),
+          clearInstalled(db, "DELETE FROM B4j_XY WHERE 项目编号=?1 AND auto<>0"),
+          materials(db, "SELECT h.材料编号, min(h.材料名称), min(h.规格程式), min(h.单位), min(h.单价), min(h.类别), "
+                        "min(h.来源), min(h.税率), sum(h.数量*h.系数*j.数量) FROM hlb h JOIN b3j j ON j.id=h.bh "
+                        "WHERE j.项目编号=?1 AND h.输出=0 GROUP BY h.材料编号 ORDER BY min(h.id)"),
+          insertB4(db, QByteArray(QByteArray("INSERT INTO b4") + materialColumns).constData()),
+          insertPrint(db, QByteArray(QByteArray("INSERT INTO B4j") + materialColumns).constData()),
+          insertInstalled(db, QByteArray(QByteArray("INSERT INTO B4j_XY") + materialColumns).constData()),
+          fees(db, "SELECT 费用名称, 费率, 材料类别, 来源, subsort FROM yfset WHERE 项目编号=?1 AND 是否<>0 ORDER BY id"),
+          insertFee(db, "INSERT INTO B4j (项目编号, 名称, TYPE, SOURCE, rate, subsort, 合计, auto, sort1) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, 1)"),
+          updateTable2(db, "UPDATE b2 SET 技工费=?1, 普工费=?1, 合计=?1 WHERE 项目编号=?2"),
+          updateTable5(db, "UPDATE B5j SET 合计=?1, 合计_增值税=?1, 合计_含税价=?1 WHERE 项目编号=?2"),
+          updateTable1(db, "UPDATE b1 SET 建筑工程=?1, 安装工程=?1, 需要安装的设备=?1, 不需安装的设备=?1, 其他费用=?1, "
+                           "预备费=?1, 总价值_人民币=?1, 总价值_外币=?1, 总价值_增值税=?1, 总价值_含税价=?1 WHERE 项目编号=?2"),
+          itemCost(db, "UPDATE gcxx SET 造价=?1 WHERE 项目编号=?2")
+    {
+    }
+
+    bool ok() const
+    {
+        for (const Raw *statement :
+             {&clear, &clearInstruments, &labour, &lines, &insertMachine, &insertInstrument, &tonnage, &structureB3j,
+              &structureB3y, &structureB3b, &clearB4, &clearPrint, &clearInstalled, &materials, &insertB4,
+              &insertPrint, &insertInstalled, &fees, &insertFee, &updateTable2, &updateTable5, &updateTable1,
+              &itemCost}) {
+            if (!statement->ok())
+                return false;
+        }
+        return true;
+    }
+
     // A line: the row's code, name and quantity (?3-?5), the machine's
     // code, name, unit and price (?6-?9), its shifts per unit (?10) and, on
     // 表三乙, the machine's tonnage from the library (?11).
-    const char *insert = " (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
-                         "结算数量, 结算合价, 吨位, subsort, auto) VALUES (?1, ?2, ?1, ?3, ?4, ?6, ?7, ?8, ?5, ?10, ?9, "
-                         "?5*?10, ?5*?10*?9, ?11, 1, 1)";
-    Raw insertMachine(db, QByteArray(QByteArray("INSERT INTO b3y") + insert).constData());
-    Raw insertInstrument(db, QByteArray(QByteArray("INSERT INTO b3b") + insert).constData());
-    Raw tonnage(project.library(), "SELECT 吨位 FROM jxk WHERE 机械编号=?1");
-    Raw structureB3j(db, "UPDATE b3j SET 结算技工=?, 结算普工=? WHERE id=?");
-    Raw structureB3y(db, "UPDATE b3y SET 结算合价=? WHERE id=?");
-    Raw structureB3b(db, "UPDATE b3b SET 结算合价=? WHERE id=?");
-    if (!clear.ok() || !clearInstruments.ok() || !labour.ok() || !structureIds.ok() || !instrumentStructureIds.ok()
-        || !lines.ok() || !insertMachine.ok()
-        || !insertInstrument.ok() || !structureB3j.ok() || !structureB3y.ok() || !structureB3b.ok() || !tonnage.ok())
-        return false;
+    static constexpr const char *lineColumns =
+        " (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
+        "结算数量, 结算合价, 吨位, subsort, auto) VALUES (?1, ?2, ?1, ?3, ?4, ?6, ?7, ?8, ?5, ?10, ?9, "
+        "?5*?10, ?5*?10*?9, ?11, 1, 1)";
+    static constexpr const char *materialColumns =
+        " (项目编号, 序号, sort, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 税率, 数量, 合计, "
+        "subsort, auto) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?7*?11, 1, 1)";
 
-    clear.text(1, item.constData());
-    clearInstruments.text(1, item.constData());
-    if (!clear.run() || !clearInstruments.run())
-        return false;
-
-    double skilled = 0, ordinary = 0;
-    QVector<sqlite3_int64> labourRows, machineRows, instrumentRows;
-    labour.text(1, item.constData());
-    while (labour.row()) {
-        if (sqlite3_column_int(labour.get(), 1) != B3jMainSort::Quota) {
-            labourRows.append(sqlite3_column_int64(labour.get(), 0));
-            continue;
-        }
-        skilled += labour.numberAt(2);
-        ordinary += labour.numberAt(3);
-    }
-    for (auto [statement, ids] : {std::pair<Raw *, QVector<sqlite3_int64> *>(&structureIds, &machineRows),
-                                  {&instrumentStructureIds, &instrumentRows}}) {
-        statement->text(1, item.constData());
-        while (statement->row())
-            ids->append(sqlite3_column_int64(statement->get(), 0));
-    }
-
-    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
-    double machineSum = 0, instrumentSum = 0;
-    int machineCount = 0, instrumentCount = 0;
+    Raw clear, clearInstruments, labour, lines, insertMachine, insertInstrument, tonnage, structureB3j, structureB3y,
+        structureB3b;
+    Raw clearB4, clearPrint, clearInstalled, materials, insertB4, insertPrint, insertInstalled, fees, insertFee,
+        updateTable2, updateTable5, updateTable1, itemCost;
+    // Each machine's tonnage is looked up once.
     QHash<QByteArray, double> tonnages;
-    lines.text(1, item.constData());
-    while (lines.row()) {
-        const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(lines.get(), 8));
-        const bool machine = kind && machineKind == kind;
-        Raw &target = machine ? insertMachine : insertInstrument;
-        target.integer(1, machine ? ++machineCount : ++instrumentCount);
-        target.text(2, item.constData());
-        for (int c = 0; c < 8; ++c)
-            target.copy(3 + c, lines.get(), c);
-        sqlite3_bind_null(target.get(), 11);
-        if (machine) {
-            // Each machine's tonnage is looked up once.
-            const QByteArray code(reinterpret_cast<const char *>(sqlite3_column_text(lines.get(), 3)),
-                                  sqlite3_column_bytes(lines.get(), 3));
-            auto known = tonnages.constFind(code);
-            if (known == tonnages.constEnd()) {
-                tonnage.reset();
-                tonnage.text(1, code.constData());
-                known = tonnages.insert(code, tonnage.row() ? tonnage.numberAt(0) : 0.0);
-                tonnage.reset();
-            }
-            target.number(11, *known);
-        }
-        if (!target.run())
-            return false;
-        (machine ? machineSum : instrumentSum) += lines.numberAt(2) * lines.numberAt(7) * lines.numberAt(6);
-    }
+    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
+    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
+};
 
-    for (sqlite3_int64 id : labourRows) {
-        structureB3j.number(1, skilled);
-        structureB3j.number(2, ordinary);
-        structureB3j.integer(3, id);
-        if (!structureB3j.run())
-            return false;
-    }
-    for (auto [statement, ids, sum] : {std::tuple<Raw *, QVector<sqlite3_int64> *, double>(&structureB3y, &machineRows, machineSum),
-                                       {&structureB3b, &instrumentRows, instrumentSum}}) {
-        for (sqlite3_int64 id : *ids) {
-            statement->number(1, sum);
-            statement->integer(2, id);
-            if (!statement->run())
-                return false;
-        }
-    }
-    return true;
+FloorCost::FloorCost(sqlite3 *db, sqlite3 *library) : m_statements(std::make_unique<Statements>(db, library)) {}
+
+FloorCost::~FloorCost() = default;
+
+bool FloorCost::ready() const
+{
+    return m_statements->ok();
 }
 
-bool floorComputeCost(BenchProject &project)
+bool FloorCost::computeTable3(const QByteArray &item)
 {
-    const QByteArray item = project.state.currentItemCode.toUtf8();
-    if (!floorCompute(project))
+    Statements &s = *m_statements;
+    if (!s.ok())
         return false;
-    sqlite3 *db = project.project();
-    Raw clearB4(db, "DELETE FROM b4 WHERE 项目编号=?1 AND auto<>0");
-    Raw clearPrint(db, "DELETE FROM B4j WHERE 项目编号=?1 AND auto<>0");
-    Raw clearInstalled(db, "DELETE FROM B4j_XY WHERE 项目编号=?1 AND auto<>0");
-    Raw materials(db,
-                  "SELECT h.材料编号, min(h.材料名称), min(h.规格程式), min(h.单位), min(h.单价), min(h.类别), "
-                  "min(h.来源), min(h.税率), sum(h.数量*h.系数*j.数量) FROM hlb h JOIN b3j j ON j.id=h.bh "
-                  "WHERE j.项目编号=?1 AND h.输出=0 GROUP BY h.材料编号 ORDER BY min(h.id)");
-    const char *columns = " (项目编号, 序号, sort, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 税率, 数量, 合计, "
-                          "subsort, auto) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?7*?11, 1, 1)";
-    Raw insertB4(db, QByteArray(QByteArray("INSERT INTO b4") + columns).constData());
-    Raw insertPrint(db, QByteArray(QByteArray("INSERT INTO B4j") + columns).constData());
-    Raw insertInstalled(db, QByteArray(QByteArray("INSERT INTO B4j_XY") + columns).constData());
-    Raw fees(db, "SELECT 费用名称, 费率, 材料类别, 来源, subsort FROM yfset WHERE 项目编号=?1 AND 是否<>0 ORDER BY id");
-    Raw insertFee(db, "INSERT INTO B4j (项目编号, 名称, TYPE, SOURCE, rate, subsort, 合计, auto, sort1) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, 1)");
-    Raw table2(db, "SELECT id FROM b2 WHERE 项目编号=?1");
-    Raw table5(db, "SELECT id FROM B5j WHERE 项目编号=?1");
-    Raw table1(db, "SELECT id FROM b1 WHERE 项目编号=?1");
-    Raw updateTable2(db, "UPDATE b2 SET 技工费=?1, 普工费=?1, 合计=?1 WHERE id=?2");
-    Raw updateTable5(db, "UPDATE B5j SET 合计=?1, 合计_增值税=?1, 合计_含税价=?1 WHERE id=?2");
-    Raw updateTable1(db, "UPDATE b1 SET 建筑工程=?1, 安装工程=?1, 需要安装的设备=?1, 不需安装的设备=?1, 其他费用=?1, "
-                      "预备费=?1, 总价值_人民币=?1, 总价值_外币=?1, 总价值_增值税=?1, 总价值_含税价=?1 WHERE id=?2");
-    Raw itemCost(db, "UPDATE gcxx SET 造价=?1 WHERE 项目编号=?2");
-    for (const Raw *statement : {&clearB4, &clearPrint, &clearInstalled, &materials, &insertB4, &insertPrint,
-                                 &insertInstalled, &fees, &insertFee, &table2, &table5, &table1, &updateTable2,
-                                 &updateTable5, &updateTable1, &itemCost}) {
-        if (!statement->ok())
-            return false;
-    }
-    for (Raw *clear : {&clearB4, &clearPrint, &clearInstalled}) {
+    for (Raw *clear : {&s.clear, &s.clearInstruments}) {
         clear->text(1, item.constData());
         if (!clear->run())
             return false;
     }
 
-    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
-    double materialSum = 0;
-    int count = 0;
-    materials.text(1, item.constData());
-    while (materials.row()) {
-        const char *source = reinterpret_cast<const char *>(sqlite3_column_text(materials.get(), 6));
-        Raw &print = source && equipment == source ? insertInstalled : insertPrint;
-        ++count;
-        for (Raw *target : {&insertB4, &print}) {
-            target->text(1, item.constData());
-            target->integer(2, count);
-            for (int c = 0; c < 9; ++c)
-                target->copy(3 + c, materials.get(), c);
-            if (!target->run())
-                return false;
-        }
-        materialSum += materials.numberAt(4) * materials.numberAt(8);
+    double skilled = 0, ordinary = 0;
+    s.labour.reset();
+    s.labour.text(1, item.constData());
+    while (s.labour.row()) {
+        if (sqlite3_column_int(s.labour.get(), 0) != B3jMainSort::Quota)
+            continue;
+        skilled += s.labour.numberAt(1);
+        ordinary += s.labour.numberAt(2);
     }
-    fees.text(1, item.constData());
-    while (fees.row()) {
-        insertFee.text(1, item.constData());
-        for (int c = 0; c < 5; ++c)
-            insertFee.copy(2 + c, fees.get(), c);
-        insertFee.number(7, materialSum * fees.numberAt(1) / 100);
-        if (!insertFee.run())
+    s.labour.reset();
+
+    double machineSum = 0, instrumentSum = 0;
+    int machineCount = 0, instrumentCount = 0;
+    s.lines.reset();
+    s.lines.text(1, item.constData());
+    while (s.lines.row()) {
+        const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(s.lines.get(), 8));
+        const bool machine = kind && s.machineKind == kind;
+        Raw &target = machine ? s.insertMachine : s.insertInstrument;
+        target.integer(1, machine ? ++machineCount : ++instrumentCount);
+        target.text(2, item.constData());
+        for (int c = 0; c < 8; ++c)
+            target.copy(3 + c, s.lines.get(), c);
+        sqlite3_bind_null(target.get(), 11);
+        if (machine) {
+            const QByteArray code(reinterpret_cast<const char *>(sqlite3_column_text(s.lines.get(), 3)),
+                                  sqlite3_column_bytes(s.lines.get(), 3));
+            auto known = s.tonnages.constFind(code);
+            if (known == s.tonnages.constEnd()) {
+                s.tonnage.reset();
+                s.tonnage.text(1, code.constData());
+                known = s.tonnages.insert(code, s.tonnage.row() ? s.tonnage.numberAt(0) : 0.0);
+                s.tonnage.reset();
+            }
+            target.number(11, *known);
+        }
+        if (!target.run())
+            return false;
+        (machine ? machineSum : instrumentSum) += s.lines.numberAt(2) * s.lines.numberAt(7) * s.lines.numberAt(6);
+    }
+    s.lines.reset();
+
+    s.structureB3j.number(1, skilled);
+    s.structureB3j.number(2, ordinary);
+    s.structureB3j.text(3, item.constData());
+    if (!s.structureB3j.run())
+        return false;
+    for (auto [statement, sum] : {std::pair<Raw *, double>(&s.structureB3y, machineSum), {&s.structureB3b, instrumentSum}}) {
+        statement->number(1, sum);
+        statement->text(2, item.constData());
+        if (!statement->run())
+            return false;
+    }
+    return true;
+}
+
+bool FloorCost::computeCost(const QByteArray &item)
+{
+    Statements &s = *m_statements;
+    if (!computeTable3(item))
+        return false;
+    for (Raw *clear : {&s.clearB4, &s.clearPrint, &s.clearInstalled}) {
+        clear->text(1, item.constData());
+        if (!clear->run())
             return false;
     }
 
-    for (auto [select, update] : {std::pair<Raw *, Raw *>(&table2, &updateTable2), {&table5, &updateTable5},
-                                  {&table1, &updateTable1}}) {
-        QVector<sqlite3_int64> ids;
-        select->text(1, item.constData());
-        while (select->row())
-            ids.append(sqlite3_column_int64(select->get(), 0));
-        for (sqlite3_int64 id : ids) {
-            update->number(1, materialSum);
-            update->integer(2, id);
-            if (!update->run())
+    double materialSum = 0;
+    int count = 0;
+    s.materials.reset();
+    s.materials.text(1, item.constData());
+    while (s.materials.row()) {
+        const char *source = reinterpret_cast<const char *>(sqlite3_column_text(s.materials.get(), 6));
+        Raw &print = source && s.equipment == source ? s.insertInstalled : s.insertPrint;
+        ++count;
+        for (Raw *target : {&s.insertB4, &print}) {
+            target->text(1, item.constData());
+            target->integer(2, count);
+            for (int c = 0; c < 9; ++c)
+                target->copy(3 + c, s.materials.get(), c);
+            if (!target->run())
                 return false;
         }
+        materialSum += s.materials.numberAt(4) * s.materials.numberAt(8);
     }
-    itemCost.number(1, materialSum);
-    itemCost.text(2, item.constData());
-    return itemCost.run();
+    s.materials.reset();
+    s.fees.reset();
+    s.fees.text(1, item.constData());
+    while (s.fees.row()) {
+        s.insertFee.text(1, item.constData());
+        for (int c = 0; c < 5; ++c)
+            s.insertFee.copy(2 + c, s.fees.get(), c);
+        s.insertFee.number(7, materialSum * s.fees.numberAt(1) / 100);
+        if (!s.insertFee.run())
+            return false;
+    }
+    s.fees.reset();
+
+    for (Raw *update : {&s.updateTable2, &s.updateTable5, &s.updateTable1, &s.itemCost}) {
+        update->number(1, materialSum);
+        update->text(2, item.constData());
+        if (!update->run())
+            return false;
+    }
+    return true;
+}
+
+struct FloorEntries::Statements
+{
+    Statements(sqlite3 *db, sqlite3 *library)
+        : quota(library, "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数, 索引 FROM dek WHERE 编号=?"),
+          materials(library, "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
+                             "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?"),
+          machines(library, "SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
+                            "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=? ORDER BY x.id"),
+          replacements(library, "SELECT 材料编号, 材料名称 FROM clk WHERE 材料编号>=?1 AND 材料编号<?2"),
+          conversions(library, "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号=?1 UNION ALL "
+                               "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号=?2 UNION ALL "
+                               "SELECT 换算名称, 类别, 换算内容 FROM dehs WHERE 定额编号=?3"),
+          anchor(db, "SELECT sort FROM b3j WHERE id=?1"),
+          makeRoom(db, "UPDATE b3j SET sort=sort+1, 序号=序号+1 WHERE 项目编号=?1 AND SUBSORT=1 AND sort>?2"),
+          insertRow(db, "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
+                        "结算普工, 定额编号1, 章号, option1) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?6*?7, ?6*?8, ?3, ?9, ?10)"),
+          insertLine(db, "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, "
+                         "系数, 税率) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
+          materialPrice(db, "SELECT 单价 FROM b4 WHERE 项目编号=?1 AND 材料编号=?2 LIMIT 1"),
+          machinePrice(db, "SELECT 单位单价 FROM b3y WHERE 项目编号=?1 AND 机械编号=?2 LIMIT 1"),
+          instrumentPrice(db, "SELECT 单位单价 FROM b3b WHERE 项目编号=?1 AND 机械编号=?2 LIMIT 1"),
+          labour(db, "SELECT MainSORT, 结算技工, 结算普工 FROM b3j WHERE 项目编号=?1"),
+          writeSums(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE 项目编号=?3 AND MainSORT<>0"),
+          db(db)
+    {
+        for (int type = 0; type <= 14; ++type)
+            categories.append(categoryName(type).toUtf8());
+    }
+
+    bool ok() const
+    {
+        for (const Raw *statement : {&quota, &materials, &machines, &replacements, &conversions, &anchor, &makeRoom,
+                                     &insertRow, &insertLine, &materialPrice, &machinePrice, &instrumentPrice, &labour,
+                                     &writeSums}) {
+            if (!statement->ok())
+                return false;
+        }
+        return true;
+    }
+
+    Raw quota, materials, machines, replacements, conversions, anchor, makeRoom, insertRow, insertLine, materialPrice,
+        machinePrice, instrumentPrice, labour, writeSums;
+    sqlite3 *db;
+    QByteArray item;
+    double skilled = 0, ordinary = 0;
+    QVector<QByteArray> categories;
+    const QByteArray self = QStringLiteral("自购主材").toUtf8();
+    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
+    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
+};
+
+FloorEntries::FloorEntries() = default;
+
+FloorEntries::~FloorEntries() = default;
+
+bool FloorEntries::start(sqlite3 *db, sqlite3 *library, const QByteArray &item)
+{
+    m_statements = std::make_unique<Statements>(db, library);
+    Statements &s = *m_statements;
+    if (!s.ok())
+        return false;
+    s.item = item;
+    s.labour.text(1, item.constData());
+    while (s.labour.row()) {
+        if (sqlite3_column_int(s.labour.get(), 0) != B3jMainSort::Quota)
+            continue;
+        s.skilled += s.labour.numberAt(1);
+        s.ordinary += s.labour.numberAt(2);
+    }
+    s.labour.reset();
+    return true;
+}
+
+sqlite3_int64 FloorEntries::enter(const QByteArray &code, sqlite3_int64 anchorId, double quantity)
+{
+    Statements &s = *m_statements;
+    const QByteArray chapter = code.left(code.indexOf('-'));
+    s.quota.reset();
+    s.quota.text(1, code.constData());
+    if (!s.quota.row())
+        return 0;
+    s.anchor.reset();
+    s.anchor.integer(1, anchorId);
+    const sqlite3_int64 sort = s.anchor.row() ? sqlite3_column_int64(s.anchor.get(), 0) + 1 : 1;
+    s.anchor.reset();
+    s.makeRoom.text(1, s.item.constData());
+    s.makeRoom.integer(2, sort - 1);
+    if (!s.makeRoom.run())
+        return 0;
+    s.insertRow.text(1, s.item.constData());
+    s.insertRow.integer(2, sort);
+    for (int c = 0; c < 3; ++c)
+        s.insertRow.copy(3 + c, s.quota.get(), c);
+    s.insertRow.number(6, quantity);
+    s.insertRow.copy(7, s.quota.get(), 3);
+    s.insertRow.copy(8, s.quota.get(), 4);
+    s.insertRow.text(9, chapter.constData());
+    s.insertRow.copy(10, s.quota.get(), 5);
+    if (!s.insertRow.run())
+        return 0;
+    const sqlite3_int64 rowId = sqlite3_last_insert_rowid(s.db);
+
+    s.materials.reset();
+    s.materials.text(1, code.constData());
+    while (s.materials.row()) {
+        const QByteArray material(reinterpret_cast<const char *>(sqlite3_column_text(s.materials.get(), 0)),
+                                  sqlite3_column_bytes(s.materials.get(), 0));
+        const QByteArray from = material + "B", to = material + "C";
+        s.replacements.reset();
+        s.replacements.text(1, from.constData());
+        s.replacements.text(2, to.constData());
+        while (s.replacements.row())
+            benchmark::DoNotOptimize(sqlite3_column_text(s.replacements.get(), 1));
+        s.materialPrice.reset();
+        s.materialPrice.text(1, s.item.constData());
+        s.materialPrice.text(2, material.constData());
+        benchmark::DoNotOptimize(s.materialPrice.row());
+        s.materialPrice.reset();
+        const int type = sqlite3_column_int(s.materials.get(), 5);
+        s.insertLine.integer(1, rowId);
+        s.insertLine.text(2, s.item.constData());
+        for (int c = 0; c < 5; ++c)
+            s.insertLine.copy(3 + c, s.materials.get(), c);
+        s.insertLine.copy(8, s.materials.get(), 6);
+        s.insertLine.text(9, (type >= 0 && type <= 14 ? s.categories.at(type) : s.categories.at(0)).constData());
+        s.insertLine.text(10, type == 14 ? s.equipment.constData() : s.self.constData());
+        s.insertLine.integer(11, 0);
+        s.insertLine.copy(12, s.materials.get(), 7);
+        if (!s.insertLine.run())
+            return 0;
+    }
+    s.materials.reset();
+    s.conversions.reset();
+    s.conversions.text(1, code.constData());
+    s.conversions.text(2, chapter.constData());
+    s.conversions.copy(3, s.quota.get(), 6);
+    while (s.conversions.row())
+        benchmark::DoNotOptimize(sqlite3_column_text(s.conversions.get(), 2));
+    s.conversions.reset();
+    s.machines.reset();
+    s.machines.text(1, code.constData());
+    while (s.machines.row()) {
+        const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(s.machines.get(), 4));
+        Raw &price = kind && s.machineKind == kind ? s.machinePrice : s.instrumentPrice;
+        price.reset();
+        price.text(1, s.item.constData());
+        price.copy(2, s.machines.get(), 0);
+        benchmark::DoNotOptimize(price.row());
+        price.reset();
+        s.insertLine.integer(1, rowId);
+        s.insertLine.text(2, s.item.constData());
+        s.insertLine.copy(3, s.machines.get(), 0);
+        s.insertLine.copy(4, s.machines.get(), 1);
+        s.insertLine.text(5, "");
+        s.insertLine.copy(6, s.machines.get(), 2);
+        s.insertLine.copy(7, s.machines.get(), 3);
+        s.insertLine.copy(8, s.machines.get(), 5);
+        s.insertLine.copy(9, s.machines.get(), 4);
+        s.insertLine.text(10, "");
+        s.insertLine.integer(11, 1);
+        sqlite3_bind_null(s.insertLine.get(), 12);
+        if (!s.insertLine.run())
+            return 0;
+    }
+    s.machines.reset();
+    s.skilled += quantity * s.quota.numberAt(3);
+    s.ordinary += quantity * s.quota.numberAt(4);
+    s.quota.reset();
+    s.writeSums.number(1, s.skilled);
+    s.writeSums.number(2, s.ordinary);
+    s.writeSums.text(3, s.item.constData());
+    return s.writeSums.run() ? rowId : 0;
+}
+
+bool floorCompute(BenchProject &project)
+{
+    FloorCost floor(project.project(), project.library());
+    return floor.computeTable3(project.state.currentItemCode.toUtf8());
+}
+
+bool floorComputeCost(BenchProject &project)
+{
+    FloorCost floor(project.project(), project.library());
+    return floor.computeCost(project.state.currentItemCode.toUtf8());
 }
 
 namespace {

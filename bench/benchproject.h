@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <initializer_list>
+#include <memory>
 
 struct sqlite3;
 
@@ -42,6 +43,22 @@ struct Size
 // of the five runs. True, for a registration at namespace scope.
 bool registerWithFloor(const char *name, void (*program)(benchmark::State &), void (*floor)(benchmark::State &),
                        std::initializer_list<Size> sizes);
+
+// The memory a piece of work takes at its peak, above what the process
+// held when it began: made just before the work, it gives the heap's free
+// memory back to the system and resets the kernel's high-water mark of the
+// process; megabytes() after the work. The benchmark reports it as its
+// counter "peak_mb", which the summary takes in place of the time.
+class PeakMemory
+{
+public:
+    PeakMemory();
+    // Below 0 when the system keeps no resettable mark.
+    double megabytes() const;
+
+private:
+    double m_startKb = -1;
+};
 
 // Marks the benchmark skipped with text; false, so a step can end with it.
 bool fail(benchmark::State &state, const QString &text);
@@ -98,29 +115,75 @@ bool fillProject(BenchProject &project, int count, QStringList *items, QString *
 // The quantity the n-th entered row gets.
 double quantityOf(int n);
 
-// The bare SQLite work of entering rows quota rows: per row, read the quota,
-// its materials and its machines from the library and write the 表三甲 row
-// and its consumption lines. No recomputation, no renumbering. byHand, as
+// The bare SQLite work of entering rows quota rows: read each quota, its
+// materials and its machines from the library once (a quota that many rows
+// take is not read again for each) and write every 表三甲 row and its
+// consumption lines. No recomputation, no renumbering. byHand, as
 // the user enters them one by one after the row entered before: per entry
-// also what the entry dialog shows (each main material's replacements, the
+// the quota read again with what the entry dialog shows (each main material's replacements, the
 // quota's conversions), the anchor's place read and the rows below it
 // moved, the item's own material and machine prices looked up, the
 // library's lock taken anew, and the item's 表三甲 sums brought up to date
 // and written to its structure rows. Runs inside the caller's transaction.
 bool floorEnter(BenchProject &project, int rows, bool byHand = false);
 
-// The bare SQLite work of computing the 表三 tables: read the quota rows and
-// the machine and instrument lines of their consumption lists once, write
-// the generated 表三乙/丙 lines and the structure rows once. Inside the
-// caller's transaction.
-bool floorCompute(BenchProject &project);
+// The bare SQLite work of computing the 表三 tables and of 造价计算, for as
+// many items as asked, its statements prepared once. Inside the caller's
+// transaction.
+class FloorCost
+{
+public:
+    FloorCost(sqlite3 *db, sqlite3 *library);
+    ~FloorCost();
+    FloorCost(const FloorCost &) = delete;
+    FloorCost &operator=(const FloorCost &) = delete;
 
-// The bare SQLite work of 造价计算 of the item: floorCompute, then the
-// materials of the consumption lists read once (summed per material) and
-// written once to b4 and their print table with the charged fee rows of the
-// settings, and every row of 表二, 表五甲 and 表一 and the item total written
-// once. Inside the caller's transaction.
+    bool ready() const;
+    // 表三: read the quota rows and the machine and instrument lines of
+    // their consumption lists once, write the generated 表三乙/丙 lines once
+    // and the structure rows by item.
+    bool computeTable3(const QByteArray &item);
+    // 造价计算: computeTable3, then the materials of the consumption lists
+    // read once (summed per material) and written once to b4 and their
+    // print table with the charged fee rows of the settings, and every row
+    // of 表二, 表五甲 and 表一 and the item total written once, by item.
+    bool computeCost(const QByteArray &item);
+
+private:
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
+};
+
+// FloorCost of the project's current item, made for it alone.
+bool floorCompute(BenchProject &project);
 bool floorComputeCost(BenchProject &project);
+
+// The bare SQLite work of quota entries by hand into one item, one after
+// another, on a connection of its own and the library's, as a program that
+// keeps what it needs between entries does it: start prepares the
+// statements and reads the item's 表三甲 structure rows and quota labour
+// once. An entry then reads the quota, its materials and machines with
+// what the entry dialog shows (each main material's replacements, the
+// quota's conversions) and the item's own prices of them, writes the row
+// after the anchor (the rows after it moved down) and its consumption
+// lines, and writes the item's labour sums to the structure rows. Inside
+// the caller's transaction.
+class FloorEntries
+{
+public:
+    FloorEntries();
+    ~FloorEntries();
+    FloorEntries(const FloorEntries &) = delete;
+    FloorEntries &operator=(const FloorEntries &) = delete;
+
+    bool start(sqlite3 *db, sqlite3 *library, const QByteArray &item);
+    // The new row's id, or 0 when the entry failed.
+    sqlite3_int64 enter(const QByteArray &code, sqlite3_int64 anchor, double quantity);
+
+private:
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
+};
 
 // The item's quota labour and its 表三甲 structure rows, as a program keeps
 // them between entries: read once when the item is computed (one pass).

@@ -4,6 +4,7 @@
 // edit and re-reading the rows on screen. The window runs on Qt's offscreen platform unless
 // another one is set.
 #include "benchproject.h"
+#include "programwindow.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
@@ -88,36 +89,10 @@ private:
     QString m_error;
 };
 
-// The program as started by the user, its questions answered No, with the
-// item's 表三甲 on screen.
-struct OpenWindow
+// The program on the edited item (ProgramOnFile).
+struct OpenWindow : ProgramOnFile
 {
-    explicit OpenWindow(const EditedItem &item)
-    {
-        start.start();
-        main = start.mainWindow();
-        main->setAttribute(Qt::WA_DeleteOnClose, false);
-        main->setPrompter(std::make_unique<ScriptedPrompter>());
-        main->resize(1280, 900);
-        main->show();
-        if (main->projects().openProject(item.path, false) != ProjectSession::OpenOutcome::Opened)
-            return;
-        window = main->projects().window();
-        if (window) {
-            window->openTableBand(QStringLiteral("but3"));
-            QCoreApplication::processEvents();
-        }
-    }
-    ~OpenWindow()
-    {
-        if (window)
-            main->projects().session().closeProject();
-        delete main;
-    }
-    AppState state {Configuration::load()};
-    Forgy start {state, QString()};
-    MDIForm1 *main = nullptr;
-    Frmys *window = nullptr;
+    explicit OpenWindow(const EditedItem &item) : ProgramOnFile(item.path) {}
 };
 
 // The program open on the item, its grid on the middle row's quantity;

@@ -1,7 +1,8 @@
 // Opening a project in the estimate window until it is painted, beside the
 // bare work it cannot avoid: copying the file, opening the copy with SQLite,
-// reading the item tree and the first item's 表三甲 rows, and painting a
-// window of the tree and one grid of the rows on the first screen. Two
+// reading the item tree and the first item's rows of the table the window
+// opens on (its shown columns), and painting a window of the tree and one
+// grid of the rows on the first screen. Two
 // projects: 100 unit items of 200 quota rows, and 1,000 unit items of 200
 // rows as the program enters and copies them (a thousand items must open in
 // under a second). The window runs on Qt's offscreen platform unless
@@ -246,6 +247,8 @@ struct Screen
     bool rowNumbers = true;
     bool gridShown = false;
     QString table;              // the grid's table: the window opens on 表一, not always on 表三甲
+    QByteArray select;          // the grid's select list, for the table's rows of the first item
+    QVector<int> shownColumns;  // the select's columns on screen
     int gridRows = 0;           // the rows the grid holds
     int rows = 0;               // the rows on screen
 };
@@ -273,9 +276,16 @@ bool programScreen(const QString &path, Screen *screen)
     screen->tree = QRect(tree->mapTo(program.main, QPoint(0, 0)), tree->size());
     screen->grid = QRect(grid->mapTo(program.main, QPoint(0, 0)), grid->size());
     const GridQuery &query = window.model().query();
+    // The grid's own select list, without its filter: the floor puts the
+    // item's in itself.
+    GridQuery rows = query;
+    rows.filters.clear();
+    QVariantList none;
+    screen->select = rows.sql(&none).toUtf8();
     for (int c = 0; c < query.columnCount(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
+        screen->shownColumns.append(c);
         screen->fields.append(query.columns.at(c).field);
         screen->captions.append(query.columns.at(c).title());
         screen->widths.append(grid->columnWidth(c));
@@ -348,6 +358,11 @@ void timeFloor(benchmark::State &state, const QString &path)
         return;
     }
     const QString copy = programFile(QStringLiteral("floor.qdrp"));
+    // The rows of the table the window opens on, as shown, of the item
+    // (the grid's select list, its filter the item's code).
+    QByteArray itemRows = screen.select;
+    const int order = itemRows.indexOf(" ORDER BY");
+    itemRows.insert(order < 0 ? itemRows.size() : order, " WHERE 项目编号=?");
     for (auto _ : state) {
         QFile::remove(copy);
         const auto start = Clock::now();
@@ -357,7 +372,7 @@ void timeFloor(benchmark::State &state, const QString &path)
         bool ok = kernelCopy(path, copy)
             && sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
             && sqlite3_prepare_v2(db, "SELECT 索引, 项目编号, 项目名称 FROM gcxx ORDER BY 索引", -1, &tree, nullptr) == SQLITE_OK
-            && sqlite3_prepare_v2(db, "SELECT * FROM b3j WHERE 项目编号=? ORDER BY sort, id", -1, &rows, nullptr) == SQLITE_OK;
+            && sqlite3_prepare_v2(db, itemRows.constData(), -1, &rows, nullptr) == SQLITE_OK;
         auto *items = new QStandardItemModel;
         QHash<QByteArray, QStandardItem *> byIndex;
         QByteArray first;
@@ -377,19 +392,12 @@ void timeFloor(benchmark::State &state, const QString &path)
         if (ok) {
             sqlite3_bind_text(rows, 1, first.constData(), -1, SQLITE_STATIC);
             const int columns = sqlite3_column_count(rows);
-            QVector<int> shown;
-            for (const QString &field : screen.fields) {
-                int c = 0;
-                while (c < columns && QString::fromUtf8(sqlite3_column_name(rows, c)) != field)
-                    ++c;
-                shown.append(c);
-            }
-            values.reserve(screen.rows * shown.size());
+            values.reserve(screen.rows * screen.shownColumns.size());
             while (sqlite3_step(rows) == SQLITE_ROW) {
                 for (int c = 0; c < columns; ++c)
                     readValue(rows, c);
-                if (count++ < screen.rows && screen.table == QLatin1String("b3j")) {
-                    for (const int c : shown)
+                if (count++ < screen.rows) {
+                    for (const int c : screen.shownColumns)
                         values.append(c < columns ? storedValue(rows, c) : QVariant());
                 }
             }
@@ -411,8 +419,7 @@ void timeFloor(benchmark::State &state, const QString &path)
         QTableView *grid = nullptr;
         if (screen.gridShown) {
             grid = new QTableView(&window);
-            auto *model = new ScreenRows(screen.captions, screen.table == QLatin1String("b3j") ? count : screen.gridRows,
-                                         std::move(values));
+            auto *model = new ScreenRows(screen.captions, count, std::move(values));
             grid->setModel(model);
             model->setParent(grid);
             grid->verticalHeader()->setVisible(screen.rowNumbers);
@@ -423,7 +430,7 @@ void timeFloor(benchmark::State &state, const QString &path)
         window.show();
         QCoreApplication::processEvents();
         state.SetIterationTime(seconds(start));
-            if (!ok || count == 0 || painted.count == 0 || (grid && rowsOnScreen(*grid) != screen.rows)) {
+            if (!ok || count != screen.gridRows || painted.count == 0 || (grid && rowsOnScreen(*grid) != screen.rows)) {
             state.SkipWithError("the floor found no rows or painted another screen than the program's");
             break;
         }

@@ -208,86 +208,156 @@ void ApplyPriceFile(benchmark::State &state)
 {
     timedApply(state, [&state](BenchProject &project, PriceFiles &files) {
         PriceFile file;
+        MarketPrices prices;
         QString error;
-        if (!file.open(files.prices, &error))
+        if (!file.open(files.prices, &error) || !file.readMarketPrices(&prices, &error))
             return fail(state, error);
-        QVector<ShownMaterial> shown;
+        // The window's grid rows: code and price.
         const QVector<QVariantList> rows = project.state.projectConnection.queryRows(
             QStringLiteral("SELECT 材料编号, 单价 FROM b4 WHERE 项目编号=? ORDER BY sort"),
             {project.state.currentItemCode});
-        for (const QVariantList &row : rows)
-            shown.append({row.value(0).toString(), {}, {}, {}, row.value(1)});
         int updated = 0;
-        return applyMarketPrices(project.state.projectContext(), project.totals,
-                                 project.state.currentItemCode, file.marketPrices(), shown, &updated, &error)
+        return applyMarketPrices(project.state.projectContext(), project.totals, project.state.currentItemCode,
+                                 prices, ShownPrices {rows, 0, 1}, &updated, &error)
             || fail(state, error);
     });
 }
 
+// Whether column holds price as a number.
+bool isPrice(sqlite3_stmt *row, int column, double price)
+{
+    const int type = sqlite3_column_type(row, column);
+    return (type == SQLITE_FLOAT || type == SQLITE_INTEGER) && sqlite3_column_double(row, column) == price;
+}
+
 // The least a program can do for the same rows: the file's prices read once
-// into memory, each table's rows of the item read once and each written by
-// its id with the same amounts, in one transaction.
+// into memory, each table's rows of the item read once and each row whose
+// price changes written by its id with the same amounts, in one
+// transaction.
+bool applyFloor(benchmark::State &state, BenchProject &project, PriceFiles &files)
+{
+    sqlite3 *db = project.project();
+    Database &connection = project.state.projectConnection;
+    if (!connection.exec(QStringLiteral("ATTACH DATABASE ? AS price"), {files.prices}))
+        return fail(state, connection.errorString());
+    QHash<QByteArray, double> prices;
+    sqlite3_stmt *file = nullptr;
+    sqlite3_prepare_v2(db, "SELECT cjid, scdj FROM price.jgk", -1, &file, nullptr);
+    while (sqlite3_step(file) == SQLITE_ROW)
+        prices.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(file, 0))),
+                      sqlite3_column_double(file, 1));
+    sqlite3_finalize(file);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const QByteArray item = project.state.currentItemCode.toUtf8();
+    for (const char *table : {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX"}) {
+        sqlite3_stmt *read = nullptr;
+        sqlite3_stmt *write = nullptr;
+        const QByteArray select = QByteArray("SELECT id, 税率, 数量, 材料编号, 单价 FROM ") + table + " WHERE 项目编号 = ?";
+        const QByteArray update = QByteArray("UPDATE ") + table
+                                  + " SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?";
+        sqlite3_prepare_v2(db, select.constData(), -1, &read, nullptr);
+        sqlite3_prepare_v2(db, update.constData(), -1, &write, nullptr);
+        sqlite3_bind_text(read, 1, item.constData(), -1, SQLITE_STATIC);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const auto found =
+                prices.constFind(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(read, 3))));
+            // A row that has the price already stays as it is.
+            if (found == prices.constEnd() || isPrice(read, 4, *found))
+                continue;
+            const double price = *found;
+            const VatAmounts amounts =
+                vatAmounts(price, sqlite3_column_double(read, 1), sqlite3_column_double(read, 2));
+            const double values[] = {price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat,
+                                     amounts.totalWithTax};
+            for (int i = 0; i < 6; ++i)
+                sqlite3_bind_double(write, i + 1, values[i]);
+            sqlite3_bind_int64(write, 7, sqlite3_column_int64(read, 0));
+            sqlite3_step(write);
+            sqlite3_reset(write);
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+    }
+    sqlite3_stmt *lines = nullptr;
+    sqlite3_stmt *price = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, 材料编号, 单价 FROM hlb WHERE 项目编号 = ?", -1, &lines, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE hlb SET 单价=? WHERE id=?", -1, &price, nullptr);
+    sqlite3_bind_text(lines, 1, item.constData(), -1, SQLITE_STATIC);
+    while (sqlite3_step(lines) == SQLITE_ROW) {
+        const auto found = prices.constFind(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 1))));
+        if (found == prices.constEnd() || isPrice(lines, 2, *found))
+            continue;
+        sqlite3_bind_double(price, 1, *found);
+        sqlite3_bind_int64(price, 2, sqlite3_column_int64(lines, 0));
+        sqlite3_step(price);
+        sqlite3_reset(price);
+    }
+    sqlite3_finalize(lines);
+    sqlite3_finalize(price);
+    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || fail(state, QStringLiteral("commit"));
+}
+
 void ApplyPriceFileFloor(benchmark::State &state)
 {
-    timedApply(state, [&state](BenchProject &project, PriceFiles &files) {
-        sqlite3 *db = project.project();
-        Database &connection = project.state.projectConnection;
-        if (!connection.exec(QStringLiteral("ATTACH DATABASE ? AS price"), {files.prices}))
-            return fail(state, connection.errorString());
-        QHash<QByteArray, double> prices;
-        sqlite3_stmt *file = nullptr;
-        sqlite3_prepare_v2(db, "SELECT cjid, scdj FROM price.jgk", -1, &file, nullptr);
-        while (sqlite3_step(file) == SQLITE_ROW)
-            prices.insert(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(file, 0))),
-                          sqlite3_column_double(file, 1));
-        sqlite3_finalize(file);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        const QByteArray item = project.state.currentItemCode.toUtf8();
-        for (const char *table : {"b4", "B4j", "B4j_JL", "B4j_XY", "B4j_BX"}) {
-            sqlite3_stmt *read = nullptr;
-            sqlite3_stmt *write = nullptr;
-            const QByteArray select = QByteArray("SELECT id, 税率, 数量, 材料编号 FROM ") + table + " WHERE 项目编号 = ?";
-            const QByteArray update = QByteArray("UPDATE ") + table
-                                      + " SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?";
-            sqlite3_prepare_v2(db, select.constData(), -1, &read, nullptr);
-            sqlite3_prepare_v2(db, update.constData(), -1, &write, nullptr);
-            sqlite3_bind_text(read, 1, item.constData(), -1, SQLITE_STATIC);
-            while (sqlite3_step(read) == SQLITE_ROW) {
-                const auto found =
-                    prices.constFind(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(read, 3))));
-                if (found == prices.constEnd())
-                    continue;
-                const double price = *found;
-                const VatAmounts amounts =
-                    vatAmounts(price, sqlite3_column_double(read, 1), sqlite3_column_double(read, 2));
-                const double values[] = {price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat,
-                                         amounts.totalWithTax};
-                for (int i = 0; i < 6; ++i)
-                    sqlite3_bind_double(write, i + 1, values[i]);
-                sqlite3_bind_int64(write, 7, sqlite3_column_int64(read, 0));
-                sqlite3_step(write);
-                sqlite3_reset(write);
-            }
-            sqlite3_finalize(read);
-            sqlite3_finalize(write);
+    timedApply(state, [&state](BenchProject &project, PriceFiles &files) { return applyFloor(state, project, files); });
+}
+
+// The peak memory of 采用信息价 and of its floor, the work done once per
+// run: the same work as ApplyPriceFile, the window's grid rows (code and
+// price) read before, as the grid holds them.
+template<typename Work>
+void measuredApply(benchmark::State &state, Work work)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        BenchProject project;
+        PriceFiles files(2 * rows);
+        QString error;
+        if (!project.isReady() || !files.isReady() || !fillItem(project, rows, &error)) {
+            fail(state, project.errorText() + files.errorText() + error);
+            break;
         }
-        sqlite3_stmt *lines = nullptr;
-        sqlite3_stmt *price = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, 材料编号 FROM hlb WHERE 项目编号 = ?", -1, &lines, nullptr);
-        sqlite3_prepare_v2(db, "UPDATE hlb SET 单价=? WHERE id=?", -1, &price, nullptr);
-        sqlite3_bind_text(lines, 1, item.constData(), -1, SQLITE_STATIC);
-        while (sqlite3_step(lines) == SQLITE_ROW) {
-            const auto found = prices.constFind(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 1))));
-            if (found == prices.constEnd())
-                continue;
-            sqlite3_bind_double(price, 1, *found);
-            sqlite3_bind_int64(price, 2, sqlite3_column_int64(lines, 0));
-            sqlite3_step(price);
-            sqlite3_reset(price);
+        // The window's grid rows of the item's 表四: code and price.
+        const QVector<QVariantList> grid = project.state.projectConnection.queryRows(
+            QStringLiteral("SELECT 材料编号, 单价 FROM b4 WHERE 项目编号=? ORDER BY sort"),
+            {project.state.currentItemCode});
+        project.state.projectConnection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const auto start = Clock::now();
+        const PeakMemory memory;
+        if (!work(project, files, grid))
+            break;
+        const double megabytes = memory.megabytes();
+        state.SetIterationTime(seconds(start));
+        state.counters["peak_mb"] = megabytes;
+        const double price = project.state.projectConnection
+                                 .queryValue(QStringLiteral("SELECT 含税价 FROM B4j WHERE 材料编号='M1'"))
+                                 .toDouble();
+        if (megabytes < 0 || std::abs(price - 13) > 1e-9) {
+            fail(state, QStringLiteral("the prices were not taken, or the system keeps no peak of memory"));
+            break;
         }
-        sqlite3_finalize(lines);
-        sqlite3_finalize(price);
-        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || fail(state, QStringLiteral("commit"));
+    }
+}
+
+void ApplyPriceFileMemory(benchmark::State &state)
+{
+    measuredApply(state, [&state](BenchProject &project, PriceFiles &files, const QVector<QVariantList> &grid) {
+        PriceFile file;
+        MarketPrices prices;
+        QString error;
+        if (!file.open(files.prices, &error) || !file.readMarketPrices(&prices, &error))
+            return fail(state, error);
+        int updated = 0;
+        return applyMarketPrices(project.state.projectContext(), project.totals, project.state.currentItemCode, prices,
+                                 ShownPrices {grid, 0, 1}, &updated, &error)
+            || fail(state, error);
+    });
+}
+
+void ApplyPriceFileMemoryFloor(benchmark::State &state)
+{
+    measuredApply(state, [&state](BenchProject &project, PriceFiles &files, const QVector<QVariantList> &) {
+        return applyFloor(state, project, files);
     });
 }
 
@@ -297,3 +367,5 @@ void ApplyPriceFileFloor(benchmark::State &state)
     registerWithFloor("FillPriceList", FillPriceList, FillPriceListFloor, {{materials, 5}});
 [[maybe_unused]] const bool applyPriceFileRegistered =
     registerWithFloor("ApplyPriceFile", ApplyPriceFile, ApplyPriceFileFloor, {{2000, 3}, {20000, 1}});
+[[maybe_unused]] const bool applyPriceFileMemoryRegistered = registerWithFloor(
+    "ApplyPriceFileMemory", ApplyPriceFileMemory, ApplyPriceFileMemoryFloor, {{20000, 1}, {200000, 1}});

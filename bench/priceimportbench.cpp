@@ -1,7 +1,8 @@
 // 导入价格: a provincial bulletin of 5,000 prices as a workbook imported into
 // a price file that already prices every other one of its materials, beside
-// the bare work of the same result: the sheet read by the same reader and
-// its rows inserted with one prepared statement in one transaction.
+// the bare work of the same result: the sheet's codes and prices read
+// straight from the file and inserted with one prepared statement in one
+// transaction.
 #include "benchproject.h"
 
 #include "libraries/pricefile.h"
@@ -13,7 +14,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 #include <sqlite3.h>
+#include <zip.h>
+
+#include <cstring>
 
 #include <random>
 
@@ -131,26 +136,76 @@ void ImportPriceWorkbook(benchmark::State &state)
     });
 }
 
-// The least a program can do: the same sheet read by the same reader, each
-// row's code and price inserted with one prepared statement in one
-// transaction.
+// A part of the workbook, read whole.
+QByteArray zipPart(zip_t *zip, const char *name)
+{
+    zip_stat_t stat;
+    zip_file_t *file = nullptr;
+    if (zip_stat(zip, name, 0, &stat) != 0 || !(file = zip_fopen(zip, name, 0)))
+        return {};
+    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+    const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
+    zip_fclose(file);
+    return read == zip_int64_t(stat.size) ? bytes : QByteArray();
+}
+
+// The workbook read with no more than the import needs: its shared
+// strings, and of its one sheet the code (column A) and the price (column
+// E) of each row below the heading, parsed in place.
+bool readBulletin(const QString &path, QVector<std::pair<QByteArray, double>> *rows)
+{
+    int failure = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &failure);
+    if (!zip)
+        return false;
+    QByteArray strings = zipPart(zip, "xl/sharedStrings.xml");
+    QByteArray sheet = zipPart(zip, "xl/worksheets/sheet1.xml");
+    zip_close(zip);
+    pugi::xml_document stringsXml, sheetXml;
+    if (!stringsXml.load_buffer_inplace(strings.data(), size_t(strings.size()))
+        || !sheetXml.load_buffer_inplace(sheet.data(), size_t(sheet.size())))
+        return false;
+    std::vector<const char *> texts;
+    for (pugi::xml_node item : stringsXml.child("sst").children("si"))
+        texts.push_back(item.child("t").child_value());
+    for (pugi::xml_node row : sheetXml.child("worksheet").child("sheetData").children("row")) {
+        if (row.attribute("r").as_int() <= 2)
+            continue;
+        QByteArray code;
+        double price = 0;
+        for (pugi::xml_node cell : row.children("c")) {
+            const char *reference = cell.attribute("r").value();
+            if (reference[0] == 'A' && std::strcmp(cell.attribute("t").value(), "s") == 0) {
+                const size_t index = cell.child("v").text().as_uint();
+                if (index < texts.size())
+                    code = texts[index];
+            } else if (reference[0] == 'E') {
+                price = cell.child("v").text().as_double();
+            }
+        }
+        rows->append({code, price});
+    }
+    return true;
+}
+
+// The least a program can do: the workbook read by a reader that takes no
+// more than this import needs (readBulletin), each row's code and price
+// inserted with one prepared statement in one transaction.
 void ImportPriceWorkbookFloor(benchmark::State &state)
 {
     timedImport(state, [&state](Bulletin &bulletin, const QString &path) {
-        QString error;
-        TableData sheet;
-        const std::unique_ptr<TableSource> source = openTableSource(bulletin.workbook, &error);
+        QVector<std::pair<QByteArray, double>> rows;
         Database file;
-        if (!file.open(path, &error) || !source || !source->readTable(0, &sheet, &error))
-            return fail(state, error);
+        QString error;
+        if (!file.open(path, &error) || !readBulletin(bulletin.workbook, &rows))
+            return fail(state, error.isEmpty() ? QStringLiteral("the workbook was not read") : error);
         sqlite3 *db = file.handle();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO jgk (cjid, scdj) VALUES (?, ?)", -1, &insert, nullptr);
-        for (size_t r = 2; r < sheet.rows.size(); ++r) {
-            const QByteArray code = sheet.rows[r].at(0).toUtf8();
-            sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 2, sheet.rows[r].at(4).toDouble());
+        for (const auto &[code, price] : rows) {
+            sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert, 2, price);
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }

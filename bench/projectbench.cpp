@@ -11,14 +11,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace Quadrel;
 using namespace QuadrelBench;
 
 namespace {
 
-template<typename Work>
-void timedProject(benchmark::State &state, Work work)
+// start(project), timed, gives the work of one item (the project's
+// current item), which runs once for each item, all in one transaction: the
+// program computes a whole project so (the conversions compute every unit
+// item in the transaction of the converted project), and so does the floor.
+// Each item's computation still commits its own savepoint as it goes.
+template<typename Start>
+void timedProject(benchmark::State &state, Start start)
 {
     const int count = int(state.range(0));
     for (auto _ : state) {
@@ -36,18 +42,24 @@ void timedProject(benchmark::State &state, Work work)
         // its own.
         Database &db = project.state.projectConnection;
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        const auto start = Clock::now();
+        const auto began = Clock::now();
+        auto work = start(project);
+        Transaction whole(db);
         for (const QString &item : items) {
             project.state.currentItemCode = item;
-            Transaction transaction(project.state.projectConnection);
+            Transaction transaction(db, Transaction::JoinCaller);
             if (!work(project) || !transaction.commit()) {
                 if (!state.error_occurred())
                     fail(state, QStringLiteral("the work failed"));
                 return;
             }
         }
+        if (!whole.commit()) {
+            fail(state, QStringLiteral("the work failed"));
+            return;
+        }
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(seconds(began));
         // Every item must have come out with its total.
         const int costed = project.state.projectConnection
                                .queryValue(QStringLiteral("SELECT count(*) FROM gcxx WHERE 造价>0 AND length(索引)>4"))
@@ -61,17 +73,25 @@ void timedProject(benchmark::State &state, Work work)
 
 void ComputeProject(benchmark::State &state)
 {
-    timedProject(state, [&state](BenchProject &project) {
-        QString error;
-        return computeCost(project.state.projectContext(), project.state.currentItemCode, project.state.exchangeRate,
-                           project.totals, &error)
-            || fail(state, error);
+    timedProject(state, [&state](BenchProject &) {
+        return [&state](BenchProject &project) {
+            QString error;
+            return computeCost(project.state.projectContext(), project.state.currentItemCode,
+                               project.state.exchangeRate, project.totals, &error)
+                || fail(state, error);
+        };
     });
 }
 
+// The floor reads every input once and writes every output once, its
+// statements prepared once for the whole project, in one transaction.
 void ComputeProjectFloor(benchmark::State &state)
 {
-    timedProject(state, [](BenchProject &project) { return floorComputeCost(project); });
+    timedProject(state, [](BenchProject &project) {
+        return [floor = std::make_shared<FloorCost>(project.project(), project.library())](BenchProject &project) {
+            return floor->computeCost(project.state.currentItemCode.toUtf8());
+        };
+    });
 }
 
 } // namespace

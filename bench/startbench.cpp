@@ -1,4 +1,9 @@
-// Starting the program: from the start form's construction and start() to
+// Starting the program. As a process of its own (StartProcess), as the
+// user starts it: from the process started to its main window and the
+// project browser over it painted, beside a plain Qt program that reads the
+// same files and shows a window of the same contents and a dialog; the
+// times include loading the libraries each program links. And within this
+// process (StartProgram): from the start form's construction and start() to
 // the main window shown and the start sequence at the point where the user
 // acts (the project browser asks what to open), beside the least a program
 // must do for the same result: read its configuration, start-up settings and
@@ -22,6 +27,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -244,7 +253,113 @@ void StartProgramFloor(benchmark::State &state)
     }
 }
 
+// The window's contents as the floor program reads them.
+bool writeContents(const WindowContents &contents, const QString &path)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("menus"), contents.menus);
+    object.insert(QStringLiteral("popups"), contents.popups);
+    object.insert(QStringLiteral("actions"), contents.actions);
+    object.insert(QStringLiteral("toolBars"), contents.toolBars);
+    object.insert(QStringLiteral("toolBarActions"), contents.toolBarActions);
+    object.insert(QStringLiteral("statusLabels"), contents.statusLabels);
+    object.insert(QStringLiteral("progressBars"), contents.progressBars);
+    object.insert(QStringLiteral("menuBarSheet"), contents.menuBarSheet);
+    object.insert(QStringLiteral("toolBarSheets"), QJsonArray::fromStringList(contents.toolBarSheets));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+}
+
+// Starts program with arguments in the program folder home on the
+// offscreen platform, with the probe that ends it once its main window and
+// the dialog over it have painted; the seconds until the probe said so, or
+// below 0 when it never did.
+double timeStart(const QString &program, const QStringList &arguments, const QString &home)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(QUADREL_BENCH_PLUGINS));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("quadrelstartprobe"));
+    environment.insert(QStringLiteral("QUADREL_HOME"), home);
+    environment.insert(QStringLiteral("QUADREL_SHARE"), QStringLiteral(QUADREL_BENCH_SHARE_DIR));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer started;
+    started.start();
+    process.start(program, arguments);
+    QByteArray output;
+    while (!output.contains("shown\n") && process.waitForReadyRead(30000))
+        output += process.readAllStandardOutput();
+    const double shown = output.contains("shown\n") ? started.nsecsElapsed() / 1e9 : -1;
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return shown;
+}
+
+// The program folder both starts use: seeded, the tips off, and the site
+// on a closed port of this machine, so that the version check never goes
+// out.
+bool startFolder(QTemporaryDir &home, QString *error)
+{
+    if (seedBlankProject(home.path(), QStringLiteral("空白.qdrp"), error).isEmpty())
+        return false;
+    QFile settings(home.path() + QStringLiteral("/MainPro.ini"));
+    if (!settings.open(QIODevice::Append) || settings.write("\nurl=127.0.0.1:9\n") <= 0) {
+        *error = QStringLiteral("MainPro.ini cannot be written");
+        return false;
+    }
+    return true;
+}
+
+// The program started as the user starts it, a process of its own, until
+// its main window and the project browser over it are painted.
+void StartProcess(benchmark::State &state)
+{
+    QTemporaryDir home;
+    QString error;
+    if (!startFolder(home, &error))
+        return void(state.SkipWithError(error.toUtf8().constData()));
+    for (auto _ : state) {
+        const double shown = timeStart(QStringLiteral(QUADREL_BENCH_PROGRAM), {}, home.path());
+        if (shown < 0) {
+            state.SkipWithError("the program did not show its main window and the project browser");
+            break;
+        }
+        state.SetIterationTime(shown);
+    }
+}
+
+// The plain Qt program of the same window (quadrel_startfloor), started the
+// same way.
+void StartProcessFloor(benchmark::State &state)
+{
+    QTemporaryDir home;
+    QString error;
+    if (!startFolder(home, &error))
+        return void(state.SkipWithError(error.toUtf8().constData()));
+    const QString contents = home.path() + QStringLiteral("/window.json");
+    if (!writeContents(countProgramWindow(), contents))
+        return void(state.SkipWithError("the window's contents were not written"));
+    const QStringList arguments {contents, QStringLiteral(QUADREL_BENCH_SHARE_DIR) + QStringLiteral("/quadrel.ini"),
+                                 programFile(QStringLiteral("MainPro.ini")), programFile(QStringLiteral("qdsy.sys")),
+                                 programFile(QStringLiteral("定额文件/db.qdlb"))};
+    for (auto _ : state) {
+        const double shown = timeStart(QStringLiteral(QUADREL_BENCH_START_FLOOR), arguments, home.path());
+        if (shown < 0) {
+            state.SkipWithError("the floor program did not show its window");
+            break;
+        }
+        state.SetIterationTime(shown);
+    }
+}
+
 } // namespace
 
+[[maybe_unused]] const bool startProcessRegistered =
+    registerWithFloor("StartProcess", StartProcess, StartProcessFloor, {{1, 5}});
 [[maybe_unused]] const bool startProgramRegistered =
     registerWithFloor("StartProgram", StartProgram, StartProgramFloor, {{1, 10}});

@@ -118,6 +118,13 @@ private:
     QString copiedColumns() const;
     bool copyMaterial(const QString &table, const QString &cjid, QString *category);
     bool copyNewMaterials(const QString &table, const QVector<qint64> &ids);
+    // The same for the item's rows of b4 after the row after whose sources
+    // print in table.
+    bool copyNewMaterials(const QString &table, qint64 after);
+    // copyNewMaterials of the rows of b4 that rows picks: a condition on b4
+    // of the item ?1 and of params, bound from ?5 on (?2 to ?4 are the
+    // copy's own).
+    bool copyMaterialsWhere(const QString &table, const QString &rows, const QVariantList &params);
     // Every material of the list into the print table of its source where
     // that table does not show it: an older version dropped a material
     // whose source was typed outside the list from every print table.
@@ -354,15 +361,18 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         return amounts;
     };
 
-    // The item's rows of the table in one read: a table of many categories
-    // costs one pass over it, not one per category and fee.
+    // The item's rows of the table in one read, in the order they are
+    // stored: a table of many categories costs one pass over it, not one
+    // per category and fee. Only the computed rows are kept; a material is
+    // settled and added to the sums as it is read, so that a table of many
+    // thousand materials is not held in memory.
     QStringList read;
     for (const QString &column : columns)
         read << quoteIdentifier(column);
     Statement rows = m_db.prepareCached(
         QStringLiteral("SELECT id, type, subsort, ifnull(rate,0), ifnull(SOURCE,'')<>?, 材料编号, ")
             + (withTax ? QStringLiteral("ifnull(税率,0), ") : QStringLiteral("0, ")) + read.join(QLatin1Char(','))
-            + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE 项目编号=?"),
+            + QStringLiteral(" FROM ") + name + QStringLiteral(" WHERE 项目编号=? ORDER BY id"),
         m_error);
     if (!rows.isValid())
         return false;
@@ -373,22 +383,86 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         QVariant type;
         QVariant subsort;
         double rate = 0;
-        double taxRate = 0;       // 税率 of a material row
-        bool paid = false;        // not a reused material
         QVariant code;            // 材料编号
         QVariantList amounts;     // as stored
         QVariantList computed;    // as written; empty: left as it stands
     };
+    // A material row whose stored amounts are not those it prints.
+    struct Settled
+    {
+        qint64 id = 0;
+        double amounts[3] = {0, 0, 0};
+    };
+    const auto isSubsort = [](const QVariant &subsort, int kind) {
+        return !subsort.isNull() && subsort.toDouble() == kind;
+    };
+    const auto isComputed = [](const QVariant &subsort) {
+        return !subsort.isNull() && subsort.toDouble() > PrintSubsort::Material;
+    };
+    // An amount written stays as it is stored when it is the same number,
+    // stored as one.
+    const auto unchanged = [](const QVariant &stored, const QVariant &written) {
+        if (written.typeId() == QMetaType::Double)
+            return stored.typeId() == QMetaType::Double && stored.toDouble() == written.toDouble();
+        return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == written.toLongLong();
+    };
+
+    // Category subtotals and fees; reused materials are listed but paid
+    // for by nobody, so they stay out of every sum.
+    QVector<double> materialTotal(count, 0.0);
+    QStringList categories;
+    QHash<QString, QVector<double>> categorySums;
     QVector<Row> all;
+    std::vector<Settled> settledMaterials;
     while (rows.next()) {
+        const QVariant subsort = rows.value(2);
+        if (isSubsort(subsort, PrintSubsort::Material)) {
+            // A material row prints its amount to the cent and its tax
+            // charged on that amount, whoever wrote the row (an import, an
+            // older version): the row foots, and the sums below add what
+            // it prints.
+            Settled material;
+            if (withTax) {
+                const RowAmounts settledRow = rowAmounts(number(rows.value(7)), number(rows.value(6)));
+                material.amounts[0] = settledRow.total;
+                material.amounts[1] = settledRow.vat;
+                material.amounts[2] = settledRow.withTax;
+            } else {
+                material.amounts[0] = roundHalfAway(number(rows.value(7)));
+            }
+            bool same = true;
+            for (int i = 0; i < count && same; ++i)
+                same = unchanged(rows.value(7 + i), material.amounts[i]);
+            if (!same) {
+                material.id = rows.integer(0);
+                settledMaterials.push_back(material);
+            }
+            if (!rows.value(4).toBool())
+                continue;
+            QVector<double> *sums = nullptr;
+            if (!rows.isNull(1)) {
+                const QString key = rows.value(1).toString();
+                if (!categorySums.contains(key)) {
+                    categories << key;
+                    categorySums.insert(key, QVector<double>(count, 0.0));
+                }
+                sums = &categorySums[key];
+            }
+            for (int i = 0; i < count; ++i) {
+                materialTotal[i] += material.amounts[i];
+                if (sums)
+                    (*sums)[i] += material.amounts[i];
+            }
+            continue;
+        }
+        if (!isComputed(subsort))
+            continue;
         Row row;
+        row.subsort = subsort;
         row.id = rows.value(0).toLongLong();
         row.type = rows.value(1);
-        row.subsort = rows.value(2);
         row.rate = number(rows.value(3));
-        row.paid = rows.value(4).toBool();
         row.code = rows.value(5);
-        row.taxRate = number(rows.value(6));
         for (int i = 0; i < count; ++i)
             row.amounts << rows.value(7 + i);
         all.append(row);
@@ -397,28 +471,19 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         setError(m_error, rows.errorString());
         return false;
     }
-    std::sort(all.begin(), all.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
-    const auto isSubsort = [](const Row &row, int subsort) {
-        return !row.subsort.isNull() && row.subsort.toDouble() == subsort;
-    };
-    const auto isComputed = [](const Row &row) {
-        return !row.subsort.isNull() && row.subsort.toDouble() > PrintSubsort::Material;
-    };
     const auto assign = [](Row &row, const QVector<double> &amounts) {
         row.computed.clear();
         for (const double amount : amounts)
             row.computed << amount;
     };
     if (zeroUncharged) {
-        for (Row &row : all) {
-            if (isComputed(row))
-                row.computed = QVariantList(count, QVariant(0));
-        }
+        for (Row &row : all)
+            row.computed = QVariantList(count, QVariant(0));
     }
     // Each charged row of subsort at its rate of base.
     const auto charge = [&](const QString *category, int subsort, const QVector<double> &base) {
         for (Row &row : all) {
-            if (!isSubsort(row, subsort) || (category && (row.type.isNull() || row.type.toString() != *category)))
+            if (!isSubsort(row.subsort, subsort) || (category && (row.type.isNull() || row.type.toString() != *category)))
                 continue;
             QVector<double> amounts(count);
             for (int i = 0; i < count; ++i)
@@ -427,52 +492,12 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         }
     };
 
-    // A material row prints its amount to the cent and its tax charged on
-    // that amount, whoever wrote the row (an import, an older version):
-    // the row foots, and the sums below add what it prints.
-    for (Row &row : all) {
-        if (!isSubsort(row, PrintSubsort::Material))
-            continue;
-        QVector<double> amounts(count);
-        if (withTax) {
-            const RowAmounts settledRow = rowAmounts(number(row.amounts.at(0)), row.taxRate);
-            amounts = {settledRow.total, settledRow.vat, settledRow.withTax};
-        } else {
-            amounts[0] = roundHalfAway(number(row.amounts.at(0)));
-        }
-        assign(row, amounts);
-    }
-
-    // Category subtotals and fees; reused materials are listed but paid
-    // for by nobody, so they stay out of every sum.
-    QVector<double> materialTotal(count, 0.0);
-    QStringList categories;
-    QHash<QString, QVector<double>> categorySums;
-    for (const Row &material : qAsConst(all)) {
-        if (!isSubsort(material, PrintSubsort::Material) || !material.paid)
-            continue;
-        QVector<double> *sums = nullptr;
-        if (!material.type.isNull()) {
-            const QString key = material.type.toString();
-            if (!categorySums.contains(key)) {
-                categories << key;
-                categorySums.insert(key, QVector<double>(count, 0.0));
-            }
-            sums = &categorySums[key];
-        }
-        for (int i = 0; i < count; ++i) {
-            const double printed = number(material.computed.at(i));
-            materialTotal[i] += printed;
-            if (sums)
-                (*sums)[i] += printed;
-        }
-    }
     for (const QString &category : qAsConst(categories)) {
         QVector<double> sums = categorySums.value(category);
         for (double &sum : sums)
             sum = roundHalfAway(sum);
         for (Row &row : all) {
-            if (isSubsort(row, PrintSubsort::CategorySubtotal) && !row.type.isNull() && row.type.toString() == category)
+            if (isSubsort(row.subsort, PrintSubsort::CategorySubtotal) && !row.type.isNull() && row.type.toString() == category)
                 assign(row, sums);
         }
         charge(&category, PrintSubsort::CategoryFee, sums);
@@ -481,7 +506,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
     for (double &total : materialTotal)
         total = roundHalfAway(total);
     for (Row &row : all) {
-        if (isSubsort(row, PrintSubsort::Subtotal))
+        if (isSubsort(row.subsort, PrintSubsort::Subtotal))
             assign(row, materialTotal);
     }
     charge(nullptr, PrintSubsort::SubtotalFee, materialTotal);
@@ -489,7 +514,7 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
     // The fees add up in the order the table's index on 材料编号 gives them.
     QVector<const Row *> fees;
     for (const Row &row : qAsConst(all)) {
-        if (isSubsort(row, PrintSubsort::CategoryFee) || isSubsort(row, PrintSubsort::SubtotalFee))
+        if (isSubsort(row.subsort, PrintSubsort::CategoryFee) || isSubsort(row.subsort, PrintSubsort::SubtotalFee))
             fees.append(&row);
     }
     std::stable_sort(fees.begin(), fees.end(), [](const Row *a, const Row *b) {
@@ -509,9 +534,9 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         grand[i] = roundHalfAway(materialTotal.at(i) + feeTotal.at(i));
     }
     for (Row &row : all) {
-        if (!fees.isEmpty() && isSubsort(row, PrintSubsort::FeeTotal))
+        if (!fees.isEmpty() && isSubsort(row.subsort, PrintSubsort::FeeTotal))
             assign(row, feeTotal);
-        else if (isSubsort(row, PrintSubsort::GrandTotal))
+        else if (isSubsort(row.subsort, PrintSubsort::GrandTotal))
             assign(row, grand);
     }
 
@@ -522,11 +547,6 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         assigned << quoteIdentifier(column) + QStringLiteral("=?");
     const QString update = QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ")
         + assigned.join(QLatin1Char(',')) + QStringLiteral(" WHERE id=?");
-    const auto unchanged = [](const QVariant &stored, const QVariant &written) {
-        if (written.typeId() == QMetaType::Double)
-            return stored.typeId() == QMetaType::Double && stored.toDouble() == written.toDouble();
-        return stored.typeId() == QMetaType::LongLong && stored.toLongLong() == written.toLongLong();
-    };
     for (const Row &row : qAsConst(all)) {
         if (row.computed.isEmpty())
             continue;
@@ -534,6 +554,13 @@ bool MaterialTables::computePrintTable(const QString &table, bool zeroUncharged)
         for (int i = 0; i < count && same; ++i)
             same = unchanged(row.amounts.at(i), row.computed.at(i));
         if (!same && !exec(update, row.computed + QVariantList {row.id}))
+            return false;
+    }
+    for (const Settled &material : settledMaterials) {
+        QVariantList values;
+        for (int i = 0; i < count; ++i)
+            values << material.amounts[i];
+        if (!exec(update, values + QVariantList {material.id}))
             return false;
     }
     const double grandTotal = grand.first();
@@ -589,16 +616,35 @@ bool MaterialTables::copyNewMaterials(const QString &table, const QVector<qint64
         list += QByteArray::number(id);
     }
     list += ']';
-    const QString made = QStringLiteral("(SELECT value FROM json_each(?))");
+    return copyMaterialsWhere(table, QStringLiteral("id IN (SELECT value FROM json_each(?5))"), {QString::fromLatin1(list)});
+}
+
+bool MaterialTables::copyNewMaterials(const QString &table, qint64 after)
+{
+    QString sources;
+    QVariantList params {after};
+    for (const QString &source : materialSources()) {
+        if (printTableForSource(source) != table)
+            continue;
+        params << source;
+        sources += (sources.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?")) + QString::number(params.size() + 4);
+    }
+    return copyMaterialsWhere(table, QStringLiteral("项目编号=?1 AND id>?5 AND SOURCE IN (") + sources + QLatin1Char(')'),
+                              params);
+}
+
+bool MaterialTables::copyMaterialsWhere(const QString &table, const QString &rows, const QVariantList &params)
+{
     const QString name = quoteIdentifier(table);
     const QString columns = copiedColumns();
-    return exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=? AND 材料编号 IN (SELECT 材料编号 FROM b4 WHERE id IN ")
-                    + made + QLatin1Char(')'),
-                {m_item, QString::fromLatin1(list)})
+    const QVariantList bound = QVariantList {m_item, Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary} + params;
+    return exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=?1 AND 材料编号 IN (SELECT 材料编号 FROM b4 WHERE ")
+                    + rows + QLatin1Char(')'),
+                bound)
         && exec(QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (") + columns + QStringLiteral(", sort1) SELECT ")
-                    + columns + QStringLiteral(", CASE WHEN SOURCE=? THEN ? ELSE ? END FROM b4 WHERE id IN ") + made
+                    + columns + QStringLiteral(", CASE WHEN SOURCE=?2 THEN ?3 ELSE ?4 END FROM b4 WHERE ") + rows
                     + QStringLiteral(" AND ifnull(名称,'')<>'' ORDER BY id"),
-                {Sources::reused(), PrintSort1::Reused, PrintSort1::Ordinary, QString::fromLatin1(list)});
+                bound);
 }
 
 bool MaterialTables::copyUnshownMaterials()
@@ -697,89 +743,122 @@ bool MaterialTables::applyCableRule()
 // skip rercj's recomputation.
 bool MaterialTables::regenerate()
 {
-    const QStringList quantityTables = QStringList {QString(Tables::b4)} + domesticPrintTables();
-    for (const QString &table : quantityTables) {
-        if (!exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + QStringLiteral(" SET 数量=0 WHERE 项目编号=? AND auto<>0"),
-                  {m_item}))
-            return false;
+    // The materials consumed, one row each, worked out once into a table of
+    // the connection's own: what the item consumes of each (ordered by the
+    // first consumption row, whose name, price and source a new row takes),
+    // and the row b4 already holds of it, the user's own first, else the
+    // first generated one, with the print table of its source. Every
+    // statement below works on all the materials at once: a statement per
+    // material cost most of an item's 造价计算.
+    QString routes;
+    QVariantList params {m_item};
+    for (const QString &source : materialSources()) {
+        routes += QStringLiteral(" WHEN ? THEN ?");
+        params << source << printTableForSource(source);
     }
-    int next = m_db.queryValue(QStringLiteral("SELECT count(*) FROM b4 WHERE 项目编号=?"), {m_item}, nullptr, m_error)
-                   .toInt()
-        + 1;
-
-    // In the order the materials were first consumed; the first consumption
-    // row of a material gives a new row its name, price and source. The row
-    // b4 already holds of it is read alongside: the user's own first, else
-    // the first generated one.
-    const QVector<QVariantList> consumed = m_db.queryRows(
-        QStringLiteral("WITH c AS (SELECT h.材料编号 AS code, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)) "
-                       "AS quantity, min(h.id) AS first FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 "
-                       "AND h.输出=0 AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号) "
-                       "SELECT c.code, c.quantity, held.id, held.auto<>0, held.SOURCE, f.材料名称, f.规格程式, f.单位, "
-                       "f.单价, f.类别, f.来源, f.税率 FROM c JOIN hlb f ON f.id=c.first "
-                       "LEFT JOIN b4 held ON held.id=(SELECT id FROM b4 WHERE 项目编号=?1 AND 材料编号=c.code "
-                       "ORDER BY auto<>0 DESC, id LIMIT 1) ORDER BY c.first"),
-        {m_item}, m_error);
-    if (m_error && !m_error->isEmpty())
+    params << printTableForSource(QString());
+    if (!exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS regenerated (code TEXT COLLATE NOCASE PRIMARY KEY, "
+                             "quantity REAL, first INTEGER, held INTEGER, heldAuto INTEGER, heldTable TEXT)"),
+              {})
+        || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.regenerated_first ON regenerated (first)"), {})
+        || !exec(QStringLiteral("DELETE FROM temp.regenerated"), {})
+        || !exec(QStringLiteral("INSERT INTO temp.regenerated "
+                                "WITH c AS (SELECT h.材料编号 AS code, total(ifnull(h.数量,0)*ifnull(h.系数,1)*ifnull(j.数量,0)) "
+                                "AS quantity, min(h.id) AS first FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 "
+                                "AND h.输出=0 AND ifnull(h.材料编号,'')<>'' GROUP BY h.材料编号), "
+                                "h AS (SELECT c.*, (SELECT id FROM b4 WHERE 项目编号=?1 AND 材料编号=c.code "
+                                "ORDER BY auto<>0 DESC, id LIMIT 1) AS held FROM c) "
+                                "SELECT h.code, h.quantity, h.first, h.held, b.auto<>0, CASE b.SOURCE")
+                     + routes + QStringLiteral(" ELSE ? END FROM h LEFT JOIN b4 b ON b.id=h.held"),
+                 params))
         return false;
 
+    // A generated row of a material consumed takes its quantity, and its
+    // amounts from its own price and rate, in b4 and in its print table;
+    // the user's own row of a material keeps its quantity. Every other
+    // generated row comes to 数量 0, which rcj deletes.
     const QString amounts = m_vat
-        ? QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1), 合计_增值税=cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0), "
-                         "合计_含税价=cent(ifnull(单价,0)*?1)+cent(cent(ifnull(单价,0)*?1)*ifnull(税率,0)/100.0)")
-        : QStringLiteral(" SET 数量=?1, 合计=cent(ifnull(单价,0)*?1)");
-    const QString insert = m_vat
-        ? QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
-                         "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
-                         "VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1, ?12, ?13, ?14, ?15, ?16)")
-        : QStringLiteral("INSERT INTO b4 (序号, sort, 项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
-                         "auto) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 1)");
-    QHash<QString, QVector<qint64>> made;   // print table → the rows b4 made for it, in order
-    QStringList madeTables;
-    for (const QVariantList &material : consumed) {
-        const QString code = material.value(0).toString();
-        const double quantity = material.value(1).toDouble();
-        if (!material.value(2).isNull()) {
-            // The user's own row of a material keeps its quantity.
-            if (!material.value(3).toBool())
-                continue;
-            const QString source = material.value(4).toString();
-            if (!exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" WHERE id=?2"), {quantity, material.value(2)}))
-                return false;
-            const QString table = printTableForSource(source);
-            if (table.isEmpty())
-                continue;
-            if (!exec(QStringLiteral("UPDATE ") + quoteIdentifier(table) + amounts
-                          + QStringLiteral(" WHERE 项目编号=?2 AND 材料编号=?3 AND auto<>0 AND subsort=?4"),
-                      {quantity, m_item, code, PrintSubsort::Material}))
-                return false;
-            QString category;
-            if (m_db.changes() == 0 && !copyMaterial(table, code, &category))
-                return false;
-            continue;
-        }
-        // A material consumed at nothing would only be made to go again.
-        if (quantity == 0)
-            continue;
-        const QString source = material.value(10).toString();
-        const double price = number(material.value(8));
-        QVariantList params {next, m_item, code, material.value(5), material.value(6), material.value(7),
-                             material.value(8), material.value(9), material.value(10), quantity, price * quantity};
-        if (m_vat) {
-            const VatAmounts vat = vatAmounts(price, number(material.value(11)), quantity);
-            params << material.value(11) << vat.vat << vat.withTax << vat.totalVat << vat.totalWithTax;
-        }
-        if (!exec(insert, params))
+        ? QStringLiteral(" SET 数量=c.quantity, 合计=cent(ifnull(单价,0)*c.quantity), "
+                         "合计_增值税=cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0), "
+                         "合计_含税价=cent(ifnull(单价,0)*c.quantity)+cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0)")
+        : QStringLiteral(" SET 数量=c.quantity, 合计=cent(ifnull(单价,0)*c.quantity)");
+    if (!exec(QStringLiteral("UPDATE b4 SET 数量=0 WHERE 项目编号=?1 AND auto<>0 AND 数量 IS NOT 0 AND id NOT IN "
+                             "(SELECT held FROM temp.regenerated WHERE heldAuto)"),
+              {m_item})
+        || !exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" FROM temp.regenerated c WHERE b4.id=c.held AND c.heldAuto"),
+                 {}))
+        return false;
+    for (const QString &table : domesticPrintTables()) {
+        const QString name = quoteIdentifier(table);
+        if (!exec(QStringLiteral("UPDATE ") + name
+                      + QStringLiteral(" SET 数量=0 WHERE 项目编号=?1 AND auto<>0 AND 数量 IS NOT 0 AND NOT (subsort IS ?2 AND "
+                                       "ifnull(材料编号 IN (SELECT code FROM temp.regenerated WHERE heldAuto AND heldTable=?3), 0))"),
+                  {m_item, PrintSubsort::Material, table})
+            || !exec(QStringLiteral("UPDATE ") + name + amounts
+                         + QStringLiteral(" FROM temp.regenerated c WHERE ") + name + QStringLiteral(".项目编号=?1 AND ")
+                         + name + QStringLiteral(".材料编号=c.code AND ") + name + QStringLiteral(".auto<>0 AND ") + name
+                         + QStringLiteral(".subsort=?2 AND c.heldAuto AND c.heldTable=?3"),
+                     {m_item, PrintSubsort::Material, table}))
             return false;
-        ++next;
-        const QString table = printTableForSource(source);
-        if (table.isEmpty())
-            continue;
-        if (!made.contains(table))
-            madeTables.append(table);
-        made[table].append(m_db.lastInsertId());
+        // A material its print table lacks is copied there from b4.
+        const QVector<QVariantList> missing = m_db.queryRows(
+            QStringLiteral("SELECT code FROM temp.regenerated c WHERE heldAuto AND heldTable=?3 AND NOT EXISTS (SELECT 1 FROM ")
+                + name + QStringLiteral(" t WHERE t.项目编号=?1 AND t.材料编号=c.code AND t.auto<>0 AND t.subsort=?2) "
+                                        "ORDER BY first"),
+            {m_item, PrintSubsort::Material, table}, m_error);
+        if (m_error && !m_error->isEmpty())
+            return false;
+        for (const QVariantList &material : missing) {
+            QString category;
+            if (!copyMaterial(table, material.value(0).toString(), &category))
+                return false;
+        }
     }
-    for (const QString &table : madeTables) {
-        if (!copyNewMaterials(table, made.value(table)))
+
+    // The materials b4 does not hold get new rows in the order first
+    // consumed, with the amounts their print tables show (a material
+    // consumed at nothing would only be made to go again), numbered on
+    // after the item's rows: one statement writes them in that order, so
+    // that their ids follow it, and one numbers them by their ids (the
+    // numbers worked out while writing cost twice the writing). Then each
+    // print table takes the new rows of its sources.
+    bool found = false;
+    const qint64 last = m_db.queryValue(QStringLiteral("SELECT ifnull(max(id),0) FROM b4"), {}, &found, m_error).toLongLong();
+    const QVariant next = m_db.queryValue(QStringLiteral("SELECT count(*) FROM b4 WHERE 项目编号=?"), {m_item}, &found, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    const QString made = QStringLiteral(" FROM (SELECT c.code, c.quantity, f.材料名称, f.规格程式, f.单位, f.单价, f.类别, f.来源, "
+                                        "f.税率, ifnull(f.单价,0) AS price, ifnull(f.税率,0) AS rate FROM temp.regenerated c "
+                                        "JOIN hlb f ON f.id=c.first WHERE c.held IS NULL AND c.quantity<>0 ORDER BY c.first)");
+    const QString insert = m_vat
+        ? QStringLiteral("INSERT INTO b4 (项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, "
+                         "auto, 税率, 增值税, 含税价, 合计_增值税, 合计_含税价) "
+                         "SELECT ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, "
+                         "cent(price*quantity), 1, 税率, cent(price*rate/100.0), price+cent(price*rate/100.0), "
+                         "cent(cent(price*quantity)*rate/100.0), cent(price*quantity)+cent(cent(price*quantity)*rate/100.0)")
+            + made
+        : QStringLiteral("INSERT INTO b4 (项目编号, 材料编号, 名称, 规格程式, 单位, 单价, TYPE, SOURCE, 数量, 合计, auto) "
+                         "SELECT ?1, code, 材料名称, 规格程式, 单位, 单价, 类别, 来源, quantity, cent(price*quantity), 1")
+            + made;
+    if (!exec(insert, {m_item})
+        || !exec(QStringLiteral("UPDATE b4 SET 序号=?3+id-(SELECT min(id) FROM b4 WHERE id>?2), "
+                                "sort=?3+id-(SELECT min(id) FROM b4 WHERE id>?2) WHERE 项目编号=?1 AND id>?2"),
+                 {m_item, last, next.toLongLong() + 1}))
+        return false;
+    if (m_db.changes() == 0)
+        return true;
+    const QVector<QVariantList> sources = m_db.queryRows(
+        QStringLiteral("SELECT DISTINCT SOURCE FROM b4 WHERE 项目编号=? AND id>?"), {m_item, last}, m_error);
+    if (m_error && !m_error->isEmpty())
+        return false;
+    QStringList tables;
+    for (const QVariantList &source : sources) {
+        const QString table = printTableForSource(source.value(0).toString());
+        if (!table.isEmpty() && !tables.contains(table))
+            tables.append(table);
+    }
+    for (const QString &table : tables) {
+        if (!copyNewMaterials(table, last))
             return false;
     }
     return true;

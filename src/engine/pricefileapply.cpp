@@ -64,19 +64,17 @@ QString codeKey(const QString &code)
     return key;
 }
 
-// Every table of the item is read once along its item index and its priced
-// rows written by id, in the order they are stored, each price found in
-// memory. Joined in SQL on a table of the prices, every row cost a search
-// of that table and of the item's index per code, which grew faster than
-// the item; and rows written in code order land all over the table.
-bool writePrices(const ProjectContext &ctx, const QString &item, const QHash<QString, double> &prices,
-                 QString *error)
+// Every table of the item is read once along its item index, in the order
+// its rows are stored, and its priced rows written by id a batch at a
+// time, each price found in memory (changed holds the prices by codeKey).
+// Joined in SQL on a table of the prices, every row cost a search of that
+// table and of the item's index per code, which grew faster than the item;
+// and rows written in code order land all over the table. In batches the
+// memory does not grow with the table.
+bool writePrices(const ProjectContext &ctx, const QString &item, const MarketPrices &changed, QString *error)
 {
+    constexpr size_t batch = 4096;
     Database &db = ctx.project;
-    QHash<QString, double> byKey;
-    byKey.reserve(prices.size());
-    for (auto it = prices.cbegin(); it != prices.cend(); ++it)
-        byKey.insert(codeKey(it.key()), it.value());
     struct Priced
     {
         qint64 id = 0;
@@ -84,71 +82,61 @@ bool writePrices(const ProjectContext &ctx, const QString &item, const QHash<QSt
         double rate = 0;
         double quantity = 0;
     };
-    // The item's rows of table that take a price, by id.
-    const auto pricedRows = [&](const QString &table, bool amounts, QVector<Priced> *rows) {
+    const bool vat = ctx.edition.isVatLayout();
+    const auto write = [&](const QString &table, bool amounts) {
+        const QString name = quoteIdentifier(table);
         Statement read = db.prepareCached(QStringLiteral("SELECT id, 材料编号") + (amounts ? QStringLiteral(", 税率, 数量") : QString())
-                                              + QStringLiteral(" FROM ") + quoteIdentifier(table)
-                                              + QStringLiteral(" WHERE 项目编号=?"),
+                                              + QStringLiteral(" FROM ") + name
+                                              + QStringLiteral(" WHERE 项目编号=? ORDER BY id"),
                                           error);
-        if (!read.isValid())
+        Statement update = db.prepareCached(
+            !amounts ? QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=? WHERE id=?")
+            : vat ? QStringLiteral("UPDATE ") + name
+                    + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?")
+                  : QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=cent(?1*ifnull(数量,0)) WHERE id=?2"),
+            error);
+        if (!read.isValid() || !update.isValid())
             return false;
+        std::vector<Priced> rows;
+        rows.reserve(batch);
+        const auto flush = [&] {
+            for (const Priced &row : rows) {
+                update.reset();
+                if (amounts && vat) {
+                    // The VAT amounts round as every other writer of them does.
+                    const VatAmounts vatAmounts = Quadrel::vatAmounts(row.price, row.rate, row.quantity);
+                    update.bindAll({row.price, vatAmounts.vat, vatAmounts.withTax, vatAmounts.total,
+                                    vatAmounts.totalVat, vatAmounts.totalWithTax, row.id});
+                } else {
+                    update.bindAll({row.price, row.id});
+                }
+                if (!update.exec(error))
+                    return false;
+            }
+            rows.clear();
+            return true;
+        };
         read.bindAll({item});
         while (read.next()) {
-            const auto found = byKey.constFind(codeKey(read.value(1).toString()));
-            if (found == byKey.cend())
+            const int at = changed.indexOf(codeKey(read.text(1)));
+            if (at < 0)
                 continue;
-            rows->append({read.value(0).toLongLong(), *found, amounts ? read.value(2).toDouble() : 0.0,
-                          amounts ? read.value(3).toDouble() : 0.0});
+            rows.push_back({read.integer(0), changed.price(at), amounts ? read.number(2) : 0.0,
+                            amounts ? read.number(3) : 0.0});
+            if (rows.size() == batch && !flush())
+                return false;
         }
         if (!read.errorString().isEmpty()) {
             setError(error, read.errorString());
             return false;
         }
-        std::sort(rows->begin(), rows->end(), [](const Priced &a, const Priced &b) { return a.id < b.id; });
-        return true;
+        return flush();
     };
-
-    const bool vat = ctx.edition.isVatLayout();
-    QVector<Priced> rows;
     for (const QString &table : priceTables()) {
-        rows.clear();
-        if (!pricedRows(table, vat, &rows))
-            return false;
-        const QString name = quoteIdentifier(table);
-        Statement write = db.prepareCached(
-            vat ? QStringLiteral("UPDATE ") + name
-                    + QStringLiteral(" SET 单价=?, 增值税=?, 含税价=?, 合计=?, 合计_增值税=?, 合计_含税价=? WHERE id=?")
-                : QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 单价=?1, 合计=cent(?1*ifnull(数量,0)) WHERE id=?2"),
-            error);
-        if (!write.isValid())
-            return false;
-        for (const Priced &row : rows) {
-            write.reset();
-            if (vat) {
-                // The VAT amounts round as every other writer of them does.
-                const VatAmounts amounts = vatAmounts(row.price, row.rate, row.quantity);
-                write.bindAll({row.price, amounts.vat, amounts.withTax, amounts.total, amounts.totalVat,
-                               amounts.totalWithTax, row.id});
-            } else {
-                write.bindAll({row.price, row.id});
-            }
-            if (!write.exec(error))
-                return false;
-        }
-    }
-    rows.clear();
-    if (!pricedRows(QStringLiteral("hlb"), false, &rows))
-        return false;
-    Statement write = db.prepareCached(QStringLiteral("UPDATE hlb SET 单价=? WHERE id=?"), error);
-    if (!write.isValid())
-        return false;
-    for (const Priced &row : rows) {
-        write.reset();
-        write.bindAll({row.price, row.id});
-        if (!write.exec(error))
+        if (!write(table, true))
             return false;
     }
-    return true;
+    return write(QStringLiteral("hlb"), false);
 }
 
 bool recomputeDomestic(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals,
@@ -164,32 +152,33 @@ bool recomputeDomestic(const ProjectContext &ctx, const QString &itemCode, FeeTo
 } // namespace
 
 bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
-                       const QHash<QString, double> &prices, const QVector<ShownMaterial> &rows, int *updated,
-                       QString *error)
+                       const MarketPrices &prices, const ShownPrices &shown, int *updated, QString *error)
 {
     // Which codes take which price is settled first, from the rows shown;
     // each table is then written once for all of them. A statement per
     // material would scan the item's rows once per material.
-    QHash<QString, double> changed;
+    MarketPrices changed;
     int count = 0;
-    for (const ShownMaterial &row : rows) {
-        if (row.code.isEmpty())
+    for (const QVariantList &row : shown.rows) {
+        const QString code = row.value(shown.codeColumn).toString();
+        if (code.isEmpty())
             continue;
-        const auto found = prices.constFind(row.code);
-        if (found == prices.constEnd())
+        const int at = prices.indexOf(code);
+        if (at < 0)
             continue;
-        double shown = 0;
-        const QString shownText = row.price.toString().trimmed();
-        if (!shownText.isEmpty() && toFiniteNumber(shownText, &shown) && shown == *found)
+        const double price = prices.price(at);
+        double old = 0;
+        const QString shownText = row.value(shown.priceColumn).toString().trimmed();
+        if (!shownText.isEmpty() && toFiniteNumber(shownText, &old) && old == price)
             continue;
-        changed.insert(row.code, *found);
+        changed.add(codeKey(code), price);
         ++count;
     }
+    changed.finish();
     const bool ok = runComputation(ctx.project, totals, error, [&](FeeTotals &computed, QString *failure) {
-        if (changed.isEmpty())
+        if (changed.size() == 0)
             return true;
-        return writePrices(ctx, itemCode, changed, failure)
-            && recomputeDomestic(ctx, itemCode, computed, failure);
+        return writePrices(ctx, itemCode, changed, failure) && recomputeDomestic(ctx, itemCode, computed, failure);
     });
     if (!ok)
         return false;
@@ -197,6 +186,20 @@ bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QStri
     if (updated)
         *updated = count;
     return true;
+}
+
+bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
+                       const QHash<QString, double> &prices, const QVector<ShownMaterial> &rows, int *updated,
+                       QString *error)
+{
+    MarketPrices listed;
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it)
+        listed.add(it.key(), it.value());
+    listed.finish();
+    QVector<QVariantList> shown;
+    for (const ShownMaterial &row : rows)
+        shown.append({row.code, row.price});
+    return applyMarketPrices(ctx, totals, itemCode, listed, ShownPrices {shown, 0, 1}, updated, error);
 }
 
 bool priceTableEntryPrice(const PriceTableEntry &entry, double *price)

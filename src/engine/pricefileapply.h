@@ -2,6 +2,7 @@
 
 #include "common/projectcontext.h"
 #include "engine/feetotals.h"
+#include "libraries/pricefile.h"
 #include "libraries/pricetable.h"
 
 #include <QHash>
@@ -10,6 +11,15 @@
 #include <QVector>
 
 namespace Quadrel {
+
+// The rows of 表四 the window shows, as its grid holds them, and where
+// their code and price stand.
+struct ShownPrices
+{
+    const QVector<QVariantList> &rows;
+    int codeColumn = -1;
+    int priceColumn = -1;
+};
 
 // 采用信息价: the market prices of a price file (code -> price) go into the
 // materials of item itemCode. Each shown row with a code the file prices,
@@ -21,6 +31,11 @@ namespace Quadrel {
 // tables are computed again. One transaction: a failure rolls everything
 // back, leaves totals as they were and is returned in error. updated gets
 // the count.
+// The memory it takes does not grow with the materials beyond the prices
+// and the rows shown, held as they are.
+bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
+                       const MarketPrices &prices, const ShownPrices &shown, int *updated, QString *error = nullptr);
+// The same with the prices and the shown rows as lists.
 bool applyMarketPrices(const ProjectContext &ctx, FeeTotals &totals, const QString &itemCode,
                        const QHash<QString, double> &prices, const QVector<ShownMaterial> &rows, int *updated,
                        QString *error = nullptr);

@@ -112,15 +112,18 @@ bool makeRoomByShifting(Database &db, const TableOrder &order, const QString &it
 }
 
 // rowsAfter, when asked, tells whether any row follows the new one: false
-// only when that is known for certain.
+// only when that is known for certain; renumbered, whether the rows were
+// numbered again in screen order (rows before the new one too).
 bool makeRoomAfter(Database &db, const TableOrder &order, const QString &itemCode, qint64 anchorId, int *newSort,
-                   bool *anchorFound, QString *error, bool *rowsAfter = nullptr)
+                   bool *anchorFound, QString *error, bool *rowsAfter = nullptr, bool *renumbered = nullptr)
 {
     QString failure;
     bool after = true;
     const bool shifted = makeRoomByShifting(db, order, itemCode, anchorId, newSort, anchorFound, &after, &failure);
     if (rowsAfter)
         *rowsAfter = !shifted || after;
+    if (renumbered)
+        *renumbered = !shifted;
     if (shifted)
         return true;
     if (!failure.isEmpty()) {
@@ -712,8 +715,11 @@ private:
             int sort = 0;
             bool found = false;
             bool rowsAfter = true;
-            if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error, &rowsAfter))
+            bool renumbered = false;
+            if (!makeRoomAfter(m_db, quotaOrder(), item, anchor.rowId, &sort, &found, m_error, &rowsAfter,
+                               &renumbered))
                 return false;
+            m_outcome.renumbered = renumbered;
             QString number = QString::number(sort);
             if (!numberNewQuotaRow(sort, found ? anchor.rowId : 0, rowsAfter, &number, &renumberAll))
                 return false;
@@ -749,6 +755,7 @@ private:
 
         if (renumberAll && !newbh(m_db, item, QString(Tables::b3j), Renumbering::Whole, 0, {}, 0, m_error))
             return false;
+        m_outcome.renumbered = m_outcome.renumbered || renumberAll;
         if (m_services.jsb3 && !m_services.jsb3(m_error))
             return false;
         return finish(transaction, rowId, 4);

@@ -90,6 +90,9 @@ struct EntryOutcome
     int cursorColumn = 0;          // 1 empty row, 4 quota row (quantity), 5 material or machine, 0 otherwise
     bool refused = false;          // the table takes no rows (message shown)
     bool unsupported = false;      // the insert on 表四 without a supplementary material dialog
+    // A quota row's entry numbered the item's rows again (not only those
+    // after the new row moved down by one).
+    bool renumbered = false;
 };
 
 // What quota entry calls out to.

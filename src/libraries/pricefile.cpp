@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <algorithm>
+
 namespace Quadrel {
 
 namespace {
@@ -104,6 +106,67 @@ QHash<QString, double> PriceFile::marketPrices(QString *error) const
             prices.insert(code, price);
     }
     return prices;
+}
+
+bool PriceFile::readMarketPrices(MarketPrices *prices, QString *error) const
+{
+    *prices = MarketPrices();
+    Statement read = m_db.prepare(QStringLiteral("SELECT cjid, scdj FROM jgk ORDER BY rowid"), error);
+    if (!read.isValid())
+        return false;
+    while (read.next()) {
+        double price = 0;
+        if (read.holdsNumber(1))
+            prices->add(read.text(0), read.number(1));
+        else if (!read.isNull(1) && toFiniteNumber(read.text(1), &price))
+            prices->add(read.text(0), price);
+    }
+    prices->finish();
+    if (!read.errorString().isEmpty()) {
+        setError(error, read.errorString());
+        return false;
+    }
+    return true;
+}
+
+void MarketPrices::add(const QString &code, double price)
+{
+    const QByteArray bytes = code.toUtf8();
+    Entry entry;
+    entry.offset = quint32(m_bytes.size());
+    entry.length = quint32(bytes.size());
+    entry.order = quint32(m_entries.size());
+    entry.price = price;
+    m_bytes += bytes;
+    m_entries.push_back(entry);
+}
+
+QByteArrayView MarketPrices::keyOf(const Entry &entry) const
+{
+    return QByteArrayView(m_bytes.constData() + entry.offset, qsizetype(entry.length));
+}
+
+void MarketPrices::finish()
+{
+    std::sort(m_entries.begin(), m_entries.end(), [this](const Entry &a, const Entry &b) {
+        const int order = keyOf(a).compare(keyOf(b));
+        return order != 0 ? order < 0 : a.order < b.order;
+    });
+    // Of each code its first price stays.
+    const auto last = std::unique(m_entries.begin(), m_entries.end(),
+                                  [this](const Entry &a, const Entry &b) { return keyOf(a) == keyOf(b); });
+    m_entries.erase(last, m_entries.end());
+    m_entries.shrink_to_fit();
+}
+
+int MarketPrices::indexOf(const QString &code) const
+{
+    const QByteArray key = code.toUtf8();
+    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), QByteArrayView(key),
+                                        [this](const Entry &entry, QByteArrayView wanted) {
+                                            return keyOf(entry).compare(wanted) < 0;
+                                        });
+    return found != m_entries.end() && keyOf(*found) == QByteArrayView(key) ? int(found - m_entries.begin()) : -1;
 }
 
 bool PriceFile::marketPrice(const QString &code, double *price) const

@@ -8,9 +8,45 @@
 #include <QVariant>
 #include <QVector>
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include <functional>
+#include <vector>
 
 namespace Quadrel {
+
+// Market prices by material code, held compactly: a price file may price
+// hundreds of thousands of materials, and a hash of strings held several
+// times the file's size in memory. The codes are kept as their bytes in one
+// buffer, ordered for a binary search.
+class MarketPrices
+{
+public:
+    // Adds code's price, unless the code has one already: the first counts.
+    // Call finish() once every price is added, before any lookup.
+    void add(const QString &code, double price);
+    void finish();
+
+    // The position of code's price, or -1 when code is not priced; codes
+    // are compared as they are written.
+    int indexOf(const QString &code) const;
+    double price(int index) const { return m_entries.at(size_t(index)).price; }
+    int size() const { return int(m_entries.size()); }
+
+private:
+    struct Entry
+    {
+        quint32 offset = 0;
+        quint32 length = 0;
+        quint32 order = 0; // the order of adding, so that the first counts
+        double price = 0;
+    };
+    QByteArrayView keyOf(const Entry &entry) const;
+
+    QByteArray m_bytes;
+    std::vector<Entry> m_entries;
+};
 
 // A price file (.qdpf): market prices (信息价) of library materials. xt holds
 // the basis text (yj of its first row), jgk one market price (scdj) per
@@ -41,6 +77,9 @@ public:
     // Every market price by code, read at once: the first jgk row of a code
     // counts, and a row whose scdj is no number sets no price.
     QHash<QString, double> marketPrices(QString *error = nullptr) const;
+    // The same prices read into prices, which take a fraction of the
+    // memory; false with the reason when the file cannot be read.
+    bool readMarketPrices(MarketPrices *prices, QString *error = nullptr) const;
     // The market price of one code; false when the file sets none.
     bool marketPrice(const QString &code, double *price) const;
 

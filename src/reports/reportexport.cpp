@@ -3,10 +3,12 @@
 #include "common/programfolder.h"
 #include "platform/base/errortext.h"
 #include "platform/report/reportpainter.h"
+#include "platform/xlsx/explanationsheet.h"
 #include "reports/outputfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -378,12 +380,15 @@ QStringList exportReports(const QVector<ReportForExport> &reports, ReportExportK
     return written;
 }
 
-QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QString &baseName,
-                             const MergeFolders &where, QString *error, const ProgramStarter &start)
+namespace {
+
+// The reports merged by the workbook merger program, which reads one
+// workbook per report from a folder of their own under the export folder
+// (the export folder may hold anybody's files, none of which belong in
+// this workbook) in its own time.
+QString handToMerger(const QVector<ReportForExport> &reports, const QString &baseName, const MergeFolders &where,
+                     QString *error, const ProgramStarter &start)
 {
-    // The single-report workbooks wait for the merge in a folder of their
-    // own: the export folder may hold anybody's files, none of which belong
-    // in this workbook.
     QDir().mkpath(reportExportFolder());
     QTemporaryDir parts(reportExportFolder() + QStringLiteral("/.工作簿-XXXXXX"));
     if (!parts.isValid()) {
@@ -399,11 +404,49 @@ QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QStr
     const QString merged = MergeExcelWorkbooks(parts.path(), name, where, &failure, start);
     if (!failure.isEmpty())
         setError(error, failure);
-    // The merger program, when it took the merge over, reads the parts in
-    // its own time.
-    if (merged.isEmpty() && failure.isEmpty() && !korrimatProgram(where.installFolder).isEmpty())
+    if (merged.isEmpty() && failure.isEmpty())
         parts.setAutoRemove(false);
     return merged;
+}
+
+} // namespace
+
+WorkbookLayout reportWorkbook(const QVector<ReportForExport> &reports, const QString &baseName)
+{
+    WorkbookLayout book;
+    QStringList taken;
+    int n = 1;
+    for (const ReportForExport &report : reports) {
+        SheetLayout sheet = reportSheet(report.layout, uniqueSheetName(formSheetName(report.name), &taken));
+        if (isExplanationWorkbook(reportFileTitle(baseName, n, report.name)))
+            layOutExplanation(sheet);
+        book.sheets.push_back(std::move(sheet));
+        ++n;
+    }
+    return book;
+}
+
+QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QString &baseName,
+                             const MergeFolders &where, QString *error, const ProgramStarter &start)
+{
+    if (reports.isEmpty())
+        return {};
+    if (!korrimatProgram(where.installFolder).isEmpty())
+        return handToMerger(reports, baseName, where, error, start);
+    const QString output = mergedWorkbookPath(
+        where.programFolder, unusedOutputName(where.programFolder + QStringLiteral("/我的工程"), baseName,
+                                              reportExportExtension(ReportExportKind::Excel)));
+    if (output.isEmpty()) {
+        setError(error, mergeFailedMessage(QStringLiteral("工作簿名称为空")));
+        return {};
+    }
+    QDir().mkpath(QFileInfo(output).absolutePath());
+    QString reason;
+    if (!writeWorkbook(reportWorkbook(reports, baseName), output, &reason)) {
+        setError(error, mergeFailedMessage(reason));
+        return {};
+    }
+    return output;
 }
 
 QString printFailureMessage(const QString &reason)

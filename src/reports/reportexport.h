@@ -72,12 +72,20 @@ bool exportReportFile(const ReportForExport &report, ReportExportKind kind, cons
 QStringList exportReports(const QVector<ReportForExport> &reports, ReportExportKind kind, const QString &folder,
                           const QString &baseName, QString *error = nullptr);
 
-// The reports of one item as one workbook: each report exported to a
-// workbook of its own in a private folder under the export folder, then
-// merged (MergeExcelWorkbooks) into baseName.xlsx in where.programFolder's
-// 我的工程, numbered "(2)" … when that name is taken. Returns the merged
-// workbook; empty when the merger program took the merge over or on a
-// failure (error says why).
+// The reports of one item as one workbook: a sheet per report in order,
+// each as it is exported alone (reportSheet), named by its form
+// (formSheetName), numbered "(2)" … when another sheet has that name; an
+// explanation (a report whose export file, reportExportPath, would be named
+// 编制说明) has its long text laid out line by line. The same sheets a
+// merge (MergeExcelWorkbooks) of one workbook per report gives.
+WorkbookLayout reportWorkbook(const QVector<ReportForExport> &reports, const QString &baseName);
+
+// Writes reportWorkbook() at once to baseName.xlsx in where.programFolder's
+// 我的工程, numbered "(2)" … when that name is taken, and returns it. When
+// the workbook merger program is installed (korrimatProgram) the merge is
+// handed to it instead: each report exported to a workbook of its own in a
+// private folder under the export folder, and MergeExcelWorkbooks; the
+// result is then empty. Empty with the reason in error on a failure.
 QString exportReportWorkbook(const QVector<ReportForExport> &reports, const QString &baseName,
                              const MergeFolders &where, QString *error = nullptr,
                              const ProgramStarter &start = startInBackground);

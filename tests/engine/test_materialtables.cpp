@@ -645,6 +645,49 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
     }
 }
 
+// A material the lists consume no more, its quota row gone, leaves b4 and
+// its print table; so does a second generated row of a material, and a
+// print row of a material whose source in b4 sends it to another table
+// (which takes it): only the rows the consumption still makes are
+// rebuilt. GC1 stays, 2 × 10 = 20 at 5 = 100 in B4j.
+TEST(Rcj, RowsOfMaterialsNoLongerConsumedGoWhateverTheirTable)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    writeFeeSettings(p);
+    consumption(p, quota(p, 10, 1), "GC1", "钢材及其它", Sources::selfPurchased(), 2, 5);
+    const qint64 gone = quota(p, 3, 2);
+    consumption(p, gone, "GC2", "钢材及其它", Sources::selfPurchased(), 1, 7);
+    consumption(p, gone, "SB1", "设备", Sources::selfPurchased(), 1, 500);
+    consumption(p, quota(p, 1, 3), "SB1", "设备", Sources::selfPurchased(), 1, 500);
+    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals));
+    ASSERT_EQ(b4Rows(p, "GC2").size(), 1);
+    ASSERT_EQ(materialRows(p, "B4j", "GC2").size(), 1);
+    ASSERT_EQ(materialRows(p, "B4j", "SB1").size(), 1);
+    // A second generated row of GC1, as an older version could leave.
+    p.insert("b4", row({{"材料编号", u("GC1")}, {"名称", u("GC1")}, {"TYPE", u("钢材及其它")},
+                        {"SOURCE", Sources::selfPurchased()}, {"数量", 20}, {"单价", 5}, {"合计", 100}, {"auto", 1}}));
+    // SB1 set apart as loose equipment in b4 alone.
+    p.state.projectConnection.exec(u("UPDATE b4 SET SOURCE=? WHERE 材料编号='SB1'"), {Sources::looseEquipment()});
+    p.state.projectConnection.exec(u("DELETE FROM hlb WHERE bh=?"), {gone});
+    p.state.projectConnection.exec(u("DELETE FROM b3j WHERE id=?"), {gone});
+
+    QString error;
+    ASSERT_TRUE(rcj(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    EXPECT_TRUE(b4Rows(p, "GC2").isEmpty());
+    EXPECT_TRUE(materialRows(p, "B4j", "GC2").isEmpty());
+    ASSERT_EQ(b4Rows(p, "GC1").size(), 1);
+    EXPECT_DOUBLE_EQ(b4Rows(p, "GC1").first().value(0).toDouble(), 20);
+    ASSERT_EQ(materialRows(p, "B4j", "GC1").size(), 1);
+    EXPECT_DOUBLE_EQ(materialRows(p, "B4j", "GC1").first().value(2).toDouble(), 100);
+    EXPECT_TRUE(materialRows(p, "B4j", "SB1").isEmpty());
+    const QVector<QVariantList> loose = materialRows(p, "B4j_BX", "SB1");
+    ASSERT_EQ(loose.size(), 1);
+    EXPECT_DOUBLE_EQ(loose.first().value(0).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(loose.first().value(2).toDouble(), 500);
+    EXPECT_EQ(count(p, u("SELECT count(*) FROM B4j WHERE subsort=1")), 1);
+}
+
 // A source changed from 自购主材 to 不需安装设备: out of B4j (recomputed
 // to 0), into B4j_BX (recomputed: no fee of loose equipment is charged, so
 // 总计 = the material's 2 × 500 = 1000 in slot 4).

@@ -171,6 +171,12 @@ TEST(Rejxb, LargeMachinesKeepTheirTypedDistanceAndGetTheLibraryTonnage)
     line(p, first, "TXJ003", "光缆接续车", "机械费", 0.2, 242);
     structure(p, "b3y");
     ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
+    // Nothing typed yet: each line has the library's tonnage of its machine.
+    const QVector<QVariantList> built = p.state.projectConnection.queryRows(
+        u("SELECT 机械编号, 吨位 FROM b3y WHERE subsort=1 ORDER BY sort"));
+    ASSERT_EQ(built.size(), 2);
+    EXPECT_DOUBLE_EQ(built.at(0).at(1).toDouble(), 14);
+    EXPECT_DOUBLE_EQ(built.at(1).at(1).toDouble(), 4);
 
     // The user types a distance on the excavator; then a second quota row
     // with the same machine is entered and the lines are rebuilt.

@@ -266,3 +266,47 @@ TEST(PriceFile, SearchBeginsBelowTheCurrentRow)
     for (const auto &c : cases)
         EXPECT_EQ(findPriceListRow(rows, u(c.text), c.from), c.found) << c.text << " from " << c.from;
 }
+
+// The compact prices hold what the list of prices holds: the first row of a
+// code with a number counts (a row of text that is no number sets none, a
+// later row changes none), codes are compared as written, and a code the
+// file does not price is not found. Here, besides the prices above: D
+// priced by a later row of 4.5, 材1 at 2.25, lower-case a apart from A.
+TEST(PriceFile, TheCompactPricesHoldWhatTheListOfPricesHolds)
+{
+    QuadrelTest::TestHome home;
+    const QString path = makePriceFile(home.file(u("信息价.qdpf")));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(path));
+        for (const QVariantList &price : QVector<QVariantList> {{u("D"), 4.5}, {u("材1"), u(" 2.25 ")}, {u("a"), 1.0}})
+            ASSERT_TRUE(db.exec(u("INSERT INTO jgk (cjid, scdj) VALUES (?, ?)"), price));
+    }
+    PriceFile file;
+    ASSERT_TRUE(file.open(path));
+    MarketPrices prices;
+    QString error;
+    ASSERT_TRUE(file.readMarketPrices(&prices, &error)) << error.toStdString();
+    const QHash<QString, double> listed = file.marketPrices();
+    EXPECT_EQ(prices.size(), listed.size());
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        const int at = prices.indexOf(it.key());
+        ASSERT_GE(at, 0) << it.key().toStdString();
+        EXPECT_DOUBLE_EQ(prices.price(at), it.value()) << it.key().toStdString();
+    }
+    const struct
+    {
+        const char *code;
+        double price; // below 0: not priced
+    } cases[] = {{"A", 10}, {"a", 1}, {"B", 22}, {"D", 4.5}, {"材1", 2.25}, {"E", 7}, {"F", -1}, {"", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const int at = prices.indexOf(u(c.code));
+        if (c.price < 0) {
+            EXPECT_EQ(at, -1);
+            continue;
+        }
+        ASSERT_GE(at, 0);
+        EXPECT_DOUBLE_EQ(prices.price(at), c.price);
+    }
+}

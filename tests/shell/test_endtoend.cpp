@@ -726,6 +726,9 @@ TEST(EndToEnd, CostComputationDrivesTheProgressBarAndShowsAFailure)
     QAction *command = program.main->tool(QStringLiteral("miEzjs"));
     ASSERT_TRUE(command->isEnabled());
 
+    // Work as slow as a second between steps: every step shows on the bar.
+    qint64 now = 0;
+    program.main->setProgressClock([&now] { return now += 1000; });
     // What the computations hand the window, and what the bar then shows.
     QVector<QPair<int, int>> reported;
     const auto bound = state.progress;
@@ -757,6 +760,22 @@ TEST(EndToEnd, CostComputationDrivesTheProgressBarAndShowsAFailure)
     EXPECT_TRUE(shown.contains(2)) << "the bar moved with the rows of 表五甲";
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(reported.last().first, 0);
+
+    // Work over in no time needs no bar: the steps are reported, the bar
+    // stays as it is.
+    program.main->setProgressClock([] { return qint64(0); });
+    const auto quick = state.progress;
+    reported.clear();
+    state.progress = [&](int value, int maximum) {
+        reported.append({value, maximum});
+        quick(value, maximum);
+    };
+    shown.clear();
+    setStale(state, StaleKind::Table2, true);
+    command->trigger();
+    EXPECT_FALSE(reported.isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << shown.size();
+    EXPECT_EQ(bar->value(), 0);
 
     // A computation that fails takes the whole command back and says why.
     ASSERT_TRUE(state.projectConnection.exec(QStringLiteral("UPDATE B5j SET 数量=4 WHERE 费用名称='勘察费'")));

@@ -40,6 +40,34 @@
 
 namespace Quadrel {
 
+namespace {
+
+// The row numbers beside the grid. Qt sizes a header by measuring up to 200
+// of its sections anew whenever its sections change: with rows entered one
+// by one, at every entry. Row numbers are as wide as the last, the one of
+// most digits, and all as high: the first and the last are measured.
+class RowNumberHeader : public QHeaderView
+{
+public:
+    explicit RowNumberHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override
+    {
+        int first = 0;
+        int last = count() - 1;
+        while (first <= last && isSectionHidden(logicalIndex(first)))
+            ++first;
+        while (last >= first && isSectionHidden(logicalIndex(last)))
+            --last;
+        if (first > last)
+            return QHeaderView::sizeHint();
+        ensurePolished();
+        return sectionSizeFromContents(logicalIndex(first)).expandedTo(sectionSizeFromContents(logicalIndex(last)));
+    }
+};
+
+} // namespace
+
 Frmys::Frmys(AppState &state, ProjectSession &session, Prompter &prompter, FileDialogs &dialogs, CommandHost &host,
              QWidget *parent)
     : QWidget(parent),
@@ -145,6 +173,7 @@ void Frmys::buildMainPane()
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] {
         m_editing->forgetComputedRows();
         m_shownWidths.clear();
+        m_captionWidths.clear();
         fitColumns();
     });
     connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
@@ -152,12 +181,20 @@ void Frmys::buildMainPane()
                 m_shownWidths.rowsChanged(*m_model, topLeft.row(), bottomRight.row(), m_grid->font());
                 fitColumns();
             });
+    // Rows put in (an entry's) widen their columns as a load would, measured
+    // alone: the rows already shown were measured when they came.
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        m_shownWidths.rowsChanged(*m_model, first, last, m_grid->font());
+        fitContents(first, last);
+        fitColumns();
+    });
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QMenu *menu = editPopup())
             menu->popup(m_grid->viewport()->mapToGlobal(pos));
     });
+    m_grid->setVerticalHeader(new RowNumberHeader(m_grid));
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
@@ -385,6 +422,7 @@ void Frmys::loadbg(const QString &key)
 
 void Frmys::layoutColumns()
 {
+    m_captionWidths.clear();
     const qreal dpi = logicalDpiX();
     for (int column = 0; column < m_model->columnCount(); ++column) {
         m_grid->setColumnHidden(column, m_model->isColumnHidden(column));
@@ -398,6 +436,23 @@ void Frmys::layoutColumns()
     fitColumns();
 }
 
+// The columns sized to their contents (layoutColumns) widened for the rows
+// first to last, as sizing them again would.
+void Frmys::fitContents(int first, int last)
+{
+    const int grid = m_grid->showGrid() ? 1 : 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_grid->isColumnHidden(column)
+            || !m_model->headerData(column, Qt::Horizontal, SqlTableModel::AutoSizeRole).toBool())
+            continue;
+        int needed = 0;
+        for (int row = first; row <= last; ++row)
+            needed = qMax(needed, m_grid->sizeHintForIndex(m_model->index(row, column)).width() + grid);
+        if (m_grid->columnWidth(column) < needed)
+            m_grid->setColumnWidth(column, needed);
+    }
+}
+
 // The layouts' widths were set for the fonts and amounts of another time:
 // a caption or an amount that does not fit widens its column, so neither
 // is cut. Columns are only ever widened, so a width the user dragged
@@ -408,10 +463,17 @@ void Frmys::fitColumns()
     const int cellMargin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1)
                            + m_grid->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_grid);
     const QVector<GridColumn> &columns = m_model->query().columns;
+    // The captions are measured once a load: an entry or an edit changes
+    // rows, not captions.
+    if (m_captionWidths.size() != columns.size()) {
+        m_captionWidths.clear();
+        for (int column = 0; column < columns.size(); ++column)
+            m_captionWidths.append(m_grid->isColumnHidden(column) ? 0 : header->sectionSizeHint(column));
+    }
     for (int column = 0; column < columns.size(); ++column) {
         if (m_grid->isColumnHidden(column))
             continue;
-        int needed = header->sectionSizeHint(column);
+        int needed = m_captionWidths.at(column);
         if (columns.at(column).decimals >= 0)
             needed = qMax(needed, m_shownWidths.widest(*m_model, column, m_grid->font()) + cellMargin);
         if (m_grid->columnWidth(column) < needed)
@@ -531,7 +593,7 @@ bool Frmys::zjs(QString *error)
                       error))
         return false;
     if (stale)
-        showComputedTable();
+        showRecomputedTable();
     return true;
 }
 
@@ -540,7 +602,7 @@ bool Frmys::jsall(QString *error)
     if (!Quadrel::jsall(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate, m_totals,
                         error))
         return false;
-    showComputedTable();
+    showRecomputedTable();
     return true;
 }
 
@@ -551,7 +613,7 @@ bool Frmys::computeCost()
                                          m_totals, &error);
     if (!ok)
         m_prompter.exclamation(error);
-    showComputedTable();
+    showRecomputedTable();
     return ok;
 }
 
@@ -564,6 +626,29 @@ void Frmys::showComputedTable()
         loadbg(m_state.currentTableKey);
     else
         showReportAgain();
+    m_tree->refreshFrame();
+}
+
+// After a computation of the item on screen, whose tables keep their
+// views: the table's rows are read again and, when they are the rows shown
+// before, only those whose amounts changed are repainted and measured for
+// the columns' widths; rows the computation made anew (表三乙, 表四) load as a
+// switch to the table would lay them out. A report on screen is prepared
+// again.
+void Frmys::showRecomputedTable()
+{
+    if (m_pic0->currentWidget() != m_grid || !m_model->query().isValid()) {
+        showComputedTable();
+        return;
+    }
+    m_style.grandTotal = m_totals.value(FeeTotals::OtherCosts);
+    bool reset = false;
+    QString error;
+    if (!m_model->refresh(&error, &reset)) {
+        loadbg(m_state.currentTableKey);
+    } else if (reset) {
+        layoutColumns();
+    }
     m_tree->refreshFrame();
 }
 

@@ -215,10 +215,12 @@ private:
     void applyStatusTexts(const QMap<int, QString> &texts);
     void loadFeeTotals();
     void layoutColumns();
+    void fitContents(int first, int last);
     void fitColumns();
     void showLibraryFor(const TableView &view);
     void onCurrentRowChanged(const QModelIndex &current);
     void showComputedTable();
+    void showRecomputedTable();
     void showReportAgain();
     void showEditedRows(qint64 rowId, int column, const QString &field)
     {
@@ -247,6 +249,9 @@ private:
     LibraryPanel *m_panel = nullptr;
     bool m_closing = false;
     ShownTextWidths m_shownWidths;
+    // Each column's caption width (the header's size hint), known since the
+    // grid's last load; empty when not.
+    QVector<int> m_captionWidths;
 
     std::unique_ptr<MaterialListDialogs> m_materials;
     std::unique_ptr<GridEditing> m_editing;

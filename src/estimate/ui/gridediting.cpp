@@ -105,6 +105,30 @@ void GridEditing::showEditedRows(qint64 rowId, int column, const QString &field)
         m_window.itemTree()->refreshFrame();
 }
 
+// A quota row entered into 表三甲 that moved only the rows after it down
+// shows by the rows it added and changed: the new row, the computed
+// structure rows (MainSORT not 0, found again: an entry may add one) and the
+// rows after it are read again, and only the new rows are measured for the
+// columns' widths, so an entry costs as much in a long item as in a short
+// one. Any other entry loads the table again.
+void GridEditing::showEntry(const EntryOutcome &outcome)
+{
+    if (sameTableName(m_window.currentView().table, Tables::b3j) && !outcome.renumbered && outcome.rowId != 0) {
+        QString error;
+        const QVector<qint64> computed = computedQuotaRowIds(m_state.projectConnection, m_state.currentItemCode, &error);
+        QVector<QVector<GridFilter>> rowSets {{{QStringLiteral("id"), GridFilter::Op::Equals, outcome.rowId}}};
+        for (const qint64 id : computed)
+            rowSets.append({{QStringLiteral("id"), GridFilter::Op::Equals, id}});
+        if (error.isEmpty() && m_window.model().refreshAdded(rowSets, &error)) {
+            m_computedRowIds = computed;
+            m_computedRowsKnown = true;
+            return;
+        }
+    }
+    m_window.model().reload();
+    m_window.layoutColumns();
+}
+
 // The code prefix an empty row starts with only helps typing a code: the
 // row goes when the cursor leaves it with nothing else typed. The row the
 // cursor comes to stays, whatever it holds.
@@ -263,8 +287,7 @@ void GridEditing::addh(const QString &code, EntryMode mode)
     }
     if (!outcome.written)
         return;
-    m_window.model().reload();
-    m_window.layoutColumns();
+    showEntry(outcome);
     m_window.showTablesAfterEntry();
     int target = -1;
     for (int row = 0; row < m_window.model().rowCount(); ++row) {

@@ -64,6 +64,7 @@ public:
 
 private:
     void fillRowFromCode(qint64 rowId, const QString &code, bool quota, bool named);
+    void showEntry(const EntryOutcome &outcome);
 
     Frmys &m_window;
     AppState &m_state;

@@ -117,21 +117,29 @@ void MaterialListDialogs::setVatRates()
 
 // Price files: 采用信息价 and 选择价格表生成材料.
 
+namespace {
+
+// The grid column showing field, or -1.
+int fieldColumn(const SqlTableModel &model, const char *field)
+{
+    const QVector<GridColumn> &columns = model.query().columns;
+    for (int column = 0; column < columns.size(); ++column) {
+        if (columns.at(column).field.compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
+}
+
+} // namespace
+
 QVector<ShownMaterial> MaterialListDialogs::shownMaterials() const
 {
-    const auto fieldColumn = [this](const char *field) {
-        const QVector<GridColumn> &columns = m_window.model().query().columns;
-        for (int column = 0; column < columns.size(); ++column) {
-            if (columns.at(column).field.compare(QString::fromUtf8(field), Qt::CaseInsensitive) == 0)
-                return column;
-        }
-        return -1;
-    };
-    const int code = fieldColumn("材料编号");
-    const int name = fieldColumn("名称");
-    const int modelSize = fieldColumn("规格程式");
-    const int unit = fieldColumn("单位");
-    const int price = fieldColumn("单价");
+    const SqlTableModel &model = m_window.model();
+    const int code = fieldColumn(model, "材料编号");
+    const int name = fieldColumn(model, "名称");
+    const int modelSize = fieldColumn(model, "规格程式");
+    const int unit = fieldColumn(model, "单位");
+    const int price = fieldColumn(model, "单价");
     const auto text = [](const QVariantList &row, int column) {
         return column < 0 ? QString() : row.value(column).toString();
     };
@@ -160,11 +168,15 @@ void MaterialListDialogs::adoptMarketPrices()
         m_prompter.exclamation(error);
         return;
     }
-    const QHash<QString, double> prices = file.marketPrices(&error);
+    MarketPrices prices;
     int updated = 0;
-    if (!error.isEmpty()
-        || !applyMarketPrices(m_state.projectContext(), m_totals, m_state.currentItemCode, prices,
-                              shownMaterials(), &updated, &error)) {
+    // The grid's own rows: a list of hundreds of thousands of materials is
+    // not copied.
+    const ShownPrices shown {m_window.model().rows(), fieldColumn(m_window.model(), "材料编号"),
+                             fieldColumn(m_window.model(), "单价")};
+    if (!file.readMarketPrices(&prices, &error)
+        || !applyMarketPrices(m_state.projectContext(), m_totals, m_state.currentItemCode, prices, shown, &updated,
+                              &error)) {
         m_prompter.exclamation(error);
         return;
     }

@@ -109,8 +109,10 @@ bool SqlTableModel::load(QString *error)
     return true;
 }
 
-bool SqlTableModel::refresh(QString *error)
+bool SqlTableModel::refresh(QString *error, bool *reset)
 {
+    if (reset)
+        *reset = false;
     const quint64 generation = ++m_generation;
     QVector<QVariantList> rows;
     QString why;
@@ -122,6 +124,8 @@ bool SqlTableModel::refresh(QString *error)
     for (int row = 0; sameRows && row < rows.size(); ++row)
         sameRows = rows.at(row).value(columnCount() - 1) == m_rows.at(row).value(columnCount() - 1);
     if (!sameRows) {
+        if (reset)
+            *reset = true;
         beginResetModel();
         m_rows = std::move(rows);
         m_rowOfKey.clear();
@@ -145,13 +149,29 @@ bool SqlTableModel::refreshRows(const QVector<QVector<GridFilter>> &rowSets, QSt
 {
     const int key = columnCount() - 1;
     QVector<int> changed;
+    // Sets of one shape (a row by its key) share one statement, whose text
+    // is made once: the values of a set follow the query's own.
+    QVariantList ownParams;
+    QHash<QString, QString> sqlOfShape;
     for (const QVector<GridFilter> &set : rowSets) {
-        GridQuery picked = m_query;
-        picked.filters += set;
-        picked.limit = 0;
-        QVariantList params;
-        // Sets of one shape (a row by its key) share one statement.
-        Statement statement = m_db.prepareCached(picked.sql(&params), error);
+        QString shape;
+        for (const GridFilter &filter : set)
+            shape += filter.field + QLatin1Char('\n') + QString::number(int(filter.op)) + QLatin1Char('\n');
+        auto sql = sqlOfShape.find(shape);
+        if (sql == sqlOfShape.end()) {
+            GridQuery picked = m_query;
+            picked.filters += set;
+            picked.limit = 0;
+            ownParams.clear();
+            m_query.sql(&ownParams);
+            sql = sqlOfShape.insert(shape, picked.sql(nullptr));
+        }
+        QVariantList params = ownParams;
+        for (const GridFilter &filter : set) {
+            if (filter.op == GridFilter::Op::Equals || filter.op == GridFilter::Op::Like)
+                params.append(filter.value);
+        }
+        Statement statement = m_db.prepareCached(*sql, error);
         if (!statement.isValid())
             return fail(error ? *error : QString(), nullptr);
         statement.bindAll(params);
@@ -180,6 +200,89 @@ bool SqlTableModel::refreshRows(const QVector<QVector<GridFilter>> &rowSets, QSt
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     showChangedRows(changed);
     return true;
+}
+
+bool SqlTableModel::refreshAdded(const QVector<QVector<GridFilter>> &rowSets, QString *error)
+{
+    // Past this many rows after the added ones, one read of every row costs
+    // less than reading each again by its key.
+    constexpr int mostRowsAfter = 100;
+    if (!m_query.isValid() || m_rows.isEmpty())
+        return refresh(error);
+    const int key = columnCount() - 1;
+    const GridColumn &keyColumn = m_query.columns.at(key);
+    GridQuery keys = m_query;
+    keys.columns = {keyColumn};
+    QVariantList params;
+    Statement read = m_db.prepareCached(keys.sql(&params), error);
+    if (!read.isValid())
+        return fail(error ? *error : QString(), nullptr);
+    read.bindAll(params);
+    QVector<QVariant> now;
+    now.reserve(m_rows.size() + 1);
+    while (read.next())
+        now.append(read.value(0));
+    if (!read.errorString().isEmpty())
+        return fail(read.errorString(), error);
+
+    // The keys held must all stand in the same order; the others are added.
+    int held = 0;
+    int firstAdded = -1;
+    int lastAdded = -1;
+    for (int at = 0; at < now.size(); ++at) {
+        if (held < m_rows.size() && m_rows.at(held).value(key) == now.at(at)) {
+            ++held;
+            continue;
+        }
+        // The added rows go in as one block.
+        if (lastAdded >= 0 && lastAdded != at - 1)
+            return refresh(error);
+        if (firstAdded < 0)
+            firstAdded = at;
+        lastAdded = at;
+    }
+    if (held != m_rows.size())
+        return refresh(error);
+    if (firstAdded < 0)
+        return refreshRows(rowSets, error);
+
+    QVector<QVariantList> added;
+    for (int at = firstAdded; at <= lastAdded; ++at) {
+        GridQuery one = m_query;
+        one.filters.append({keyColumn.field, GridFilter::Op::Equals, now.at(at)});
+        QVariantList values;
+        Statement row = m_db.prepareCached(one.sql(&values), error);
+        if (!row.isValid())
+            return fail(error ? *error : QString(), nullptr);
+        row.bindAll(values);
+        if (!row.next())
+            return row.errorString().isEmpty() ? refresh(error) : fail(row.errorString(), error);
+        added.append(row.row());
+    }
+    ++m_generation;
+    beginInsertRows(QModelIndex(), firstAdded, lastAdded);
+    for (int i = 0; i < added.size(); ++i)
+        m_rows.insert(firstAdded + i, std::move(added[i]));
+    // Where the keys stand, known already, moves with the rows.
+    if (!m_rowOfKey.isEmpty()) {
+        for (int &row : m_rowOfKey) {
+            if (row >= firstAdded)
+                row += int(added.size());
+        }
+        for (int at = firstAdded; at <= lastAdded; ++at)
+            m_rowOfKey.insert(m_rows.at(at).value(key).toString(), at);
+    }
+    m_lastError.clear();
+    // The views read the new rows as they learn of them, in their style.
+    applyStyle();
+    endInsertRows();
+
+    if (now.size() - 1 - lastAdded > mostRowsAfter)
+        return refresh(error);
+    QVector<QVector<GridFilter>> again = rowSets;
+    for (int at = lastAdded + 1; at < now.size(); ++at)
+        again.append({{keyColumn.field, GridFilter::Op::Equals, now.at(at)}});
+    return refreshRows(again, error);
 }
 
 void SqlTableModel::showChangedRows(const QVector<int> &changed)

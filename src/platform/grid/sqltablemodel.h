@@ -51,13 +51,22 @@ public:
     // Reads the rows again and tells the views only about the rows whose
     // values changed, so an edit repaints what it changed and nothing is
     // laid out again. Rows added, removed or reordered reset the grid as
-    // reload() does. A failure keeps the rows shown before.
-    bool refresh(QString *error = nullptr);
+    // reload() does (reset, when given, says whether they did). A failure
+    // keeps the rows shown before.
+    bool refresh(QString *error = nullptr, bool *reset = nullptr);
     // refresh() for the rows an edit can have changed when the caller knows
     // them: each filter list picks rows (with the query's own filters), and
     // only those rows are read again. A picked row the grid does not hold
     // makes it a full refresh.
     bool refreshRows(const QVector<QVector<GridFilter>> &rowSets, QString *error = nullptr);
+    // refreshRows() after writes that may also have added rows: only the
+    // keys of the query are read again (its key field alone), to find where
+    // the added rows stand; they are read and put in their place (the views
+    // learn of rows inserted, not of a new table), and of the rows held,
+    // those rowSets pick and those after the added ones are read again.
+    // Rows that went, or came in another order, make it a full refresh().
+    // A failure keeps the rows shown before.
+    bool refreshAdded(const QVector<QVector<GridFilter>> &rowSets, QString *error = nullptr);
     // No query, no rows.
     void clear();
     // Counts every load; results of a load that a newer one overtook are

@@ -1,13 +1,13 @@
 #include "platform/xlsx/workbookmerge.h"
 
 #include "platform/base/utf8.h"
+#include "platform/xlsx/explanationsheet.h"
 #include "platform/xlsx/stagedfile.h"
 #include "platform/xlsx/xlsxpackage.h"
 
 #include <pugixml.hpp>
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cstring>
 #include <iterator>
@@ -398,24 +398,12 @@ void openRowsBelow(pugi::xml_node worksheet, int row, int count)
     }
 }
 
-double lineHeight(const QString &line)
-{
-    if (line.size() < 100)
-        return 15;
-    return line.size() <= 200 ? 30 : 40;
-}
-
-// A 编制说明 sheet carries its text as one long cell with line breaks; the
-// merged workbook shows it line by line: the first cell of 250 characters
-// or more in rows 1–10 (columns A–J) becomes one row per line, every line
-// the first too, each merged over A–C with a height by its length (15, 30
-// or 40 points). Those rows and the row below wrap and have no borders. The
-// rows that followed the text move down rather than being written over.
-void layOutExplanation(pugi::xml_node worksheet, MergedStyles &styles, const MergedStrings &strings)
+// A 编制说明 sheet laid out line by line (ExplanationRule) in its XML.
+void layOutExplanationXml(pugi::xml_node worksheet, MergedStyles &styles, const MergedStrings &strings)
 {
     pugi::xml_node data = worksheet.child("sheetData");
     int shift = 0;
-    for (int sourceRow = 0; sourceRow < 10; ++sourceRow) {
+    for (int sourceRow = 0; sourceRow < ExplanationRule::rows; ++sourceRow) {
         const int row = sourceRow + shift;
         pugi::xml_node rowNode;
         for (pugi::xml_node r : data.children("row"))
@@ -426,22 +414,22 @@ void layOutExplanation(pugi::xml_node worksheet, MergedStyles &styles, const Mer
         pugi::xml_node longCell;
         QString text;
         for (pugi::xml_node c : rowNode.children("c")) {
-            if (columnOf(c) >= 10)
+            if (columnOf(c) >= ExplanationRule::columns)
                 break;
             text = cellText(c, strings);
-            if (text.size() >= 250) {
+            if (text.size() >= ExplanationRule::longText) {
                 longCell = c;
                 break;
             }
         }
         if (!longCell)
             continue;
-        const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        const QStringList lines = explanationLines(text);
         const int style = styles.wrappedWithoutBorders(longCell.attribute("s").as_int());
         openRowsBelow(worksheet, row, lines.size() - 1);
         for (pugi::xml_node c = rowNode.first_child(); c;) {
             const pugi::xml_node next = c.next_sibling();
-            if (qstrcmp(c.name(), "c") == 0 && columnOf(c) <= 2)
+            if (qstrcmp(c.name(), "c") == 0 && columnOf(c) < ExplanationRule::mergedColumns)
                 rowNode.remove_child(c);
             c = next;
         }
@@ -453,10 +441,10 @@ void layOutExplanation(pugi::xml_node worksheet, MergedStyles &styles, const Mer
                 setNumber(lineRow, "r", row + i + 1);
             }
             lineRow.remove_attribute("spans");
-            setNumber(lineRow, "ht", lineHeight(lines.at(i)));
+            setNumber(lineRow, "ht", explanationLineHeight(lines.at(i)));
             setNumber(lineRow, "customHeight", 1);
             pugi::xml_node before = lineRow.first_child();
-            for (int column = 0; column <= 2; ++column) {
+            for (int column = 0; column < ExplanationRule::mergedColumns; ++column) {
                 pugi::xml_node c = before ? lineRow.insert_child_before("c", before) : lineRow.append_child("c");
                 setText(c, "r", cellReference(row + i, column));
                 setNumber(c, "s", style);
@@ -468,12 +456,13 @@ void layOutExplanation(pugi::xml_node worksheet, MergedStyles &styles, const Mer
                 }
             }
             setText(merges.append_child("mergeCell"), "ref",
-                    cellReference(row + i, 0) + QLatin1Char(':') + cellReference(row + i, 2));
+                    cellReference(row + i, 0) + QLatin1Char(':')
+                        + cellReference(row + i, ExplanationRule::mergedColumns - 1));
         }
         const pugi::xml_node below = lineRow.next_sibling("row");
         if (below && rowOf(below) == row + lines.size())
             for (pugi::xml_node c : below.children("c"))
-                if (columnOf(c) <= 2)
+                if (columnOf(c) < ExplanationRule::mergedColumns)
                     setNumber(c, "s", styles.wrappedWithoutBorders(c.attribute("s").as_int()));
         setNumber(merges, "count", static_cast<double>(std::distance(merges.begin(), merges.end())));
         shift += lines.size() - 1;
@@ -509,18 +498,6 @@ QString renamedReference(const QString &formula, const QString &sheet)
         p = quotedSheetName(sheet) + QLatin1Char('!') + p.mid(bang + 1);
     }
     return pieces.join(QLatin1Char(','));
-}
-
-QString uniqueSheetName(const QString &wanted, QStringList *taken)
-{
-    const QString base = cleanSheetName(wanted);
-    QString name = base;
-    for (int n = 2; taken->contains(name, Qt::CaseInsensitive); ++n) {
-        const QString suffix = QStringLiteral("(%1)").arg(n);
-        name = base.left(maxSheetName - suffix.size()) + suffix;
-    }
-    *taken << name;
-    return name;
 }
 
 struct MergedSheet
@@ -627,6 +604,18 @@ QString cleanSheetName(const QString &name)
     return clean.isEmpty() ? QStringLiteral("Sheet") : clean;
 }
 
+QString uniqueSheetName(const QString &wanted, QStringList *taken)
+{
+    const QString base = cleanSheetName(wanted);
+    QString name = base;
+    for (int n = 2; taken->contains(name, Qt::CaseInsensitive); ++n) {
+        const QString suffix = QStringLiteral("(%1)").arg(n);
+        name = base.left(maxSheetName - suffix.size()) + suffix;
+    }
+    *taken << name;
+    return name;
+}
+
 bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStringList *merged, QString *error)
 {
     MergedStyles styles;
@@ -650,7 +639,7 @@ bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStrin
             theme = package.part(package.themePath());
         const std::vector<int> styleMap = styles.add(package);
         const std::vector<int> stringMap = strings.add(package);
-        const bool explanation = QFileInfo(input).completeBaseName().contains(QStringLiteral("编制说明"));
+        const bool explanation = isExplanationWorkbook(QFileInfo(input).completeBaseName());
         bool first = true;
         bool tookSheet = false;
         for (const XlsxPackage::Sheet &ref : package.sheets()) {
@@ -663,7 +652,7 @@ bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStrin
             pugi::xml_node worksheet = doc.child("worksheet");
             remapSheet(worksheet, styleMap, stringMap);
             if (explanation && first)
-                layOutExplanation(worksheet, styles, strings);
+                layOutExplanationXml(worksheet, styles, strings);
             first = false;
             const QString name = uniqueSheetName(ref.name, &taken);
             for (const XlsxPackage::DefinedName &defined : package.definedNames()) {

@@ -23,6 +23,12 @@ bool mergeWorkbookFiles(const QStringList &inputs, const QString &output, QStrin
 // most 31 characters; empty gives "Sheet".
 QString cleanSheetName(const QString &name);
 
+// The name a sheet takes in a workbook whose sheets are named taken:
+// wanted made valid (cleanSheetName), then, when another sheet has that
+// name in any letter case, numbered "(2)", "(3)" … within 31 characters.
+// The name is added to taken.
+QString uniqueSheetName(const QString &wanted, QStringList *taken);
+
 // Where a merge writes and which program may take it over.
 struct MergeFolders
 {

@@ -9,6 +9,7 @@
 #include "libraries/priceinquiry.h"
 #include "libraries/ui/frmdown.h"
 #include "libraries/ui/frmxj.h"
+#include "libraries/ui/inquiryview.h"
 #include "platform/grid/sqltablemodel.h"
 #include "platform/net/siteaddress.h"
 #include "platform/net/sitedownloader.h"
@@ -178,10 +179,7 @@ void MDIForm1::buildStatusBar()
             m_progress->setValue(0);
             m_progress->setTextVisible(false);
             statusBar()->addPermanentWidget(m_progress);
-            m_state.progress = [bar = m_progress](int value, int maximum) {
-                bar->setMaximum(maximum);
-                bar->setValue(value);
-            };
+            setProgressClock({});
             continue;
         }
         auto *label = new QLabel(this);
@@ -191,6 +189,18 @@ void MDIForm1::buildStatusBar()
         statusBar()->addWidget(label, id == QLatin1String("text2") ? 1 : 0);
         m_statusLabels.insert(id, label);
     }
+}
+
+void MDIForm1::setProgressClock(ProgressPace::Clock clock)
+{
+    // The bar repaints as its value changes, at once: at every step of a
+    // computation that cost more than the computation.
+    m_state.progress = ProgressPace(
+        [bar = m_progress](int value, int maximum) {
+            bar->setMaximum(maximum);
+            bar->setValue(value);
+        },
+        std::move(clock));
 }
 
 void MDIForm1::applyStartupSettings(const StartupSettings &settings)
@@ -681,7 +691,10 @@ void MDIForm1::registerShellCommands()
 void MDIForm1::registerSiteCommands()
 {
     registerTool(QStringLiteral("middown"), [this] { downloadPriceFiles(); });
-    registerTool(QStringLiteral("miExj"), [this] { findjg(m_inquiry ? m_inquiry->option() : ByCode, QString()); });
+    registerTool(QStringLiteral("miExj"), [this] {
+        InquiryViewFactory *factory = m_inquiry ? inquiryViewFactory() : nullptr;
+        findjg(factory ? factory->option(m_inquiry) : ByCode, QString());
+    });
 }
 
 bool MDIForm1::openUrl(const QUrl &url)
@@ -698,7 +711,7 @@ void MDIForm1::openWebPage(const QUrl &url)
 
 Frmxj *MDIForm1::inquiryWindow() const
 {
-    return m_inquiry;
+    return static_cast<Frmxj *>(m_inquiry.data());
 }
 
 Frmxtxx *MDIForm1::notificationPopup()
@@ -754,16 +767,22 @@ void MDIForm1::findjg(InquiryOption option, const QString &txt)
     const QUrl address = Quadrel::findjg(m_state.siteHost, option, txt, grid);
     if (!address.isValid())
         return;
+    QString why;
+    if (!m_inquiry && !inquiryViewCanStart(&why)) {
+        m_prompter->exclamation(why);
+        return;
+    }
+    InquiryViewFactory *factory = inquiryViewFactory(&why);
+    if (!factory) {
+        m_prompter->exclamation(why);
+        return;
+    }
     if (!m_inquiry) {
-        QString why;
-        if (!inquiryViewCanStart(&why)) {
-            m_prompter->exclamation(why);
-            return;
-        }
-        m_inquiry = new Frmxj([this](InquiryOption option, const QString &text) { findjg(option, text); }, this);
+        m_inquiry = factory->createWindow([this](InquiryOption option, const QString &text) { findjg(option, text); },
+                                          this);
         m_inquiry->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_inquiry->showPage(address);
+    factory->showPage(m_inquiry, address);
     if (!m_inquiry->isVisible()) {
         // 500 twips above the bottom, 100 from the right of the main window.
         const QRect frame = frameGeometry();

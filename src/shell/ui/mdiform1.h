@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "estimate/ui/commandhost.h"
 #include "libraries/priceinquiry.h"
+#include "platform/ui/progresspace.h"
 #include "platform/ui/prompter.h"
 #include "shell/mainproini.h"
 
@@ -56,6 +57,9 @@ public:
     ProjectController &projects() { return *m_projects; }
     QMdiArea *mdiArea() const { return m_mdi; }
     QProgressBar *progressBar() const { return m_progress; }
+    // The clock the progress bar is paced by (ProgressPace); a steady one
+    // unless set.
+    void setProgressClock(ProgressPace::Clock clock);
     QAction *tool(const QString &id) const { return m_actions.value(id); }
     QMenu *popupMenu(const QString &band) const override { return m_menus.value(band); }
 
@@ -180,7 +184,8 @@ private:
     std::function<QColor(const QColor &)> m_chooseColor;
     SiteDownloader *m_downloader = nullptr;
     QPointer<Frmxtxx> m_popup;
-    QPointer<Frmxj> m_inquiry;
+    // Frmxj, made by the inquiry plugin (libraries/ui/inquiryview.h).
+    QPointer<QWidget> m_inquiry;
     QPointer<SymbolPicker> m_symbols;
     std::function<bool(const QUrl &)> m_openUrl;
     bool m_modifiedCheckQueued = false;
