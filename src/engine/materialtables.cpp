@@ -777,15 +777,29 @@ bool MaterialTables::regenerate()
     // amounts from its own price and rate, in b4 and in its print table;
     // the user's own row of a material keeps its quantity. Every other
     // generated row comes to 数量 0, which rcj deletes.
-    const QString amounts = m_vat
-        ? QStringLiteral(" SET 数量=c.quantity, 合计=cent(ifnull(单价,0)*c.quantity), "
-                         "合计_增值税=cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0), "
-                         "合计_含税价=cent(ifnull(单价,0)*c.quantity)+cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0)")
-        : QStringLiteral(" SET 数量=c.quantity, 合计=cent(ifnull(单价,0)*c.quantity)");
+    // A row that already holds its amounts is not written again: an item
+    // computed again unchanged writes nothing here.
+    QVector<std::pair<QString, QString>> assigned {
+        {QStringLiteral("数量"), QStringLiteral("c.quantity")},
+        {QStringLiteral("合计"), QStringLiteral("cent(ifnull(单价,0)*c.quantity)")}};
+    if (m_vat) {
+        assigned.append({QStringLiteral("合计_增值税"), QStringLiteral("cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0)")});
+        assigned.append({QStringLiteral("合计_含税价"),
+                         QStringLiteral("cent(ifnull(单价,0)*c.quantity)+cent(cent(ifnull(单价,0)*c.quantity)*ifnull(税率,0)/100.0)")});
+    }
+    QString amounts = QStringLiteral(" SET ");
+    QString changed = QStringLiteral(" AND (");
+    for (const auto &[column, value] : assigned) {
+        const bool first = column == assigned.constFirst().first;
+        amounts += (first ? QString() : QStringLiteral(", ")) + column + QLatin1Char('=') + value;
+        changed += (first ? QString() : QStringLiteral(" OR ")) + column + QStringLiteral(" IS NOT ") + value;
+    }
+    changed += QLatin1Char(')');
     if (!exec(QStringLiteral("UPDATE b4 SET 数量=0 WHERE 项目编号=?1 AND auto<>0 AND 数量 IS NOT 0 AND id NOT IN "
                              "(SELECT held FROM temp.regenerated WHERE heldAuto)"),
               {m_item})
-        || !exec(QStringLiteral("UPDATE b4") + amounts + QStringLiteral(" FROM temp.regenerated c WHERE b4.id=c.held AND c.heldAuto"),
+        || !exec(QStringLiteral("UPDATE b4") + amounts
+                     + QStringLiteral(" FROM temp.regenerated c WHERE b4.id=c.held AND c.heldAuto") + changed,
                  {}))
         return false;
     for (const QString &table : domesticPrintTables()) {
@@ -797,7 +811,7 @@ bool MaterialTables::regenerate()
             || !exec(QStringLiteral("UPDATE ") + name + amounts
                          + QStringLiteral(" FROM temp.regenerated c WHERE ") + name + QStringLiteral(".项目编号=?1 AND ")
                          + name + QStringLiteral(".材料编号=c.code AND ") + name + QStringLiteral(".auto<>0 AND ") + name
-                         + QStringLiteral(".subsort=?2 AND c.heldAuto AND c.heldTable=?3"),
+                         + QStringLiteral(".subsort=?2 AND c.heldAuto AND c.heldTable=?3") + changed,
                      {m_item, PrintSubsort::Material, table}))
             return false;
         // A material its print table lacks is copied there from b4.

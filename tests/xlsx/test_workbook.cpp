@@ -340,3 +340,141 @@ TEST(Workbook, AnUnusableLayoutIsRefusedAndLeavesTheOldFile)
             << c.what;
     }
 }
+
+namespace {
+
+// A one-sheet workbook of the given sheet and shared-strings parts, as
+// another program might write them.
+void writeRawWorkbook(const QString &path, const QByteArray &sheet, const QByteArray &strings)
+{
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray packageRels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    ASSERT_TRUE(writeZip(path, {
+        {QStringLiteral("_rels/.rels"), "<Relationships xmlns=\"" + packageRels + "\"><Relationship Id=\"r1\" Type=\""
+                                            + rels + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {QStringLiteral("xl/workbook.xml"),
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + rels
+             + "\"><sheets><sheet name=\"表\" sheetId=\"1\" r:id=\"s\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<Relationships xmlns=\"" + packageRels + "\"><Relationship Id=\"s\" Type=\"" + rels
+             + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"t\" Type=\"" + rels
+             + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+        {QStringLiteral("xl/sharedStrings.xml"), strings},
+    }));
+}
+
+// The cells of a read sheet as "B1=text" or "B1=#number", in order.
+QStringList cellsOf(const ReadSheet &sheet)
+{
+    QStringList cells;
+    for (const ReadCell &c : sheet.cells)
+        cells << cellReference(c.row, c.column) + QLatin1Char('=')
+                + (c.type == ReadCell::Type::Number ? QStringLiteral("#") + QString::number(c.number, 'g', 17) : c.text);
+    return cells;
+}
+
+} // namespace
+
+// However a sheet and its strings are written, the cells read are the
+// same: prefixed names, references and CDATA, line ends, rich text with a
+// phonetic guide, a second <t>, cells without positions; and parts written
+// in ways the quick reading leaves to the thorough one (a document type, a
+// declared Latin-1 encoding, a processing instruction at the very end of a
+// long sheet).
+TEST(Workbook, EveryWayOfWritingACellReadsTheSame)
+{
+    TestHome home;
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<sst xmlns=\"" + main
+        + "\"><si><t>M1</t></si>"
+          "<si><r><rPr><b/></rPr><t>富</t></r><r><t xml:space=\"preserve\"> 文本</t></r><rPh sb=\"0\" eb=\"1\"><t>fu</t></rPh></si>"
+          "<si><t>a&amp;b&lt;c&#x4E2D;&#25991;</t><t>ignored</t></si>"
+          "<si><t><![CDATA[<x>&y]]>\r\nz&#13;</t></si></sst>";
+    const QStringList expected {QStringLiteral("A1=M1"), QStringLiteral("B1=富 文本"), QStringLiteral("C1=a&b<c中文"),
+                                QStringLiteral("D1=<x>&y\nz\r"), QStringLiteral("E1=#") + QString::number(1234.56, 'g', 17),
+                                QStringLiteral("A2=é"), QStringLiteral("B2=#") + QString::number(0.1, 'g', 17)};
+    const QByteArray plainRows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                 "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\"><v>1234.56</v></c></row>"
+                                 "<row r=\"2\"><c t=\"inlineStr\"><is><t>&#233;</t></is></c><c><v> 0.1 </v></c></row>";
+    struct Case
+    {
+        const char *name;
+        QByteArray sheet;
+        QString a2 = QStringLiteral("é");
+    };
+    const Case cases[] = {
+        {"plain", "<worksheet xmlns=\"" + main + "\"><sheetData>" + plainRows + "</sheetData></worksheet>"},
+        {"prefixed",
+         "<x:worksheet xmlns:x=\"" + main + "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+             "<x:c r='B1' t='s'><x:v>1</x:v></x:c><x:c r=\"C1\"\r\n t=\"s\"><x:v>2</x:v></x:c><x:c r=\"D1\" t=\"s\" >"
+             "<x:v>3</x:v></x:c><!-- a price --><x:c r=\"E1\"><x:v>1234.56</x:v></x:c></x:row><x:row>"
+             "<x:c t=\"inlineStr\"><x:is><x:t>é</x:t></x:is></x:c><x:c><x:v><![CDATA[ 0.1 ]]></x:v></x:c></x:row>"
+             "</x:sheetData></x:worksheet>"},
+        {"document type",
+         "<!DOCTYPE worksheet><worksheet xmlns=\"" + main + "\"><sheetData>" + plainRows + "</sheetData></worksheet>"},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet xmlns=\"" + main + "\"><sheetData>"
+                        + QByteArray(plainRows).replace("&#233;", "\xC3\xA9") + "</sheetData></worksheet>",
+         QStringLiteral("Ã©")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QStringLiteral("写法.xlsx"));
+        writeRawWorkbook(path, c.sheet, strings);
+        WorkbookContents read;
+        QString error;
+        ASSERT_TRUE(readWorkbook(path, &read, &error)) << error.toStdString();
+        ASSERT_EQ(read.sheets.size(), 1u);
+        QStringList cells = expected;
+        cells[5] = QStringLiteral("A2=") + c.a2;
+        EXPECT_EQ(cellsOf(read.sheets[0]).join(QLatin1Char('|')).toStdString(),
+                  cells.join(QLatin1Char('|')).toStdString());
+    }
+
+    // 600,000 cells, then a processing instruction the quick reading leaves
+    // to the other: read again from the start, they count once against the
+    // workbook's bound of a million.
+    QByteArray many = "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\">";
+    for (int n = 0; n < 600000; ++n)
+        many += "<c><v>1</v></c>";
+    many += "</row><?late pi?></sheetData></worksheet>";
+    const QString path = home.file(QStringLiteral("多.xlsx"));
+    writeRawWorkbook(path, many, strings);
+    WorkbookContents read;
+    QString error;
+    ASSERT_TRUE(readWorkbook(path, &read, &error)) << error.toStdString();
+    ASSERT_EQ(read.sheets.size(), 1u);
+    EXPECT_EQ(read.sheets[0].cells.size(), 600000u);
+}
+
+// A part that is not well-formed is refused with the line it breaks on,
+// whether the fault is one the quick reading meets (a wrong end tag, an
+// undeclared prefix) or one past what it takes on (after a document type).
+// Bytes that are no UTF-8 are found as the part is decoded, a block ahead
+// of the reading: on the block's first line.
+TEST(Workbook, AMalformedSheetIsRefusedWithItsLine)
+{
+    TestHome home;
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray strings = "<sst xmlns=\"" + main + "\"><si><t>M1</t></si></sst>";
+    const QByteArray cases[] = {
+        "<worksheet xmlns=\"" + main + "\">\n<sheetData>\n<row><c><v>1</x></c></row></sheetData></worksheet>",
+        "<!DOCTYPE worksheet><worksheet xmlns=\"" + main + "\">\n<sheetData>\n<row><c><v>1</x></c></row></sheetData>"
+            "</worksheet>",
+        "<worksheet xmlns=\"" + main + "\">\n<sheetData>\n<row><y:c><v>1</v></y:c></row></sheetData></worksheet>",
+        "<worksheet xmlns=\"" + main + "\">\n<sheetData>\n<row><c t=\"inlineStr\"><is><t>\xC3\x41</t></is></c></row>"
+            "</sheetData></worksheet>",
+    };
+    for (const QByteArray &sheet : cases) {
+        SCOPED_TRACE(sheet.constData());
+        const QString path = home.file(QStringLiteral("坏.xlsx"));
+        writeRawWorkbook(path, sheet, strings);
+        WorkbookContents read;
+        QString error;
+        EXPECT_FALSE(readWorkbook(path, &read, &error));
+        EXPECT_EQ(error.toStdString(), QStringLiteral("工作簿的[xl/worksheets/sheet1.xml]无法读取：第%1行格式错误")
+                                           .arg(sheet.contains('\xC3') ? 1 : 3)
+                                           .toStdString());
+        EXPECT_TRUE(read.sheets.empty());
+    }
+}

@@ -2,12 +2,14 @@
 
 #include "platform/base/utf8.h"
 #include "platform/xlsx/xlsxpackage.h"
+#include "platform/xlsx/xmlpull.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -40,6 +42,35 @@ constexpr qint64 maxWorkbookItems = 1000000;
 constexpr qint64 maxSharedStrings = 1000000;
 constexpr qint64 maxSharedCharacters = qint64(32) << 20;
 
+// A number cell's value as QStringView::toDouble reads it. The plain
+// decimals a sheet holds as a rule ("1234.56") are read by from_chars,
+// which rounds to the nearest double as Qt does, at a fraction of its cost.
+double numberValue(QStringView text)
+{
+    char plain[24];
+    const qsizetype size = text.size();
+    bool fast = size > 0 && size < qsizetype(sizeof plain);
+    bool point = false;
+    for (qsizetype i = 0; fast && i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= '0' && c <= '9') {
+            plain[i] = char(c);
+        } else if (c == '.' && !point && i > 0 && i + 1 < size) {
+            plain[i] = '.';
+            point = true;
+        } else {
+            fast = false;
+        }
+    }
+    double value = 0;
+    if (fast) {
+        const auto [end, failure] = std::from_chars(plain, plain + size, value);
+        if (failure == std::errc() && end == plain + size)
+            return value;
+    }
+    return text.toDouble();
+}
+
 // The budget of one reading, and the reason when it ran out.
 class Budget
 {
@@ -52,6 +83,9 @@ public:
             return true;
         return pastBound(error);
     }
+    // Where a reading that is to be done again started.
+    qint64 mark() const { return m_items; }
+    void rewind(qint64 mark) { m_items = mark; }
     bool pastBound(QString *error) const
     {
         if (error)
@@ -66,14 +100,62 @@ private:
 
 using Xml = QXmlStreamReader;
 
-// Attribute values as pugixml reads them: a number's leading part, a
-// boolean by its first letter; 0 or false when missing.
+// The sheets and the shared strings are read with either reader: XmlPull
+// first, QXmlStreamReader where it declines. These give both the same calls.
 QStringView attribute(const Xml &xml, QLatin1StringView name)
 {
     return xml.attributes().value(name);
 }
 
-int attributeInt(const Xml &xml, QLatin1StringView name, int missing = 0)
+QStringView attribute(XmlPull &xml, QLatin1StringView name)
+{
+    return xml.attribute(name);
+}
+
+bool hasAttribute(const Xml &xml, QLatin1StringView name)
+{
+    return xml.attributes().hasAttribute(name);
+}
+
+bool hasAttribute(const XmlPull &xml, QLatin1StringView name)
+{
+    return xml.hasAttribute(name);
+}
+
+bool isNamed(const Xml &xml, QLatin1StringView name)
+{
+    return xml.name() == name;
+}
+
+bool isNamed(const XmlPull &xml, QLatin1StringView name)
+{
+    return xml.nameIs(name);
+}
+
+QString elementText(Xml &xml)
+{
+    return xml.readElementText(Xml::SkipChildElements);
+}
+
+QString elementText(XmlPull &xml)
+{
+    return xml.readElementText();
+}
+
+bool declined(const Xml &)
+{
+    return false;
+}
+
+bool declined(const XmlPull &xml)
+{
+    return xml.declined();
+}
+
+// Attribute values as pugixml reads them: a number's leading part, a
+// boolean by its first letter; 0 or false when missing.
+template<typename Reader>
+int attributeInt(Reader &xml, QLatin1StringView name, int missing = 0)
 {
     const QStringView value = attribute(xml, name).trimmed();
     if (value.isEmpty())
@@ -86,20 +168,17 @@ int attributeInt(const Xml &xml, QLatin1StringView name, int missing = 0)
     return ok && std::fabs(number) < 2147483647.0 ? int(number) : missing;
 }
 
-double attributeDouble(const Xml &xml, QLatin1StringView name)
+template<typename Reader>
+double attributeDouble(Reader &xml, QLatin1StringView name)
 {
     return attribute(xml, name).trimmed().toDouble();
 }
 
-bool attributeBool(const Xml &xml, QLatin1StringView name)
+template<typename Reader>
+bool attributeBool(Reader &xml, QLatin1StringView name)
 {
     const QStringView value = attribute(xml, name).trimmed();
     return !value.isEmpty() && QStringLiteral("1tTyY").contains(value.front());
-}
-
-bool hasAttribute(const Xml &xml, QLatin1StringView name)
-{
-    return xml.attributes().hasAttribute(name);
 }
 
 // The current element and what it holds, as XML text without indentation.
@@ -126,19 +205,20 @@ QString elementXml(Xml &xml)
 
 // The text of a shared or inline string item (the reader at its start): a
 // plain <t>, or the runs of rich text; phonetic guides are left out.
-QString streamedItemText(Xml &xml)
+template<typename Reader>
+QString streamedItemText(Reader &xml)
 {
     QString plain;
     bool hasPlain = false;
     QString runs;
     while (xml.readNextStartElement()) {
-        if (xml.name() == u"t" && !hasPlain) {
-            plain = decodeXmlText(xml.readElementText(Xml::SkipChildElements));
+        if (isNamed(xml, QLatin1StringView("t")) && !hasPlain) {
+            plain = decodeXmlText(elementText(xml));
             hasPlain = true;
-        } else if (xml.name() == u"r") {
+        } else if (isNamed(xml, QLatin1StringView("r"))) {
             while (xml.readNextStartElement()) {
-                if (xml.name() == u"t")
-                    runs += decodeXmlText(xml.readElementText(Xml::SkipChildElements));
+                if (isNamed(xml, QLatin1StringView("t")))
+                    runs += decodeXmlText(elementText(xml));
                 else
                     xml.skipCurrentElement();
             }
@@ -212,23 +292,31 @@ bool readStyles(const XlsxPackage &package, WorkbookStyles *styles, Budget &budg
     return finished(xml, stream.get(), package, part, error);
 }
 
-bool readSharedStrings(const XlsxPackage &package, QStringList *strings, QString *error)
+// The fast reader's answer for a part: false with the reason when it ran
+// past a bound; true when it read the part, or declined it (then the part
+// is read again by QXmlStreamReader).
+bool fastFinished(const XmlPull &xml, const XlsxPackage &package, QString *error)
 {
-    const QString part = package.sharedStringsPath();
-    if (part.isEmpty() || !package.has(part))
+    if (!xml.pastBound())
         return true;
-    const std::unique_ptr<QIODevice> stream = package.stream(part, error);
-    if (!stream)
-        return false;
-    Xml xml(stream.get());
+    if (error)
+        *error = package.pastBoundMessage();
+    return false;
+}
+
+template<typename Reader>
+bool readStringItems(Reader &xml, const XlsxPackage &package, QStringList *strings, QString *error)
+{
     qint64 characters = 0;
-    if (xml.readNextStartElement() && xml.name() == u"sst") {
+    if (xml.readNextStartElement() && isNamed(xml, QLatin1StringView("sst"))) {
         while (xml.readNextStartElement()) {
-            if (xml.name() != u"si") {
+            if (!isNamed(xml, QLatin1StringView("si"))) {
                 xml.skipCurrentElement();
                 continue;
             }
             const QString text = streamedItemText(xml);
+            if (declined(xml))
+                return false;
             characters += text.size();
             if (strings->size() >= maxSharedStrings || characters > maxSharedCharacters) {
                 if (error)
@@ -238,10 +326,37 @@ bool readSharedStrings(const XlsxPackage &package, QStringList *strings, QString
             strings->append(text);
         }
     }
-    return finished(xml, stream.get(), package, part, error);
+    return true;
 }
 
-double mm(const Xml &xml, QLatin1StringView inches)
+bool readSharedStrings(const XlsxPackage &package, QStringList *strings, QString *error)
+{
+    const QString part = package.sharedStringsPath();
+    if (part.isEmpty() || !package.has(part))
+        return true;
+    std::unique_ptr<QIODevice> stream = package.stream(part, error);
+    if (!stream)
+        return false;
+    {
+        XmlPull fast(stream.get(), QLatin1StringView("sst"));
+        QStringList read;
+        const bool ok = readStringItems(fast, package, &read, error);
+        if (!fastFinished(fast, package, error))
+            return false;
+        if (!fast.declined()) {
+            *strings = std::move(read);
+            return ok;
+        }
+    }
+    stream = package.stream(part, error);
+    if (!stream)
+        return false;
+    Xml xml(stream.get());
+    return readStringItems(xml, package, strings, error) && finished(xml, stream.get(), package, part, error);
+}
+
+template<typename Reader>
+double mm(Reader &xml, QLatin1StringView inches)
 {
     return hasAttribute(xml, inches) ? attributeDouble(xml, inches) * mmPerInch : -1;
 }
@@ -271,63 +386,72 @@ void readPrintTitles(const QString &formula, const QString &sheet, ReadPageSetup
 }
 
 // One <c> of a row (the reader at its start): its value read by its type.
-ReadCell readCell(Xml &xml, const QStringList &strings, int rowIndex, int *column)
+template<typename Reader>
+ReadCell readCell(Reader &xml, const QStringList &strings, int rowIndex, int *column)
 {
     ReadCell cell;
     int r = rowIndex;
-    if (!hasAttribute(xml, QLatin1StringView("r"))
-        || !parseCellName(attribute(xml, QLatin1StringView("r")).toString(), &r, column))
+    if (!hasAttribute(xml, QLatin1StringView("r")) || !parseCellName(attribute(xml, QLatin1StringView("r")), &r, column))
         ++*column;
     cell.row = r;
     cell.column = *column;
     cell.style = attributeInt(xml, QLatin1StringView("s"));
-    const QString type = attribute(xml, QLatin1StringView("t")).toString();
+    // The type read before the children: its value lasts only until then.
+    enum class Type { Shared, Inline, Text, Boolean, Error, Other };
+    const QStringView t = attribute(xml, QLatin1StringView("t"));
+    const Type type = t == u"s"                  ? Type::Shared
+                      : t == u"inlineStr"        ? Type::Inline
+                      : t == u"str" || t == u"d" ? Type::Text
+                      : t == u"b"                ? Type::Boolean
+                      : t == u"e"                ? Type::Error
+                                                 : Type::Other;
     QString value;
     bool hasValue = false;
     QString inlineText;
     while (xml.readNextStartElement()) {
-        if (xml.name() == u"v" && !hasValue) {
-            value = xml.readElementText(Xml::SkipChildElements);
+        if (isNamed(xml, QLatin1StringView("v")) && !hasValue) {
+            value = elementText(xml);
             hasValue = true;
-        } else if (xml.name() == u"f" && cell.formula.isEmpty()) {
-            cell.formula = xml.readElementText(Xml::SkipChildElements);
-        } else if (xml.name() == u"is") {
+        } else if (isNamed(xml, QLatin1StringView("f")) && cell.formula.isEmpty()) {
+            cell.formula = elementText(xml);
+        } else if (isNamed(xml, QLatin1StringView("is"))) {
             inlineText = streamedItemText(xml);
         } else {
             xml.skipCurrentElement();
         }
     }
-    if (type == QLatin1String("s")) {
+    if (type == Type::Shared) {
         bool ok = false;
         const int index = value.trimmed().toInt(&ok);
         if (hasValue && ok && index >= 0 && index < strings.size()) {
             cell.type = ReadCell::Type::Text;
             cell.text = strings.at(index);
         }
-    } else if (type == QLatin1String("inlineStr")) {
+    } else if (type == Type::Inline) {
         cell.type = ReadCell::Type::Text;
         cell.text = inlineText;
-    } else if (type == QLatin1String("str") || type == QLatin1String("d")) {
+    } else if (type == Type::Text) {
         cell.type = ReadCell::Type::Text;
         cell.text = decodeXmlText(value);
-    } else if (type == QLatin1String("b")) {
+    } else if (type == Type::Boolean) {
         cell.type = ReadCell::Type::Boolean;
         cell.number = value.trimmed().toInt() != 0 ? 1 : 0;
-    } else if (type == QLatin1String("e")) {
+    } else if (type == Type::Error) {
         cell.type = ReadCell::Type::Error;
         cell.text = value;
     } else if (hasValue) {
         cell.type = ReadCell::Type::Number;
-        cell.number = value.trimmed().toDouble();
+        cell.number = numberValue(QStringView(value).trimmed());
     }
     return cell;
 }
 
-bool readSheetData(Xml &xml, const QStringList &strings, ReadSheet *sheet, Budget &budget, QString *error)
+template<typename Reader>
+bool readSheetData(Reader &xml, const QStringList &strings, ReadSheet *sheet, Budget &budget, QString *error)
 {
     int rowIndex = -1;
     while (xml.readNextStartElement()) {
-        if (xml.name() != u"row") {
+        if (!isNamed(xml, QLatin1StringView("row"))) {
             xml.skipCurrentElement();
             continue;
         }
@@ -346,7 +470,7 @@ bool readSheetData(Xml &xml, const QStringList &strings, ReadSheet *sheet, Budge
         }
         int column = -1;
         while (xml.readNextStartElement()) {
-            if (xml.name() != u"c" || rowIndex < 0) {
+            if (!isNamed(xml, QLatin1StringView("c")) || rowIndex < 0) {
                 xml.skipCurrentElement();
                 continue;
             }
@@ -358,24 +482,19 @@ bool readSheetData(Xml &xml, const QStringList &strings, ReadSheet *sheet, Budge
     return true;
 }
 
-bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const QStringList &strings,
-               ReadSheet *sheet, Budget &budget, QString *error)
+template<typename Reader>
+bool readSheetParts(Reader &xml, const QStringList &strings, ReadSheet *sheet, Budget &budget, QString *error)
 {
-    const std::unique_ptr<QIODevice> stream = package.stream(ref.path, error);
-    if (!stream)
-        return false;
-    sheet->name = ref.name;
     ReadPageSetup &page = sheet->page;
-    Xml xml(stream.get());
-    if (xml.readNextStartElement() && xml.name() == u"worksheet") {
+    if (xml.readNextStartElement() && isNamed(xml, QLatin1StringView("worksheet"))) {
         while (xml.readNextStartElement()) {
-            const QStringView part = xml.name();
-            if (part == u"sheetData") {
+            const auto part = [&xml](const char *name) { return isNamed(xml, QLatin1StringView(name)); };
+            if (part("sheetData")) {
                 if (!readSheetData(xml, strings, sheet, budget, error))
                     return false;
-            } else if (part == u"cols") {
+            } else if (part("cols")) {
                 while (xml.readNextStartElement()) {
-                    if (xml.name() == u"col") {
+                    if (isNamed(xml, QLatin1StringView("col"))) {
                         ReadColumn c;
                         c.first = attributeInt(xml, QLatin1StringView("min")) - 1;
                         c.last = attributeInt(xml, QLatin1StringView("max")) - 1;
@@ -391,10 +510,10 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
                     }
                     xml.skipCurrentElement();
                 }
-            } else if (part == u"mergeCells") {
+            } else if (part("mergeCells")) {
                 while (xml.readNextStartElement()) {
                     CellRange range;
-                    if (xml.name() == u"mergeCell"
+                    if (isNamed(xml, QLatin1StringView("mergeCell"))
                         && parseRange(attribute(xml, QLatin1StringView("ref")).toString(), &range)) {
                         if (!budget.take(error))
                             return false;
@@ -402,7 +521,7 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
                     }
                     xml.skipCurrentElement();
                 }
-            } else if (part == u"pageMargins") {
+            } else if (part("pageMargins")) {
                 page.marginLeft = mm(xml, QLatin1StringView("left"));
                 page.marginRight = mm(xml, QLatin1StringView("right"));
                 page.marginTop = mm(xml, QLatin1StringView("top"));
@@ -410,7 +529,7 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
                 page.headerMargin = mm(xml, QLatin1StringView("header"));
                 page.footerMargin = mm(xml, QLatin1StringView("footer"));
                 xml.skipCurrentElement();
-            } else if (part == u"pageSetup") {
+            } else if (part("pageSetup")) {
                 page.paper = attributeInt(xml, QLatin1StringView("paperSize"));
                 page.landscape = attribute(xml, QLatin1StringView("orientation")) == u"landscape";
                 if (attributeBool(xml, QLatin1StringView("useFirstPageNumber")))
@@ -418,18 +537,18 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
                 page.fitToWidth = attributeInt(xml, QLatin1StringView("fitToWidth"), 1);
                 page.fitToHeight = attributeInt(xml, QLatin1StringView("fitToHeight"), 1);
                 xml.skipCurrentElement();
-            } else if (part == u"sheetPr") {
+            } else if (part("sheetPr")) {
                 while (xml.readNextStartElement()) {
-                    if (xml.name() == u"pageSetUpPr")
+                    if (isNamed(xml, QLatin1StringView("pageSetUpPr")))
                         page.fitToPage = attributeBool(xml, QLatin1StringView("fitToPage"));
                     xml.skipCurrentElement();
                 }
-            } else if (part == u"headerFooter") {
+            } else if (part("headerFooter")) {
                 while (xml.readNextStartElement()) {
-                    if (xml.name() == u"oddHeader")
-                        page.header = decodeXmlText(xml.readElementText(Xml::SkipChildElements));
-                    else if (xml.name() == u"oddFooter")
-                        page.footer = decodeXmlText(xml.readElementText(Xml::SkipChildElements));
+                    if (isNamed(xml, QLatin1StringView("oddHeader")))
+                        page.header = decodeXmlText(elementText(xml));
+                    else if (isNamed(xml, QLatin1StringView("oddFooter")))
+                        page.footer = decodeXmlText(elementText(xml));
                     else
                         xml.skipCurrentElement();
                 }
@@ -438,10 +557,43 @@ bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const 
             }
         }
     }
-    if (!finished(xml, stream.get(), package, ref.path, error))
+    return true;
+}
+
+bool readSheet(const XlsxPackage &package, const XlsxPackage::Sheet &ref, const QStringList &strings,
+               ReadSheet *sheet, Budget &budget, QString *error)
+{
+    std::unique_ptr<QIODevice> stream = package.stream(ref.path, error);
+    if (!stream)
         return false;
+    const qint64 mark = budget.mark();
+    bool read = false;
+    {
+        XmlPull fast(stream.get(), QLatin1StringView("worksheet"));
+        const bool ok = readSheetParts(fast, strings, sheet, budget, error);
+        if (!fastFinished(fast, package, error))
+            return false;
+        if (!ok && !fast.declined())
+            return false;
+        read = !fast.declined();
+    }
+    if (!read) {
+        *sheet = ReadSheet();
+        budget.rewind(mark);
+        stream = package.stream(ref.path, error);
+        if (!stream)
+            return false;
+        Xml xml(stream.get());
+        if (!readSheetParts(xml, strings, sheet, budget, error)
+            || !finished(xml, stream.get(), package, ref.path, error))
+            return false;
+    }
+    sheet->name = ref.name;
     // Files are written in order as a rule, but nothing makes them.
-    std::stable_sort(sheet->cells.begin(), sheet->cells.end(), [](const ReadCell &a, const ReadCell &b) {
+    if (!std::is_sorted(sheet->cells.begin(), sheet->cells.end(), [](const ReadCell &a, const ReadCell &b) {
+            return std::pair {a.row, a.column} < std::pair {b.row, b.column};
+        }))
+        std::stable_sort(sheet->cells.begin(), sheet->cells.end(), [](const ReadCell &a, const ReadCell &b) {
         return std::pair {a.row, a.column} < std::pair {b.row, b.column};
     });
     return true;

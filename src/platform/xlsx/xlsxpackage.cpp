@@ -135,16 +135,12 @@ private:
     {
         if (m_longestRun < 0)
             return true;
-        const char *end = data + size;
-        for (const char *at = data; at < end;) {
-            const void *open = std::memchr(at, '<', size_t(end - at));
-            if (!open) {
-                m_run += end - at;
-                break;
-            }
-            m_run = 0;
-            at = static_cast<const char *>(open) + 1;
-        }
+        // What is weighed is the run still open at the end of a read: the
+        // text or tag a parser would be holding whole.
+        const char *open = data + size;
+        while (open > data && open[-1] != '<')
+            --open;
+        m_run = open > data ? data + size - open : m_run + size;
         return m_run <= m_longestRun;
     }
 
@@ -448,15 +444,21 @@ QString stringItemText(pugi::xml_node item)
     return text;
 }
 
-bool parseCellName(const QString &name, int *row, int *column)
+bool parseCellName(QStringView name, int *row, int *column)
 {
+    // A few letters outside ASCII have a capital in A-Z (ı, ſ): QChar's own
+    // rule for those.
+    const auto upper = [&name](int i) {
+        const char16_t c = name.at(i).unicode();
+        return c < 0x80 ? QChar(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : name.at(i).toUpper();
+    };
     int i = 0;
     int col = 0;
     while (i < name.size() && name.at(i) == QLatin1Char('$'))
         ++i;
     const int letters = i;
-    while (i < name.size() && name.at(i).toUpper() >= QLatin1Char('A') && name.at(i).toUpper() <= QLatin1Char('Z')) {
-        col = col * 26 + (name.at(i).toUpper().unicode() - 'A' + 1);
+    while (i < name.size() && upper(i) >= QLatin1Char('A') && upper(i) <= QLatin1Char('Z')) {
+        col = col * 26 + (upper(i).unicode() - 'A' + 1);
         if (col > 16384)
             return false;
         ++i;

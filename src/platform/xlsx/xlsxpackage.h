@@ -114,7 +114,7 @@ QString xmlOf(pugi::xml_node node);
 QString stringItemText(pugi::xml_node item);
 
 // "B3" → row 2, column 1. False for anything else.
-bool parseCellName(const QString &name, int *row, int *column);
+bool parseCellName(QStringView name, int *row, int *column);
 QString cellReference(int row, int column);
 // "A1:C2" (or one cell) → a range.
 bool parseRange(const QString &text, CellRange *range);
