@@ -351,6 +351,19 @@ void bindKept(Raw &statement, int i, const KeptRow &row, int c)
     sqlite3_bind_value(statement.get(), i, row.at(c));
 }
 
+// What the floors read of a quota from the library and write of it into
+// the item, by hand or not.
+const char *const quotaMaterialsSql = "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
+                                      "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?";
+const char *const quotaMachinesSql = "SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
+                                     "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=? ORDER BY x.id";
+const char *const insertQuotaRowSql =
+    "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
+    "结算普工, 定额编号1, 章号, option1) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?6*?7, ?6*?8, ?3, ?9, ?10)";
+const char *const insertConsumptionSql =
+    "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 系数, 税率) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)";
+
 // floorEnter without the entry by hand: the rows written straight, each
 // quota's row, materials and machines read from the library once however
 // many rows take it.
@@ -358,18 +371,10 @@ bool enterRowsReadingEachQuotaOnce(BenchProject &project, int rows)
 {
     const QByteArray item = project.state.currentItemCode.toUtf8();
     Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数 FROM dek WHERE 编号=?");
-    Raw materials(project.library(),
-                  "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
-                  "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?");
-    Raw machines(project.library(),
-                 "SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
-                 "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=? ORDER BY x.id");
-    Raw insertRow(project.project(),
-                  "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
-                  "结算普工, 定额编号1, 章号, option1) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?6*?7, ?6*?8, ?3, ?9, ?10)");
-    Raw insertLine(project.project(),
-                   "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 系数, 税率) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    Raw materials(project.library(), quotaMaterialsSql);
+    Raw machines(project.library(), quotaMachinesSql);
+    Raw insertRow(project.project(), insertQuotaRowSql);
+    Raw insertLine(project.project(), insertConsumptionSql);
     for (const Raw *statement : {&quota, &materials, &machines, &insertRow, &insertLine}) {
         if (!statement->ok())
             return false;
@@ -461,18 +466,10 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
         return enterRowsReadingEachQuotaOnce(project, rows);
     const QByteArray item = project.state.currentItemCode.toUtf8();
     Raw quota(project.library(), "SELECT 编号, 名称, 单位, 技工工日, 普工工日, 参数, 索引 FROM dek WHERE 编号=?");
-    Raw materials(project.library(),
-                  "SELECT z.材料编号, c.材料名称, c.规格程式, c.单位, c.单价, c.type, z.数量, c.税率 "
-                  "FROM dezck z JOIN clk c ON c.材料编号=z.材料编号 WHERE z.定额编号=?");
-    Raw machines(project.library(),
-                 "SELECT x.机械编号, j.机械名称, j.单位, j.台班单价, j.备注, x.台班数量 "
-                 "FROM dejxk x JOIN jxk j ON j.机械编号=x.机械编号 WHERE x.定额编号=? ORDER BY x.id");
-    Raw insertRow(project.project(),
-                  "INSERT INTO b3j (项目编号, 序号, sort, 定额编号, 项目名称, 单位, 数量, 单位技工, 单位普工, 结算技工, "
-                  "结算普工, 定额编号1, 章号, option1) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?6*?7, ?6*?8, ?3, ?9, ?10)");
-    Raw insertLine(project.project(),
-                   "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 系数, 税率) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    Raw materials(project.library(), quotaMaterialsSql);
+    Raw machines(project.library(), quotaMachinesSql);
+    Raw insertRow(project.project(), insertQuotaRowSql);
+    Raw insertLine(project.project(), insertConsumptionSql);
     // What the entry dialog shows beside the materials: each main
     // material's replacements (its code followed by "B") and the quota's
     // conversions, under its code, its chapter or its chapter key.
