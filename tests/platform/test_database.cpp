@@ -585,3 +585,37 @@ TEST(Database, DataVersionMovesForAnotherConnectionsCommitsOnly)
 }
 
 } // namespace
+
+// A recorder sees the tables whose rows were inserted, updated or deleted
+// while it lived, named in any case; a table only read, or written after it
+// ended, is not among them. Nested recorders each see what was written while
+// they lived, and the outer one goes on seeing after the inner one ends.
+TEST(Database, TableWritesNamesTheTablesWrittenWhileItLives)
+{
+    TestHome home;
+    Database db = makeDatabase(home);
+    ASSERT_TRUE(db.execScript(QStringLiteral("CREATE TABLE b3j (id INTEGER PRIMARY KEY, v REAL);"
+                                             "CREATE TABLE b4 (id INTEGER PRIMARY KEY, v REAL);"
+                                             "INSERT INTO b3j (v) VALUES (1); INSERT INTO b4 (v) VALUES (2);")));
+    {
+        TableWrites outer(db);
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT count(*) FROM b3j")).toInt(), 1);
+        EXPECT_FALSE(outer.wrote(QStringLiteral("b3j")));
+        {
+            TableWrites inner(db);
+            ASSERT_TRUE(db.exec(QStringLiteral("UPDATE B3J SET v=3 WHERE id=1")));
+            EXPECT_TRUE(inner.wrote(QStringLiteral("b3j")));
+            EXPECT_TRUE(outer.wrote(QStringLiteral("B3j")));
+            EXPECT_FALSE(inner.wrote(QStringLiteral("b4")));
+        }
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM b4 WHERE id=1")));
+        EXPECT_TRUE(outer.wrote(QStringLiteral("b4")));
+        EXPECT_FALSE(outer.wrote(QStringLiteral("t")));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t (mc) VALUES ('a')")));
+        EXPECT_TRUE(outer.wrote(QStringLiteral("t")));
+    }
+    TableWrites after(db);
+    EXPECT_FALSE(after.wrote(QStringLiteral("t")));
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE t SET v=1")));
+    EXPECT_TRUE(after.wrote(QStringLiteral("t")));
+}

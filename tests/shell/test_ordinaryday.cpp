@@ -9,7 +9,9 @@
 #include "engine/rowedits.h"
 #include "engine/pricefileapply.h"
 #include "estimate/ui/celldelegate.h"
+#include "estimate/ui/frmhs.h"
 #include "estimate/ui/frmys.h"
+#include "estimate/ui/librarypanel.h"
 #include "libraries/pricefile.h"
 #include "libraries/ui/frmdek.h"
 #include "libraries/ui/frmjg.h"
@@ -34,9 +36,11 @@
 #include "support/testhome.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -44,6 +48,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -407,4 +412,84 @@ TEST(OrdinaryDay, APriceBulletinComesInWithItsUsualHeadings)
     EXPECT_DOUBLE_EQ(price, 2.3);
     EXPECT_TRUE(editor->priceFile().marketPrice(u("XX999"), &price));
     EXPECT_DOUBLE_EQ(price, 10);
+}
+
+namespace {
+
+// Counts the paintings and focus arrivals of the widgets it watches.
+class WidgetEvents : public QObject
+{
+public:
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    int count(QWidget *widget, QEvent::Type type) const { return m_counts.value({widget, type}); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::FocusIn)
+            ++m_counts[{watched, event->type()}];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QHash<std::pair<QObject *, QEvent::Type>, int> m_counts;
+};
+
+} // namespace
+
+// Quotas entered one after another into the maximised estimate window: the
+// new row's quantity cell opens for typing with the focus in it, the grid
+// repaints, and the item tree and the library panel are left alone (the
+// focus never passes through the grid, whose focus repaints it whole, and
+// a maximised window has no frame to repaint). Restored, the window has its frame again.
+TEST(OrdinaryDay, AQuotaEntryRepaintsTheGridAndNotTheWindowAroundIt)
+{
+    OrdinaryDay day;
+    Frmys *window = day.openRows();
+    ASSERT_NE(window, nullptr);
+    day.main()->resize(1200, 800);
+    day.main()->show();
+    day.main()->activateWindow();
+    QApplication::setActiveWindow(day.main());
+    window->openTableBand(u("but3"));
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->isMaximized());
+    day.program->scripts.answer<Frmhs>([](Frmhs &d) {
+        d.quantityBox()->setText(u("2"));
+        d.okButton()->click();
+        return true;
+    });
+    QTableView *grid = window->grid();
+    grid->setCurrentIndex(window->model().index(2, 1));
+    const int rows = window->model().rowCount();
+    emit window->libraryPanel()->quotaActivated(u("TXL1-002"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->model().rowCount(), rows + 1);
+
+    auto *tree = window->findChild<QWidget *>(u("Tree1_0"));
+    ASSERT_NE(tree, nullptr);
+    WidgetEvents events;
+    for (QWidget *widget : {tree, static_cast<QWidget *>(window->libraryPanel()), static_cast<QWidget *>(grid),
+                            grid->viewport()})
+        events.watch(widget);
+    emit window->libraryPanel()->quotaActivated(u("TXL1-002"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->model().rowCount(), rows + 2);
+
+    const QModelIndex current = grid->currentIndex();
+    EXPECT_EQ(window->model().value(current.row(), window->model().columnOf(u("定额编号"))).toString(), u("TXL1-002"));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(grid->viewport()->isAncestorOf(focus)) << focus->metaObject()->className();
+    EXPECT_EQ(events.count(grid, QEvent::FocusIn), 0);
+    EXPECT_GT(events.count(grid->viewport(), QEvent::Paint), 0);
+    EXPECT_EQ(events.count(tree, QEvent::Paint), 0);
+    EXPECT_EQ(events.count(window->libraryPanel(), QEvent::Paint), 0);
+
+    const int frame = QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    EXPECT_EQ(sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub), 0);
+    sub->showNormal();
+    EXPECT_EQ(sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub), frame);
+    EXPECT_GT(frame, 0);
 }

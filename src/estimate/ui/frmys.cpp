@@ -19,6 +19,7 @@
 #include "estimate/ui/librarypanel.h"
 #include "libraries/pricetable.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/widgets/steadyscrollbar.h"
 #include "projectfiles/projectloader.h"
 #include "projectfiles/projectsession.h"
 #include "projectfiles/ui/frmtree.h"
@@ -161,6 +162,7 @@ void Frmys::buildMainPane()
     m_pic0->setObjectName(QStringLiteral("Pic1_0"));
     m_grid = new QTableView(m_pic0);
     m_grid->setObjectName(QStringLiteral("Grid1_0"));
+    useSteadyScrollBars(m_grid);
     m_grid->setModel(m_model.get());
     auto *delegate = new CellDelegate(m_grid);
     delegate->setEnterHandler(
@@ -609,11 +611,12 @@ bool Frmys::jsall(QString *error)
 bool Frmys::computeCost()
 {
     QString error;
+    const TableWrites writes(m_state.projectConnection);
     const bool ok = Quadrel::computeCost(m_state.projectContext(), m_state.currentItemCode, m_state.exchangeRate,
                                          m_totals, &error);
     if (!ok)
         m_prompter.exclamation(error);
-    showRecomputedTable();
+    showRecomputedTable(&writes);
     return ok;
 }
 
@@ -634,14 +637,21 @@ void Frmys::showComputedTable()
 // before, only those whose amounts changed are repainted and measured for
 // the columns' widths; rows the computation made anew (表三乙, 表四) load as a
 // switch to the table would lay them out. A report on screen is prepared
-// again.
-void Frmys::showRecomputedTable()
+// again. With writes, a table the computation did not write is not read.
+void Frmys::showRecomputedTable(const TableWrites *writes)
 {
     if (m_pic0->currentWidget() != m_grid || !m_model->query().isValid()) {
         showComputedTable();
         return;
     }
-    m_style.grandTotal = m_totals.value(FeeTotals::OtherCosts);
+    const double grandTotal = m_totals.value(FeeTotals::OtherCosts);
+    // A table the computation left as it was shows what it showed: reading
+    // every row of it again would find nothing to repaint.
+    if (writes && !writes->wrote(m_model->query().table) && grandTotal == m_style.grandTotal) {
+        m_tree->refreshFrame();
+        return;
+    }
+    m_style.grandTotal = grandTotal;
     bool reset = false;
     QString error;
     if (!m_model->refresh(&error, &reset)) {

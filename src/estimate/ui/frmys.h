@@ -33,6 +33,7 @@ class QToolButton;
 namespace Quadrel {
 
 class CommandHost;
+class TableWrites;
 class Forgs;
 struct GraphicFormulaResult;
 struct ShownMaterial;
@@ -220,7 +221,7 @@ private:
     void showLibraryFor(const TableView &view);
     void onCurrentRowChanged(const QModelIndex &current);
     void showComputedTable();
-    void showRecomputedTable();
+    void showRecomputedTable(const TableWrites *writes = nullptr);
     void showReportAgain();
     void showEditedRows(qint64 rowId, int column, const QString &field)
     {

@@ -21,6 +21,7 @@
 #include "projectfiles/ui/frmtree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
@@ -299,10 +300,18 @@ void GridEditing::addh(const QString &code, EntryMode mode)
         target = qMin(current.row() + 1, m_window.model().rowCount() - 1);
     if (target >= 0) {
         const int column = outcome.cursorColumn > 0 ? outcome.cursorColumn : qMax(current.column(), 0);
-        m_window.grid()->setCurrentIndex(m_window.model().index(target, column));
+        QTableView *grid = m_window.grid();
+        // The last row's editor hands the focus straight to the new row's:
+        // given to the grid in between, the focus would repaint the whole
+        // grid with its headers and scroll bars at every entry.
+        const Qt::FocusPolicy policy = grid->focusPolicy();
+        if (found && grid->isAncestorOf(QApplication::focusWidget()))
+            grid->setFocusPolicy(Qt::NoFocus);
+        grid->setCurrentIndex(m_window.model().index(target, column));
         // The new row's first cell is open for typing.
         if (found)
-            m_window.grid()->edit(m_window.model().index(target, column));
+            grid->edit(m_window.model().index(target, column));
+        grid->setFocusPolicy(policy);
     }
 }
 

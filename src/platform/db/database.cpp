@@ -5,6 +5,7 @@
 #include "platform/numbers/rounding.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -1195,6 +1197,37 @@ QString escapeLike(const QString &text)
         escaped += c;
     }
     return escaped;
+}
+
+static_assert(std::is_same_v<sqlite3_int64, long long>, "TableWrites::written takes SQLite's row id");
+
+TableWrites::TableWrites(Database &db) : m_handle(db.handle()), m_previous(nullptr)
+{
+    if (m_handle)
+        m_previous = sqlite3_update_hook(m_handle, &TableWrites::written, this);
+}
+
+TableWrites::~TableWrites()
+{
+    // The recorder before this one listens again; only recorders set the hook.
+    if (m_handle)
+        sqlite3_update_hook(m_handle, m_previous ? &TableWrites::written : nullptr, m_previous);
+}
+
+bool TableWrites::wrote(const QString &table) const
+{
+    return m_tables.contains(table.toUtf8().toLower());
+}
+
+void TableWrites::written(void *self, int, const char *, const char *table, long long)
+{
+    for (auto *recorder = static_cast<TableWrites *>(self); recorder;
+         recorder = static_cast<TableWrites *>(recorder->m_previous)) {
+        const QByteArray name = QByteArray(table).toLower();
+        if (recorder->m_tables.contains(name))
+            return;
+        recorder->m_tables.insert(name);
+    }
 }
 
 } // namespace Quadrel

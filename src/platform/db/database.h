@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <QStringList>
@@ -320,6 +322,32 @@ private:
     // ends without commit having changed nothing leaves nothing to undo.
     bool m_joined = false;
     qint64 m_changesAtJoin = 0;
+};
+
+// The tables whose rows were inserted, updated or deleted on a connection
+// while this lives, whoever wrote them: tells a window whether the table it
+// shows needs reading again after a command, without each writer having to
+// say what it wrote. A table emptied by a DELETE without a WHERE clause is
+// not seen (SQLite reports no rows for it); the program's own tables are
+// always deleted from by item. Recorders nest: each sees every write made
+// while it lives.
+class TableWrites
+{
+public:
+    explicit TableWrites(Database &db);
+    ~TableWrites();
+    TableWrites(const TableWrites &) = delete;
+    TableWrites &operator=(const TableWrites &) = delete;
+
+    // Compared without case, as SQLite names tables.
+    bool wrote(const QString &table) const;
+
+private:
+    static void written(void *self, int operation, const char *database, const char *table, long long row);
+
+    sqlite3 *m_handle;
+    void *m_previous;
+    QSet<QByteArray> m_tables;
 };
 
 // Quotes an identifier from the program's own fixed lists (table and column

@@ -17,6 +17,7 @@
 #include "platform/ui/widgets/desktop.h"
 #include "platform/ui/widgets/dialogrunner.h"
 #include "platform/ui/widgets/qtprompter.h"
+#include "platform/ui/widgets/subwindowframe.h"
 #include "projectfiles/settingsdatabase.h"
 #include "projectfiles/workingcopies.h"
 #include "shell/barstyle.h"
@@ -305,6 +306,7 @@ void MDIForm1::watchSubWindow(QMdiSubWindow *window)
 {
     if (!window)
         return;
+    paintOnlyTheDrawnFrame(window);
     // Queued: a window going away is still in the list while it is destroyed.
     connect(window, &QObject::destroyed, this, &MDIForm1::refreshWindowTools, Qt::QueuedConnection);
     connect(window, &QMdiSubWindow::windowStateChanged, this, &MDIForm1::refreshWindowTools);
