@@ -8,6 +8,7 @@
 // under a second). The window runs on Qt's offscreen platform unless
 // another one is set.
 #include "benchproject.h"
+#include "programwindow.h"
 #include "common/appstate.h"
 #include "common/configuration.h"
 #include "common/programfolder.h"
@@ -151,21 +152,6 @@ struct RunningProgram
     AppState state {Configuration::load()};
     Forgy start {state, QString()};
     MDIForm1 *main = nullptr;
-};
-
-// Counts the paintings of the widget it watches.
-class PaintCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
 };
 
 // Opening the file from the recent list: working copy, loading, the window

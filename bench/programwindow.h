@@ -10,10 +10,29 @@
 #include "shell/ui/projectcontroller.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include <memory>
 
 namespace QuadrelBench {
+
+// Counts the paintings of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter() = default;
+    explicit PaintCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The program as the user starts it, its questions answered No, with the
 // project at path open and its item's 表三甲 on screen.

@@ -157,22 +157,6 @@ struct FloorConnection
     bool ok = false;
 };
 
-// Counts the paintings of the widget it watches.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *watched) { watched->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // The keys of the rows the grid shows.
 QVector<sqlite3_int64> rowsOnScreen(Frmys &window)
 {
