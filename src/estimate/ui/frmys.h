@@ -33,7 +33,6 @@ class QToolButton;
 namespace Quadrel {
 
 class CommandHost;
-class TableWrites;
 class Forgs;
 struct GraphicFormulaResult;
 struct ShownMaterial;
@@ -44,6 +43,7 @@ class Frmview;
 class LibraryPanel;
 class ProjectSession;
 class Prompter;
+class TableWrites;
 struct ProjectLoadResult;
 
 // Frmys: the window of the open project. The outlook bar abar1 on the left

@@ -17,7 +17,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
