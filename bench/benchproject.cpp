@@ -364,6 +364,30 @@ const char *const insertConsumptionSql =
     "INSERT INTO hlb (bh, 项目编号, 材料编号, 材料名称, 规格程式, 单位, 单价, 数量, 类别, 来源, 输出, 系数, 税率) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)";
 
+// The texts the floors write beside each entered row, made once: the quota
+// codes and their chapters, the sources and the category names.
+struct EntryTexts
+{
+    explicit EntryTexts(const QStringList &quotaCodes)
+    {
+        for (const QString &code : quotaCodes) {
+            codes.append(code.toUtf8());
+            chapters.append(code.section(QLatin1Char('-'), 0, 0).toUtf8());
+        }
+        for (int type = 0; type <= 14; ++type)
+            categories.append(categoryName(type).toUtf8());
+    }
+    // The category of a library material type; an unknown type counts as the first.
+    const QByteArray &category(int type) const { return type >= 0 && type <= 14 ? categories.at(type) : categories.at(0); }
+
+    QVector<QByteArray> codes;
+    QVector<QByteArray> chapters;
+    QVector<QByteArray> categories;
+    const QByteArray self = QStringLiteral("自购主材").toUtf8();
+    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
+    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
+};
+
 // floorEnter without the entry by hand: the rows written straight, each
 // quota's row, materials and machines read from the library once however
 // many rows take it.
@@ -379,18 +403,8 @@ bool enterRowsReadingEachQuotaOnce(BenchProject &project, int rows)
         if (!statement->ok())
             return false;
     }
-    QVector<QByteArray> codes;
-    QVector<QByteArray> chapters;
-    for (const QString &code : project.quotaCodes()) {
-        codes.append(code.toUtf8());
-        chapters.append(code.section(QLatin1Char('-'), 0, 0).toUtf8());
-    }
-    const QByteArray self = QStringLiteral("自购主材").toUtf8();
-    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
-    QVector<QByteArray> categories;
-    for (int type = 0; type <= 14; ++type)
-        categories.append(categoryName(type).toUtf8());
-    std::vector<std::unique_ptr<QuotaRead>> read(size_t(codes.size()));
+    const EntryTexts texts(project.quotaCodes());
+    std::vector<std::unique_ptr<QuotaRead>> read(size_t(texts.codes.size()));
     const auto readAll = [](Raw &statement, const QByteArray &code, std::vector<KeptRow> *into) {
         statement.reset();
         statement.text(1, code.constData());
@@ -400,13 +414,13 @@ bool enterRowsReadingEachQuotaOnce(BenchProject &project, int rows)
     };
 
     for (int n = 0; n < rows; ++n) {
-        const int k = n % int(codes.size());
+        const int k = n % int(texts.codes.size());
         std::unique_ptr<QuotaRead> &known = read[size_t(k)];
         if (!known) {
             known = std::make_unique<QuotaRead>();
-            readAll(quota, codes.at(k), &known->quota);
-            readAll(materials, codes.at(k), &known->materials);
-            readAll(machines, codes.at(k), &known->machines);
+            readAll(quota, texts.codes.at(k), &known->quota);
+            readAll(materials, texts.codes.at(k), &known->materials);
+            readAll(machines, texts.codes.at(k), &known->machines);
         }
         if (known->quota.empty())
             continue;
@@ -419,7 +433,7 @@ bool enterRowsReadingEachQuotaOnce(BenchProject &project, int rows)
         insertRow.number(6, quantityOf(n));
         bindKept(insertRow, 7, q, 3);
         bindKept(insertRow, 8, q, 4);
-        insertRow.text(9, chapters.at(k).constData());
+        insertRow.text(9, texts.chapters.at(k).constData());
         bindKept(insertRow, 10, q, 5);
         if (!insertRow.run())
             return false;
@@ -431,8 +445,8 @@ bool enterRowsReadingEachQuotaOnce(BenchProject &project, int rows)
             for (int c = 0; c < 5; ++c)
                 bindKept(insertLine, 3 + c, m, c);
             bindKept(insertLine, 8, m, 6);
-            insertLine.text(9, (type >= 0 && type <= 14 ? categories.at(type) : categories.at(0)).constData());
-            insertLine.text(10, type == 14 ? equipment.constData() : self.constData());
+            insertLine.text(9, texts.category(type).constData());
+            insertLine.text(10, type == 14 ? texts.equipment.constData() : texts.self.constData());
             insertLine.integer(11, 0);
             bindKept(insertLine, 12, m, 7);
             if (!insertLine.run())
@@ -506,23 +520,12 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
             labour.structure.append(sqlite3_column_int64(structure.get(), 0));
     }
 
-    QVector<QByteArray> codes;
-    QVector<QByteArray> chapters;
-    for (const QString &code : project.quotaCodes()) {
-        codes.append(code.toUtf8());
-        chapters.append(code.section(QLatin1Char('-'), 0, 0).toUtf8());
-    }
-    const QByteArray self = QStringLiteral("自购主材").toUtf8();
-    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
-    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
-    QVector<QByteArray> categories;
-    for (int type = 0; type <= 14; ++type)
-        categories.append(categoryName(type).toUtf8());
+    const EntryTexts texts(project.quotaCodes());
 
     for (int n = 0; n < rows; ++n) {
-        const int k = n % int(codes.size());
+        const int k = n % int(texts.codes.size());
         quota.reset();
-        quota.text(1, codes.at(k).constData());
+        quota.text(1, texts.codes.at(k).constData());
         if (!quota.row())
             continue;
         sqlite3_int64 sort = n + 1;
@@ -545,7 +548,7 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
         insertRow.number(6, quantityOf(n));
         insertRow.copy(7, quota.get(), 3);
         insertRow.copy(8, quota.get(), 4);
-        insertRow.text(9, chapters.at(k).constData());
+        insertRow.text(9, texts.chapters.at(k).constData());
         insertRow.copy(10, quota.get(), 5);
         if (!insertRow.run())
             return false;
@@ -553,7 +556,7 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
         previous = rowId;
 
         materials.reset();
-        materials.text(1, codes.at(k).constData());
+        materials.text(1, texts.codes.at(k).constData());
         while (materials.row()) {
             const QByteArray code(reinterpret_cast<const char *>(sqlite3_column_text(materials.get(), 0)),
                                   sqlite3_column_bytes(materials.get(), 0));
@@ -570,14 +573,14 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
                 benchmark::DoNotOptimize(materialPrice.row());
             }
             const int type = sqlite3_column_int(materials.get(), 5);
-            const QByteArray &category = type >= 0 && type <= 14 ? categories.at(type) : categories.at(0);
+            const QByteArray &category = texts.category(type);
             insertLine.integer(1, rowId);
             insertLine.text(2, item.constData());
             for (int c = 0; c < 5; ++c)
                 insertLine.copy(3 + c, materials.get(), c);
             insertLine.copy(8, materials.get(), 6);
             insertLine.text(9, category.constData());
-            insertLine.text(10, type == 14 ? equipment.constData() : self.constData());
+            insertLine.text(10, type == 14 ? texts.equipment.constData() : texts.self.constData());
             insertLine.integer(11, 0);
             insertLine.copy(12, materials.get(), 7);
             if (!insertLine.run())
@@ -585,18 +588,18 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
         }
         if (byHand) {
             conversions.reset();
-            conversions.text(1, codes.at(k).constData());
-            conversions.text(2, chapters.at(k).constData());
+            conversions.text(1, texts.codes.at(k).constData());
+            conversions.text(2, texts.chapters.at(k).constData());
             conversions.copy(3, quota.get(), 6);
             while (conversions.row())
                 benchmark::DoNotOptimize(sqlite3_column_text(conversions.get(), 2));
         }
         machines.reset();
-        machines.text(1, codes.at(k).constData());
+        machines.text(1, texts.codes.at(k).constData());
         while (machines.row()) {
             if (byHand) {
                 const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(machines.get(), 4));
-                Raw &price = kind && machineKind == kind ? machinePrice : instrumentPrice;
+                Raw &price = kind && texts.machineKind == kind ? machinePrice : instrumentPrice;
                 price.reset();
                 price.text(1, item.constData());
                 price.copy(2, machines.get(), 0);
@@ -862,8 +865,6 @@ struct FloorEntries::Statements
           writeSums(db, "UPDATE b3j SET 结算技工=?1, 结算普工=?2 WHERE 项目编号=?3 AND MainSORT<>0"),
           db(db)
     {
-        for (int type = 0; type <= 14; ++type)
-            categories.append(categoryName(type).toUtf8());
     }
 
     bool ok() const
@@ -882,10 +883,7 @@ struct FloorEntries::Statements
     sqlite3 *db;
     QByteArray item;
     double skilled = 0, ordinary = 0;
-    QVector<QByteArray> categories;
-    const QByteArray self = QStringLiteral("自购主材").toUtf8();
-    const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
-    const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
+    const EntryTexts texts {QStringList()};
 };
 
 FloorEntries::FloorEntries() = default;
@@ -961,8 +959,8 @@ sqlite3_int64 FloorEntries::enter(const QByteArray &code, sqlite3_int64 anchorId
         for (int c = 0; c < 5; ++c)
             s.insertLine.copy(3 + c, s.materials.get(), c);
         s.insertLine.copy(8, s.materials.get(), 6);
-        s.insertLine.text(9, (type >= 0 && type <= 14 ? s.categories.at(type) : s.categories.at(0)).constData());
-        s.insertLine.text(10, type == 14 ? s.equipment.constData() : s.self.constData());
+        s.insertLine.text(9, s.texts.category(type).constData());
+        s.insertLine.text(10, type == 14 ? s.texts.equipment.constData() : s.texts.self.constData());
         s.insertLine.integer(11, 0);
         s.insertLine.copy(12, s.materials.get(), 7);
         if (!s.insertLine.run())
@@ -980,7 +978,7 @@ sqlite3_int64 FloorEntries::enter(const QByteArray &code, sqlite3_int64 anchorId
     s.machines.text(1, code.constData());
     while (s.machines.row()) {
         const char *kind = reinterpret_cast<const char *>(sqlite3_column_text(s.machines.get(), 4));
-        Raw &price = kind && s.machineKind == kind ? s.machinePrice : s.instrumentPrice;
+        Raw &price = kind && s.texts.machineKind == kind ? s.machinePrice : s.instrumentPrice;
         price.reset();
         price.text(1, s.item.constData());
         price.copy(2, s.machines.get(), 0);

@@ -165,6 +165,26 @@ bool fillItem(BenchProject &project, int rows, QString *error)
         && transaction.commit(error);
 }
 
+// The item of rows materials filled in and the price files made; false,
+// with the run failed, when either could not be.
+bool readyToApply(benchmark::State &state, BenchProject &project, const PriceFiles &files, int rows)
+{
+    QString error;
+    if (project.isReady() && files.isReady() && fillItem(project, rows, &error))
+        return true;
+    fail(state, project.errorText() + files.errorText() + error);
+    return false;
+}
+
+// The 含税价 material 1 came out at: it costs 11 in the library and 11.5 in
+// the file, 增值税 11.5 × 13 % = 1.495 → 1.50, 含税价 13 once the prices are
+// taken.
+double takenPrice(BenchProject &project)
+{
+    return project.state.projectConnection.queryValue(QStringLiteral("SELECT 含税价 FROM B4j WHERE 材料编号='M1'"))
+        .toDouble();
+}
+
 template<typename Work>
 void timedApply(benchmark::State &state, Work work)
 {
@@ -172,11 +192,8 @@ void timedApply(benchmark::State &state, Work work)
     for (auto _ : state) {
         BenchProject project;
         PriceFiles files(2 * rows);
-        QString error;
-        if (!project.isReady() || !files.isReady() || !fillItem(project, rows, &error)) {
-            fail(state, project.errorText() + files.errorText() + error);
+        if (!readyToApply(state, project, files, rows))
             break;
-        }
         // Each run starts from an empty log and ends with its pages in the
         // file. Left to the log's own checkpoint (every thousand pages), a
         // run of 20,000 materials paid for copying and syncing its pages
@@ -190,11 +207,7 @@ void timedApply(benchmark::State &state, Work work)
             break;
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        // Material 1 costs 11 in the library and 11.5 in the file: 增值税
-        // 11.5 × 13 % = 1.495 → 1.50, 含税价 13.
-        const double price = project.state.projectConnection
-                                 .queryValue(QStringLiteral("SELECT 含税价 FROM B4j WHERE 材料编号='M1'"))
-                                 .toDouble();
+        const double price = takenPrice(project);
         if (std::abs(price - 13) > 1e-9) {
             fail(state, QStringLiteral("the prices were not taken"));
             break;
@@ -312,11 +325,8 @@ void measuredApply(benchmark::State &state, Work work)
     for (auto _ : state) {
         BenchProject project;
         PriceFiles files(2 * rows);
-        QString error;
-        if (!project.isReady() || !files.isReady() || !fillItem(project, rows, &error)) {
-            fail(state, project.errorText() + files.errorText() + error);
+        if (!readyToApply(state, project, files, rows))
             break;
-        }
         // The window's grid rows of the item's 表四: code and price.
         const QVector<QVariantList> grid = project.state.projectConnection.queryRows(
             QStringLiteral("SELECT 材料编号, 单价 FROM b4 WHERE 项目编号=? ORDER BY sort"),
@@ -329,9 +339,7 @@ void measuredApply(benchmark::State &state, Work work)
         const double megabytes = memory.megabytes();
         state.SetIterationTime(seconds(start));
         state.counters["peak_mb"] = megabytes;
-        const double price = project.state.projectConnection
-                                 .queryValue(QStringLiteral("SELECT 含税价 FROM B4j WHERE 材料编号='M1'"))
-                                 .toDouble();
+        const double price = takenPrice(project);
         if (megabytes < 0 || std::abs(price - 13) > 1e-9) {
             fail(state, QStringLiteral("the prices were not taken, or the system keeps no peak of memory"));
             break;

@@ -179,18 +179,37 @@ double itemCost(sqlite3 *db, const QString &item)
     return cost;
 }
 
+// The program on a saved item of rows quota rows, its 表三甲 on screen.
+struct ShownItem
+{
+    explicit ShownItem(int rows) : saved(rows)
+    {
+        if (saved.isReady())
+            program = std::make_unique<ProgramOnItem>(saved);
+    }
+    // Why the item is not on screen; empty when it is.
+    QString problem() const
+    {
+        if (!saved.isReady())
+            return saved.errorText();
+        return program->showsQuotaRows() ? QString() : QStringLiteral("the item's 表三甲 was not shown");
+    }
+
+    SavedItem saved;
+    std::unique_ptr<ProgramOnItem> program;
+};
+
 constexpr int costedRows = 200;
 
 // 造价计算 through the main window's command, the item's 表三甲 on screen,
 // until what the command left to show is painted.
 void ComputeCostInWindow(benchmark::State &state)
 {
-    SavedItem saved(int(state.range(0)));
-    if (!saved.isReady())
-        return void(fail(state, saved.errorText()));
-    ProgramOnItem program(saved);
-    if (!program.showsQuotaRows())
-        return void(fail(state, QStringLiteral("the item's 表三甲 was not shown")));
+    ShownItem shown(int(state.range(0)));
+    if (!shown.problem().isEmpty())
+        return void(fail(state, shown.problem()));
+    const SavedItem &saved = shown.saved;
+    ProgramOnItem &program = *shown.program;
     QAction *command = program.main->tool(QStringLiteral("miEzjs"));
     PaintCounter painted(program.window->grid()->viewport());
     for (auto _ : state) {
@@ -214,12 +233,11 @@ void ComputeCostInWindow(benchmark::State &state)
 // as they are shown, and nothing needs painting again.
 void ComputeCostInWindowFloor(benchmark::State &state)
 {
-    SavedItem saved(int(state.range(0)));
-    if (!saved.isReady())
-        return void(fail(state, saved.errorText()));
-    ProgramOnItem program(saved);
-    if (!program.showsQuotaRows())
-        return void(fail(state, QStringLiteral("the item's 表三甲 was not shown")));
+    ShownItem onScreen(int(state.range(0)));
+    if (!onScreen.problem().isEmpty())
+        return void(fail(state, onScreen.problem()));
+    const SavedItem &saved = onScreen.saved;
+    ProgramOnItem &program = *onScreen.program;
     FloorConnection floor(program);
     if (!floor.ok || !floor.prepareRows(program.window->model()))
         return void(fail(state, QStringLiteral("the floor's connection did not open")));
@@ -242,14 +260,11 @@ void ComputeCostInWindowFloor(benchmark::State &state)
 
 // The program on an item of rows quota rows, the cursor on its last quota
 // row, where the next entry goes.
-struct EntryWindow
+struct EntryWindow : ShownItem
 {
-    explicit EntryWindow(int rows) : saved(rows)
+    explicit EntryWindow(int rows) : ShownItem(rows)
     {
-        if (!saved.isReady())
-            return;
-        program = std::make_unique<ProgramOnItem>(saved);
-        if (!program->showsQuotaRows())
+        if (!problem().isEmpty())
             return;
         Frmys &window = *program->window;
         const qint64 last = program->state.projectConnection
@@ -268,8 +283,6 @@ struct EntryWindow
         QCoreApplication::processEvents();
     }
 
-    SavedItem saved;
-    std::unique_ptr<ProgramOnItem> program;
     qint64 anchor = 0; // the last quota row
 };
 
