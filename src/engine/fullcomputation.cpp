@@ -128,7 +128,7 @@ bool computeCost(const ProjectContext &ctx, const QString &itemCode, double exch
             bool done = false;
             switch (step.computation) {
             case PendingComputation::Rejxb:
-                done = rebuildShiftLines(ctx, itemCode, failure);
+                done = rebuildShiftLines(ctx, itemCode, true, failure);
                 break;
             case PendingComputation::Jsb2:
                 done = jsb3(ctx, itemCode, computed, failure) && settleShiftLines(ctx.project, itemCode, failure)

@@ -4,8 +4,11 @@
 #include "common/rowkinds.h"
 #include "engine/table3computation.h"
 #include "platform/base/errortext.h"
+#include "platform/numbers/rounding.h"
 
 #include <QHash>
+#include <QSet>
+#include <QVarLengthArray>
 #include <QStringList>
 
 namespace Quadrel {
@@ -19,79 +22,246 @@ struct MachineTransport
     QVariant tonnage;
 };
 
-// The generated lines of 表三乙 and 表三丙, from the machine and the
-// instrument consumption rows, each table numbered in the order of the quota
-// rows and then of their consumption rows. One ordered read of the item's
-// rows serves both tables, into a table of the connection's own, from which
-// one statement writes each table's lines: a statement per line cost a
-// fifth of an item's 造价计算. The read is stored in its order, so a line's
-// number is its place among its table's rows there (numbering in the read
-// itself, by a window, cost as much again). With tonnage, the machine lines
-// take the library's tonnage of their machine, looked up once per machine.
-bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString *error)
+// SQLite's NOCASE folds only the ASCII letters.
+char16_t foldedAscii(char16_t c)
 {
-    // An empty consumption coefficient counts as 1 and an empty quantity as
-    // 0, so a line never loses its amount to a missing value. 单位 stands
-    // beside the quota row's quantity, as the form has it: the quota row's
-    // unit, not the machine's 台班, which the form's heads already say.
-    // A machine a quota row uses more than once (a step quota's base and
-    // step both use the splicer) is one line of its summed shifts.
-    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS consumedshifts (kind INTEGER, 定额编号, 项目名称, "
-                                "机械编号 COLLATE NOCASE, 机械名称, 单位, 数量, shifts, 单价)"),
-                 {}, error)
-        || !db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS shifttonnage (code TEXT COLLATE NOCASE PRIMARY KEY, tons)"),
-                    {}, error)
-        || !db.exec(QStringLiteral("DELETE FROM temp.consumedshifts"), {}, error)
-        || !db.exec(QStringLiteral("DELETE FROM temp.shifttonnage"), {}, error)
-        || !db.exec(QStringLiteral("INSERT INTO temp.consumedshifts SELECT h.类别<>?2, j.定额编号, j.项目名称, h.材料编号, "
-                                   "h.材料名称, j.单位, j.数量, sum(ifnull(h.数量,0)*ifnull(h.系数,1)), h.单价 FROM hlb h "
-                                   "JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3) "
-                                   "GROUP BY j.id, h.类别, h.材料编号, h.材料名称, h.单价 ORDER BY 1, j.sort, min(h.id)"),
-                    {item, ConsumptionKinds::machine(), ConsumptionKinds::instrument()}, error))
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// A machine's code as NOCASE tells codes apart, for the keys of the
+// machines looked up or typed.
+QString foldedAscii(const QString &text)
+{
+    QString folded = text;
+    for (QChar &c : folded)
+        c = QChar(foldedAscii(c.unicode()));
+    return folded;
+}
+
+bool equalFoldingAscii(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
         return false;
-    if (tonnage) {
-        const QVector<QVariantList> machines = db.queryRows(
-            QStringLiteral("SELECT DISTINCT 机械编号 FROM temp.consumedshifts WHERE kind=0 AND 机械编号 IS NOT NULL"), {}, error);
-        if (error && !error->isEmpty())
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldedAscii(a[i].unicode()) != foldedAscii(b[i].unicode()))
             return false;
-        Statement keep = db.prepareCached(QStringLiteral("INSERT OR IGNORE INTO temp.shifttonnage VALUES (?, ?)"), error);
-        if (!keep.isValid())
-            return false;
-        for (const QVariantList &machine : machines) {
-            tonnage->reset();
-            tonnage->bind(1, machine.value(0));
-            const QVariant tons = tonnage->next() ? tonnage->value(0) : QVariant();
-            tonnage->reset();
-            keep.reset();
-            keep.bindAll({machine.value(0), tons});
-            if (!keep.exec(error))
-                return false;
-        }
     }
-    // The rows of each table, stored one after the other: the first row of
-    // each, for the numbers.
-    const QVector<QVariantList> firsts = db.queryRows(
-        QStringLiteral("SELECT min(CASE WHEN kind=0 THEN rowid END), min(CASE WHEN kind=1 THEN rowid END) "
-                       "FROM temp.consumedshifts"),
-        {}, error);
-    if (error && !error->isEmpty())
+    return true;
+}
+
+bool isNumber(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    return type == QMetaType::LongLong || type == QMetaType::Double;
+}
+
+// Whether two values fall in one group as GROUP BY tells values apart:
+// numbers by their value, texts by their characters (the ASCII letters
+// folded where the column is NOCASE), NULL with NULL.
+bool sameInGroup(const QVariant &a, const QVariant &b, bool folded)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (isNumber(a) || isNumber(b))
+        return isNumber(a) && isNumber(b) && a.toDouble() == b.toDouble();
+    if (folded && a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
+        return equalFoldingAscii(a.toString(), b.toString());
+    return a == b;
+}
+
+// One generated line: a quota row's use of one machine or instrument.
+struct ShiftLine
+{
+    QVariant quotaCode, quotaName, unit, quantity; // the quota row's
+    QVariant code, name, price;                    // the machine's, from its first consumption row
+    double quantityValue = 0, priceValue = 0;      // as SQLite's arithmetic reads the two
+    double shifts = 0;
+    QVariant tonnage;
+
+    double settledShifts() const { return quantityValue * shifts; }
+    double settledAmount() const { return roundHalfAway(quantityValue * shifts * priceValue, 2); }
+};
+
+// The lines of 表三乙 (0) and 表三丙 (1), each in the order of the quota rows
+// and then of their consumption rows. An empty consumption coefficient
+// counts as 1 and an empty quantity as 0, so a line never loses its amount
+// to a missing value. 单位 stands beside the quota row's quantity, as the
+// form has it: the quota row's unit, not the machine's 台班, which the
+// form's heads already say. A machine a quota row uses more than once (a
+// step quota's base and step both use the splicer) is one line of its
+// summed shifts. With tonnage, the machine lines take the library's
+// tonnage of their machine, looked up once per machine.
+bool consumedLines(Database &db, const QString &item, Statement *tonnage, QVector<ShiftLine> (&lines)[2],
+                   QString *error)
+{
+    Statement read = db.prepareCached(
+        QStringLiteral("SELECT j.id, h.类别<>?2, j.定额编号, j.项目名称, j.单位, j.数量, ifnull(j.数量,0)*1, h.材料编号, "
+                       "h.材料名称, ifnull(h.数量,0)*ifnull(h.系数,1), h.单价, ifnull(h.单价,0)*1 "
+                       "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3) "
+                       "ORDER BY j.sort, h.id"),
+        error);
+    if (!read.isValid())
         return false;
-    const qint64 first[2] = {firsts.value(0).value(0).toLongLong(), firsts.value(0).value(1).toLongLong()};
-    const QString tables[] = {QString(Tables::b3y), QString(Tables::b3b)};
-    for (int t = 0; t < 2; ++t) {
-        const QString name = quoteIdentifier(tables[t]);
-        if (!db.exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=?1 AND auto<>0 AND subsort=?2"),
-                     {item, ShiftSubsort::Line}, error)
-            || !db.exec(QStringLiteral("INSERT INTO ") + name
-                            + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
-                                             "结算数量, 结算合价, subsort, auto, 吨位) "
-                                             "SELECT l.rowid-?4, ?1, l.rowid-?4, l.定额编号, l.项目名称, l.机械编号, l.机械名称, l.单位, l.数量, "
-                                             "l.shifts, l.单价, ifnull(l.数量,0)*l.shifts, "
-                                             "cent(ifnull(l.数量,0)*l.shifts*ifnull(l.单价,0)), ?2, 1, ")
-                            + (t == 0 ? QStringLiteral("(SELECT tons FROM temp.shifttonnage WHERE code=l.机械编号)")
-                                      : QStringLiteral("NULL"))
-                            + QStringLiteral(" FROM temp.consumedshifts l WHERE l.kind=?3 ORDER BY l.rowid"),
-                        {item, ShiftSubsort::Line, t, first[t] - 1}, error))
+    read.bindAll({item, ConsumptionKinds::machine(), ConsumptionKinds::instrument()});
+    // Rows come in the order of the quota rows and, within one, of their
+    // consumption rows: a line stands where its first row stands, and sums
+    // its shifts in that order.
+    QHash<qint64, QVarLengthArray<int, 4>> linesOfRow[2];
+    while (read.next()) {
+        const int kind = read.integer(1) != 0 ? 1 : 0;
+        const QVariant code = read.value(7);
+        const QVariant name = read.value(8);
+        const QVariant price = read.value(10);
+        QVarLengthArray<int, 4> &ofRow = linesOfRow[kind][read.integer(0)];
+        int found = -1;
+        for (int index : ofRow) {
+            const ShiftLine &line = lines[kind].at(index);
+            if (sameInGroup(line.code, code, true) && sameInGroup(line.name, name, true)
+                && sameInGroup(line.price, price, false)) {
+                found = index;
+                break;
+            }
+        }
+        if (found < 0) {
+            ShiftLine line;
+            line.quotaCode = read.value(2);
+            line.quotaName = read.value(3);
+            line.unit = read.value(4);
+            line.quantity = read.value(5);
+            line.quantityValue = read.number(6);
+            line.code = code;
+            line.name = name;
+            line.price = price;
+            line.priceValue = read.number(11);
+            found = int(lines[kind].size());
+            ofRow.append(found);
+            lines[kind].append(line);
+        }
+        lines[kind][found].shifts += read.number(9);
+    }
+    if (!read.errorString().isEmpty()) {
+        setError(error, read.errorString());
+        return false;
+    }
+    if (!tonnage)
+        return true;
+    QHash<QString, QVariant> tons;
+    for (ShiftLine &line : lines[0]) {
+        if (line.code.isNull())
+            continue;
+        const QString machine = foldedAscii(line.code.toString());
+        auto known = tons.constFind(machine);
+        if (known == tons.constEnd()) {
+            tonnage->reset();
+            tonnage->bind(1, line.code);
+            known = tons.insert(machine, tonnage->next() ? tonnage->value(0) : QVariant());
+            tonnage->reset();
+        }
+        line.tonnage = *known;
+    }
+    return true;
+}
+
+// Whether column of the read row holds what binding expected to a text
+// (or a number) column stores. Only the certain cases count as the same: a
+// value SQLite would have to convert counts as changed and is written.
+bool holdsText(const Statement &row, int column, const QVariant &expected)
+{
+    if (expected.isNull())
+        return row.isNull(column);
+    return expected.metaType().id() == QMetaType::QString && row.holdsText(column, expected.toString());
+}
+
+bool holdsNumber(const Statement &row, int column, const QVariant &expected)
+{
+    if (expected.isNull())
+        return row.isNull(column);
+    const int type = expected.metaType().id();
+    return (type == QMetaType::Double || type == QMetaType::LongLong) && row.holdsNumber(column)
+        && row.number(column) == expected.toDouble();
+}
+
+// Whether the generated lines table holds for the item are, value for
+// value, those it would be written: an unchanged item's lines are then left
+// as they are, and its pages unwritten. The distance and tonnage of the
+// machines in typed are left out: the typed values go on their lines after;
+// so are the settled amounts when the lines are settled after.
+bool holdsLines(Database &db, const QString &table, const QString &item, const QVector<ShiftLine> &lines,
+                const QSet<QString> &typed, bool settledAfter, bool &same, QString *error)
+{
+    Statement stored = db.prepareCached(
+        QStringLiteral("SELECT 序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
+                       "结算数量, 结算合价, auto, 吨位, 运距, 备注 FROM ")
+            + quoteIdentifier(table) + QStringLiteral(" WHERE 项目编号=?1 AND auto<>0 AND subsort=?2 ORDER BY id"),
+        error);
+    if (!stored.isValid())
+        return false;
+    stored.bindAll({item, ShiftSubsort::Line});
+    same = true;
+    int count = 0;
+    while (same && stored.next()) {
+        if (count == lines.size()) {
+            same = false;
+            break;
+        }
+        const ShiftLine &line = lines.at(count++);
+        same = holdsText(stored, 0, QString::number(count)) && holdsText(stored, 1, item)
+            && holdsNumber(stored, 2, qint64(count)) && holdsText(stored, 3, line.quotaCode)
+            && holdsText(stored, 4, line.quotaName) && holdsText(stored, 5, line.code)
+            && holdsText(stored, 6, line.name) && holdsText(stored, 7, line.unit)
+            && holdsNumber(stored, 8, line.quantity) && holdsNumber(stored, 9, line.shifts)
+            && holdsNumber(stored, 10, line.price)
+            && (settledAfter
+                || (holdsNumber(stored, 11, line.settledShifts()) && holdsNumber(stored, 12, line.settledAmount())))
+            && holdsNumber(stored, 13, qint64(1))
+            && holdsText(stored, 16, QVariant());
+        if (same
+            && !(!typed.isEmpty() && line.code.metaType().id() == QMetaType::QString
+                 && typed.contains(foldedAscii(line.code.toString()))))
+            same = holdsNumber(stored, 14, line.tonnage) && stored.isNull(15);
+    }
+    if (!stored.errorString().isEmpty()) {
+        setError(error, stored.errorString());
+        return false;
+    }
+    same = same && count == lines.size();
+    return true;
+}
+
+bool writeLines(Database &db, const QString &table, const QString &item, const QVector<ShiftLine> &lines,
+                QString *error)
+{
+    const QString name = quoteIdentifier(table);
+    if (!db.exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=?1 AND auto<>0 AND subsort=?2"),
+                 {item, ShiftSubsort::Line}, error))
+        return false;
+    Statement insert = db.prepareCached(
+        QStringLiteral("INSERT INTO ") + name
+            + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
+                             "结算数量, 结算合价, subsort, auto, 吨位) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 1, ?15)"),
+        error);
+    if (!insert.isValid())
+        return false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const ShiftLine &line = lines.at(i);
+        insert.reset();
+        insert.bindText(1, QString::number(i + 1));
+        insert.bindText(2, item);
+        insert.bindInteger(3, i + 1);
+        insert.bind(4, line.quotaCode);
+        insert.bind(5, line.quotaName);
+        insert.bind(6, line.code);
+        insert.bind(7, line.name);
+        insert.bind(8, line.unit);
+        insert.bind(9, line.quantity);
+        insert.bindNumber(10, line.shifts);
+        insert.bind(11, line.price);
+        insert.bindNumber(12, line.settledShifts());
+        insert.bindNumber(13, line.settledAmount());
+        insert.bindInteger(14, ShiftSubsort::Line);
+        insert.bind(15, line.tonnage);
+        if (!insert.exec(error))
             return false;
     }
     return true;
@@ -99,7 +269,7 @@ bool rebuildLines(Database &db, const QString &item, Statement *tonnage, QString
 
 } // namespace
 
-bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QString *error)
+bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, bool settledAfter, QString *error)
 {
     Database &db = ctx.project;
     const QString item = itemCode;
@@ -139,12 +309,26 @@ bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QStri
     if (largeMachines)
         tonnage = ctx.library.prepareCached(
             QStringLiteral("SELECT 吨位 FROM jxk WHERE 机械编号=? ORDER BY id LIMIT 1"));
-    if (!rebuildLines(db, item, tonnage.isValid() ? &tonnage : nullptr, error))
+    QVector<ShiftLine> lines[2];
+    if (!consumedLines(db, item, tonnage.isValid() ? &tonnage : nullptr, lines, error))
         return false;
+    QSet<QString> typedCodes;
+    for (const QString &code : std::as_const(typedOrder))
+        typedCodes.insert(foldedAscii(code));
+    const QString tables[] = {QString(Tables::b3y), QString(Tables::b3b)};
+    for (int t = 0; t < 2; ++t) {
+        bool same = false;
+        if (!holdsLines(db, tables[t], item, lines[t], typedCodes, settledAfter, same, error)
+            || (!same && !writeLines(db, tables[t], item, lines[t], error)))
+            return false;
+    }
 
     if (largeMachines) {
+        // A line that already holds the typed values is not written again.
         Statement restore = db.prepareCached(
-            QStringLiteral("UPDATE b3y SET 运距=?, 吨位=? WHERE 项目编号=? AND 机械编号=?"), error);
+            QStringLiteral("UPDATE b3y SET 运距=?1, 吨位=?2 WHERE 项目编号=?3 AND 机械编号=?4 "
+                           "AND (运距 IS NOT ?1 OR 吨位 IS NOT ?2)"),
+            error);
         if (!restore.isValid())
             return false;
         for (const QString &code : typedOrder) {
@@ -167,7 +351,7 @@ bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
         return false;
     }
     FeeTotals computed = totals;
-    if (!rebuildShiftLines(ctx, itemCode, error) || !jsb32(ctx, itemCode, computed, error)
+    if (!rebuildShiftLines(ctx, itemCode, false, error) || !jsb32(ctx, itemCode, computed, error)
         || !transaction.commit(error))
         return false;
     totals = computed;

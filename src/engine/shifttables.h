@@ -21,7 +21,10 @@ bool rejxb(const ProjectContext &ctx, const QString &itemCode, FeeTotals &totals
            QString *error = nullptr);
 
 // rejxb without the totals, for 造价计算: its 表三 computation, which follows,
-// computes them once the lines are settled.
-bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, QString *error = nullptr);
+// computes them once the lines are settled. Lines that already stand as
+// they would be written are left unwritten; with settledAfter, their
+// 结算数量 and 结算合价 are left to the settling that follows.
+bool rebuildShiftLines(const ProjectContext &ctx, const QString &itemCode, bool settledAfter,
+                       QString *error = nullptr);
 
 } // namespace Quadrel

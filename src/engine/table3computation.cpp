@@ -887,8 +887,10 @@ bool computeShiftTable(Database &db, const QString &table, const QString &item, 
     Statement structure = db.prepareCached(QStringLiteral("SELECT id, subsort, 数量, 结算合价 FROM ") + name
                                                + QStringLiteral(" WHERE 项目编号=? AND subsort<>? ORDER BY id"),
                                            error);
+    // A row that holds its amount is not written again: an unchanged item's
+    // table stays unwritten, and the window does not read it again.
     Statement write = db.prepareCached(
-        QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 结算合价=? WHERE id=?"), error);
+        QStringLiteral("UPDATE ") + name + QStringLiteral(" SET 结算合价=?1 WHERE id=?2 AND 结算合价 IS NOT ?1"), error);
     if (!lines.isValid() || !structure.isValid() || !write.isValid())
         return false;
 

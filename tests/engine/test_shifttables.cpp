@@ -1,6 +1,7 @@
 #include "computeproject.h"
 
 #include "common/rowkinds.h"
+#include "engine/fullcomputation.h"
 #include "engine/shifttables.h"
 #include "support/staleness.h"
 
@@ -31,6 +32,12 @@ void structure(ComputeProject &p, const char *table)
 {
     for (int subsort : {ShiftSubsort::Subtotal, ShiftSubsort::Total, ShiftSubsort::GrandTotal})
         p.insert(table, row({{"subsort", subsort}}));
+}
+
+void structures(ComputeProject &p)
+{
+    structure(p, "b3y");
+    structure(p, "b3b");
 }
 
 QVector<QVariantList> generated(ComputeProject &p, const char *table)
@@ -66,8 +73,7 @@ TEST(Rejxb, RebuildsMachineAndInstrumentLinesFromTheConsumptionLists)
     // An old generated line goes, the user's own line stays with its values.
     p.insert("b3y", row({{"机械编号", u("OLD")}, {"auto", 1}, {"subsort", 1}, {"结算合价", 999}}));
     const qint64 own = p.insert("b3y", row({{"机械名称", u("自备吊车")}, {"auto", 0}, {"subsort", 1}, {"结算合价", 40}}));
-    structure(p, "b3y");
-    structure(p, "b3b");
+    structures(p);
     setStale(p.state, StaleKind::Machines, true);
 
     QString error;
@@ -139,8 +145,7 @@ TEST(Rejxb, AMachineARowUsesTwicePrintsOnceWithItsSummedShifts)
     line(p, splice, "TXJ001", "光纤熔接机", "机械费", 0.1, 144);
     line(p, splice, "TXY001", "光时域反射仪", "仪表费", 0.12, 153);
     line(p, other, "TXJ001", "光纤熔接机", "机械费", 0.3, 144);
-    structure(p, "b3y");
-    structure(p, "b3b");
+    structures(p);
     QString error;
     ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
 
@@ -159,6 +164,22 @@ TEST(Rejxb, AMachineARowUsesTwicePrintsOnceWithItsSummedShifts)
     EXPECT_NEAR(instruments.first().at(10).toDouble(), 281.52, 1e-9);
     // 201.60 + 1 × 0.3 × 144 = 43.20: 244.80.
     EXPECT_NEAR(p.totals.value(FeeTotals::MachineUse), 244.8, 1e-9);
+
+    // A row whose list holds the splicer at two prices prints two lines; a
+    // code in other letters' case is the same machine (0.2 + 0.05 台班).
+    const qint64 priced = quota(p, "TXL5-002", "光缆接续(24芯以下)", 1, 3, "头");
+    line(p, priced, "TXJ001", "光纤熔接机", "机械费", 0.2, 144);
+    line(p, priced, "TXJ001", "光纤熔接机", "机械费", 0.1, 150);
+    line(p, priced, "txj001", "光纤熔接机", "机械费", 0.05, 144);
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    const QVector<QVariantList> rebuilt = generated(p, "b3y");
+    ASSERT_EQ(rebuilt.size(), 4);
+    EXPECT_NEAR(rebuilt.at(2).at(7).toDouble(), 0.25, 1e-12);
+    EXPECT_DOUBLE_EQ(rebuilt.at(2).at(8).toDouble(), 144);
+    EXPECT_NEAR(rebuilt.at(3).at(7).toDouble(), 0.1, 1e-12);
+    EXPECT_DOUBLE_EQ(rebuilt.at(3).at(8).toDouble(), 150);
+    // 244.80 + 0.25 × 144 = 36.00 + 0.1 × 150 = 15.00: 295.80.
+    EXPECT_NEAR(p.totals.value(FeeTotals::MachineUse), 295.8, 1e-9);
 }
 
 TEST(Rejxb, LargeMachinesKeepTheirTypedDistanceAndGetTheLibraryTonnage)
@@ -203,12 +224,143 @@ TEST(Rejxb, ItemWithoutShiftsEndsWithoutLinesAndZeroTotals)
     ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
     quota(p, "TXL1-001", "施工测量", 5, 1);
     p.insert("b3y", row({{"auto", 1}, {"subsort", 1}, {"结算合价", 10}}));
-    structure(p, "b3y");
-    structure(p, "b3b");
+    structures(p);
     p.totals.set(FeeTotals::MachineUse, 10);
     ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals));
     EXPECT_TRUE(generated(p, "b3y").isEmpty());
     EXPECT_DOUBLE_EQ(grandTotal(p, "b3y"), 0.0);
     EXPECT_DOUBLE_EQ(p.totals.value(FeeTotals::MachineUse), 0.0);
     EXPECT_FALSE(p.totals.isEmpty(FeeTotals::InstrumentUse));
+}
+
+namespace {
+
+// Every column of the generated lines but their ids, in their order.
+QVector<QVariantList> storedLines(ComputeProject &p, const char *table)
+{
+    return p.state.projectConnection.queryRows(
+        u("SELECT 序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, 结算数量, "
+          "结算合价, 吨位, 运距, 备注, auto, subsort, typeof(数量), typeof(序号) FROM ")
+            + u(table) + u(" WHERE 项目编号=? AND auto<>0 AND subsort=1 ORDER BY id"),
+        {p.state.currentItemCode});
+}
+
+} // namespace
+
+// 造价计算 rebuilds the lines of every item it computes; an item whose
+// lines already stand as they would be written keeps them unwritten, and
+// any change to what decides a line writes them all again, as a rebuild
+// from nothing would have them.
+TEST(Rejxb, LinesThatStandAsTheyWouldBeWrittenAreNotWrittenAgain)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    ASSERT_EQ(p.state.quotaStandardCode, u("#3"));   // with the library's tonnage
+    Database &db = p.state.projectConnection;
+    const qint64 trench = quota(p, "TXL2-001", "挖光缆沟", 2, 1);
+    const qint64 splice = quota(p, "TXL5-003+TXL5-005*1", "光缆接续", 3, 2, "头");
+    line(p, trench, "TXJ012", "挖掘机", "机械费", 0.5, 768);
+    line(p, trench, "TXJ003", "光缆接续车", "机械费", 0.2, 242, QVariant());
+    line(p, splice, "TXJ001", "光纤熔接机", "机械费", 0.6, 144);
+    line(p, splice, "TXJ001", "光纤熔接机", "机械费", 0.1, 144);
+    line(p, splice, "TXY001", "光时域反射仪", "仪表费", 0.8, 153);
+    structures(p);
+    const auto rebuild = [&]() {
+        QString error;
+        EXPECT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    };
+    rebuild();
+    // The excavator's distance typed by the user stays on its line.
+    ASSERT_TRUE(db.exec(u("UPDATE b3y SET 运距=35 WHERE 机械编号='TXJ012' AND subsort=1")));
+    rebuild();
+    const QVector<QVariantList> machines = storedLines(p, "b3y");
+    ASSERT_EQ(machines.size(), 3);
+    EXPECT_EQ(machines.at(0).at(14).toDouble(), 35);
+    EXPECT_EQ(machines.at(0).at(13).toDouble(), 14);   // the library's tonnage of TXJ012
+    {
+        TableWrites writes(db);
+        rebuild();
+        EXPECT_FALSE(writes.wrote(u("b3y")));
+        EXPECT_FALSE(writes.wrote(u("b3b")));
+    }
+    EXPECT_EQ(storedLines(p, "b3y"), machines);
+
+    const struct
+    {
+        const char *change;
+        const char *sql;
+        bool machines, instruments;   // the tables the change must write
+    } changes[] = {
+        {"a quota row's quantity", "UPDATE b3j SET 数量=4 WHERE 定额编号='TXL2-001'", true, false},
+        {"a quota row's name", "UPDATE b3j SET 项目名称='人工挖光缆沟' WHERE 定额编号='TXL2-001'", true, false},
+        {"the order of the quota rows", "UPDATE b3j SET sort=3-sort", true, false},   // one instrument line
+        {"a machine's shifts", "UPDATE hlb SET 数量=0.25 WHERE 材料编号='TXJ003'", true, false},
+        {"a coefficient of one of two uses", "UPDATE hlb SET 系数=2 WHERE 材料编号='TXJ001' AND 数量=0.1", true, false},
+        {"an instrument's price", "UPDATE hlb SET 单价=160 WHERE 材料编号='TXY001'", false, true},
+        {"a machine's name", "UPDATE hlb SET 材料名称='履带挖掘机' WHERE 材料编号='TXJ012'", true, false},
+        {"a use no longer printed", "UPDATE hlb SET 输出=0 WHERE 材料编号='TXJ003'", true, false},
+        {"a line's amount changed by hand", "UPDATE b3b SET 结算合价=1 WHERE subsort=1", false, true},
+        {"a line's tonnage changed to nothing", "UPDATE b3y SET 吨位=NULL WHERE 机械编号='TXJ001'", true, false},
+        {"a remark on a generated line", "UPDATE b3y SET 备注='x' WHERE 机械编号='TXJ001'", true, false},
+        {"a generated line deleted", "DELETE FROM b3b WHERE subsort=1", false, true},
+        {"a generated line too many", "INSERT INTO b3b (项目编号, auto, subsort) VALUES ('T1', 1, 1)", false, true},
+        {"a line's number", "UPDATE b3y SET 序号='9' WHERE 机械编号='TXJ001'", true, false},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.change);
+        ASSERT_TRUE(db.exec(u(change.sql)));
+        {
+            TableWrites writes(db);
+            rebuild();
+            EXPECT_EQ(writes.wrote(u("b3y")), change.machines);
+            EXPECT_EQ(writes.wrote(u("b3b")), change.instruments);
+        }
+        // What a rebuild from nothing writes, the typed distance put back.
+        const QVector<QVariantList> kept[] = {storedLines(p, "b3y"), storedLines(p, "b3b")};
+        ASSERT_TRUE(db.exec(u("DELETE FROM b3y WHERE auto<>0 AND subsort=1")));
+        ASSERT_TRUE(db.exec(u("DELETE FROM b3b WHERE auto<>0 AND subsort=1")));
+        rebuild();
+        ASSERT_TRUE(db.exec(u("UPDATE b3y SET 运距=35 WHERE 机械编号='TXJ012' AND subsort=1")));
+        EXPECT_EQ(storedLines(p, "b3y"), kept[0]);
+        EXPECT_EQ(storedLines(p, "b3b"), kept[1]);
+    }
+}
+
+// 造价计算 settles the lines after rebuilding them (结算合价 not rounded):
+// a second computation of an unchanged item writes neither table, and an
+// amount changed by hand is settled again. The excavator: 2 × 0.35 = 0.7
+// 台班 × 768.37 = 537.859, kept unrounded on the line.
+TEST(Rejxb, CostComputationLeavesSettledLinesOfAnUnchangedItemUnwritten)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    Database &db = p.state.projectConnection;
+    const qint64 trench = quota(p, "TXL2-001", "挖光缆沟", 2, 1);
+    line(p, trench, "TXJ012", "挖掘机", "机械费", 0.35, 768.37);
+    line(p, trench, "TXY001", "光时域反射仪", "仪表费", 0.5, 153);
+    structures(p);
+    const auto compute = [&]() {
+        QString error;
+        EXPECT_TRUE(computeCost(p.state.projectContext(), p.state.currentItemCode, p.state.exchangeRate, p.totals,
+                                &error))
+            << error.toStdString();
+    };
+    const auto amount = [&]() {
+        return db.queryValue(u("SELECT 结算合价 FROM b3y WHERE subsort=1 AND auto<>0")).toDouble();
+    };
+    compute();
+    EXPECT_NEAR(amount(), 537.859, 1e-9);
+    const QVector<QVariantList> machines = storedLines(p, "b3y");
+    {
+        TableWrites writes(db);
+        compute();
+        EXPECT_FALSE(writes.wrote(u("b3y")));
+        EXPECT_FALSE(writes.wrote(u("b3b")));
+    }
+    EXPECT_EQ(storedLines(p, "b3y"), machines);
+    ASSERT_TRUE(db.exec(u("UPDATE b3y SET 结算合价=1 WHERE subsort=1")));
+    compute();
+    EXPECT_NEAR(amount(), 537.859, 1e-9);
+    // 537.86 on 表三乙's total, as the form prints the line.
+    EXPECT_DOUBLE_EQ(grandTotal(p, "b3y"), 537.86);
 }

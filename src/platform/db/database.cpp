@@ -411,6 +411,14 @@ QString Statement::text(int column) const
     return m_stmt ? columnText(m_stmt, column) : QString();
 }
 
+bool Statement::holdsText(int column, QStringView text) const
+{
+    if (!m_stmt || sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return false;
+    const auto *stored = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QAnyStringView::equal(QUtf8StringView(stored, sqlite3_column_bytes(m_stmt, column)), text);
+}
+
 double Statement::number(int column) const
 {
     return m_stmt ? sqlite3_column_double(m_stmt, column) : 0;

@@ -99,6 +99,9 @@ public:
     // A column of the current row read as one type, as SQLite converts it:
     // NULL reads as empty text and as 0.
     QString text(int column) const;
+    // Whether the column holds text, and that text; compared as stored,
+    // without making a QString of it.
+    bool holdsText(int column, QStringView text) const;
     double number(int column) const;
     qint64 integer(int column) const;
 
