@@ -9,6 +9,7 @@
 #include "platform/base/errortext.h"
 #include "platform/tables/outsidereader.h"
 #include "platform/tables/tablesource.h"
+#include "platform/tables/tabletext.h"
 
 #include <QDate>
 #include <QFile>
@@ -30,6 +31,7 @@ extern "C" {
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 // Texts in failure messages as text, not as bytes.
 void PrintTo(const QString &text, std::ostream *os)
@@ -768,3 +770,57 @@ TEST(JetTables, NonJetFileIsRefused)
 }
 
 } // namespace
+
+// A workbook's numbers become text exactly: 15 significant digits, the
+// decimal written as Qt's own formatter writes it, for every magnitude.
+TEST(TableTextNumbers, FifteenDigitsExactlyAsQtWritesThemAtEveryMagnitude)
+{
+    const struct
+    {
+        double value;
+        const char *text;
+    } cases[] = {
+        {123456789012345.67, "123456789012346"},   // 15 digits: rounded at the units
+        {2.5e-16, "0.00000000000000025"},
+        {-0.0000001, "-0.0000001"},
+        {-1e-300, "0"},                             // nothing left in 100 decimals
+        {0.125, "0.125"},
+        {1e20, "100000000000000000000"},
+        {-2.675, "-2.675"},
+        {-78125793004064.25, "-78125793004064.3"},   // halfway: away from zero
+        {1125899906842624.5, "1125899906842625"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TableText::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
+
+    // Against Qt's formatter with the same decimals, its zeros dropped: any
+    // magnitude, and values exactly halfway at the 16th digit (an odd whole
+    // number times 2^-k, k decimals, the 16th digit a 5), which go away
+    // from zero.
+    std::mt19937_64 random(44);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    std::vector<double> values;
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    for (int k = 1; k <= 12; ++k) {
+        const double low = std::pow(10.0, 15 - k) * std::ldexp(1.0, k);
+        std::uniform_int_distribution<quint64> odd(quint64(low) / 2, quint64(low * 10) / 2 - 1);
+        for (int i = 0; i < 2000; ++i)
+            values.push_back(std::ldexp(double(2 * odd(random) + 1), -k) * (i % 2 ? -1 : 1));
+    }
+    values.push_back(-78125793004064.25);
+    for (const double value : values) {
+        const int decimals = std::clamp(14 - int(std::floor(std::log10(std::fabs(value)))), 0, 100);
+        QString expected = QString::number(value, 'f', decimals);
+        if (expected.contains(QLatin1Char('.'))) {
+            while (expected.endsWith(QLatin1Char('0')))
+                expected.chop(1);
+            if (expected.endsWith(QLatin1Char('.')))
+                expected.chop(1);
+        }
+        if (expected == QLatin1String("-0"))
+            expected = QStringLiteral("0");
+        ASSERT_EQ(TableText::numberText(value), expected) << value;
+    }
+}

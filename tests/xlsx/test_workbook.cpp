@@ -478,3 +478,33 @@ TEST(Workbook, AMalformedSheetIsRefusedWithItsLine)
         EXPECT_TRUE(read.sheets.empty());
     }
 }
+
+// Whole numbers of a workbook's attributes read as QStringView::toInt
+// reads them, the plain digits on their own path and the rest on Qt's.
+TEST(Workbook, WholeNumbersReadAsQtReadsThem)
+{
+    const struct
+    {
+        const char16_t *text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {u"0", true, 0},          {u"12", true, 12},          {u"-5", true, -5},
+        {u"007", true, 7},        {u"+3", true, 3},           {u"999999999", true, 999999999},
+        {u"2147483647", true, 2147483647},                    {u"2147483648", false, 0},
+        {u"-2147483648", true, -2147483647 - 1},              {u"", false, 0},
+        {u"-", false, 0},         {u"1a", false, 0},          {u"1.5", false, 0},
+        {u"\u0661\u0662", false, 0},   // digits of another script are no number here
+    };
+    for (const auto &c : cases) {
+        const QStringView text(c.text);
+        bool ok = false;
+        const int value = decimalInt(text, &ok);
+        bool qtOk = false;
+        EXPECT_EQ(value, text.toInt(&qtOk)) << text.toString().toStdString();
+        EXPECT_EQ(ok, qtOk) << text.toString().toStdString();
+        EXPECT_EQ(ok, c.ok) << text.toString().toStdString();
+        if (c.ok)
+            EXPECT_EQ(value, c.value) << text.toString().toStdString();
+    }
+}

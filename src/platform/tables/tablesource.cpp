@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <cmath>
 
 namespace Quadrel {
@@ -38,6 +40,23 @@ int sheetColumnIndex(const QString &letters)
 
 namespace TableText {
 
+namespace {
+
+// How many decimals the value's exact decimal expansion has: a double is a
+// whole number times a power of two, and 2^-k has k decimals.
+int exactDecimals(double value)
+{
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    auto whole = quint64(std::ldexp(fraction, 53));
+    if (whole == 0)
+        return 0;
+    exponent -= 53 - __builtin_ctzll(whole);
+    return exponent < 0 ? -exponent : 0;
+}
+
+} // namespace
+
 QString numberText(double value)
 {
     if (!std::isfinite(value))
@@ -48,16 +67,27 @@ QString numberText(double value)
     // 0.05 has its first digit at 10^-2, so 16 decimals, "0.0500000000000000".
     const int firstDigit = int(std::floor(std::log10(std::fabs(value))));
     const int decimals = std::clamp(14 - firstDigit, 0, 100);
-    QString text = QString::number(value, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
+    // Written exactly, as QString::number writes it, without its general
+    // formatter: a workbook of prices has this for every number it holds.
+    // A value exactly halfway between two texts goes away from zero, as
+    // Qt's does, where to_chars would go to the even digit.
+    double written = value;
+    if (exactDecimals(value) == decimals + 1)
+        written = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+    char digits[512];
+    const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, written, std::chars_format::fixed, decimals);
+    if (failure != std::errc())
+        return QString();
+    std::string_view text(digits, size_t(end - digits));
+    if (text.find('.') != std::string_view::npos) {
+        while (text.back() == '0')
+            text.remove_suffix(1);
+        if (text.back() == '.')
+            text.remove_suffix(1);
     }
-    if (text == QLatin1String("-0"))
+    if (text == "-0")
         return QStringLiteral("0");
-    return text;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QString decimalText(const QByteArray &stored)

@@ -161,7 +161,7 @@ int attributeInt(Reader &xml, QLatin1StringView name, int missing = 0)
     if (value.isEmpty())
         return missing;
     bool ok = false;
-    const int whole = value.toInt(&ok);
+    const int whole = decimalInt(value, &ok);
     if (ok)
         return whole;
     const double number = value.toDouble(&ok);
@@ -422,7 +422,7 @@ ReadCell readCell(Reader &xml, const QStringList &strings, int rowIndex, int *co
     }
     if (type == Type::Shared) {
         bool ok = false;
-        const int index = value.trimmed().toInt(&ok);
+        const int index = decimalInt(QStringView(value).trimmed(), &ok);
         if (hasValue && ok && index >= 0 && index < strings.size()) {
             cell.type = ReadCell::Type::Text;
             cell.text = strings.at(index);

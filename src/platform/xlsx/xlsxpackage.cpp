@@ -444,6 +444,26 @@ QString stringItemText(pugi::xml_node item)
     return text;
 }
 
+int decimalInt(QStringView text, bool *ok)
+{
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 9) {
+        int value = 0;
+        qsizetype i = sign;
+        for (; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + (c - u'0');
+        }
+        if (i == text.size()) {
+            *ok = true;
+            return sign ? -value : value;
+        }
+    }
+    return text.toInt(ok);
+}
+
 bool parseCellName(QStringView name, int *row, int *column)
 {
     // A few letters outside ASCII have a capital in A-Z (ı, ſ): QChar's own
@@ -468,7 +488,7 @@ bool parseCellName(QStringView name, int *row, int *column)
     if (i < name.size() && name.at(i) == QLatin1Char('$'))
         ++i;
     bool ok = false;
-    const int r = name.mid(i).toInt(&ok);
+    const int r = decimalInt(name.mid(i), &ok);
     if (!ok || r < 1 || r > 1048576 || name.mid(i).startsWith(QLatin1Char('+')))
         return false;
     *row = r - 1;

@@ -113,6 +113,11 @@ QString xmlOf(pugi::xml_node node);
 // text (phonetic guides left out).
 QString stringItemText(pugi::xml_node item);
 
+// A whole number as QStringView::toInt reads it; plain digits, the most
+// of what a workbook holds (row numbers, styles, string indexes), without
+// its general parser.
+int decimalInt(QStringView text, bool *ok);
+
 // "B3" → row 2, column 1. False for anything else.
 bool parseCellName(QStringView name, int *row, int *column);
 QString cellReference(int row, int column);
