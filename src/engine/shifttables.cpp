@@ -11,6 +11,8 @@
 #include <QVarLengthArray>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace Quadrel {
 
 namespace {
@@ -69,6 +71,28 @@ bool sameInGroup(const QVariant &a, const QVariant &b, bool folded)
     return a == b;
 }
 
+// How ORDER BY puts two values of a column with the BINARY collation in
+// order: NULL first, then numbers by value, texts by their bytes, blobs.
+int compareAsSqlite(const QVariant &a, const QVariant &b)
+{
+    const auto rank = [](const QVariant &v) {
+        return v.isNull() ? 0 : isNumber(v) ? 1 : v.metaType().id() == QMetaType::QString ? 2 : 3;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (a.metaType().id() == QMetaType::LongLong && b.metaType().id() == QMetaType::LongLong)
+            return a.toLongLong() < b.toLongLong() ? -1 : a.toLongLong() > b.toLongLong() ? 1 : 0;
+        return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+    }
+    const QByteArray x = ra == 2 ? a.toString().toUtf8() : a.toByteArray();
+    const QByteArray y = ra == 2 ? b.toString().toUtf8() : b.toByteArray();
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
 // One generated line: a quota row's use of one machine or instrument.
 struct ShiftLine
 {
@@ -77,6 +101,8 @@ struct ShiftLine
     double quantityValue = 0, priceValue = 0;      // as SQLite's arithmetic reads the two
     double shifts = 0;
     QVariant tonnage;
+    QVariant rowOrder;     // the quota row's sort
+    qint64 firstUse = 0;   // the first consumption row's id
 
     double settledShifts() const { return quantityValue * shifts; }
     double settledAmount() const { return roundHalfAway(quantityValue * shifts * priceValue, 2); }
@@ -96,16 +122,16 @@ bool consumedLines(Database &db, const QString &item, Statement *tonnage, QVecto
 {
     Statement read = db.prepareCached(
         QStringLiteral("SELECT j.id, h.类别<>?2, j.定额编号, j.项目名称, j.单位, j.数量, ifnull(j.数量,0)*1, h.材料编号, "
-                       "h.材料名称, ifnull(h.数量,0)*ifnull(h.系数,1), h.单价, ifnull(h.单价,0)*1 "
-                       "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3) "
-                       "ORDER BY j.sort, h.id"),
+                       "h.材料名称, ifnull(h.数量,0)*ifnull(h.系数,1), h.单价, ifnull(h.单价,0)*1, j.sort, h.id "
+                       "FROM hlb h JOIN b3j j ON j.id=h.bh WHERE j.项目编号=?1 AND h.输出<>0 AND h.类别 IN (?2, ?3)"),
         error);
     if (!read.isValid())
         return false;
     read.bindAll({item, ConsumptionKinds::machine(), ConsumptionKinds::instrument()});
-    // Rows come in the order of the quota rows and, within one, of their
-    // consumption rows: a line stands where its first row stands, and sums
-    // its shifts in that order.
+    // Rows come by quota row and, within one, in the order of its
+    // consumption rows, which is the order a line sums its shifts in; the
+    // lines are put in order after (sorting the read itself cost more than
+    // the rest of it on a long item).
     QHash<qint64, QVarLengthArray<int, 4>> linesOfRow[2];
     while (read.next()) {
         const int kind = read.integer(1) != 0 ? 1 : 0;
@@ -133,15 +159,26 @@ bool consumedLines(Database &db, const QString &item, Statement *tonnage, QVecto
             line.name = name;
             line.price = price;
             line.priceValue = read.number(11);
+            line.rowOrder = read.value(12);
+            line.firstUse = read.integer(13);
             found = int(lines[kind].size());
             ofRow.append(found);
             lines[kind].append(line);
         }
-        lines[kind][found].shifts += read.number(9);
+        ShiftLine &line = lines[kind][found];
+        line.shifts += read.number(9);
+        line.firstUse = std::min(line.firstUse, read.integer(13));
     }
     if (!read.errorString().isEmpty()) {
         setError(error, read.errorString());
         return false;
+    }
+    // In the order of the quota rows, then of the first consumption row.
+    for (QVector<ShiftLine> &table : lines) {
+        std::sort(table.begin(), table.end(), [](const ShiftLine &a, const ShiftLine &b) {
+            const int order = compareAsSqlite(a.rowOrder, b.rowOrder);
+            return order != 0 ? order < 0 : a.firstUse < b.firstUse;
+        });
     }
     if (!tonnage)
         return true;

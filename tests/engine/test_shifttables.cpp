@@ -291,9 +291,13 @@ TEST(Rejxb, LinesThatStandAsTheyWouldBeWrittenAreNotWrittenAgain)
         const char *sql;
         bool machines, instruments;   // the tables the change must write
     } changes[] = {
+        // The lines follow the rows' sort and, within one place, the first
+        // consumption row, whatever order the rows are read in.
+        {"a quota row read after the other", "UPDATE b3j SET SUBSORT=2 WHERE 定额编号='TXL2-001'", false, false},
+        {"two quota rows of one place", "UPDATE b3j SET sort=2", false, false},
         {"a quota row's quantity", "UPDATE b3j SET 数量=4 WHERE 定额编号='TXL2-001'", true, false},
         {"a quota row's name", "UPDATE b3j SET 项目名称='人工挖光缆沟' WHERE 定额编号='TXL2-001'", true, false},
-        {"the order of the quota rows", "UPDATE b3j SET sort=3-sort", true, false},   // one instrument line
+        {"the order of the quota rows", "UPDATE b3j SET sort=CASE WHEN 定额编号='TXL2-001' THEN 3 ELSE 1 END", true, false},   // one instrument line
         {"a machine's shifts", "UPDATE hlb SET 数量=0.25 WHERE 材料编号='TXJ003'", true, false},
         {"a coefficient of one of two uses", "UPDATE hlb SET 系数=2 WHERE 材料编号='TXJ001' AND 数量=0.1", true, false},
         {"an instrument's price", "UPDATE hlb SET 单价=160 WHERE 材料编号='TXY001'", false, true},

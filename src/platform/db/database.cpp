@@ -1059,6 +1059,11 @@ bool Database::useWriteAheadLog(QString *error)
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
         && !exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, error))
         return false;
+    // The working copy of a project is read whole by every computation of a
+    // long item: SQLite's 2 MB of pages held a fifth of a 20,000-row item,
+    // the rest read from the file again each time. Memory is taken only as
+    // the pages are read.
+    exec(QStringLiteral("PRAGMA cache_size=-65536"));
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         // A rollback journal stays safe against a power cut only when synced fully.
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
