@@ -265,6 +265,47 @@ bool holdsLines(Database &db, const QString &table, const QString &item, const Q
     return true;
 }
 
+// The values of a line, numbered for the place of the line in a statement
+// that writes several.
+constexpr int ValuesPerLine = 15;
+
+QString insertLinesSql(const QString &name, int lines)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + name
+        + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
+                         "结算数量, 结算合价, subsort, auto, 吨位) VALUES ");
+    for (int line = 0; line < lines; ++line) {
+        sql += line ? QStringLiteral(", (") : QStringLiteral("(");
+        for (int value = 1; value <= ValuesPerLine; ++value) {
+            if (value == ValuesPerLine)
+                sql += QStringLiteral("1, ");   // auto
+            sql += QLatin1Char('?') + QString::number(line * ValuesPerLine + value)
+                + (value < ValuesPerLine ? QStringLiteral(", ") : QStringLiteral(")"));
+        }
+    }
+    return sql;
+}
+
+void bindLine(Statement &insert, int place, int number, const QString &item, const ShiftLine &line)
+{
+    const int at = place * ValuesPerLine;
+    insert.bindText(at + 1, QString::number(number));
+    insert.bindText(at + 2, item);
+    insert.bindInteger(at + 3, number);
+    insert.bind(at + 4, line.quotaCode);
+    insert.bind(at + 5, line.quotaName);
+    insert.bind(at + 6, line.code);
+    insert.bind(at + 7, line.name);
+    insert.bind(at + 8, line.unit);
+    insert.bind(at + 9, line.quantity);
+    insert.bindNumber(at + 10, line.shifts);
+    insert.bind(at + 11, line.price);
+    insert.bindNumber(at + 12, line.settledShifts());
+    insert.bindNumber(at + 13, line.settledAmount());
+    insert.bindInteger(at + 14, ShiftSubsort::Line);
+    insert.bind(at + 15, line.tonnage);
+}
+
 bool writeLines(Database &db, const QString &table, const QString &item, const QVector<ShiftLine> &lines,
                 QString *error)
 {
@@ -272,34 +313,21 @@ bool writeLines(Database &db, const QString &table, const QString &item, const Q
     if (!db.exec(QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE 项目编号=?1 AND auto<>0 AND subsort=?2"),
                  {item, ShiftSubsort::Line}, error))
         return false;
-    Statement insert = db.prepareCached(
-        QStringLiteral("INSERT INTO ") + name
-            + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
-                             "结算数量, 结算合价, subsort, auto, 吨位) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 1, ?15)"),
-        error);
-    if (!insert.isValid())
-        return false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const ShiftLine &line = lines.at(i);
-        insert.reset();
-        insert.bindText(1, QString::number(i + 1));
-        insert.bindText(2, item);
-        insert.bindInteger(3, i + 1);
-        insert.bind(4, line.quotaCode);
-        insert.bind(5, line.quotaName);
-        insert.bind(6, line.code);
-        insert.bind(7, line.name);
-        insert.bind(8, line.unit);
-        insert.bind(9, line.quantity);
-        insert.bindNumber(10, line.shifts);
-        insert.bind(11, line.price);
-        insert.bindNumber(12, line.settledShifts());
-        insert.bindNumber(13, line.settledAmount());
-        insert.bindInteger(14, ShiftSubsort::Line);
-        insert.bind(15, line.tonnage);
+    // Lines go a batch to a statement, the rest one by one: a statement per
+    // line cost twice as much a line as one statement for them all.
+    constexpr int Batch = 32;
+    const QString batch = lines.size() >= Batch ? insertLinesSql(name, Batch) : QString();
+    const QString single = insertLinesSql(name, 1);
+    for (int first = 0; first < lines.size();) {
+        const int count = lines.size() - first >= Batch ? Batch : 1;
+        Statement insert = db.prepareCached(count == Batch ? batch : single, error);
+        if (!insert.isValid())
+            return false;
+        for (int place = 0; place < count; ++place)
+            bindLine(insert, place, first + place + 1, item, lines.at(first + place));
         if (!insert.exec(error))
             return false;
+        first += count;
     }
     return true;
 }

@@ -368,3 +368,36 @@ TEST(Rejxb, CostComputationLeavesSettledLinesOfAnUnchangedItemUnwritten)
     // 537.86 on 表三乙's total, as the form prints the line.
     EXPECT_DOUBLE_EQ(grandTotal(p, "b3y"), 537.86);
 }
+
+// A long item's lines are written many to a statement: 40 quota rows of one
+// machine each make 40 lines numbered 1 to 40 in the rows' order, row n
+// (n 百米) using n × 0.1 台班 a 百米 at 100: n × n × 0.1 × 100 = 10 n².
+TEST(Rejxb, ALongItemHasEveryLineInItsPlace)
+{
+    ComputeProject p;
+    ASSERT_TRUE(p.isReady()) << p.errorText().toStdString();
+    p.state.quotaStandardCode.clear();
+    constexpr int rows = 40;
+    for (int n = rows; n >= 1; --n) {   // entered last first: the order is the rows' sort
+        const qint64 row = quota(p, "TXL2-001", "挖光缆沟", n, n);
+        line(p, row, "TXJ012", "挖掘机", "机械费", n * 0.1, 100);
+    }
+    structures(p);
+    QString error;
+    ASSERT_TRUE(rejxb(p.state.projectContext(), p.state.currentItemCode, p.totals, &error)) << error.toStdString();
+    const QVector<QVariantList> machines = generated(p, "b3y");
+    ASSERT_EQ(machines.size(), rows);
+    double total = 0;
+    for (int n = 1; n <= rows; ++n) {
+        SCOPED_TRACE(n);
+        const QVariantList &m = machines.at(n - 1);
+        EXPECT_EQ(m.at(0).toString(), QString::number(n));
+        EXPECT_EQ(m.at(1).toInt(), n);
+        EXPECT_DOUBLE_EQ(m.at(6).toDouble(), n);
+        EXPECT_NEAR(m.at(10).toDouble(), 10.0 * n * n, 1e-9);
+        total += 10.0 * n * n;
+    }
+    // 10 × (40 × 41 × 81 / 6) = 221,400.00.
+    EXPECT_DOUBLE_EQ(total, 221400);
+    EXPECT_NEAR(p.totals.value(FeeTotals::MachineUse), 221400, 1e-6);
+}
