@@ -1,7 +1,8 @@
 // 导入价格: a provincial bulletin of 5,000 prices as a workbook imported into
 // a price file that already prices every other one of its materials, beside
 // the bare work of the same result: the sheet's codes and prices read
-// straight from the file and inserted with one prepared statement in one
+// straight from the file, the file's codes read once, and each price set on
+// its code's first row or added, by one prepared statement each, in one
 // transaction.
 #include "benchproject.h"
 
@@ -21,6 +22,8 @@
 #include <cstring>
 
 #include <random>
+#include <string>
+#include <unordered_map>
 
 using namespace Quadrel;
 using namespace QuadrelBench;
@@ -107,11 +110,11 @@ void timedImport(benchmark::State &state, Work work)
         if (!work(bulletin, path))
             break;
         state.SetIterationTime(seconds(start));
-        // Every material priced once, the even ones' first rows updated or
-        // (the floor) a second row each.
+        // Every material priced once, the even ones' rows updated.
         Database check;
         if (!check.open(path)
-            || check.queryValue(QStringLiteral("SELECT count(DISTINCT cjid) FROM jgk")).toInt() != state.range(0)) {
+            || check.queryValue(QStringLiteral("SELECT count(*) FROM jgk WHERE scdj <> 0.5")).toInt()
+                != state.range(0)) {
             fail(state, QStringLiteral("the prices were not imported"));
             break;
         }
@@ -188,9 +191,21 @@ bool readBulletin(const QString &path, QVector<std::pair<QByteArray, double>> *r
     return true;
 }
 
+// A code as the file compares codes (NOCASE: ASCII letters without case).
+std::string codeKey(const char *text, size_t size)
+{
+    std::string key(text, size);
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return key;
+}
+
 // The least a program can do: the workbook read by a reader that takes no
-// more than this import needs (readBulletin), each row's code and price
-// inserted with one prepared statement in one transaction.
+// more than this import needs (readBulletin), the file's codes read once
+// (the first row of each is the one its price is on), then each price set
+// on that row or, for a code the file lacks, added, one prepared statement
+// each, in one transaction.
 void ImportPriceWorkbookFloor(benchmark::State &state)
 {
     timedImport(state, [&state](Bulletin &bulletin, const QString &path) {
@@ -201,14 +216,33 @@ void ImportPriceWorkbookFloor(benchmark::State &state)
             return fail(state, error.isEmpty() ? QStringLiteral("the workbook was not read") : error);
         sqlite3 *db = file.handle();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        std::unordered_map<std::string, sqlite3_int64> firstRows;
+        sqlite3_stmt *codes = nullptr;
+        sqlite3_prepare_v2(db, "SELECT cjid, rowid FROM jgk ORDER BY rowid", -1, &codes, nullptr);
+        while (sqlite3_step(codes) == SQLITE_ROW) {
+            firstRows.emplace(codeKey(reinterpret_cast<const char *>(sqlite3_column_text(codes, 0)),
+                                      size_t(sqlite3_column_bytes(codes, 0))),
+                              sqlite3_column_int64(codes, 1));
+        }
+        sqlite3_finalize(codes);
+        sqlite3_stmt *update = nullptr;
         sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE jgk SET scdj=? WHERE rowid=?", -1, &update, nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO jgk (cjid, scdj) VALUES (?, ?)", -1, &insert, nullptr);
         for (const auto &[code, price] : rows) {
-            sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_STATIC);
-            sqlite3_bind_double(insert, 2, price);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+            const auto first = firstRows.find(codeKey(code.constData(), size_t(code.size())));
+            sqlite3_stmt *write = first != firstRows.end() ? update : insert;
+            if (first != firstRows.end()) {
+                sqlite3_bind_double(update, 1, price);
+                sqlite3_bind_int64(update, 2, first->second);
+            } else {
+                sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_STATIC);
+                sqlite3_bind_double(insert, 2, price);
+            }
+            sqlite3_step(write);
+            sqlite3_reset(write);
         }
+        sqlite3_finalize(update);
         sqlite3_finalize(insert);
         return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK || fail(state, QStringLiteral("commit"));
     });

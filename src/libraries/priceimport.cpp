@@ -68,11 +68,11 @@ QHash<QString, FirstRow> firstRows(const Database &db, QString *error)
         row.rowid = read.integer(1);
         // A price stored as a number is that number; one stored as text
         // counts only when it reads as one.
-        const QVariant price = read.value(2);
-        if (price.typeId() == QMetaType::Double) {
-            row.price = price.toDouble();
+        if (read.holdsNumber(2)) {
+            row.price = read.number(2);
             row.hasPrice = std::isfinite(row.price);
         } else {
+            const QVariant price = read.value(2);
             row.hasPrice = !price.isNull() && toFiniteNumber(price.toString(), &row.price);
         }
         rows.insert(key, row);
@@ -201,7 +201,8 @@ bool readPriceImport(const TableData &sheet, const QStringList &mapping, const P
         setError(error, failure);
         return false;
     }
-    QHash<QString, int> byCode;
+    QHash<QString, int> byCode; // a code's row in rows, counted from 1
+    byCode.reserve(qsizetype(sheet.rows.size()));
     QVector<PriceImportRow> rows;
     rows.reserve(int(sheet.rows.size()));
     QVector<bool> replaced;
@@ -234,24 +235,26 @@ bool readPriceImport(const TableData &sheet, const QStringList &mapping, const P
             row.hasFilePrice = true;
             row.filePrice = known->price;
         }
-        const auto earlier = byCode.constFind(key);
-        if (earlier != byCode.constEnd())
-            replaced[*earlier] = true;
-        byCode.insert(key, rows.size());
+        // A code the sheet gives again takes the later price.
+        int &at = byCode[key];
+        if (at > 0)
+            replaced[at - 1] = true;
+        at = rows.size() + 1;
         rows.append(row);
         replaced.append(false);
     }
+    out->rows.reserve(byCode.size());
     for (int i = 0; i < rows.size(); ++i) {
         if (replaced.at(i))
             continue;
-        const PriceImportRow &row = rows.at(i);
+        PriceImportRow &row = rows[i];
         if (row.adds())
             ++out->added;
         else if (row.changes())
             ++out->updated;
         else
             ++out->unchanged;
-        out->rows.append(row);
+        out->rows.append(std::move(row));
     }
     if (out->rows.isEmpty()) {
         setError(error, noPricesInSheetMessage());
@@ -288,15 +291,19 @@ bool writePriceImport(PriceFile &file, const PriceImport &import, QString *error
         const auto first = filed.constFind(key);
         Statement &write = first != filed.constEnd() ? update : insert;
         write.reset();
-        if (first != filed.constEnd())
-            write.bindAll({row.price, first->rowid});
-        else
-            write.bindAll({row.code, row.price});
+        if (first != filed.constEnd()) {
+            write.bindNumber(1, row.price);
+            write.bindInteger(2, first->rowid);
+        } else {
+            write.bindText(1, row.code);
+            write.bindNumber(2, row.price);
+        }
         if (!write.exec(error))
             return false;
         if (linked.contains(key)) {
             follow.reset();
-            follow.bindAll({row.price, row.code});
+            follow.bindNumber(1, row.price);
+            follow.bindText(2, row.code);
             if (!follow.exec(error))
                 return false;
         }

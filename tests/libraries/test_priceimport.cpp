@@ -83,7 +83,8 @@ TEST_F(PriceImportTest, AddsNewPricesUpdatesChangedOnesAndKeepsTheRest)
                                        {QString(), u("一、新增材料")},
                                        {u("N1"), u("接头盒"), QString(), u("个"), u("7.25")},
                                        {u("N2"), u("标石"), QString(), u("个"), QString()},
-                                       {u("N1"), u("接头盒"), QString(), u("个"), u("8")}});
+                                       {u("N1"), u("接头盒"), QString(), u("个"), u("8")},
+                                       {u("a"), u("光缆"), u("GYTA-24"), u("m"), u("10")}});
     std::unique_ptr<TableSource> source = openTableSource(book, nullptr);
     ASSERT_TRUE(source);
     TableData sheet;
@@ -93,17 +94,19 @@ TEST_F(PriceImportTest, AddsNewPricesUpdatesChangedOnesAndKeepsTheRest)
     PriceImport done;
     QString error;
     ASSERT_TRUE(importPriceWorkbook(file, book, 0, mapping, &done, &error)) << error.toStdString();
-    // A unchanged (10 = 10); b is B whatever its case, 22 → 25.5; N1 new,
-    // its later row (8, sheet row 8) winning; N2 has no price.
+    // b is B whatever its case, 22 → 25.5; N1 new, its later row (8, sheet
+    // row 8) winning; N2 has no price; A given again as a on the last row,
+    // which stands for it, unchanged (10 = 10).
     EXPECT_EQ(done.added, 1);
     EXPECT_EQ(done.updated, 1);
     EXPECT_EQ(done.unchanged, 1);
     ASSERT_EQ(done.rows.size(), 3);
-    EXPECT_EQ(done.rows.at(0).sheetRow, 3);
-    EXPECT_EQ(done.rows.at(1).sheetRow, 4);
-    EXPECT_DOUBLE_EQ(done.rows.at(1).filePrice, 22);
-    EXPECT_EQ(done.rows.at(2).sheetRow, 8);
-    EXPECT_EQ(done.rows.at(2).name, u("接头盒"));
+    EXPECT_EQ(done.rows.at(0).sheetRow, 4);
+    EXPECT_DOUBLE_EQ(done.rows.at(0).filePrice, 22);
+    EXPECT_EQ(done.rows.at(1).sheetRow, 8);
+    EXPECT_EQ(done.rows.at(1).name, u("接头盒"));
+    EXPECT_EQ(done.rows.at(2).sheetRow, 9);
+    EXPECT_EQ(done.rows.at(2).code, u("a"));
     EXPECT_EQ(pricesImportedMessage(done), u("导入价格成功！新增[1]项，更新[1]项"));
 
     // B's first row takes the price, the later one stays; C is kept; the

@@ -431,6 +431,31 @@ TEST(Workbook, EveryWayOfWritingACellReadsTheSame)
                   cells.join(QLatin1Char('|')).toStdString());
     }
 
+    // A cell without a value takes nothing from the cell before it, which
+    // had one; a sheet that claims every cell of the grid reads as the
+    // cells it holds.
+    {
+        const QString path = home.file(QStringLiteral("空值.xlsx"));
+        writeRawWorkbook(path,
+                         "<worksheet xmlns=\"" + main + "\"><dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"1\">"
+                             "<c r=\"A1\" t=\"str\"><v>甲</v></c><c r=\"B1\" t=\"str\"/>"
+                             "<c r=\"C1\" t=\"e\"><v>#N/A</v></c><c r=\"D1\" t=\"e\"><f>1/0</f></c>"
+                             "<c r=\"E1\" t=\"b\"><v>1</v></c><c r=\"F1\" t=\"b\"/>"
+                             "<c r=\"G1\"><v>2.5</v></c><c r=\"H1\"/></row></sheetData></worksheet>",
+                         strings);
+        WorkbookContents read;
+        QString error;
+        ASSERT_TRUE(readWorkbook(path, &read, &error)) << error.toStdString();
+        ASSERT_EQ(read.sheets.size(), 1u);
+        const ReadSheet &sheet = read.sheets[0];
+        EXPECT_EQ(cellsOf(sheet).join(QLatin1Char('|')).toStdString(),
+                  QStringLiteral("A1=甲|B1=|C1=#N/A|D1=|E1=|F1=|G1=#2.5|H1=").toStdString());
+        ASSERT_EQ(sheet.cells.size(), 8u);
+        EXPECT_EQ(sheet.cell(0, 4)->number, 1);
+        EXPECT_EQ(sheet.cell(0, 5)->number, 0);
+        EXPECT_EQ(sheet.cell(0, 7)->type, ReadCell::Type::Blank);
+    }
+
     // 600,000 cells, then a processing instruction the quick reading leaves
     // to the other: read again from the start, they count once against the
     // workbook's bound of a million.

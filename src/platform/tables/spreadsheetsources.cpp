@@ -97,9 +97,14 @@ public:
                 *error = outOfRange(index);
             return false;
         }
+        const std::vector<ReadCell> &read = m_contents.sheets[size_t(index)].cells;
         std::vector<SheetCell> cells;
-        for (const ReadCell &cell : m_contents.sheets[size_t(index)].cells)
-            cells.push_back({cell.row, cell.column, cellText(cell)});
+        cells.reserve(read.size());
+        // A sheet has a handful of styles and thousands of numbers: each
+        // style's format is looked at once.
+        std::vector<signed char> dateStyles;
+        for (const ReadCell &cell : read)
+            cells.push_back({cell.row, cell.column, cellText(cell, &dateStyles)});
         TableData table;
         if (!sheetTable(cells, &table)) {
             if (error)
@@ -112,14 +117,14 @@ public:
     }
 
 private:
-    QString cellText(const ReadCell &cell) const
+    QString cellText(const ReadCell &cell, std::vector<signed char> *dateStyles) const
     {
         switch (cell.type) {
         case ReadCell::Type::Text:
         case ReadCell::Type::Error:
             return cell.text;
         case ReadCell::Type::Number:
-            if (isDateFormat(m_contents.styles.numberFormat(cell.style)))
+            if (isDateStyle(cell.style, dateStyles))
                 return serialDateText(cell.number);
             return numberText(cell.number);
         case ReadCell::Type::Boolean:
@@ -128,6 +133,21 @@ private:
             break;
         }
         return QString();
+    }
+
+    // Whether a cell of this style shows a date, its answer kept in known
+    // (-1: not yet asked). Styles outside the file's list are General, as
+    // numberFormat has them, and share one answer at the end of the list.
+    bool isDateStyle(int style, std::vector<signed char> *known) const
+    {
+        const size_t styles = m_contents.styles.cellFormats.size();
+        if (known->empty())
+            known->assign(styles + 1, -1);
+        const size_t at = style >= 0 && size_t(style) < styles ? size_t(style) : styles;
+        signed char &answer = (*known)[at];
+        if (answer < 0)
+            answer = isDateFormat(m_contents.styles.numberFormat(style)) ? 1 : 0;
+        return answer == 1;
     }
 
     QString m_path;

@@ -168,15 +168,16 @@ QString decode(const QByteArray &bytes, const QByteArray &encoding)
 bool sheetTable(const std::vector<SheetCell> &cells, TableData *table)
 {
     int lastRow = -1;
+    // The columns in use, in order; a sheet has a few of them and many rows.
     std::vector<int> used;
     for (const SheetCell &cell : cells) {
         if (cell.text.isEmpty() || cell.row < 0 || cell.column < 0)
             continue;
         lastRow = std::max(lastRow, cell.row);
-        used.push_back(cell.column);
+        const auto at = std::lower_bound(used.begin(), used.end(), cell.column);
+        if (at == used.end() || *at != cell.column)
+            used.insert(at, cell.column);
     }
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
     if (qint64(lastRow + 1) * qint64(used.size()) > maxTableCells)
         return false;
     TableData read;

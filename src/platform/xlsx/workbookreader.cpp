@@ -38,6 +38,8 @@ QString builtInNumberFormat(int id)
 // rows of ten columns stays well inside; a few kilobytes of zip that
 // unpack to millions of them are refused rather than held.
 constexpr qint64 maxWorkbookItems = 1000000;
+// The most cells a sheet's stated size reserves room for (5 MB).
+constexpr qint64 maxReservedCells = 65536;
 // Shared strings, by count and by their characters together.
 constexpr qint64 maxSharedStrings = 1000000;
 constexpr qint64 maxSharedCharacters = qint64(32) << 20;
@@ -140,6 +142,17 @@ QString elementText(Xml &xml)
 QString elementText(XmlPull &xml)
 {
     return xml.readElementText();
+}
+
+// The element's text into *text, whose room a pull reader uses again.
+void elementTextInto(Xml &xml, QString *text)
+{
+    *text = xml.readElementText(Xml::SkipChildElements);
+}
+
+void elementTextInto(XmlPull &xml, QString *text)
+{
+    xml.readElementText(text);
 }
 
 bool declined(const Xml &)
@@ -386,8 +399,9 @@ void readPrintTitles(const QString &formula, const QString &sheet, ReadPageSetup
 }
 
 // One <c> of a row (the reader at its start): its value read by its type.
+// value: room for the text of its <v>, kept from cell to cell.
 template<typename Reader>
-ReadCell readCell(Reader &xml, const QStringList &strings, int rowIndex, int *column)
+ReadCell readCell(Reader &xml, const QStringList &strings, int rowIndex, int *column, QString &value)
 {
     ReadCell cell;
     int r = rowIndex;
@@ -405,12 +419,11 @@ ReadCell readCell(Reader &xml, const QStringList &strings, int rowIndex, int *co
                       : t == u"b"                ? Type::Boolean
                       : t == u"e"                ? Type::Error
                                                  : Type::Other;
-    QString value;
     bool hasValue = false;
     QString inlineText;
     while (xml.readNextStartElement()) {
         if (isNamed(xml, QLatin1StringView("v")) && !hasValue) {
-            value = elementText(xml);
+            elementTextInto(xml, &value);
             hasValue = true;
         } else if (isNamed(xml, QLatin1StringView("f")) && cell.formula.isEmpty()) {
             cell.formula = elementText(xml);
@@ -420,9 +433,11 @@ ReadCell readCell(Reader &xml, const QStringList &strings, int rowIndex, int *co
             xml.skipCurrentElement();
         }
     }
+    // The room holds the last cell's value where this one has none.
+    const QStringView shown = hasValue ? QStringView(value) : QStringView();
     if (type == Type::Shared) {
         bool ok = false;
-        const int index = decimalInt(QStringView(value).trimmed(), &ok);
+        const int index = decimalInt(shown.trimmed(), &ok);
         if (hasValue && ok && index >= 0 && index < strings.size()) {
             cell.type = ReadCell::Type::Text;
             cell.text = strings.at(index);
@@ -432,16 +447,16 @@ ReadCell readCell(Reader &xml, const QStringList &strings, int rowIndex, int *co
         cell.text = inlineText;
     } else if (type == Type::Text) {
         cell.type = ReadCell::Type::Text;
-        cell.text = decodeXmlText(value);
+        cell.text = hasValue ? decodeXmlText(value) : QString();
     } else if (type == Type::Boolean) {
         cell.type = ReadCell::Type::Boolean;
-        cell.number = value.trimmed().toInt() != 0 ? 1 : 0;
+        cell.number = shown.trimmed().toInt() != 0 ? 1 : 0;
     } else if (type == Type::Error) {
         cell.type = ReadCell::Type::Error;
-        cell.text = value;
+        cell.text = hasValue ? value : QString();
     } else if (hasValue) {
         cell.type = ReadCell::Type::Number;
-        cell.number = numberValue(QStringView(value).trimmed());
+        cell.number = numberValue(shown.trimmed());
     }
     return cell;
 }
@@ -450,6 +465,7 @@ template<typename Reader>
 bool readSheetData(Reader &xml, const QStringList &strings, ReadSheet *sheet, Budget &budget, QString *error)
 {
     int rowIndex = -1;
+    QString value;
     while (xml.readNextStartElement()) {
         if (!isNamed(xml, QLatin1StringView("row"))) {
             xml.skipCurrentElement();
@@ -476,7 +492,7 @@ bool readSheetData(Reader &xml, const QStringList &strings, ReadSheet *sheet, Bu
             }
             if (!budget.take(error))
                 return false;
-            sheet->cells.push_back(readCell(xml, strings, rowIndex, &column));
+            sheet->cells.push_back(readCell(xml, strings, rowIndex, &column, value));
         }
     }
     return true;
@@ -492,6 +508,18 @@ bool readSheetParts(Reader &xml, const QStringList &strings, ReadSheet *sheet, B
             if (part("sheetData")) {
                 if (!readSheetData(xml, strings, sheet, budget, error))
                     return false;
+            } else if (part("dimension")) {
+                // The cells' room taken at once, as far as the sheet's own
+                // word for its size goes and within a bound, whatever a
+                // file claims.
+                CellRange used;
+                if (parseRange(attribute(xml, QLatin1StringView("ref")).toString(), &used)) {
+                    const qint64 cells = (qint64(used.lastRow) - used.firstRow + 1)
+                        * (qint64(used.lastColumn) - used.firstColumn + 1);
+                    if (cells > 0)
+                        sheet->cells.reserve(size_t(std::min(cells, maxReservedCells)));
+                }
+                xml.skipCurrentElement();
             } else if (part("cols")) {
                 while (xml.readNextStartElement()) {
                     if (isNamed(xml, QLatin1StringView("col"))) {

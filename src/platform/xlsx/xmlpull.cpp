@@ -368,7 +368,7 @@ XmlPull::Token XmlPull::startTag(size_t end, bool *ok)
 
     m_attributeText.clear();
     m_attributes.clear();
-    const int depth = int(m_open.size()) + 1;
+    const int depth = int(m_openStarts.size()) + 1;
     while (p < stop) {
         if (!isSpace(tag[p]))
             return decline();
@@ -444,12 +444,16 @@ XmlPull::Token XmlPull::startTag(size_t end, bool *ok)
         if (prefix == "xml" || prefix == "xmlns" || !declared(prefix))
             return decline();
     }
-    m_local.assign(qualified.substr(prefixSize ? prefixSize + 1 : 0));
+    const size_t localOffset = prefixSize ? prefixSize + 1 : 0;
     // A part of another kind is QXmlStreamReader's to read (it stops there,
     // its verdict on the bytes it decoded ahead still to come).
-    if (m_open.empty() && QLatin1StringView(m_local.data(), qsizetype(m_local.size())) != m_root)
+    if (m_openStarts.empty()
+        && QLatin1StringView(qualified.data() + localOffset, qsizetype(nameSize - localOffset)) != m_root)
         return decline();
-    m_open.emplace_back(qualified);
+    m_openStarts.push_back(m_openNames.size());
+    m_openNames.append(qualified);
+    m_localAt = m_openStarts.back() + localOffset;
+    m_localSize = nameSize - localOffset;
     m_pendingEnd = empty;
     m_at = end + 1;
     *ok = true;
@@ -462,7 +466,9 @@ XmlPull::Token XmlPull::endTag(size_t end)
     size_t last = end;
     while (last > m_at + 2 && isSpace(tag[last - 1]))
         --last;
-    if (m_open.empty() || std::string_view(tag + m_at + 2, last - m_at - 2) != m_open.back())
+    if (m_openStarts.empty()
+        || std::string_view(tag + m_at + 2, last - m_at - 2)
+            != std::string_view(m_openNames).substr(m_openStarts.back()))
         return decline();
     m_at = end + 1;
     return closeElement();
@@ -470,10 +476,11 @@ XmlPull::Token XmlPull::endTag(size_t end)
 
 XmlPull::Token XmlPull::closeElement()
 {
-    m_open.pop_back();
-    while (!m_prefixes.empty() && m_prefixes.back().depth > int(m_open.size()))
+    m_openNames.resize(m_openStarts.back());
+    m_openStarts.pop_back();
+    while (!m_prefixes.empty() && m_prefixes.back().depth > int(m_openStarts.size()))
         m_prefixes.pop_back();
-    if (m_open.empty())
+    if (m_openStarts.empty())
         return finish();
     return m_token = Token::EndElement;
 }
@@ -523,7 +530,7 @@ XmlPull::Token XmlPull::readNext(std::string *collected)
             }
             const char *begin = m_buffer.data() + m_at;
             const size_t next = size_t(lt - m_buffer.data());
-            if (m_open.empty()) {
+            if (m_openStarts.empty()) {
                 for (const char *p = begin; p < lt; ++p)
                     if (!isSpace(*p))
                         return decline();
@@ -565,7 +572,7 @@ XmlPull::Token XmlPull::readNext(std::string *collected)
                 m_at += after + 1;
                 continue;
             }
-            if (held >= 9 && std::memcmp(at, "<![CDATA[", 9) == 0 && !m_open.empty()) {
+            if (held >= 9 && std::memcmp(at, "<![CDATA[", 9) == 0 && !m_openStarts.empty()) {
                 if (!skipMarkup("]]>", 3, 9, &end))
                     return decline();
                 const char *begin = m_buffer.data() + m_at + 9;
@@ -652,8 +659,33 @@ void XmlPull::skipCurrentElement()
 
 QString XmlPull::readElementText()
 {
-    if (m_token != Token::StartElement)
-        return QString();
+    QString text;
+    readElementText(&text);
+    return text;
+}
+
+void XmlPull::toText(const char *utf8, size_t size, QString *out)
+{
+    bool ascii = true;
+    for (size_t i = 0; i < size && ascii; ++i)
+        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    if (!ascii) {
+        *out = QString::fromUtf8(utf8, qsizetype(size));
+        return;
+    }
+    out->resize(qsizetype(size));
+    QChar *to = out->data();
+    for (size_t i = 0; i < size; ++i)
+        to[i] = QLatin1Char(utf8[i]);
+}
+
+void XmlPull::readElementText(QString *out)
+{
+    // No text is a null string, as QXmlStreamReader gives it.
+    if (m_token != Token::StartElement) {
+        *out = QString();
+        return;
+    }
     std::string &text = m_text;
     text.clear();
     for (;;) {
@@ -664,13 +696,18 @@ QString XmlPull::readElementText()
         case Token::Characters:
             if (text.size() > maxToken) {
                 decline();
-                return QString();
+                *out = QString();
+                return;
             }
             break;
         case Token::EndElement:
         case Token::EndDocument:
         case Token::Stopped:
-            return text.empty() ? QString() : QString::fromUtf8(text.data(), qsizetype(text.size()));
+            if (text.empty())
+                *out = QString();
+            else
+                toText(text.data(), text.size(), out);
+            return;
         }
     }
 }
@@ -688,18 +725,7 @@ QStringView XmlPull::attribute(QLatin1StringView qualified)
     const Attribute *a = find(qualified);
     if (!a)
         return QStringView();
-    const char *value = m_attributeText.data() + a->value;
-    bool ascii = true;
-    for (size_t i = 0; i < a->valueSize && ascii; ++i)
-        ascii = static_cast<unsigned char>(value[i]) < 0x80;
-    if (!ascii) {
-        m_value = QString::fromUtf8(value, qsizetype(a->valueSize));
-        return m_value;
-    }
-    m_value.resize(qsizetype(a->valueSize));
-    QChar *out = m_value.data();
-    for (size_t i = 0; i < a->valueSize; ++i)
-        out[i] = QLatin1Char(value[i]);
+    toText(m_attributeText.data() + a->value, a->valueSize, &m_value);
     return m_value;
 }
 

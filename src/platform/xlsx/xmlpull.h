@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,15 @@ public:
     // The text of the current element, its children's left out
     // (QXmlStreamReader::SkipChildElements).
     QString readElementText();
+    // The same into *text, in the room it has where it holds it alone.
+    void readElementText(QString *text);
 
+    // The local name of the element just started (false for any name once
+    // it has ended).
     bool nameIs(QLatin1StringView local) const
     {
-        return m_local.size() == size_t(local.size()) && m_local.compare(0, m_local.size(), local.data(), m_local.size()) == 0;
+        return m_localSize == size_t(local.size()) && m_localAt + m_localSize <= m_openNames.size()
+            && std::memcmp(m_openNames.data() + m_localAt, local.data(), m_localSize) == 0;
     }
     bool hasAttribute(QLatin1StringView qualified) const { return find(qualified) != nullptr; }
     // An attribute's value; empty when missing. The view lasts until the
@@ -98,11 +104,20 @@ private:
     bool m_pendingEnd = false;   // the end of an empty-element tag, still to report
     Token m_token = Token::Stopped;
 
-    std::string m_local;                 // the current element's local name
+    // The qualified names of the open elements, one after the other, and
+    // where each starts; the started element's local name lies at
+    // m_localAt. One buffer for all, as a sheet opens and closes an element
+    // for every cell and value.
+    std::string m_openNames;
+    std::vector<size_t> m_openStarts;
+    size_t m_localAt = 0;
+    size_t m_localSize = 0;
     std::string m_attributeText;         // names and decoded values of its attributes
     std::vector<Attribute> m_attributes;
-    std::vector<std::string> m_open;     // qualified names of the open elements
     std::vector<Prefix> m_prefixes;      // declared namespace prefixes, by depth
+    // A UTF-8 run as text, into *out's own room where it is all ASCII.
+    static void toText(const char *utf8, size_t size, QString *out);
+
     QString m_value;
     std::string m_text; // an element's text being read
 };
