@@ -645,6 +645,27 @@ bool floorEnter(BenchProject &project, int rows, bool byHand)
 // The statements of the floors of 表三 and of 造价计算, prepared once for
 // every item they compute. The generated rows and the structure rows are
 // written by item: a program need not read their ids first.
+namespace {
+
+// Reads every row of an item's query and every field of it, as a
+// computation takes its inputs: the fields' bytes, counted.
+size_t readAll(Raw &rows, const QByteArray &item)
+{
+    size_t bytes = 0;
+    rows.reset();
+    rows.text(1, item.constData());
+    sqlite3_stmt *statement = rows.get();
+    const int columns = sqlite3_column_count(statement);
+    while (rows.row()) {
+        for (int c = 0; c < columns; ++c)
+            bytes += size_t(sqlite3_column_bytes(statement, c)) + (sqlite3_column_text(statement, c) ? 1 : 0);
+    }
+    rows.reset();
+    return bytes;
+}
+
+} // namespace
+
 struct FloorCost::Statements
 {
     Statements(sqlite3 *db, sqlite3 *library)
@@ -671,6 +692,10 @@ struct FloorCost::Statements
           fees(db, "SELECT 费用名称, 费率, 材料类别, 来源, subsort FROM yfset WHERE 项目编号=?1 AND 是否<>0 ORDER BY id"),
           insertFee(db, "INSERT INTO B4j (项目编号, 名称, TYPE, SOURCE, rate, subsort, 合计, auto, sort1) "
                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, 1)"),
+          settings(db, "SELECT 变量, 编号, 值 FROM xtbl WHERE 项目编号=?1"),
+          readTable2(db, "SELECT id, 费用名称, 依据和算法, OPTION, base FROM b2 WHERE 项目编号=?1"),
+          readTable5(db, "SELECT id, base, option, NEEDED, 数量, 单价, 费用名称, 税率 FROM B5j WHERE 项目编号=?1"),
+          readTable1(db, "SELECT id, 表编号, 工程或费用名称, RecType, subsort FROM b1 WHERE 项目编号=?1"),
           updateTable2(db, "UPDATE b2 SET 技工费=?1, 普工费=?1, 合计=?1 WHERE 项目编号=?2"),
           updateTable5(db, "UPDATE B5j SET 合计=?1, 合计_增值税=?1, 合计_含税价=?1 WHERE 项目编号=?2"),
           updateTable1(db, "UPDATE b1 SET 建筑工程=?1, 安装工程=?1, 需要安装的设备=?1, 不需安装的设备=?1, 其他费用=?1, "
@@ -684,8 +709,8 @@ struct FloorCost::Statements
         for (const Raw *statement :
              {&clear, &clearInstruments, &labour, &lines, &insertMachine, &insertInstrument, &tonnage, &structureB3j,
               &structureB3y, &structureB3b, &clearB4, &clearPrint, &clearInstalled, &materials, &insertB4,
-              &insertPrint, &insertInstalled, &fees, &insertFee, &updateTable2, &updateTable5, &updateTable1,
-              &itemCost}) {
+              &insertPrint, &insertInstalled, &fees, &insertFee, &settings, &readTable2, &readTable5, &readTable1,
+              &updateTable2, &updateTable5, &updateTable1, &itemCost}) {
             if (!statement->ok())
                 return false;
         }
@@ -706,9 +731,10 @@ struct FloorCost::Statements
     Raw clear, clearInstruments, labour, lines, insertMachine, insertInstrument, tonnage, structureB3j, structureB3y,
         structureB3b;
     Raw clearB4, clearPrint, clearInstalled, materials, insertB4, insertPrint, insertInstalled, fees, insertFee,
-        updateTable2, updateTable5, updateTable1, itemCost;
+        settings, readTable2, readTable5, readTable1, updateTable2, updateTable5, updateTable1, itemCost;
     // Each machine's tonnage is looked up once.
     QHash<QByteArray, double> tonnages;
+    size_t inputBytes = 0; // of the settings and fee rows read
     const QByteArray machineKind = ConsumptionKinds::machine().toUtf8();
     const QByteArray equipment = QStringLiteral("需要安装设备").toUtf8();
 };
@@ -794,6 +820,9 @@ bool FloorCost::computeCost(const QByteArray &item)
     Statements &s = *m_statements;
     if (!computeTable3(item))
         return false;
+    // The item's settings, read once: its fee options and what its
+    // formulas name.
+    s.inputBytes += readAll(s.settings, item);
     for (Raw *clear : {&s.clearB4, &s.clearPrint, &s.clearInstalled}) {
         clear->text(1, item.constData());
         if (!clear->run())
@@ -831,6 +860,10 @@ bool FloorCost::computeCost(const QByteArray &item)
     }
     s.fees.reset();
 
+    // The rows of 表二, 表五甲 and 表一 as their formulas and options stand,
+    // each read once before it is written.
+    for (Raw *rows : {&s.readTable2, &s.readTable5, &s.readTable1})
+        s.inputBytes += readAll(*rows, item);
     for (Raw *update : {&s.updateTable2, &s.updateTable5, &s.updateTable1, &s.itemCost}) {
         update->number(1, materialSum);
         update->text(2, item.constData());

@@ -143,10 +143,12 @@ public:
     // their consumption lists once, write the generated 表三乙/丙 lines once
     // and the structure rows by item.
     bool computeTable3(const QByteArray &item);
-    // 造价计算: computeTable3, then the materials of the consumption lists
-    // read once (summed per material) and written once to b4 and their
-    // print table with the charged fee rows of the settings, and every row
-    // of 表二, 表五甲 and 表一 and the item total written once, by item.
+    // 造价计算: computeTable3, then the item's settings read once, the
+    // materials of the consumption lists read once (summed per material)
+    // and written once to b4 and their print table with the charged fee
+    // rows of the settings, and every row of 表二, 表五甲 and 表一 read once
+    // (their formulas and options) and written once, and the item total,
+    // by item.
     bool computeCost(const QByteArray &item);
 
 private:

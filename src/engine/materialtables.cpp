@@ -19,6 +19,8 @@
 #include <QVector>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace Quadrel {
 
@@ -144,6 +146,9 @@ private:
     QString *m_error;
     QVector<SettingRow> m_settingRows;    // the item's yfset, read once
     bool m_settingRowsRead = false;
+    // The ticks of the item's settings this computation reads, each its
+    // first row's value, read together at the first asked.
+    mutable std::optional<QVector<QString>> m_ticks;
 };
 
 QStringList MaterialTables::amountColumns() const
@@ -706,7 +711,42 @@ bool MaterialTables::rercj(const QString &cjid, const QString &mc1, const QStrin
 
 bool MaterialTables::itemSettingIsOne(Check box) const
 {
-    return itemSetting(m_db, m_item, box).trimmed() == QLatin1String("1");
+    // Each setting read alone scans all of the item's settings.
+    static const Check read[] = {Check::MainMaterialsByHand, Check::RegenerateMainMaterials, Check::CablesAsEquipment,
+                                 Check::CablesAsIssuedMaterials};
+    const auto at = std::find(std::begin(read), std::end(read), box);
+    if (at == std::end(read))
+        return itemSetting(m_db, m_item, box).trimmed() == QLatin1String("1");
+    if (!m_ticks) {
+        // The database tells which setting a row is, as it does for one
+        // read alone.
+        QString flags;
+        QString which;
+        QVariantList params {m_item};
+        for (size_t i = 0; i < std::size(read); ++i) {
+            const QString is = QStringLiteral("(变量=?%1 AND 编号=?%2)").arg(2 * i + 2).arg(2 * i + 3);
+            flags += is + QStringLiteral(", ");
+            which += (i ? QStringLiteral(" OR ") : QString()) + is;
+            const SettingKey key(read[i]);
+            params << key.kind << key.number;
+        }
+        Statement rows = m_db.prepareCached(QStringLiteral("SELECT ") + flags
+                                            + QStringLiteral("值 FROM xtbl WHERE 项目编号=?1 AND (") + which
+                                            + QStringLiteral(") ORDER BY id"));
+        rows.bindAll(params);
+        QVector<QString> ticks(int(std::size(read)));
+        QVector<bool> found(int(std::size(read)), false);
+        while (rows.next()) {
+            for (int i = 0; i < ticks.size(); ++i) {
+                if (!found.at(i) && rows.integer(i) != 0) {
+                    found[i] = true;
+                    ticks[i] = rows.value(ticks.size()).toString();
+                }
+            }
+        }
+        m_ticks = ticks;
+    }
+    return m_ticks->at(int(at - std::begin(read))).trimmed() == QLatin1String("1");
 }
 
 // Cables follow the project's rule. Only cables bought or issued as

@@ -271,7 +271,14 @@ constexpr int ValuesPerLine = 15;
 
 QString insertLinesSql(const QString &name, int lines)
 {
-    QString sql = QStringLiteral("INSERT INTO ") + name
+    // The same few texts for every item computed: each made once a thread
+    // (a batch's runs to some thousand characters).
+    thread_local QHash<QPair<QString, int>, QString> made;
+    QString &kept = made[qMakePair(name, lines)];
+    if (!kept.isEmpty())
+        return kept;
+    QString &sql = kept;
+    sql = QStringLiteral("INSERT INTO ") + name
         + QStringLiteral(" (序号, 项目编号, sort, 定额编号, 项目名称, 机械编号, 机械名称, 单位, 数量, 单位数量, 单位单价, "
                          "结算数量, 结算合价, subsort, auto, 吨位) VALUES ");
     for (int line = 0; line < lines; ++line) {

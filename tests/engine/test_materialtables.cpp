@@ -579,7 +579,7 @@ TEST(Rcj, CableRuleMovesOnlyCablesOfTheThreeSources)
 // Settings K34 and K38 and a consumption that falls to 0.
 TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
 {
-    enum class Step { TypedPriceKept, NoConsumption, NoAutomatic, MadeAnew };
+    enum class Step { TypedPriceKept, NoConsumption, NoAutomatic, MadeAnew, FirstOfTwoK34Rows };
     const struct
     {
         const char *what;
@@ -591,6 +591,7 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
         {"consumption 0 → row gone", Step::NoConsumption, 0, 0},
         {"K34: automatic rows gone, none made", Step::NoAutomatic, 0, 0},
         {"K38: typed price back to the lists'", Step::MadeAnew, 1, 5},
+        {"K34 given twice: its first row (0) counts", Step::FirstOfTwoK34Rows, 1, 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -619,6 +620,10 @@ TEST(Rcj, AutomaticRowsFollowTheSettingsAndTheConsumption)
             break;
         case Step::MadeAnew:
             p.setSetting("K", 38, u("1"));
+            break;
+        case Step::FirstOfTwoK34Rows:
+            p.setSetting("K", 34, u("0"));
+            p.insert("xtbl", row({{"项目编号", p.state.currentItemCode}, {"变量", u("K")}, {"编号", 34}, {"值", u("1")}}));
             break;
         }
         QString error;
