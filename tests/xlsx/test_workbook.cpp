@@ -529,7 +529,8 @@ TEST(Workbook, WholeNumbersReadAsQtReadsThem)
         EXPECT_EQ(value, text.toInt(&qtOk)) << text.toString().toStdString();
         EXPECT_EQ(ok, qtOk) << text.toString().toStdString();
         EXPECT_EQ(ok, c.ok) << text.toString().toStdString();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << text.toString().toStdString();
+        }
     }
 }
